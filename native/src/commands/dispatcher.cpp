@@ -1,0 +1,53 @@
+#include "commands/dispatcher.h"
+
+#include <exception>
+
+namespace kv {
+
+Dispatcher::Dispatcher(AppState& state, std::shared_ptr<AppHandle> app, Runtime& runtime,
+                       std::vector<CommandSpec> table)
+    : env_{state, std::move(app), runtime}, table_(std::move(table)) {}
+
+const CommandSpec* Dispatcher::find(std::string_view name) const {
+  for (const auto& spec : table_)
+    if (spec.name.size() == name.size() && spec.name == name) return &spec;
+  return nullptr;
+}
+
+void Dispatcher::run(const CommandSpec& spec, const std::string& args_json, const Responder& respond) {
+  Answer answer;
+  try {
+    auto parsed = parse_json_checked(args_json.empty() ? std::string("{}") : args_json);
+    CommandResult result = Json();
+    if (!parsed) {
+      result = unexpected("invalid args for command `" + std::string(spec.name) + "`: " + parsed.error());
+    } else {
+      ArgReader args{std::string(spec.name), *parsed};
+      result = spec.body(args, env_);
+      if (args.failed()) result = unexpected(args.error());
+    }
+    answer = result ? Answer{true, dump_json(*result)} : Answer{false, dump_json(Json(result.error()))};
+  } catch (const std::exception& e) {
+    answer = Answer{false, dump_json(Json(AppError::internal(e.what()).message()))};
+  }
+  respond(std::move(answer));
+}
+
+void Dispatcher::dispatch(std::string_view name, const std::string& args_json, Responder respond) {
+  const CommandSpec* spec = find(name);
+  if (!spec) {
+    respond(Answer{false, dump_json(Json("Command " + std::string(name) + " not found"))});
+    return;
+  }
+  switch (spec->mode) {
+    case CommandMode::Now: run(*spec, args_json, respond); break;
+    case CommandMode::Task:
+      env_.runtime.spawn([this, spec, args_json, respond] { run(*spec, args_json, respond); });
+      break;
+    case CommandMode::TaskBlocking:
+      env_.runtime.spawn_blocking([this, spec, args_json, respond] { run(*spec, args_json, respond); });
+      break;
+  }
+}
+
+}  // namespace kv

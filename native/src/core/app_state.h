@@ -1,0 +1,44 @@
+// AppState: the one process-wide state of the native side.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/cache_key.h"
+#include "core/guarded.h"
+#include "core/lru_cache.h"
+
+namespace kv {
+
+class MuPdfDoc;
+
+using Bytes = std::vector<uint8_t>;
+using SharedBytes = std::shared_ptr<const Bytes>;
+using DocumentMap = std::unordered_map<std::string, std::unique_ptr<MuPdfDoc>>;
+using PngCache = LruCache<CacheKey, Bytes, CacheKeyHash>;
+using RgbaCache = LruCache<CacheKey, SharedBytes, CacheKeyHash>;
+
+inline constexpr std::size_t kPngCacheCapacity = 20;
+inline constexpr std::size_t kDefaultRgbaCacheCapacity = 8;
+
+// The RGBA cache capacity from the text of KORVANEL_RGBA_CACHE_SIZE (null when unset).
+std::size_t rgba_cache_capacity_from(const char* text);
+
+struct AppState {
+  // Reads KORVANEL_RGBA_CACHE_SIZE once.
+  AppState();
+  ~AppState();
+  AppState(const AppState&) = delete;
+  AppState& operator=(const AppState&) = delete;
+
+  RwGuarded<DocumentMap> documents;
+  Guarded<PngCache> page_cache;
+  Guarded<RgbaCache> rgba_cache;
+  Guarded<std::optional<std::string>> pending_open_path;
+};
+
+}  // namespace kv

@@ -1,0 +1,47 @@
+#include "pdf/doc_state.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "pdf/mupdf_doc.h"
+#include "watch/file_watcher.h"
+
+namespace kv {
+
+namespace fs = std::filesystem;
+
+AppResult<int32_t> open_file(AppState& state, const std::shared_ptr<AppHandle>& app, const std::string& id, const std::string& path) {
+  // std::filesystem acts on the part before an embedded NUL: refuse it before any file call.
+  if (auto c = to_c_string(path); !c) return unexpected(c.error());
+  std::error_code ec;
+  auto metadata = fs::status(path, ec);
+  if (ec || !fs::exists(metadata)) return unexpected(AppError::file_not_found(path));
+  fs::path canonical = fs::canonical(path, ec);
+  if (ec) return unexpected(AppError::invalid_path(ec.message()));
+  std::string canonical_text = canonical.string();
+
+  auto doc = MuPdfDoc::open(canonical_text);
+  if (!doc) {
+    std::printf("COMMAND: MuPdfDoc::open FAILED: %s\n", doc.error().message().c_str());
+    std::fflush(stdout);
+    return unexpected(doc.error());
+  }
+  int32_t page_count = (*doc)->page_count();
+  {
+    auto docs = state.documents.write();
+    if (docs.poisoned()) return unexpected(AppError::state_lock());
+    (*docs)[id] = std::move(*doc);  // a replaced document closes here, under the write lock
+  }
+  setup_file_watcher(canonical_text, id, app);
+  return page_count;
+}
+
+CommandResult cmd_open_file(ArgReader& args, CommandEnv& env) {
+  auto id = args.text("id");
+  auto path = args.text("path");
+  if (args.failed()) return Json();
+  return to_command_result(open_file(env.state, env.app, id, path));
+}
+
+}  // namespace kv

@@ -1,0 +1,486 @@
+/* The C side of the MuPDF bridge: contexts, documents with their display-list cache, page
+ * geometry and rendering. Every MuPDF call sits inside an fz_try frame in this file, so no longjmp
+ * ever leaves it. */
+#define _POSIX_C_SOURCE 200809L
+
+#include "pdf/mupdf_bridge.h"
+
+#include <math.h>
+#include <pthread.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#include <mupdf/fitz.h>
+
+#define CACHE_SLOTS 32
+#define STORE_LIMIT (256u << 20)
+
+struct bridge_context {
+  fz_context *ctx;
+};
+
+typedef struct display_list_entry {
+  int32_t page;
+  fz_display_list *list; /* one reference, owned by the slot */
+  float bounds[4];       /* fz_bound_page when the list was built */
+  int64_t last_used;     /* monotonic ns of the last lookup or build */
+} display_list_entry;
+
+struct bridge_document {
+  fz_document *document;
+  display_list_entry entries[CACHE_SLOTS];
+  int32_t count; /* slots 0..count-1 are used, in the order they were first filled */
+  pthread_mutex_t lock;
+};
+
+static int64_t now_ns(void) {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (int64_t)ts.tv_sec * 1000000000 + ts.tv_nsec;
+}
+
+/* ---- contexts and documents ---- */
+
+bridge_context *mupdf_new_context(void) {
+  fz_context *fz = fz_new_context_imp(NULL, NULL, STORE_LIMIT, FZ_VERSION);
+  if (!fz) return NULL;
+  int ok = 1;
+  fz_try(fz) fz_register_document_handlers(fz);
+  fz_catch(fz) ok = 0;
+  bridge_context *ctx = ok ? malloc(sizeof *ctx) : NULL;
+  if (!ctx) {
+    fz_drop_context(fz);
+    return NULL;
+  }
+  ctx->ctx = fz;
+  return ctx;
+}
+
+void mupdf_drop_context(bridge_context *ctx) {
+  if (!ctx) return;
+  fz_drop_context(ctx->ctx);
+  free(ctx);
+}
+
+bridge_document *mupdf_open_document(bridge_context *ctx, const char *path, int *status) {
+  if (!ctx || !path) {
+    if (status) *status = MUPDF_ERR_OPEN;
+    return NULL;
+  }
+  fz_context *fz = ctx->ctx;
+  fz_document *document = NULL;
+  bridge_document *doc = NULL;
+  fz_var(document);
+  fz_var(doc);
+  fz_try(fz) {
+    document = fz_open_document(fz, path);
+    doc = calloc(1, sizeof *doc);
+    if (!doc) fz_throw(fz, FZ_ERROR_GENERIC, "Out of memory allocating bridge document");
+    if (pthread_mutex_init(&doc->lock, NULL) != 0) fz_throw(fz, FZ_ERROR_GENERIC, "Failed to create display-list lock");
+    doc->document = document;
+  }
+  fz_catch(fz) {
+    fz_drop_document(fz, document);
+    free(doc);
+    if (status) *status = MUPDF_ERR_OPEN;
+    return NULL;
+  }
+  if (status) *status = MUPDF_OK;
+  return doc;
+}
+
+/* Without a context the MuPDF objects cannot be released, so a null context leaves the document
+ * alone rather than half-freeing it. */
+void mupdf_drop_document(bridge_context *ctx, bridge_document *doc) {
+  if (!ctx || !doc) return;
+  fz_context *fz = ctx->ctx;
+  pthread_mutex_lock(&doc->lock);
+  for (int32_t i = 0; i < doc->count; i++) fz_drop_display_list(fz, doc->entries[i].list);
+  doc->count = 0;
+  pthread_mutex_unlock(&doc->lock);
+  pthread_mutex_destroy(&doc->lock);
+  fz_drop_document(fz, doc->document);
+  free(doc);
+}
+
+int32_t mupdf_get_page_count(bridge_context *ctx, bridge_document *doc) {
+  if (!ctx || !doc || !doc->document) return 0;
+  fz_context *fz = ctx->ctx;
+  int32_t count = 0;
+  fz_var(count);
+  fz_try(fz) count = fz_count_pages(fz, doc->document);
+  fz_catch(fz) count = 0;
+  return count;
+}
+
+/* MuPDF 1.21 refuses a negative number only deep in its page-tree walk, after shifting it (-1 is
+ * reported as "cannot find page 0"); refuse it here so the rule does not rest on that. */
+static fz_page *load_page(fz_context *fz, fz_document *document, int32_t page) {
+  if (page < 0) fz_throw(fz, FZ_ERROR_GENERIC, "invalid page number: %d", page);
+  return fz_load_page(fz, document, page);
+}
+
+int mupdf_get_page_bounds(bridge_context *ctx, bridge_document *doc, int32_t page, float *x0, float *y0,
+                          float *x1, float *y1) {
+  if (!ctx || !doc || !doc->document || !x0 || !y0 || !x1 || !y1) return 0;
+  fz_context *fz = ctx->ctx;
+  fz_page *p = NULL;
+  fz_rect r = fz_empty_rect;
+  fz_var(r);
+  fz_var(p);
+  fz_try(fz) {
+    p = load_page(fz, doc->document, page);
+    r = fz_bound_page(fz, p);
+  }
+  fz_always(fz) fz_drop_page(fz, p);
+  fz_catch(fz) return 0;
+  *x0 = r.x0;
+  *y0 = r.y0;
+  *x1 = r.x1;
+  *y1 = r.y1;
+  return 1;
+}
+
+void mupdf_free_buffer(uint8_t *buffer) { free(buffer); }
+
+int mupdf_has_ocr_support(void) { return 1; }
+
+/* ---- display-list cache ---- */
+
+static fz_display_list *build_display_list(fz_context *fz, fz_document *document, int32_t page,
+                                           float bounds[4]) {
+  fz_page *p = NULL;
+  fz_device *dev = NULL;
+  fz_display_list *list = NULL;
+  fz_var(p);
+  fz_var(dev);
+  fz_var(list);
+  fz_try(fz) {
+    p = load_page(fz, document, page);
+    fz_rect r = fz_bound_page(fz, p);
+    bounds[0] = r.x0;
+    bounds[1] = r.y0;
+    bounds[2] = r.x1;
+    bounds[3] = r.y1;
+    list = fz_new_display_list(fz, r);
+    dev = fz_new_list_device(fz, list);
+    fz_run_page(fz, p, dev, fz_identity, NULL);
+    fz_close_device(fz, dev);
+  }
+  fz_always(fz) {
+    fz_drop_device(fz, dev);
+    fz_drop_page(fz, p);
+  }
+  fz_catch(fz) {
+    fz_drop_display_list(fz, list);
+    return NULL;
+  }
+  return list;
+}
+
+/* Least recently used slot; on equal times the lowest index. */
+static int32_t eviction_slot(const bridge_document *doc) {
+  int32_t victim = 0;
+  for (int32_t i = 1; i < doc->count; i++) {
+    if (doc->entries[i].last_used < doc->entries[victim].last_used) victim = i;
+  }
+  return victim;
+}
+
+/* Caller holds doc->lock. The returned list stays owned by the cache. */
+static fz_display_list *get_or_build_display_list(fz_context *fz, bridge_document *doc, int32_t page,
+                                                  float bounds[4]) {
+  for (int32_t i = 0; i < doc->count; i++) {
+    display_list_entry *e = &doc->entries[i];
+    if (e->page == page && e->list) {
+      e->last_used = now_ns();
+      memcpy(bounds, e->bounds, sizeof e->bounds);
+      return e->list;
+    }
+  }
+  fz_display_list *list = build_display_list(fz, doc->document, page, bounds);
+  if (!list) return NULL;
+  int32_t slot;
+  if (doc->count < CACHE_SLOTS) {
+    slot = doc->count++;
+  } else {
+    slot = eviction_slot(doc);
+    fz_drop_display_list(fz, doc->entries[slot].list);
+  }
+  display_list_entry *e = &doc->entries[slot];
+  e->page = page;
+  e->list = list;
+  memcpy(e->bounds, bounds, sizeof e->bounds);
+  e->last_used = now_ns();
+  return list;
+}
+
+static fz_display_list *cached_list(fz_context *fz, bridge_document *doc, int32_t page, float bounds[4]) {
+  pthread_mutex_lock(&doc->lock);
+  fz_display_list *list = get_or_build_display_list(fz, doc, page, bounds);
+  pthread_mutex_unlock(&doc->lock);
+  return list;
+}
+
+int32_t mupdf_debug_cached_list_count(bridge_document *doc) {
+  if (!doc) return 0;
+  pthread_mutex_lock(&doc->lock);
+  int32_t count = doc->count;
+  pthread_mutex_unlock(&doc->lock);
+  return count;
+}
+
+int32_t mupdf_debug_cached_list_page(bridge_document *doc, int32_t slot) {
+  if (!doc || slot < 0 || slot >= CACHE_SLOTS) return -1;
+  pthread_mutex_lock(&doc->lock);
+  int32_t page = slot < doc->count ? doc->entries[slot].page : -1;
+  pthread_mutex_unlock(&doc->lock);
+  return page;
+}
+
+/* ---- rendering ---- */
+
+/* extent * zoom + 0.5 in float, truncated; NaN counts as 0 and out-of-range values saturate, so a
+ * zoom like 1e50 is refused instead of overflowing. */
+static int32_t pixel_extent(float extent, float zoom) {
+  float scaled = extent * zoom;
+  float v = scaled + 0.5f;
+  if (isnan(v)) return 0;
+  if (v >= 2147483648.0f) return INT32_MAX;
+  if (v <= -2147483648.0f) return INT32_MIN;
+  return (int32_t)v;
+}
+
+static int size_in_range(int32_t w, int32_t h) {
+  return w >= 1 && w <= MUPDF_MAX_RENDER_SIDE && h >= 1 && h <= MUPDF_MAX_RENDER_SIDE &&
+         (int64_t)w * h <= MUPDF_MAX_RENDER_PIXELS;
+}
+
+/* A failure never replaces a code already reported (a 9 set before MuPDF was unwound). */
+static void fail(int *status) {
+  if (*status == MUPDF_OK) *status = MUPDF_ERR_RENDER;
+}
+
+/* Page origin (ox, oy) in page space lands on pixel (0, 0). */
+static fz_matrix placement(float zoom, float ox, float oy) {
+  return fz_make_matrix(zoom, 0, 0, zoom, -ox * zoom, -oy * zoom);
+}
+
+static fz_pixmap *white_pixmap(fz_context *fz, int32_t w, int32_t h, int alpha) {
+  fz_pixmap *pix = fz_new_pixmap_with_bbox(fz, fz_device_rgb(fz), fz_make_irect(0, 0, w, h), NULL, alpha);
+  fz_clear_pixmap_with_value(fz, pix, 255);
+  return pix;
+}
+
+typedef struct rgba_out {
+  int32_t *width, *height, *stride;
+} rgba_out;
+
+/* Draws a cached list into a w x h RGBA buffer. Throws on failure; outputs written only at the end. */
+static uint8_t *draw_list_rgba(fz_context *fz, fz_display_list *list, fz_matrix ctm, int32_t w, int32_t h,
+                               rgba_out out) {
+  fz_pixmap *pix = NULL;
+  fz_device *dev = NULL;
+  uint8_t *buffer = NULL;
+  int32_t stride = 0;
+  fz_var(stride);
+  fz_var(pix);
+  fz_var(dev);
+  fz_var(buffer);
+  fz_try(fz) {
+    pix = white_pixmap(fz, w, h, 1);
+    dev = fz_new_draw_device(fz, fz_identity, pix);
+    fz_run_display_list(fz, list, dev, ctm, fz_infinite_rect, NULL);
+    fz_close_device(fz, dev);
+    stride = fz_pixmap_stride(fz, pix);
+    uint8_t *samples = fz_pixmap_samples(fz, pix);
+    /* Transparent parts of the page stay see-through in the pixmap; callers want opaque white. */
+    if ((int64_t)stride >= (int64_t)w * 4) {
+      for (int32_t y = 0; y < h; y++) {
+        uint8_t *row = samples + (size_t)y * stride;
+        for (int32_t x = 0; x < w; x++) row[x * 4 + 3] = 255;
+      }
+    }
+    size_t size = (size_t)stride * (size_t)h;
+    buffer = malloc(size);
+    if (!buffer) fz_throw(fz, FZ_ERROR_GENERIC, "Out of memory allocating pixel buffer");
+    memcpy(buffer, samples, size);
+  }
+  fz_always(fz) {
+    fz_drop_device(fz, dev);
+    fz_drop_pixmap(fz, pix);
+  }
+  fz_catch(fz) fz_rethrow(fz);
+  *out.width = w;
+  *out.height = h;
+  *out.stride = stride;
+  return buffer;
+}
+
+/* Copies a pixmap out as a malloc'd PNG file. Throws on failure. */
+static uint8_t *encode_png(fz_context *fz, fz_pixmap *pix, size_t *length) {
+  fz_buffer *png = NULL;
+  uint8_t *out = NULL;
+  size_t n = 0;
+  fz_var(n);
+  fz_var(png);
+  fz_var(out);
+  fz_try(fz) {
+    png = fz_new_buffer_from_pixmap_as_png(fz, pix, fz_default_color_params);
+    unsigned char *data = NULL;
+    n = fz_buffer_storage(fz, png, &data);
+    out = malloc(n ? n : 1);
+    if (!out) fz_throw(fz, FZ_ERROR_GENERIC, "Out of memory allocating PNG buffer");
+    memcpy(out, data, n);
+  }
+  fz_always(fz) fz_drop_buffer(fz, png);
+  fz_catch(fz) fz_rethrow(fz);
+  *length = n;
+  return out;
+}
+
+static int usable(bridge_context *ctx, bridge_document *doc) { return ctx && doc && doc->document; }
+
+uint8_t *mupdf_render_page_to_rgba(bridge_context *ctx, bridge_document *doc, int32_t page, int32_t *width,
+                                   int32_t *height, int32_t *stride, int *status, float zoom) {
+  if (!status) return NULL;
+  if (!usable(ctx, doc) || !width || !height || !stride) {
+    fail(status);
+    return NULL;
+  }
+  fz_context *fz = ctx->ctx;
+  uint8_t *buffer = NULL;
+  fz_var(buffer);
+  fz_try(fz) {
+    float b[4];
+    fz_display_list *list = cached_list(fz, doc, page, b);
+    if (!list) fz_throw(fz, FZ_ERROR_GENERIC, "Failed to build display list");
+    int32_t w = pixel_extent(b[2] - b[0], zoom), h = pixel_extent(b[3] - b[1], zoom);
+    if (!size_in_range(w, h)) {
+      *status = MUPDF_ERR_SIZE;
+      fz_throw(fz, FZ_ERROR_GENERIC, "Pixmap dimensions exceed maximum");
+    }
+    buffer = draw_list_rgba(fz, list, placement(zoom, b[0], b[1]), w, h, (rgba_out){width, height, stride});
+  }
+  fz_catch(fz) {
+    fail(status);
+    return NULL;
+  }
+  *status = MUPDF_OK;
+  return buffer;
+}
+
+uint8_t *mupdf_render_tile_to_rgba(bridge_context *ctx, bridge_document *doc, int32_t page, int32_t *width,
+                                   int32_t *height, int32_t *stride, int *status, float zoom, float x, float y,
+                                   float w, float h) {
+  if (!status) return NULL;
+  int32_t pw = pixel_extent(w, zoom), ph = pixel_extent(h, zoom);
+  if (!size_in_range(pw, ph)) {
+    *status = MUPDF_ERR_SIZE;
+    return NULL;
+  }
+  if (!usable(ctx, doc) || !width || !height || !stride) {
+    fail(status);
+    return NULL;
+  }
+  fz_context *fz = ctx->ctx;
+  uint8_t *buffer = NULL;
+  fz_var(buffer);
+  fz_try(fz) {
+    float b[4];
+    fz_display_list *list = cached_list(fz, doc, page, b);
+    if (!list) fz_throw(fz, FZ_ERROR_GENERIC, "Failed to build display list");
+    buffer = draw_list_rgba(fz, list, placement(zoom, x, y), pw, ph, (rgba_out){width, height, stride});
+  }
+  fz_catch(fz) {
+    fail(status);
+    return NULL;
+  }
+  *status = MUPDF_OK;
+  return buffer;
+}
+
+uint8_t *mupdf_render_page_to_png(bridge_context *ctx, bridge_document *doc, int32_t page, size_t *length,
+                                  int *status, float zoom) {
+  if (!status) return NULL;
+  if (!usable(ctx, doc) || !length) {
+    fail(status);
+    return NULL;
+  }
+  fz_context *fz = ctx->ctx;
+  fz_page *p = NULL;
+  fz_pixmap *pix = NULL;
+  uint8_t *out = NULL;
+  size_t n = 0;
+  fz_var(p);
+  fz_var(pix);
+  fz_var(out);
+  fz_try(fz) {
+    p = load_page(fz, doc->document, page);
+    fz_rect r = fz_bound_page(fz, p);
+    fz_drop_page(fz, p);
+    p = NULL;
+    if (!size_in_range(pixel_extent(r.x1 - r.x0, zoom), pixel_extent(r.y1 - r.y0, zoom))) {
+      *status = MUPDF_ERR_SIZE;
+      fz_throw(fz, FZ_ERROR_GENERIC, "Pixmap dimensions exceed maximum");
+    }
+    pix = fz_new_pixmap_from_page_number(fz, doc->document, page, fz_scale(zoom, zoom), fz_device_rgb(fz), 0);
+    out = encode_png(fz, pix, &n);
+  }
+  fz_always(fz) {
+    fz_drop_pixmap(fz, pix);
+    fz_drop_page(fz, p);
+  }
+  fz_catch(fz) {
+    fail(status);
+    return NULL;
+  }
+  *length = n;
+  *status = MUPDF_OK;
+  return out;
+}
+
+uint8_t *mupdf_render_tile_to_png(bridge_context *ctx, bridge_document *doc, int32_t page, size_t *length,
+                                  int *status, float zoom, float x, float y, float w, float h) {
+  if (!status) return NULL;
+  int32_t pw = pixel_extent(w, zoom), ph = pixel_extent(h, zoom);
+  if (!size_in_range(pw, ph)) {
+    *status = MUPDF_ERR_SIZE;
+    return NULL;
+  }
+  if (!usable(ctx, doc) || !length) {
+    fail(status);
+    return NULL;
+  }
+  fz_context *fz = ctx->ctx;
+  fz_page *p = NULL;
+  fz_pixmap *pix = NULL;
+  fz_device *dev = NULL;
+  uint8_t *out = NULL;
+  size_t n = 0;
+  fz_var(p);
+  fz_var(pix);
+  fz_var(dev);
+  fz_var(out);
+  fz_try(fz) {
+    pix = white_pixmap(fz, pw, ph, 0);
+    dev = fz_new_draw_device(fz, fz_identity, pix);
+    p = load_page(fz, doc->document, page);
+    fz_run_page(fz, p, dev, placement(zoom, x, y), NULL);
+    fz_close_device(fz, dev);
+    out = encode_png(fz, pix, &n);
+  }
+  fz_always(fz) {
+    fz_drop_device(fz, dev);
+    fz_drop_page(fz, p);
+    fz_drop_pixmap(fz, pix);
+  }
+  fz_catch(fz) {
+    fail(status);
+    return NULL;
+  }
+  *length = n;
+  *status = MUPDF_OK;
+  return out;
+}

@@ -1,0 +1,93 @@
+/* mupdf_bridge: a flat C layer over MuPDF.
+ *
+ * MuPDF reports errors by longjmp; no such jump may cross a C++ frame. Every entry point runs its
+ * MuPDF calls inside one fz_try frame and reports failure as a null/zero result and, where it has
+ * one, a status code (0 success; see kv_bridge_status).
+ *
+ * Ownership: every handle and buffer returned belongs to the caller until it is handed to its
+ * release function (mupdf_drop_context, mupdf_drop_document, mupdf_free_buffer). A document must be
+ * dropped, with the context it was opened on, before that context is dropped.
+ *
+ * Threads: a context, and everything made from it, may be used by one thread at a time only. The
+ * bridge does not enforce this; callers serialise (MuPdfDoc holds a mutex around every call).
+ */
+#ifndef KORVANEL_MUPDF_BRIDGE_H
+#define KORVANEL_MUPDF_BRIDGE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum kv_bridge_status {
+  MUPDF_OK = 0,
+  MUPDF_ERR_OPEN = 2,
+  MUPDF_ERR_RENDER = 4,
+  MUPDF_ERR_SAVE = 5,
+  MUPDF_ERR_DRAW = 6,
+  MUPDF_ERR_CREATE = 7,
+  MUPDF_ERR_PAGE_COPY = 8,
+  MUPDF_ERR_SIZE = 9
+};
+
+/* Largest render: each side at most 16384 pixels and at most 32,000,000 pixels in all. */
+#define MUPDF_MAX_RENDER_SIDE 16384
+#define MUPDF_MAX_RENDER_PIXELS 32000000LL
+
+typedef struct bridge_context bridge_context;
+typedef struct bridge_document bridge_document;
+
+/* Returns a new context (256 MiB resource store, all document handlers registered), or null.
+ * Owned by the caller; release with mupdf_drop_context. Never throws. */
+bridge_context *mupdf_new_context(void);
+/* Drops the context and frees the handle; null is ignored. */
+void mupdf_drop_context(bridge_context *ctx);
+
+/* Opens any document MuPDF can read. Returns a new document owned by the caller (release with
+ * mupdf_drop_document on the same context), or null with *status = 2. */
+bridge_document *mupdf_open_document(bridge_context *ctx, const char *path, int *status);
+/* Drops the cached display lists and the document; null is ignored. */
+void mupdf_drop_document(bridge_context *ctx, bridge_document *doc);
+
+/* Page count; 0 for a null document or on any MuPDF error. */
+int32_t mupdf_get_page_count(bridge_context *ctx, bridge_document *doc);
+/* Page bounds in points; 1 on success, 0 otherwise (outputs then untouched). Does not use the
+ * display-list cache. */
+int mupdf_get_page_bounds(bridge_context *ctx, bridge_document *doc, int32_t page, float *x0, float *y0,
+                          float *x1, float *y1);
+
+/* Frees a buffer returned by a render function; null is ignored. */
+void mupdf_free_buffer(uint8_t *buffer);
+
+/* Render functions. *status must hold 0 on entry. On success it stays 0 and the size outputs are
+ * written; on failure the result is null, *status is 9 (size out of range) or 4, and the size
+ * outputs are untouched. The returned buffer is owned by the caller (mupdf_free_buffer).
+ *
+ * RGBA: stride * height bytes of R, G, B, A rows (alpha 255), drawn from the per-document
+ * display-list cache. PNG: a complete 8-bit RGB PNG file, the page interpreted afresh. Tiles are
+ * rectangles x, y, w, h in page space (points). */
+uint8_t *mupdf_render_page_to_rgba(bridge_context *ctx, bridge_document *doc, int32_t page, int32_t *width,
+                                   int32_t *height, int32_t *stride, int *status, float zoom);
+uint8_t *mupdf_render_tile_to_rgba(bridge_context *ctx, bridge_document *doc, int32_t page, int32_t *width,
+                                   int32_t *height, int32_t *stride, int *status, float zoom, float x, float y,
+                                   float w, float h);
+uint8_t *mupdf_render_page_to_png(bridge_context *ctx, bridge_document *doc, int32_t page, size_t *length,
+                                  int *status, float zoom);
+uint8_t *mupdf_render_tile_to_png(bridge_context *ctx, bridge_document *doc, int32_t page, size_t *length,
+                                  int *status, float zoom, float x, float y, float w, float h);
+
+/* Always 1: OCR is served by the Tesseract layer of the core. */
+int mupdf_has_ocr_support(void);
+
+/* Test hooks on the display-list cache: number of used slots, and the page held by a slot (-1 for
+ * an empty slot). Both take the cache lock. */
+int32_t mupdf_debug_cached_list_count(bridge_document *doc);
+int32_t mupdf_debug_cached_list_page(bridge_document *doc, int32_t slot);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

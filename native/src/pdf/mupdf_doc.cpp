@@ -1,0 +1,140 @@
+#include "pdf/mupdf_doc.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace kv {
+
+namespace {
+
+// Hands a bridge buffer back to the bridge however the copy out of it ends.
+class BridgeBuffer {
+ public:
+  explicit BridgeBuffer(uint8_t* p) : p_(p) {}
+  ~BridgeBuffer() { mupdf_free_buffer(p_); }
+  BridgeBuffer(const BridgeBuffer&) = delete;
+  BridgeBuffer& operator=(const BridgeBuffer&) = delete;
+  const uint8_t* get() const { return p_; }
+
+ private:
+  uint8_t* p_;
+};
+
+// What failed, e.g. {"Failed to render page ", 3, " to RGBA"}.
+struct Failure {
+  const char* prefix;
+  int32_t page;
+  const char* suffix;
+};
+
+// "tile too large" is matched by the page-image protocol; keep it verbatim.
+AppError render_error(int status, const Failure& f) {
+  if (status == MUPDF_ERR_SIZE) return AppError::pdf("tile too large");
+  return AppError::pdf(f.prefix + std::to_string(f.page) + f.suffix + " (error code: " + std::to_string(status) +
+                       ")");
+}
+
+// The bridge call writes width, height, stride and status; this turns them into a result.
+template <class Render>
+AppResult<RgbaPixmap> rgba(Render render, const Failure& what) {
+  int32_t width = 0, height = 0, stride = 0;
+  int status = MUPDF_OK;
+  BridgeBuffer buffer(render(&width, &height, &stride, &status));
+  if (!buffer.get()) return unexpected(render_error(status, what));
+  const size_t size = static_cast<size_t>(stride) * static_cast<size_t>(height);
+  RgbaPixmap out;
+  out.data.assign(buffer.get(), buffer.get() + size);
+  out.width = static_cast<uint32_t>(width);
+  out.height = static_cast<uint32_t>(height);
+  out.stride = static_cast<uint32_t>(stride);
+  return out;
+}
+
+template <class Render>
+AppResult<std::vector<uint8_t>> png(Render render, const Failure& what) {
+  size_t length = 0;
+  int status = MUPDF_OK;
+  BridgeBuffer buffer(render(&length, &status));
+  if (!buffer.get()) return unexpected(render_error(status, what));
+  return std::vector<uint8_t>(buffer.get(), buffer.get() + length);
+}
+
+}  // namespace
+
+MuPdfDoc::MuPdfDoc(std::string path, MuPdfInner inner, int32_t page_count, bool owns_context)
+    : path_(std::move(path)), inner_(inner), page_count_(page_count), owns_context_(owns_context) {}
+
+AppResult<std::unique_ptr<MuPdfDoc>> MuPdfDoc::open(const std::string& path) {
+  bridge_context* ctx = mupdf_new_context();
+  if (!ctx) return unexpected(AppError::internal("Failed to create MuPDF context"));
+  auto c_path = to_c_string(path);
+  if (!c_path) {
+    mupdf_drop_context(ctx);
+    return unexpected(std::move(c_path).error());
+  }
+  int status = MUPDF_OK;
+  bridge_document* doc = mupdf_open_document(ctx, c_path->c_str(), &status);
+  if (!doc) {
+    mupdf_drop_context(ctx);
+    return unexpected(AppError::pdf("Failed to open document (error code: " + std::to_string(status) + ")"));
+  }
+  const int32_t count = mupdf_get_page_count(ctx, doc);
+  return std::unique_ptr<MuPdfDoc>(new MuPdfDoc(path, MuPdfInner{ctx, doc}, count, true));
+}
+
+MuPdfDoc::~MuPdfDoc() {
+  auto l = inner_.lock();
+  // A poisoned mark only says some task failed while holding the lock; the handles are still ours.
+  if (l.poisoned()) std::fputs("MuPdfInner mutex poisoned during drop; attempting cleanup\n", stderr);
+  if (l->doc) mupdf_drop_document(l->ctx, l->doc);
+  if (l->ctx && owns_context_) mupdf_drop_context(l->ctx);
+  l->doc = nullptr;
+  l->ctx = nullptr;
+}
+
+AppResult<PageBounds> MuPdfDoc::get_page_bounds(int32_t page) {
+  auto l = inner_.lock();
+  if (l.poisoned()) return unexpected(AppError::state_lock());
+  PageBounds b{};
+  if (!mupdf_get_page_bounds(l->ctx, l->doc, page, &b[0], &b[1], &b[2], &b[3]))
+    return unexpected(AppError::pdf("Failed to get bounds for page " + std::to_string(page)));
+  return b;
+}
+
+AppResult<RgbaPixmap> MuPdfDoc::render_page_rgba(int32_t page, float zoom) {
+  auto l = inner_.lock();
+  if (l.poisoned()) return unexpected(AppError::state_lock());
+  return rgba(
+      [&](int32_t* w, int32_t* h, int32_t* s, int* st) {
+        return mupdf_render_page_to_rgba(l->ctx, l->doc, page, w, h, s, st, zoom);
+      },
+      Failure{"Failed to render page ", page, " to RGBA"});
+}
+
+AppResult<RgbaPixmap> MuPdfDoc::render_tile_rgba(int32_t page, float zoom, float x, float y, float w, float h) {
+  auto l = inner_.lock();
+  if (l.poisoned()) return unexpected(AppError::state_lock());
+  return rgba(
+      [&](int32_t* pw, int32_t* ph, int32_t* s, int* st) {
+        return mupdf_render_tile_to_rgba(l->ctx, l->doc, page, pw, ph, s, st, zoom, x, y, w, h);
+      },
+      Failure{"Failed to render tile for page ", page, " to RGBA"});
+}
+
+AppResult<std::vector<uint8_t>> MuPdfDoc::render_page_to_buffer(int32_t page, float zoom) {
+  auto l = inner_.lock();
+  if (l.poisoned()) return unexpected(AppError::state_lock());
+  return png([&](size_t* n, int* st) { return mupdf_render_page_to_png(l->ctx, l->doc, page, n, st, zoom); },
+             Failure{"Failed to render page ", page, ""});
+}
+
+AppResult<std::vector<uint8_t>> MuPdfDoc::render_tile_to_buffer(int32_t page, float zoom, float x, float y, float w,
+                                                                float h) {
+  auto l = inner_.lock();
+  if (l.poisoned()) return unexpected(AppError::state_lock());
+  return png(
+      [&](size_t* n, int* st) { return mupdf_render_tile_to_png(l->ctx, l->doc, page, n, st, zoom, x, y, w, h); },
+      Failure{"Failed to render tile for page ", page, ""});
+}
+
+}  // namespace kv

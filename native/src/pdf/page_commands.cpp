@@ -1,0 +1,103 @@
+#include "pdf/page_commands.h"
+
+#include <cstdio>
+
+#include "pdf/mupdf_bridge.h"
+#include "protocol/page_image_protocol.h"
+
+namespace kv {
+
+namespace {
+
+// Runs `fn` on the registered document under the documents read lock.
+template <class Fn>
+auto with_document(AppState& state, const std::string& id, Fn fn) -> decltype(fn(std::declval<MuPdfDoc&>())) {
+  auto docs = state.documents.read();
+  if (docs.poisoned()) return unexpected(AppError::state_lock());
+  auto it = docs->find(id);
+  if (it == docs->end()) return unexpected(AppError::document_not_found(id));
+  return fn(*it->second);
+}
+
+}  // namespace
+
+AppResult<PageBounds> get_page_dimensions(AppState& state, const std::string& id, int32_t page) {
+  return with_document(state, id, [&](MuPdfDoc& doc) { return doc.get_page_bounds(page); });
+}
+
+AppResult<Bytes> get_page_image_bytes(AppState& state, const std::string& id, int32_t page, float zoom) {
+  return with_document(state, id, [&](MuPdfDoc& doc) { return doc.render_page_to_buffer(page, zoom); });
+}
+
+void prefetch_pages(AppState& state, const std::string& id, const std::vector<int32_t>& pages, float zoom) {
+  for (int32_t page : pages) {
+    CacheKey key{id, page, rgba_page_variant(zoom)};
+    {
+      auto cache = state.rgba_cache.lock();
+      if (!cache.poisoned() && cache->contains(key)) continue;
+    }
+    std::optional<RgbaPixmap> pixmap;
+    {
+      auto docs = state.documents.read();
+      if (docs.poisoned()) continue;
+      auto it = docs->find(id);
+      if (it == docs->end() || page < 0 || page >= it->second->page_count()) continue;
+      auto rendered = it->second->render_page_rgba(page, zoom);
+      if (!rendered) continue;
+      pixmap = std::move(*rendered);
+    }
+    auto body = std::make_shared<const Bytes>(pack_rgba_body(*pixmap));
+    auto cache = state.rgba_cache.lock();
+    if (!cache.poisoned()) cache->put(std::move(key), std::move(body));
+  }
+}
+
+void invalidate_pdf_cache(AppState& state, const std::string& id) {
+  auto cache = state.rgba_cache.lock();
+  if (cache.poisoned()) return;
+  std::vector<CacheKey> doomed;
+  for (const auto& key : cache->keys())
+    if (key.doc_id == id) doomed.push_back(key);
+  for (const auto& key : doomed) cache->remove(key);
+  std::printf("[HotReload] Cleared RGBA cache for document: %s\n", id.c_str());
+  std::fflush(stdout);
+}
+
+CommandResult cmd_get_page_dimensions(ArgReader& args, CommandEnv& env) {
+  auto id = args.text("id");
+  auto page = args.i32("pageIdx");
+  if (args.failed()) return Json();
+  auto bounds = get_page_dimensions(env.state, id, page);
+  if (!bounds) return app_error(bounds.error());
+  Json out = Json::array();
+  for (float v : *bounds) out.push_back(json_f32(v));
+  return out;
+}
+
+CommandResult cmd_get_page_image_bytes(ArgReader& args, CommandEnv& env) {
+  auto id = args.text("id");
+  auto page = args.i32("pageNumber");
+  auto zoom = args.f32("zoom");
+  if (args.failed()) return Json();
+  return to_command_result(get_page_image_bytes(env.state, id, page, zoom));
+}
+
+CommandResult cmd_prefetch_pages(ArgReader& args, CommandEnv& env) {
+  auto id = args.text("id");
+  auto pages = args.i32_array("pages");
+  auto zoom = args.f32("zoom");
+  if (args.failed()) return Json();
+  prefetch_pages(env.state, id, pages, zoom);
+  return Json();
+}
+
+CommandResult cmd_invalidate_pdf_cache(ArgReader& args, CommandEnv& env) {
+  auto id = args.text("id");
+  if (args.failed()) return Json();
+  invalidate_pdf_cache(env.state, id);
+  return Json();
+}
+
+CommandResult cmd_has_ocr_support(ArgReader&, CommandEnv&) { return Json(mupdf_has_ocr_support() == 1); }
+
+}  // namespace kv

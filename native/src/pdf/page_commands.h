@@ -1,0 +1,23 @@
+// Commands on registered documents: page box, PNG bytes, prefetching into and dropping from the
+// RGBA cache, and the OCR capability answer.
+#pragma once
+
+#include "commands/dispatcher.h"
+#include "pdf/mupdf_doc.h"
+
+namespace kv {
+
+CommandResult cmd_get_page_dimensions(ArgReader& args, CommandEnv& env);
+CommandResult cmd_get_page_image_bytes(ArgReader& args, CommandEnv& env);
+CommandResult cmd_prefetch_pages(ArgReader& args, CommandEnv& env);
+CommandResult cmd_invalidate_pdf_cache(ArgReader& args, CommandEnv& env);
+CommandResult cmd_has_ocr_support(ArgReader& args, CommandEnv& env);
+
+AppResult<PageBounds> get_page_dimensions(AppState& state, const std::string& id, int32_t page);
+AppResult<Bytes> get_page_image_bytes(AppState& state, const std::string& id, int32_t page, float zoom);
+// Renders into the RGBA cache every listed page it lacks; skips bad pages silently.
+void prefetch_pages(AppState& state, const std::string& id, const std::vector<int32_t>& pages, float zoom);
+// Drops every RGBA entry (pages and tiles) of the document; PNG entries stay.
+void invalidate_pdf_cache(AppState& state, const std::string& id);
+
+}  // namespace kv

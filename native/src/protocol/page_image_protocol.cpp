@@ -1,0 +1,312 @@
+#include "protocol/page_image_protocol.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string_view>
+
+#include "protocol/float_text.h"
+
+namespace kv {
+
+namespace {
+
+enum class Route { PngPage, PngTile, RgbaPage, RgbaTile };
+
+struct TileRect {
+  float x = 0, y = 0, w = 200, h = 150;
+};
+
+void log_out(const std::string& line) {
+  if (!protocol_verbose_logs()) return;
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+void log_err(const std::string& line) {
+  if (!protocol_verbose_logs()) return;
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fputc('\n', stderr);
+}
+
+ProtocolResponse status_only(int status) {
+  ProtocolResponse r;
+  r.status = status;
+  r.headers = {{"Access-Control-Allow-Origin", "*"}};
+  return r;
+}
+
+ProtocolResponse not_found(const std::string& uri) {
+  log_out("Protocol: Returning 404 for " + uri);
+  return status_only(404);
+}
+
+ProtocolResponse ok_png(Bytes body) {
+  ProtocolResponse r;
+  r.headers = {{"Content-Type", "image/png"}, {"Access-Control-Allow-Origin", "*"}};
+  r.body = std::move(body);
+  return r;
+}
+
+// The path and query of a URI such as "korvanel://localhost/page/ID/0.png?zoom=3"; a bare path
+// ("/page/...") is accepted too. Nothing is percent-decoded.
+void split_uri(std::string_view uri, std::string& path, std::string& query) {
+  std::string_view rest = uri;
+  auto hash = rest.find('#');
+  if (hash != std::string_view::npos) rest = rest.substr(0, hash);
+  auto q = rest.find('?');
+  query = q == std::string_view::npos ? std::string() : std::string(rest.substr(q + 1));
+  if (q != std::string_view::npos) rest = rest.substr(0, q);
+  auto scheme = rest.find("://");
+  if (scheme != std::string_view::npos) {
+    auto slash = rest.find('/', scheme + 3);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
+  }
+  path = rest.empty() ? std::string("/") : std::string(rest);
+}
+
+std::vector<std::string_view> split_all(std::string_view s, char sep) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  for (;;) {
+    auto pos = s.find(sep, start);
+    out.push_back(s.substr(start, pos == std::string_view::npos ? std::string_view::npos : pos - start));
+    if (pos == std::string_view::npos) return out;
+    start = pos + 1;
+  }
+}
+
+std::optional<int32_t> parse_page_piece(std::string_view piece) {
+  while (piece.size() >= 4 && piece.substr(piece.size() - 4) == ".png") piece.remove_suffix(4);
+  bool negative = false;
+  if (!piece.empty() && (piece[0] == '+' || piece[0] == '-')) {
+    negative = piece[0] == '-';
+    piece.remove_prefix(1);
+  }
+  if (piece.empty()) return std::nullopt;
+  int64_t value = 0;
+  for (char c : piece) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+    if (value > 2147483648LL) return std::nullopt;
+  }
+  if (negative) value = -value;
+  if (value > 2147483647LL || value < -2147483648LL) return std::nullopt;
+  return static_cast<int32_t>(value);
+}
+
+// Applies the known keys of the query; a value that does not parse leaves the current value.
+void read_query(const std::string& query, bool tile, float& zoom, TileRect& rect) {
+  for (auto piece : split_all(query, '&')) {
+    auto eq = piece.find('=');
+    if (eq == std::string_view::npos) continue;
+    auto key = piece.substr(0, eq);
+    auto value = parse_query_float(piece.substr(eq + 1));
+    if (!value) continue;
+    if (key == "zoom") zoom = *value;
+    else if (tile && key == "x") rect.x = *value;
+    else if (tile && key == "y") rect.y = *value;
+    else if (tile && key == "w") rect.w = *value;
+    else if (tile && key == "h") rect.h = *value;
+  }
+}
+
+std::string tile_variant(const char* prefix, const TileRect& r, float zoom) {
+  return std::string(prefix) + fixed_text(r.x, 0) + "_" + fixed_text(r.y, 0) + "_" + fixed_text(r.w, 0) + "_" +
+         fixed_text(r.h, 0) + "_" + fixed_text(zoom, 1);
+}
+
+std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+
+std::string key_text(const CacheKey& k) {
+  return "(" + quoted(k.doc_id) + ", " + std::to_string(k.page) + ", " + quoted(k.variant) + ")";
+}
+
+std::string known_ids(const DocumentMap& docs) {
+  std::string out = "[";
+  bool first = true;
+  for (const auto& [id, doc] : docs) {
+    if (!first) out += ", ";
+    out += quoted(id);
+    first = false;
+  }
+  return out + "]";
+}
+
+template <class Cache>
+auto cache_lookup(Guarded<Cache>& cache, const CacheKey& key) -> std::optional<std::decay_t<decltype(*cache.lock()->get(key))>> {
+  auto c = cache.lock();
+  if (c.poisoned()) return std::nullopt;
+  if (auto* hit = c->get(key)) return *hit;
+  return std::nullopt;
+}
+
+template <class Cache, class V>
+void cache_insert(Guarded<Cache>& cache, const CacheKey& key, V value) {
+  auto c = cache.lock();
+  if (!c.poisoned()) c->put(key, std::move(value));
+}
+
+ProtocolResponse handle(AppState& state, const std::string& uri) {
+  log_out("Protocol: ENTERING HANDLER for " + uri);
+  log_out("Protocol: Raw URI: " + uri);
+  std::string path, query;
+  split_uri(uri, path, query);
+  log_out("Protocol: Parsed Path: " + path);
+  if (path[0] != '/') path.insert(path.begin(), '/');
+  log_out("Protocol: Normalized Path: " + path);
+
+  auto starts = [&](std::string_view p) { return path.compare(0, p.size(), p) == 0; };
+  Route route;
+  if (path.size() >= 6 && starts("/page/")) route = Route::PngPage;
+  else if (path.size() >= 6 && starts("/tile/")) route = Route::PngTile;
+  else if (path.size() >= 11 && starts("/rgba/page/")) route = Route::RgbaPage;
+  else if (path.size() >= 11 && starts("/rgba/tile/")) route = Route::RgbaTile;
+  else {
+    log_out("Protocol ERROR: Path does not start with /page/, /rgba/page/, or /rgba/tile/: '" + path + "'");
+    return not_found(uri);
+  }
+  const bool rgba = route == Route::RgbaPage || route == Route::RgbaTile;
+  const bool tile = route == Route::PngTile || route == Route::RgbaTile;
+
+  auto pieces = split_all(path, '/');
+  std::size_t need = rgba ? 5 : 4;
+  if (pieces.size() < need) {
+    if (route == Route::PngPage) log_out("Protocol: Invalid segment length: " + std::to_string(pieces.size()));
+    return not_found(uri);
+  }
+  std::string doc_id(pieces[need - 2]);
+  auto page = parse_page_piece(pieces[need - 1]);
+  if (!page) {
+    if (route == Route::PngPage) log_out("Protocol: Invalid page number in path: " + std::string(pieces[need - 1]));
+    return not_found(uri);
+  }
+
+  float zoom = tile ? 6.0f : 3.0f;
+  TileRect rect;
+  read_query(query, tile, zoom, rect);
+
+  CacheKey key{doc_id, *page, {}};
+  switch (route) {
+    case Route::PngPage: key.variant = fixed_text(zoom, 2); break;
+    case Route::PngTile: key.variant = tile_variant("tile_", rect, zoom); break;
+    case Route::RgbaPage: key.variant = rgba_page_variant(zoom); break;
+    case Route::RgbaTile: key.variant = tile_variant("rgba_tile_", rect, zoom); break;
+  }
+
+  if (rgba) {
+    if (auto hit = cache_lookup(state.rgba_cache, key)) {
+      if (route == Route::RgbaPage) log_out("Protocol: RGBA Cache HIT for " + key_text(key));
+      else log_out("Protocol: RGBA Tile Cache HIT");
+      return ok_rgba(Bytes(**hit));
+    }
+  } else if (auto hit = cache_lookup(state.page_cache, key)) {
+    if (route == Route::PngPage) log_out("Protocol: Cache HIT for " + key_text(key));
+    return ok_png(std::move(*hit));
+  }
+
+  auto docs = state.documents.read();
+  if (docs.poisoned()) {
+    log_err(std::string(route == Route::PngPage ? "Protocol: Failed to lock documents mutex: "
+                                                : "Protocol: Failed to lock documents: ") +
+            AppError::state_lock().message());
+    return not_found(uri);
+  }
+  auto it = docs->find(doc_id);
+  if (it == docs->end()) {
+    if (route == Route::PngPage)
+      log_out("Protocol: Document ID " + doc_id + " NOT FOUND in state. Available keys: " + known_ids(*docs));
+    else if (route == Route::RgbaPage)
+      log_out("Protocol: Document ID " + doc_id + " not found");
+    return not_found(uri);
+  }
+  MuPdfDoc& doc = *it->second;
+
+  if (rgba && (*page < 0 || *page >= doc.page_count())) {
+    log_err(std::string(route == Route::RgbaPage ? "Protocol: RGBA page out of range: doc="
+                                                 : "Protocol: RGBA tile page out of range: doc=") +
+            doc_id + ", page=" + std::to_string(*page) + ", page_count=" + std::to_string(doc.page_count()));
+    return status_only(404);
+  }
+
+  if (!rgba) {
+    auto png = route == Route::PngPage ? doc.render_page_to_buffer(*page, zoom)
+                                       : doc.render_tile_to_buffer(*page, zoom, rect.x, rect.y, rect.w, rect.h);
+    if (!png) {
+      log_err((route == Route::PngPage ? "Protocol: Render error: " : "Protocol: Tile render error: ") +
+              png.error().message());
+      return not_found(uri);
+    }
+    if (route == Route::PngPage) {
+      log_out("Protocol: Rendering success. Returning " + std::to_string(png->size()) + " bytes.");
+    } else {
+      log_out("Protocol: Tile rendered " + std::to_string(static_cast<int64_t>(rect.w)) + "x" +
+              std::to_string(static_cast<int64_t>(rect.h)) + " at zoom=" + shortest_text(zoom) + ", " +
+              std::to_string(png->size()) + " bytes");
+    }
+    cache_insert(state.page_cache, key, *png);
+    return ok_png(std::move(*png));
+  }
+
+  auto pixmap = route == Route::RgbaPage ? doc.render_page_rgba(*page, zoom)
+                                         : doc.render_tile_rgba(*page, zoom, rect.x, rect.y, rect.w, rect.h);
+  if (!pixmap) {
+    std::string text = pixmap.error().message();
+    log_err((route == Route::RgbaPage ? "Protocol: RGBA render error: " : "Protocol: RGBA tile render error: ") + text);
+    if (text.find("too large") != std::string::npos) return status_only(413);
+    return not_found(uri);
+  }
+  if (route == Route::RgbaPage) {
+    log_out("Protocol: RGBA page rendered " + std::to_string(pixmap->width) + "x" + std::to_string(pixmap->height) +
+            " at zoom=" + shortest_text(zoom) + ", stride=" + std::to_string(pixmap->stride) + ", " +
+            std::to_string(pixmap->data.size()) + " bytes");
+  } else {
+    log_out("Protocol: RGBA Tile rendered " + std::to_string(pixmap->width) + "x" + std::to_string(pixmap->height) +
+            " at zoom=" + shortest_text(zoom) + ", " + std::to_string(pixmap->data.size()) + " bytes");
+  }
+  auto body = std::make_shared<const Bytes>(pack_rgba_body(*pixmap));
+  cache_insert(state.rgba_cache, key, body);
+  return ok_rgba(Bytes(*body));
+}
+
+}  // namespace
+
+bool protocol_verbose_logs() { return std::getenv("KORVANEL_PROTOCOL_VERBOSE") != nullptr; }
+
+std::string rgba_page_variant(float zoom) { return "rgba_" + fixed_text(zoom, 3); }
+
+Bytes pack_rgba_body(const RgbaPixmap& pixmap) {
+  Bytes body(16 + pixmap.data.size());
+  auto put = [&](std::size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) body[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  std::memcpy(body.data(), "MPXR", 4);
+  put(4, pixmap.width);
+  put(8, pixmap.height);
+  put(12, pixmap.stride);
+  if (!pixmap.data.empty()) std::memcpy(body.data() + 16, pixmap.data.data(), pixmap.data.size());
+  return body;
+}
+
+ProtocolResponse ok_rgba(Bytes body) {
+  ProtocolResponse r;
+  r.headers = {{"Content-Type", kRgbaContentType}, {"Access-Control-Allow-Origin", "*"}};
+  r.body = std::move(body);
+  return r;
+}
+
+ProtocolResponse handle_page_image_request(AppState& state, const std::string& uri) {
+  try {
+    return handle(state, uri);
+  } catch (const std::exception& e) {
+    log_err(std::string("Protocol: Failed to build response: ") + e.what());
+    ProtocolResponse r;
+    r.status = 500;
+    return r;
+  }
+}
+
+}  // namespace kv

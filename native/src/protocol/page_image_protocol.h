@@ -1,0 +1,37 @@
+// The handler of the `korvanel` URI scheme: page and tile images as PNG or raw RGBA bodies,
+// cached in AppState's two LRU caches. A plain function of the request URI, so the shell, the dev
+// host and the command-line harness call the same code. Never throws.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/app_state.h"
+#include "pdf/mupdf_doc.h"
+
+namespace kv {
+
+struct ProtocolResponse {
+  int status = 200;
+  std::vector<std::pair<std::string, std::string>> headers;
+  Bytes body;
+};
+
+inline constexpr const char* kRgbaContentType = "application/x-mupdf-rgba";
+
+// Answers one request; only the URI's path and query are read.
+ProtocolResponse handle_page_image_request(AppState& state, const std::string& uri);
+
+// RgbaBody: "MPXR", width, height, stride (little-endian u32), then the pixel rows unchanged.
+Bytes pack_rgba_body(const RgbaPixmap& pixmap);
+ProtocolResponse ok_rgba(Bytes body);
+
+// The RGBA page cache variant: "rgba_" and the zoom with 3 decimals.
+std::string rgba_page_variant(float zoom);
+
+// True while KORVANEL_PROTOCOL_VERBOSE is set (any value); read at every log point.
+bool protocol_verbose_logs();
+
+}  // namespace kv

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "pdf/doc_state.h"
+#include "pdf/mupdf_doc.h"
+#include "test_support.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(OpenFile, ErrorsInOrderAndRegistryUnchanged) {
+  test::Harness h;
+  struct Case {
+    std::string path;
+    std::string error;
+  } cases[] = {
+      {"/no/such/file.pdf", "File not found: /no/such/file.pdf"},
+      {std::string("/tmp/a\0b.pdf", 12), "Invalid path: nul byte found in provided data at position: 6"},
+      {test::fixture("garbage.pdf"), "PDF operation failed: Failed to open document (error code: 2)"},
+      {test::fixture("empty.pdf"), "PDF operation failed: Failed to open document (error code: 2)"},
+  };
+  for (const auto& c : cases) {
+    auto r = open_file(h.state, h.app, "d", c.path);
+    ASSERT_FALSE(r) << c.path;
+    EXPECT_EQ(r.error().message(), c.error);
+  }
+  EXPECT_TRUE(h.state.documents.read()->empty());
+}
+
+TEST(OpenFile, ThroughTheDispatcherAnswersThePageCount) {
+  test::Harness h;
+  Json args = {{"id", "d1"}, {"path", test::fixture("letter.pdf")}};
+  EXPECT_EQ(h.call("open_file", dump_json(args)).json, "5");
+  EXPECT_EQ(h.call("get_page_dimensions", R"({"id":"d1","pageIdx":0})").json, "[0.0,0.0,612.0,792.0]");
+  EXPECT_EQ(h.call("get_page_dimensions", R"({"id":"d1","pageIdx":9})").json,
+            R"("PDF operation failed: Failed to get bounds for page 9")");
+  EXPECT_EQ(h.call("get_page_image_bytes", R"({"id":"d1","pageNumber":0,"zoom":100})").json,
+            R"("PDF operation failed: tile too large")");
+  Json png = h.value("get_page_image_bytes", R"({"id":"d1","pageNumber":0,"zoom":0.25})");
+  ASSERT_TRUE(png.is_array());
+  EXPECT_EQ(png[0], 137);
+  EXPECT_EQ(png[1], 80);
+}
+
+TEST(OpenFile, ReplacingAnIdAndCanonicalPaths) {
+  test::TempDir dir;
+  fs::copy_file(test::fixture("letter.pdf"), dir.path() / "plan.pdf");
+  fs::create_symlink(dir.path() / "plan.pdf", dir.path() / "link.pdf");
+  AppState state;
+  std::shared_ptr<test::RecordingAppHandle> app = std::make_shared<test::RecordingAppHandle>();
+
+  ASSERT_EQ(open_file(state, app, "d", (dir.path() / "link.pdf").string()).value(), 5);
+  EXPECT_EQ(state.documents.read()->at("d")->path(), fs::canonical(dir.path() / "plan.pdf").string());
+
+  ASSERT_EQ(open_file(state, app, "d", test::fixture("many_pages.pdf")).value(), 40);
+  EXPECT_EQ(state.documents.read()->size(), 1u);
+  EXPECT_EQ(state.documents.read()->at("d")->page_count(), 40);
+
+  auto cwd = fs::current_path();
+  fs::current_path(dir.path());
+  auto rel = open_file(state, app, "r", "plan.pdf");
+  fs::current_path(cwd);
+  ASSERT_TRUE(rel);
+  EXPECT_EQ(state.documents.read()->at("r")->path(), fs::canonical(dir.path() / "plan.pdf").string());
+}
+
+TEST(OpenFile, ModifyingThePdfSendsTheChangeEvent) {
+  test::TempDir dir;
+  fs::copy_file(test::fixture("letter.pdf"), dir.path() / "plan.pdf");
+  AppState state;
+  std::shared_ptr<test::RecordingAppHandle> app = std::make_shared<test::RecordingAppHandle>();
+  ASSERT_TRUE(open_file(state, app, "doc-7", (dir.path() / "plan.pdf").string()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the watcher thread starts
+
+  std::ofstream(dir.path() / "other.txt") << "not the plan";
+  std::ofstream(dir.path() / "plan.pdf", std::ios::app) << "\n% appended";
+  std::vector<std::pair<std::string, Json>> events;
+  for (int i = 0; i < 100 && events.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    events = app->events();
+  }
+  ASSERT_FALSE(events.empty());
+  for (const auto& [name, payload] : events) {
+    EXPECT_EQ(name, "pdf-file-changed");
+    EXPECT_EQ(payload, "doc-7");
+  }
+}
+
+}  // namespace
+}  // namespace kv

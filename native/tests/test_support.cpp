@@ -1,0 +1,41 @@
+#include "test_support.h"
+
+#include <stdlib.h>
+
+#include <stdexcept>
+
+namespace kv::test {
+
+std::string fixture(const std::string& name) { return std::string(KV_FIXTURE_DIR) + "/" + name; }
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kvtest-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+void RecordingAppHandle::emit(const std::string& event, const Json& payload) {
+  std::lock_guard<std::mutex> g(mutex_);
+  events_.emplace_back(event, payload);
+}
+
+std::vector<std::pair<std::string, Json>> RecordingAppHandle::events() {
+  std::lock_guard<std::mutex> g(mutex_);
+  return events_;
+}
+
+Harness::Harness(std::filesystem::path data_dir)
+    : app(std::make_shared<RecordingAppHandle>(std::move(data_dir))), dispatcher(state, app, runtime, command_table()) {}
+
+Answer Harness::call(const std::string& name, const std::string& args_json) {
+  std::promise<Answer> p;
+  dispatcher.dispatch(name, args_json, [&p](Answer a) { p.set_value(std::move(a)); });
+  return p.get_future().get();
+}
+
+}  // namespace kv::test

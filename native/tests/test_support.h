@@ -1,0 +1,56 @@
+// Helpers shared by the native tests.
+#pragma once
+
+#include <filesystem>
+#include <future>
+#include <string>
+
+#include "commands/dispatcher.h"
+
+namespace kv::test {
+
+// Path of a generated fixture file.
+std::string fixture(const std::string& name);
+
+// A fresh private folder under the system temporary folder, removed with the object.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// An application handle that records emitted events.
+class RecordingAppHandle : public AppHandle {
+ public:
+  explicit RecordingAppHandle(std::filesystem::path data_dir = {}) : data_dir_(std::move(data_dir)) {}
+  std::filesystem::path app_data_dir() const override { return data_dir_; }
+  std::optional<std::filesystem::path> resource_dir() const override { return std::nullopt; }
+  bool has_window(const std::string& label) const override { return label == "main"; }
+  void emit(const std::string& event, const Json& payload) override;
+  std::vector<std::pair<std::string, Json>> events();
+
+ private:
+  std::filesystem::path data_dir_;
+  std::mutex mutex_;
+  std::vector<std::pair<std::string, Json>> events_;
+};
+
+// A dispatcher over its own state and runtime; `call` waits for the answer.
+class Harness {
+ public:
+  explicit Harness(std::filesystem::path data_dir = {});
+  Answer call(const std::string& name, const std::string& args_json);
+  // The answer's JSON value, or the error text as a JSON string.
+  Json value(const std::string& name, const std::string& args_json) { return Json::parse(call(name, args_json).json); }
+
+  AppState state;
+  std::shared_ptr<RecordingAppHandle> app;
+  Runtime runtime;
+  Dispatcher dispatcher;
+};
+
+}  // namespace kv::test
