@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "pdf/doc_state.h"
 #include "pdf/mupdf_doc.h"
 #include "protocol/page_image_protocol.h"
 
@@ -18,8 +17,8 @@ void BM_FirstRender(benchmark::State& st, const char* file, float zoom) {
     st.PauseTiming();
     auto doc = kv::MuPdfDoc::open(fixture(file));
     st.ResumeTiming();
-    auto px = (*doc)->render_page_rgba(0, zoom);
-    benchmark::DoNotOptimize(px->data.data());
+    auto px = (*doc)->render_page_rgba_body(0, zoom);
+    benchmark::DoNotOptimize(px->body.data());
     st.PauseTiming();
     doc->reset();
     st.ResumeTiming();
@@ -29,10 +28,10 @@ void BM_FirstRender(benchmark::State& st, const char* file, float zoom) {
 // Second render at another zoom: the display list is already cached.
 void BM_RerenderNewZoom(benchmark::State& st, const char* file, float zoom) {
   auto doc = kv::MuPdfDoc::open(fixture(file));
-  (void)(*doc)->render_page_rgba(0, zoom * 0.5f);
+  (void)(*doc)->render_page_rgba_body(0, zoom * 0.5f);
   for (auto _ : st) {
-    auto px = (*doc)->render_page_rgba(0, zoom);
-    benchmark::DoNotOptimize(px->data.data());
+    auto px = (*doc)->render_page_rgba_body(0, zoom);
+    benchmark::DoNotOptimize(px->body.data());
   }
 }
 
@@ -42,10 +41,10 @@ void BM_CacheHit(benchmark::State& st) {
   (*state.documents.write())["b"] = std::move(*doc);
   const std::string uri = "korvanel://localhost/rgba/page/b/0.png";
   auto first = kv::handle_page_image_request(state, uri);
-  st.counters["bytes"] = static_cast<double>(first.body.size());
+  st.counters["bytes"] = static_cast<double>(first.body->size());
   for (auto _ : st) {
     auto r = kv::handle_page_image_request(state, uri);
-    benchmark::DoNotOptimize(r.body.data());
+    benchmark::DoNotOptimize(r.body->data());
   }
 }
 

@@ -34,16 +34,16 @@ TEST_F(ProtocolTest, RgbaPageBodyAndCaching) {
   ASSERT_EQ(r.status, 200);
   EXPECT_EQ(r.headers.at(0), (std::pair<std::string, std::string>{"Content-Type", "application/x-mupdf-rgba"}));
   EXPECT_EQ(r.headers.at(1), (std::pair<std::string, std::string>{"Access-Control-Allow-Origin", "*"}));
-  ASSERT_EQ(r.body.size(), 17449360u);
-  EXPECT_EQ(std::memcmp(r.body.data(), "MPXR", 4), 0);
-  EXPECT_EQ(le32(r.body, 4), 1836u);
-  EXPECT_EQ(le32(r.body, 8), 2376u);
-  EXPECT_EQ(le32(r.body, 12), 7344u);
+  ASSERT_EQ(r.body->size(), 17449360u);
+  EXPECT_EQ(std::memcmp(r.body->data(), "MPXR", 4), 0);
+  EXPECT_EQ(le32(*r.body, 4), 1836u);
+  EXPECT_EQ(le32(*r.body, 8), 2376u);
+  EXPECT_EQ(le32(*r.body, 12), 7344u);
   EXPECT_TRUE(rgba_cached(0, "rgba_3.000"));
 
   // A zoom that formats to the same variant is answered from the cache with the zoom-3 image.
   auto again = get("/rgba/page/ID/0.png?zoom=3.0002");
-  EXPECT_EQ(again.body, r.body);
+  EXPECT_EQ(*again.body, *r.body);
 }
 
 TEST_F(ProtocolTest, QueryParsing) {
@@ -62,8 +62,8 @@ TEST_F(ProtocolTest, QueryParsing) {
 
   auto tile = get("/rgba/tile/ID/0.png?x=0&y=0&w=200&h=150&zoom=6");
   ASSERT_EQ(tile.status, 200);
-  EXPECT_EQ(le32(tile.body, 4), 1200u);
-  EXPECT_EQ(le32(tile.body, 8), 900u);
+  EXPECT_EQ(le32(*tile.body, 4), 1200u);
+  EXPECT_EQ(le32(*tile.body, 8), 900u);
   EXPECT_TRUE(rgba_cached(0, "rgba_tile_0_0_200_150_6.0"));
 }
 
@@ -84,7 +84,7 @@ TEST_F(ProtocolTest, StatusRules) {
     auto r = get(c.route);
     EXPECT_EQ(r.status, c.status) << c.route;
     if (r.status != 200) {
-      EXPECT_TRUE(r.body.empty()) << c.route;
+      EXPECT_TRUE(r.body->empty()) << c.route;
     }
   }
   EXPECT_EQ(handle_page_image_request(state, "/page/ID/0?zoom=0.5").status, 200);  // a bare path
@@ -95,8 +95,8 @@ TEST_F(ProtocolTest, PngPageIsAPngFile) {
   auto r = get("/page/ID/0?zoom=0.5");
   ASSERT_EQ(r.status, 200);
   EXPECT_EQ(r.headers.at(0).second, "image/png");
-  ASSERT_GT(r.body.size(), 8u);
-  EXPECT_EQ(std::memcmp(r.body.data(), "\x89PNG\r\n\x1a\n", 8), 0);
+  ASSERT_GT(r.body->size(), 8u);
+  EXPECT_EQ(std::memcmp(r.body->data(), "\x89PNG\r\n\x1a\n", 8), 0);
   EXPECT_TRUE(png_cached(0, "0.50"));
 }
 

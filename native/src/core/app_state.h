@@ -19,8 +19,8 @@ class MuPdfDoc;
 using Bytes = std::vector<uint8_t>;
 using SharedBytes = std::shared_ptr<const Bytes>;
 using DocumentMap = std::unordered_map<std::string, std::unique_ptr<MuPdfDoc>>;
-using PngCache = LruCache<CacheKey, Bytes, CacheKeyHash>;
-using RgbaCache = LruCache<CacheKey, SharedBytes, CacheKeyHash>;
+// Both image caches hold immutable shared bodies, so a hit is answered without a copy.
+using ImageCache = LruCache<CacheKey, SharedBytes, CacheKeyHash>;
 
 inline constexpr std::size_t kPngCacheCapacity = 20;
 inline constexpr std::size_t kDefaultRgbaCacheCapacity = 8;
@@ -36,8 +36,8 @@ struct AppState {
   AppState& operator=(const AppState&) = delete;
 
   RwGuarded<DocumentMap> documents;
-  Guarded<PngCache> page_cache;
-  Guarded<RgbaCache> rgba_cache;
+  Guarded<ImageCache> page_cache;  // PNG pages and tiles
+  Guarded<ImageCache> rgba_cache;  // RgbaBody pages and tiles
   Guarded<std::optional<std::string>> pending_open_path;
 };
 

@@ -277,35 +277,28 @@ typedef struct rgba_out {
   int32_t *width, *height, *stride;
 } rgba_out;
 
-/* Draws a cached list into a w x h RGBA buffer. Throws on failure; outputs written only at the end. */
+/* Draws a cached list straight into a w x h RGBA block taken from the sink (no copy). Throws on
+ * failure; outputs written only at the end. The block stays the sink's. */
 static uint8_t *draw_list_rgba(fz_context *fz, fz_display_list *list, fz_matrix ctm, int32_t w, int32_t h,
-                               rgba_out out) {
+                               rgba_out out, mupdf_pixel_sink sink, void *user) {
   fz_pixmap *pix = NULL;
   fz_device *dev = NULL;
-  uint8_t *buffer = NULL;
-  int32_t stride = 0;
-  fz_var(stride);
+  const int32_t stride = w * 4;
+  uint8_t *buffer = sink(user, (size_t)stride * (size_t)h);
+  if (!buffer) fz_throw(fz, FZ_ERROR_GENERIC, "Out of memory allocating pixel buffer");
   fz_var(pix);
   fz_var(dev);
-  fz_var(buffer);
   fz_try(fz) {
-    pix = white_pixmap(fz, w, h, 1);
+    pix = fz_new_pixmap_with_bbox_and_data(fz, fz_device_rgb(fz), fz_make_irect(0, 0, w, h), NULL, 1, buffer);
+    fz_clear_pixmap_with_value(fz, pix, 255);
     dev = fz_new_draw_device(fz, fz_identity, pix);
     fz_run_display_list(fz, list, dev, ctm, fz_infinite_rect, NULL);
     fz_close_device(fz, dev);
-    stride = fz_pixmap_stride(fz, pix);
-    uint8_t *samples = fz_pixmap_samples(fz, pix);
     /* Transparent parts of the page stay see-through in the pixmap; callers want opaque white. */
-    if ((int64_t)stride >= (int64_t)w * 4) {
-      for (int32_t y = 0; y < h; y++) {
-        uint8_t *row = samples + (size_t)y * stride;
-        for (int32_t x = 0; x < w; x++) row[x * 4 + 3] = 255;
-      }
+    for (int32_t y = 0; y < h; y++) {
+      uint8_t *row = buffer + (size_t)y * stride;
+      for (int32_t x = 0; x < w; x++) row[x * 4 + 3] = 255;
     }
-    size_t size = (size_t)stride * (size_t)h;
-    buffer = malloc(size);
-    if (!buffer) fz_throw(fz, FZ_ERROR_GENERIC, "Out of memory allocating pixel buffer");
-    memcpy(buffer, samples, size);
   }
   fz_always(fz) {
     fz_drop_device(fz, dev);
@@ -316,6 +309,13 @@ static uint8_t *draw_list_rgba(fz_context *fz, fz_display_list *list, fz_matrix 
   *out.height = h;
   *out.stride = stride;
   return buffer;
+}
+
+/* The sink of the plain RGBA renders: a malloc'd block, remembered so a failed render frees it. */
+static uint8_t *malloc_sink(void *user, size_t size) {
+  uint8_t **block = (uint8_t **)user;
+  *block = malloc(size ? size : 1);
+  return *block;
 }
 
 /* Copies a pixmap out as a malloc'd PNG file. Throws on failure. */
@@ -342,10 +342,11 @@ static uint8_t *encode_png(fz_context *fz, fz_pixmap *pix, size_t *length) {
 
 static int usable(bridge_context *ctx, bridge_document *doc) { return ctx && doc && doc->document; }
 
-uint8_t *mupdf_render_page_to_rgba(bridge_context *ctx, bridge_document *doc, int32_t page, int32_t *width,
-                                   int32_t *height, int32_t *stride, int *status, float zoom) {
+uint8_t *mupdf_render_page_rgba_into(bridge_context *ctx, bridge_document *doc, int32_t page, int32_t *width,
+                                     int32_t *height, int32_t *stride, int *status, float zoom, mupdf_pixel_sink sink,
+                                     void *user) {
   if (!status) return NULL;
-  if (!usable(ctx, doc) || !width || !height || !stride) {
+  if (!usable(ctx, doc) || !width || !height || !stride || !sink) {
     fail(status);
     return NULL;
   }
@@ -361,7 +362,8 @@ uint8_t *mupdf_render_page_to_rgba(bridge_context *ctx, bridge_document *doc, in
       *status = MUPDF_ERR_SIZE;
       fz_throw(fz, FZ_ERROR_GENERIC, "Pixmap dimensions exceed maximum");
     }
-    buffer = draw_list_rgba(fz, list, placement(zoom, b[0], b[1]), w, h, (rgba_out){width, height, stride});
+    buffer = draw_list_rgba(fz, list, placement(zoom, b[0], b[1]), w, h, (rgba_out){width, height, stride}, sink,
+                            user);
   }
   fz_catch(fz) {
     fail(status);
@@ -371,16 +373,16 @@ uint8_t *mupdf_render_page_to_rgba(bridge_context *ctx, bridge_document *doc, in
   return buffer;
 }
 
-uint8_t *mupdf_render_tile_to_rgba(bridge_context *ctx, bridge_document *doc, int32_t page, int32_t *width,
-                                   int32_t *height, int32_t *stride, int *status, float zoom, float x, float y,
-                                   float w, float h) {
+uint8_t *mupdf_render_tile_rgba_into(bridge_context *ctx, bridge_document *doc, int32_t page, int32_t *width,
+                                     int32_t *height, int32_t *stride, int *status, float zoom, float x, float y,
+                                     float w, float h, mupdf_pixel_sink sink, void *user) {
   if (!status) return NULL;
   int32_t pw = pixel_extent(w, zoom), ph = pixel_extent(h, zoom);
   if (!size_in_range(pw, ph)) {
     *status = MUPDF_ERR_SIZE;
     return NULL;
   }
-  if (!usable(ctx, doc) || !width || !height || !stride) {
+  if (!usable(ctx, doc) || !width || !height || !stride || !sink) {
     fail(status);
     return NULL;
   }
@@ -391,7 +393,7 @@ uint8_t *mupdf_render_tile_to_rgba(bridge_context *ctx, bridge_document *doc, in
     float b[4];
     fz_display_list *list = cached_list(fz, doc, page, b);
     if (!list) fz_throw(fz, FZ_ERROR_GENERIC, "Failed to build display list");
-    buffer = draw_list_rgba(fz, list, placement(zoom, x, y), pw, ph, (rgba_out){width, height, stride});
+    buffer = draw_list_rgba(fz, list, placement(zoom, x, y), pw, ph, (rgba_out){width, height, stride}, sink, user);
   }
   fz_catch(fz) {
     fail(status);
@@ -399,6 +401,24 @@ uint8_t *mupdf_render_tile_to_rgba(bridge_context *ctx, bridge_document *doc, in
   }
   *status = MUPDF_OK;
   return buffer;
+}
+
+uint8_t *mupdf_render_page_to_rgba(bridge_context *ctx, bridge_document *doc, int32_t page, int32_t *width,
+                                   int32_t *height, int32_t *stride, int *status, float zoom) {
+  uint8_t *block = NULL;
+  uint8_t *out = mupdf_render_page_rgba_into(ctx, doc, page, width, height, stride, status, zoom, malloc_sink, &block);
+  if (!out) free(block);
+  return out;
+}
+
+uint8_t *mupdf_render_tile_to_rgba(bridge_context *ctx, bridge_document *doc, int32_t page, int32_t *width,
+                                   int32_t *height, int32_t *stride, int *status, float zoom, float x, float y,
+                                   float w, float h) {
+  uint8_t *block = NULL;
+  uint8_t *out =
+      mupdf_render_tile_rgba_into(ctx, doc, page, width, height, stride, status, zoom, x, y, w, h, malloc_sink, &block);
+  if (!out) free(block);
+  return out;
 }
 
 uint8_t *mupdf_render_page_to_png(bridge_context *ctx, bridge_document *doc, int32_t page, size_t *length,

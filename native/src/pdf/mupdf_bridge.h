@@ -78,6 +78,19 @@ uint8_t *mupdf_render_page_to_png(bridge_context *ctx, bridge_document *doc, int
 uint8_t *mupdf_render_tile_to_png(bridge_context *ctx, bridge_document *doc, int32_t page, size_t *length,
                                   int *status, float zoom, float x, float y, float w, float h);
 
+/* Where an RGBA render draws: returns a writable block of at least `size` bytes that stays owned
+ * by the caller, or null when it cannot. Must not throw or longjmp. */
+typedef uint8_t *(*mupdf_pixel_sink)(void *user, size_t size);
+
+/* The RGBA renders drawing straight into the sink's block (no copy of the pixels): returns that
+ * block, or null with the status as above. The block is never freed by the bridge. */
+uint8_t *mupdf_render_page_rgba_into(bridge_context *ctx, bridge_document *doc, int32_t page, int32_t *width,
+                                     int32_t *height, int32_t *stride, int *status, float zoom, mupdf_pixel_sink sink,
+                                     void *user);
+uint8_t *mupdf_render_tile_rgba_into(bridge_context *ctx, bridge_document *doc, int32_t page, int32_t *width,
+                                     int32_t *height, int32_t *stride, int *status, float zoom, float x, float y,
+                                     float w, float h, mupdf_pixel_sink sink, void *user);
+
 /* Always 1: OCR is served by the Tesseract layer of the core. */
 int mupdf_has_ocr_support(void);
 

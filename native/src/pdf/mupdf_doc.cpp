@@ -50,6 +50,30 @@ AppResult<RgbaPixmap> rgba(Render render, const Failure& what) {
   return out;
 }
 
+// Sink for the in-place renders: the pixels go right after the body's header. Never throws.
+uint8_t* body_sink(void* user, size_t size) {
+  try {
+    auto* body = static_cast<std::vector<uint8_t>*>(user);
+    body->resize(kRgbaHeaderSize + size);
+    return body->data() + kRgbaHeaderSize;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+template <class Render>
+AppResult<RenderedRgbaBody> rgba_body(Render render, const Failure& what) {
+  RenderedRgbaBody out;
+  int32_t width = 0, height = 0, stride = 0;
+  int status = MUPDF_OK;
+  if (!render(&width, &height, &stride, &status, &out.body)) return unexpected(render_error(status, what));
+  out.width = static_cast<uint32_t>(width);
+  out.height = static_cast<uint32_t>(height);
+  out.stride = static_cast<uint32_t>(stride);
+  write_rgba_header(out.body.data(), out.width, out.height, out.stride);
+  return out;
+}
+
 template <class Render>
 AppResult<std::vector<uint8_t>> png(Render render, const Failure& what) {
   size_t length = 0;
@@ -117,6 +141,27 @@ AppResult<RgbaPixmap> MuPdfDoc::render_tile_rgba(int32_t page, float zoom, float
   return rgba(
       [&](int32_t* pw, int32_t* ph, int32_t* s, int* st) {
         return mupdf_render_tile_to_rgba(l->ctx, l->doc, page, pw, ph, s, st, zoom, x, y, w, h);
+      },
+      Failure{"Failed to render tile for page ", page, " to RGBA"});
+}
+
+AppResult<RenderedRgbaBody> MuPdfDoc::render_page_rgba_body(int32_t page, float zoom) {
+  auto l = inner_.lock();
+  if (l.poisoned()) return unexpected(AppError::state_lock());
+  return rgba_body(
+      [&](int32_t* w, int32_t* h, int32_t* s, int* st, std::vector<uint8_t>* body) {
+        return mupdf_render_page_rgba_into(l->ctx, l->doc, page, w, h, s, st, zoom, body_sink, body);
+      },
+      Failure{"Failed to render page ", page, " to RGBA"});
+}
+
+AppResult<RenderedRgbaBody> MuPdfDoc::render_tile_rgba_body(int32_t page, float zoom, float x, float y, float w,
+                                                            float h) {
+  auto l = inner_.lock();
+  if (l.poisoned()) return unexpected(AppError::state_lock());
+  return rgba_body(
+      [&](int32_t* pw, int32_t* ph, int32_t* s, int* st, std::vector<uint8_t>* body) {
+        return mupdf_render_tile_rgba_into(l->ctx, l->doc, page, pw, ph, s, st, zoom, x, y, w, h, body_sink, body);
       },
       Failure{"Failed to render tile for page ", page, " to RGBA"});
 }

@@ -14,6 +14,7 @@
 #include "core/error.h"
 #include "core/guarded.h"
 #include "pdf/mupdf_bridge.h"
+#include "pdf/rgba_body.h"
 
 namespace kv {
 
@@ -47,6 +48,10 @@ class MuPdfDoc {
   AppResult<PageBounds> get_page_bounds(int32_t page);
   AppResult<RgbaPixmap> render_page_rgba(int32_t page, float zoom);
   AppResult<RgbaPixmap> render_tile_rgba(int32_t page, float zoom, float x, float y, float w, float h);
+  // The same renders drawn straight into a complete RgbaBody (header included), with no copy of
+  // the pixels; same errors.
+  AppResult<RenderedRgbaBody> render_page_rgba_body(int32_t page, float zoom);
+  AppResult<RenderedRgbaBody> render_tile_rgba_body(int32_t page, float zoom, float x, float y, float w, float h);
   AppResult<std::vector<uint8_t>> render_page_to_buffer(int32_t page, float zoom);
   AppResult<std::vector<uint8_t>> render_tile_to_buffer(int32_t page, float zoom, float x, float y, float w,
                                                         float h);

@@ -36,17 +36,17 @@ void prefetch_pages(AppState& state, const std::string& id, const std::vector<in
       auto cache = state.rgba_cache.lock();
       if (!cache.poisoned() && cache->contains(key)) continue;
     }
-    std::optional<RgbaPixmap> pixmap;
+    std::optional<RenderedRgbaBody> rendered;
     {
       auto docs = state.documents.read();
       if (docs.poisoned()) continue;
       auto it = docs->find(id);
       if (it == docs->end() || page < 0 || page >= it->second->page_count()) continue;
-      auto rendered = it->second->render_page_rgba(page, zoom);
-      if (!rendered) continue;
-      pixmap = std::move(*rendered);
+      auto r = it->second->render_page_rgba_body(page, zoom);
+      if (!r) continue;
+      rendered = std::move(*r);
     }
-    auto body = std::make_shared<const Bytes>(pack_rgba_body(*pixmap));
+    auto body = std::make_shared<const Bytes>(std::move(rendered->body));
     auto cache = state.rgba_cache.lock();
     if (!cache.poisoned()) cache->put(std::move(key), std::move(body));
   }

@@ -44,7 +44,7 @@ ProtocolResponse not_found(const std::string& uri) {
   return status_only(404);
 }
 
-ProtocolResponse ok_png(Bytes body) {
+ProtocolResponse ok_png(SharedBytes body) {
   ProtocolResponse r;
   r.headers = {{"Content-Type", "image/png"}, {"Access-Control-Allow-Origin", "*"}};
   r.body = std::move(body);
@@ -136,18 +136,17 @@ std::string known_ids(const DocumentMap& docs) {
   return out + "]";
 }
 
-template <class Cache>
-auto cache_lookup(Guarded<Cache>& cache, const CacheKey& key) -> std::optional<std::decay_t<decltype(*cache.lock()->get(key))>> {
+// A poisoned cache is skipped for the request: no lookup, no insertion.
+std::optional<SharedBytes> cache_lookup(Guarded<ImageCache>& cache, const CacheKey& key) {
   auto c = cache.lock();
   if (c.poisoned()) return std::nullopt;
   if (auto* hit = c->get(key)) return *hit;
   return std::nullopt;
 }
 
-template <class Cache, class V>
-void cache_insert(Guarded<Cache>& cache, const CacheKey& key, V value) {
+void cache_insert(Guarded<ImageCache>& cache, const CacheKey& key, const SharedBytes& value) {
   auto c = cache.lock();
-  if (!c.poisoned()) c->put(key, std::move(value));
+  if (!c.poisoned()) c->put(key, value);
 }
 
 ProtocolResponse handle(AppState& state, const std::string& uri) {
@@ -201,7 +200,7 @@ ProtocolResponse handle(AppState& state, const std::string& uri) {
     if (auto hit = cache_lookup(state.rgba_cache, key)) {
       if (route == Route::RgbaPage) log_out("Protocol: RGBA Cache HIT for " + key_text(key));
       else log_out("Protocol: RGBA Tile Cache HIT");
-      return ok_rgba(Bytes(**hit));
+      return ok_rgba(std::move(*hit));
     }
   } else if (auto hit = cache_lookup(state.page_cache, key)) {
     if (route == Route::PngPage) log_out("Protocol: Cache HIT for " + key_text(key));
@@ -247,12 +246,13 @@ ProtocolResponse handle(AppState& state, const std::string& uri) {
               std::to_string(static_cast<int64_t>(rect.h)) + " at zoom=" + shortest_text(zoom) + ", " +
               std::to_string(png->size()) + " bytes");
     }
-    cache_insert(state.page_cache, key, *png);
-    return ok_png(std::move(*png));
+    auto body = std::make_shared<const Bytes>(std::move(*png));
+    cache_insert(state.page_cache, key, body);
+    return ok_png(std::move(body));
   }
 
-  auto pixmap = route == Route::RgbaPage ? doc.render_page_rgba(*page, zoom)
-                                         : doc.render_tile_rgba(*page, zoom, rect.x, rect.y, rect.w, rect.h);
+  auto pixmap = route == Route::RgbaPage ? doc.render_page_rgba_body(*page, zoom)
+                                         : doc.render_tile_rgba_body(*page, zoom, rect.x, rect.y, rect.w, rect.h);
   if (!pixmap) {
     std::string text = pixmap.error().message();
     log_err((route == Route::RgbaPage ? "Protocol: RGBA render error: " : "Protocol: RGBA tile render error: ") + text);
@@ -262,14 +262,15 @@ ProtocolResponse handle(AppState& state, const std::string& uri) {
   if (route == Route::RgbaPage) {
     log_out("Protocol: RGBA page rendered " + std::to_string(pixmap->width) + "x" + std::to_string(pixmap->height) +
             " at zoom=" + shortest_text(zoom) + ", stride=" + std::to_string(pixmap->stride) + ", " +
-            std::to_string(pixmap->data.size()) + " bytes");
+            std::to_string(pixmap->body.size() - kRgbaHeaderSize) + " bytes");
   } else {
     log_out("Protocol: RGBA Tile rendered " + std::to_string(pixmap->width) + "x" + std::to_string(pixmap->height) +
-            " at zoom=" + shortest_text(zoom) + ", " + std::to_string(pixmap->data.size()) + " bytes");
+            " at zoom=" + shortest_text(zoom) + ", " + std::to_string(pixmap->body.size() - kRgbaHeaderSize) +
+            " bytes");
   }
-  auto body = std::make_shared<const Bytes>(pack_rgba_body(*pixmap));
+  auto body = std::make_shared<const Bytes>(std::move(pixmap->body));
   cache_insert(state.rgba_cache, key, body);
-  return ok_rgba(Bytes(*body));
+  return ok_rgba(std::move(body));
 }
 
 }  // namespace
@@ -278,20 +279,7 @@ bool protocol_verbose_logs() { return std::getenv("KORVANEL_PROTOCOL_VERBOSE") !
 
 std::string rgba_page_variant(float zoom) { return "rgba_" + fixed_text(zoom, 3); }
 
-Bytes pack_rgba_body(const RgbaPixmap& pixmap) {
-  Bytes body(16 + pixmap.data.size());
-  auto put = [&](std::size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) body[at + i] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  std::memcpy(body.data(), "MPXR", 4);
-  put(4, pixmap.width);
-  put(8, pixmap.height);
-  put(12, pixmap.stride);
-  if (!pixmap.data.empty()) std::memcpy(body.data() + 16, pixmap.data.data(), pixmap.data.size());
-  return body;
-}
-
-ProtocolResponse ok_rgba(Bytes body) {
+ProtocolResponse ok_rgba(SharedBytes body) {
   ProtocolResponse r;
   r.headers = {{"Content-Type", kRgbaContentType}, {"Access-Control-Allow-Origin", "*"}};
   r.body = std::move(body);

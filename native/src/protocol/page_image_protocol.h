@@ -10,13 +10,15 @@
 
 #include "core/app_state.h"
 #include "pdf/mupdf_doc.h"
+#include "pdf/rgba_body.h"
 
 namespace kv {
 
+// The body is shared with the cache, so answering a hit copies nothing; never null.
 struct ProtocolResponse {
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers;
-  Bytes body;
+  SharedBytes body = std::make_shared<const Bytes>();
 };
 
 inline constexpr const char* kRgbaContentType = "application/x-mupdf-rgba";
@@ -24,9 +26,8 @@ inline constexpr const char* kRgbaContentType = "application/x-mupdf-rgba";
 // Answers one request; only the URI's path and query are read.
 ProtocolResponse handle_page_image_request(AppState& state, const std::string& uri);
 
-// RgbaBody: "MPXR", width, height, stride (little-endian u32), then the pixel rows unchanged.
-Bytes pack_rgba_body(const RgbaPixmap& pixmap);
-ProtocolResponse ok_rgba(Bytes body);
+// The 200 answer around an RgbaBody.
+ProtocolResponse ok_rgba(SharedBytes body);
 
 // The RGBA page cache variant: "rgba_" and the zoom with 3 decimals.
 std::string rgba_page_variant(float zoom);

@@ -51,8 +51,8 @@ int main() {
       for (const auto& [k, v] : response.headers) headers[k] = v;
       kv::Json j = {{"status", response.status},
                     {"headers", headers},
-                    {"length", response.body.size()},
-                    {"head", hex_head(response.body, 16)}};
+                    {"length", response.body->size()},
+                    {"head", hex_head(*response.body, 16)}};
       out = kv::dump_json(j);
     } else {
       auto space = line.find(' ');
