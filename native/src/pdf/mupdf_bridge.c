@@ -13,26 +13,9 @@
 
 #include <mupdf/fitz.h>
 
-#define CACHE_SLOTS 32
+#include "pdf/mupdf_bridge_internal.h"
+
 #define STORE_LIMIT (256u << 20)
-
-struct bridge_context {
-  fz_context *ctx;
-};
-
-typedef struct display_list_entry {
-  int32_t page;
-  fz_display_list *list; /* one reference, owned by the slot */
-  float bounds[4];       /* fz_bound_page when the list was built */
-  int64_t last_used;     /* monotonic ns of the last lookup or build */
-} display_list_entry;
-
-struct bridge_document {
-  fz_document *document;
-  display_list_entry entries[CACHE_SLOTS];
-  int32_t count; /* slots 0..count-1 are used, in the order they were first filled */
-  pthread_mutex_t lock;
-};
 
 static int64_t now_ns(void) {
   struct timespec ts;

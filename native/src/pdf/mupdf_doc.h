@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/error.h"
@@ -55,6 +56,16 @@ class MuPdfDoc {
   AppResult<std::vector<uint8_t>> render_page_to_buffer(int32_t page, float zoom);
   AppResult<std::vector<uint8_t>> render_tile_to_buffer(int32_t page, float zoom, float x, float y, float w,
                                                         float h);
+
+  // Runs `fn(bridge_context*, bridge_document*)` with the handle's mutex held, for bridge calls
+  // written in other files (text, search, outline, writing). A poisoned mutex answers
+  // AppError::StateLock without calling `fn`. `fn` returns an AppResult.
+  template <class Fn>
+  auto with_bridge(Fn fn) -> decltype(fn(std::declval<bridge_context*>(), std::declval<bridge_document*>())) {
+    auto l = inner_.lock();
+    if (l.poisoned()) return unexpected(AppError::state_lock());
+    return fn(l->ctx, l->doc);
+  }
 
   // For tests of the poisoned-lock rule.
   void mark_poisoned() { inner_.mark_poisoned(); }
