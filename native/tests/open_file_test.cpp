@@ -24,6 +24,7 @@ TEST(OpenFile, ErrorsInOrderAndRegistryUnchanged) {
       {std::string("/tmp/a\0b.pdf", 12), "Invalid path: nul byte found in provided data at position: 6"},
       {test::fixture("garbage.pdf"), "PDF operation failed: Failed to open document (error code: 2)"},
       {test::fixture("empty.pdf"), "PDF operation failed: Failed to open document (error code: 2)"},
+      {test::fixture("encrypted.pdf"), "PDF operation failed: Failed to open document (error code: 2)"},
   };
   for (const auto& c : cases) {
     auto r = open_file(h.state, h.app, "d", c.path);
@@ -58,6 +59,7 @@ TEST(OpenFile, ReplacingAnIdAndCanonicalPaths) {
   ASSERT_EQ(open_file(state, app, "d", (dir.path() / "link.pdf").string()).value(), 5);
   EXPECT_EQ(state.documents.read()->at("d")->path(), fs::canonical(dir.path() / "plan.pdf").string());
 
+  ASSERT_EQ(open_file(state, app, "d", test::fixture("owner_locked.pdf")).value(), 5);
   ASSERT_EQ(open_file(state, app, "d", test::fixture("many_pages.pdf")).value(), 40);
   EXPECT_EQ(state.documents.read()->size(), 1u);
   EXPECT_EQ(state.documents.read()->at("d")->page_count(), 40);

@@ -58,6 +58,9 @@ bridge_document *mupdf_open_document(bridge_context *ctx, const char *path, int 
   fz_var(doc);
   fz_try(fz) {
     document = fz_open_document(fz, path);
+    /* A file locked with a user password would otherwise open and render as blank pages. */
+    if (fz_needs_password(fz, document) && !fz_authenticate_password(fz, document, ""))
+      fz_throw(fz, FZ_ERROR_GENERIC, "Document needs a password");
     doc = calloc(1, sizeof *doc);
     if (!doc) fz_throw(fz, FZ_ERROR_GENERIC, "Out of memory allocating bridge document");
     if (pthread_mutex_init(&doc->lock, NULL) != 0) fz_throw(fz, FZ_ERROR_GENERIC, "Failed to create display-list lock");
