@@ -2,6 +2,7 @@
 #include "commands/dispatcher.h"
 #include "pdf/doc_state.h"
 #include "pdf/page_commands.h"
+#include "settings/settings_commands.h"
 
 namespace kv {
 
@@ -44,14 +45,14 @@ std::vector<CommandSpec> command_table() {
       {"save_project_file", M::Task, later("save_project_file")},
       {"load_project_bundle", M::Task, later("load_project_bundle")},
       {"save_project_bundle", M::Task, later("save_project_bundle")},
-      {"load_user_templates", M::Now, later("load_user_templates")},
-      {"save_user_templates", M::Now, later("save_user_templates")},
-      {"get_setting", M::Now, later("get_setting")},
-      {"set_setting", M::Now, later("set_setting")},
-      {"delete_setting", M::Now, later("delete_setting")},
-      {"get_all_settings", M::Now, later("get_all_settings")},
-      {"import_company_logo", M::Now, later("import_company_logo")},
-      {"delete_company_logo", M::Now, later("delete_company_logo")},
+      {"load_user_templates", M::Now, cmd_load_user_templates},
+      {"save_user_templates", M::Now, cmd_save_user_templates},
+      {"get_setting", M::Now, cmd_get_setting},
+      {"set_setting", M::Now, cmd_set_setting},
+      {"delete_setting", M::Now, cmd_delete_setting},
+      {"get_all_settings", M::Now, cmd_get_all_settings},
+      {"import_company_logo", M::Now, cmd_import_company_logo},
+      {"delete_company_logo", M::Now, cmd_delete_company_logo},
       {"take_pending_open_path", M::Now, cmd_take_pending_open_path},
       {"diagnostic_log", M::Now, cmd_diagnostic_log},
   };

@@ -1,0 +1,152 @@
+#include "settings/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "settings/random_uuid.h"
+
+namespace kv {
+
+namespace fs = std::filesystem;
+
+std::string os_message(int err) { return std::strerror(err) + std::string(" (os error ") + std::to_string(err) + ")"; }
+
+bool is_valid_utf8(std::string_view s) {
+  std::size_t i = 0, n = s.size();
+  while (i < n) {
+    auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t len;
+    uint32_t cp;
+    if (c >= 0xc2 && c <= 0xdf) len = 2, cp = c & 0x1f;
+    else if (c >= 0xe0 && c <= 0xef) len = 3, cp = c & 0x0f;
+    else if (c >= 0xf0 && c <= 0xf4) len = 4, cp = c & 0x07;
+    else return false;
+    if (i + len > n) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      auto cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xc0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3f);
+    }
+    if ((len == 3 && (cp < 0x800 || (cp >= 0xd800 && cp <= 0xdfff))) || (len == 4 && (cp < 0x10000 || cp > 0x10ffff)))
+      return false;
+    i += len;
+  }
+  return true;
+}
+
+TextResult read_file_bytes(const fs::path& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return unexpected(os_message(errno));
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return unexpected(os_message(errno));
+  if (S_ISDIR(st.st_mode)) return unexpected(os_message(EISDIR));
+  std::string out;
+  if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return unexpected(os_message(errno));
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+TextResult read_text_file(const fs::path& path) {
+  auto bytes = read_file_bytes(path);
+  if (!bytes) return bytes;
+  if (!is_valid_utf8(*bytes)) return unexpected(std::string("stream did not contain valid UTF-8"));
+  return bytes;
+}
+
+DoneResult write_all(int fd, const void* data, std::size_t size) {
+  auto p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = ::write(fd, p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return unexpected(os_message(errno));
+    }
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return Unit{};
+}
+
+DoneResult copy_stream(int in, int out) {
+  constexpr std::size_t kChunk = 1 << 20;
+  std::unique_ptr<char[]> buf(new char[kChunk]);
+  for (;;) {
+    ssize_t n = ::read(in, buf.get(), kChunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return unexpected(os_message(errno));
+    }
+    if (n == 0) return Unit{};
+    if (auto w = write_all(out, buf.get(), static_cast<std::size_t>(n)); !w) return w;
+  }
+}
+
+Expected<UniqueFd, std::string> create_new_file(const fs::path& path, int mode) {
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+  if (!fd) return unexpected(os_message(errno));
+  return fd;
+}
+
+DoneResult replace_file_contents(const fs::path& path, std::string_view bytes) {
+  struct stat old {};
+  int mode = ::stat(path.c_str(), &old) == 0 ? static_cast<int>(old.st_mode & 07777) : 0666;
+  // A private name per write, so two writers of one file never share a temporary.
+  fs::path temp = path;
+  temp += "." + random_uuid_v4().substr(0, 8) + ".tmp";
+  auto fd = create_new_file(temp, mode == 0666 ? 0666 : 0600);
+  if (!fd) return unexpected(fd.error());
+  auto fail = [&](std::string msg) -> DoneResult {
+    std::error_code ec;
+    fs::remove(temp, ec);
+    return unexpected(std::move(msg));
+  };
+  if (mode != 0666 && ::fchmod(fd->get(), static_cast<mode_t>(mode)) != 0) return fail(os_message(errno));
+  if (auto w = write_all(fd->get(), bytes.data(), bytes.size()); !w) return fail(w.error());
+  if (::fsync(fd->get()) != 0) return fail(os_message(errno));
+  if (int err = fd->close_checked()) return fail(os_message(err));
+  if (::rename(temp.c_str(), path.c_str()) != 0) return fail(os_message(errno));
+  return Unit{};
+}
+
+bool starts_like_pdf(int fd) {
+  char head[1024];
+  std::size_t got = 0;
+  while (got < sizeof head) {
+    ssize_t n = ::pread(fd, head + got, sizeof head - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return std::string_view(head, got).find("%PDF-") != std::string_view::npos;
+}
+
+bool file_starts_like_pdf(const fs::path& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  return fd && starts_like_pdf(fd.get());
+}
+
+std::optional<std::string> file_extension(const fs::path& path) {
+  std::string name = path.filename().string();
+  auto dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0 || name == "..") return std::nullopt;
+  return name.substr(dot + 1);
+}
+
+}  // namespace kv

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include "file_bytes.h"
+#include "image_bytes.h"
+#include "test_support.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_bytes;
+using test::write_bytes;
+
+struct LogoHarness {
+  test::TempDir tmp;
+  fs::path data = tmp.path() / "data";
+  test::Harness h{data};
+  fs::path logo = data / "estimate-assets" / "company-logo.png";
+
+  fs::path source(const std::string& name, const std::string& bytes) {
+    fs::path p = tmp.path() / name;
+    write_bytes(p, bytes);
+    return p;
+  }
+  Answer import(const fs::path& p) { return h.call("import_company_logo", Json{{"sourcePath", p.string()}}.dump()); }
+};
+
+std::string error_text(const Answer& a) { return a.ok ? "<ok> " + a.json : Json::parse(a.json).get<std::string>(); }
+
+TEST(CompanyLogo, DecodesEveryFormatByContentAndStoresPng) {
+  struct Case {
+    std::string name;
+    std::string bytes;
+    uint32_t width, height;
+  } cases[] = {
+      {"logo.png", test::encoded_image(".png", 7, 5), 7, 5},
+      {"logo.JPG", test::encoded_image(".jpg", 9, 4), 9, 4},
+      {"logo.webp", test::encoded_image(".webp", 6, 6), 6, 6},
+      {"logo.bmp", test::encoded_image(".bmp", 3, 8), 3, 8},
+      {"logo.gif", test::gif_image(5, 4, 1, 1, 2, 2), 5, 4},
+      {"jpeg-inside.png", test::encoded_image(".jpg", 10, 2), 10, 2},
+  };
+  for (const auto& c : cases) {
+    LogoHarness s;
+    auto a = s.import(s.source(c.name, c.bytes));
+    ASSERT_TRUE(a.ok) << c.name << ": " << a.json;
+    Json expected = {{"path", s.logo.string()}, {"fileName", "company-logo.png"}, {"mimeType", "image/png"},
+                     {"width", c.width},        {"height", c.height}};
+    EXPECT_EQ(Json::parse(a.json), expected) << c.name;
+    cv::Mat stored = cv::imread(s.logo.string(), cv::IMREAD_UNCHANGED);
+    EXPECT_EQ(read_bytes(s.logo).substr(0, 4), "\x89PNG") << c.name;
+    EXPECT_EQ(stored.cols, static_cast<int>(c.width)) << c.name;
+    EXPECT_EQ(stored.rows, static_cast<int>(c.height)) << c.name;
+  }
+}
+
+TEST(CompanyLogo, GifFirstFrameSitsOnTransparentScreen) {
+  LogoHarness s;
+  ASSERT_TRUE(s.import(s.source("g.gif", test::gif_image(4, 3, 2, 1, 2, 2))).ok);
+  cv::Mat m = cv::imread(s.logo.string(), cv::IMREAD_UNCHANGED);
+  ASSERT_EQ(m.channels(), 4);
+  EXPECT_EQ(m.at<cv::Vec4b>(0, 0), cv::Vec4b(0, 0, 0, 0));
+  EXPECT_EQ(m.at<cv::Vec4b>(1, 2), cv::Vec4b(0, 0, 255, 255));
+  EXPECT_EQ(m.at<cv::Vec4b>(2, 3), cv::Vec4b(0, 0, 255, 255));
+  EXPECT_EQ(m.at<cv::Vec4b>(2, 1), cv::Vec4b(0, 0, 0, 0));
+}
+
+TEST(CompanyLogo, RefusalsKeepTheEarlierLogo) {
+  LogoHarness s;
+  ASSERT_TRUE(s.import(s.source("first.png", test::encoded_image(".png", 2, 2))).ok);
+  const std::string earlier = read_bytes(s.logo);
+  fs::create_directories(s.tmp.path() / "folder.png");
+  std::string big(10 * 1024 * 1024, 'x');
+  big[0] = 'B', big[1] = 'M';
+
+  const std::string ext = "Validation error: Company logo must be a PNG, JPG, WebP, BMP, or GIF image.";
+  struct Case {
+    fs::path path;
+    std::string message;  // the whole text, or its start when it ends with ": "
+  } cases[] = {
+      {s.source("logo.tiff", "II*\0"), ext},
+      {s.source("logo", "x"), ext},
+      {s.source(".png", "x"), ext},
+      {s.tmp.path() / "missing.png", "File not found: Company logo not found: No such file or directory (os error 2)"},
+      {s.tmp.path() / "folder.png", "Validation error: Company logo path is not a file."},
+      {s.source("exact.bmp", big), "Validation error: Could not decode logo image: "},
+      {s.source("over.bmp", big + "x"), "Validation error: Company logo must be smaller than 10 MB."},
+      {s.source("tiff-inside.png", std::string("II*\0", 4)),
+       "Validation error: Could not decode logo image: The image format could not be determined"},
+      {s.source("huge.png", test::png_header_only(60000, 60000)),
+       "Validation error: Could not decode logo image: image of 60000 x 60000 pixels exceeds the decoding memory limit"},
+      {s.source("huge.gif", test::gif_image(60000, 60000, 0, 0, 1, 1)),
+       "Validation error: Could not decode logo image: image of 60000 x 60000 pixels exceeds the decoding memory limit"},
+      {s.source("bigframe.gif", test::gif_image(1, 1, 0, 0, 1, 1).replace(24, 4, "\x60\xea\x60\xea")),
+       "Validation error: Could not decode logo image: image of 60000 x 60000 pixels exceeds the decoding memory limit"},
+      {s.source("cut.png", test::encoded_image(".png", 50, 50).substr(0, 60)), "Validation error: Could not decode logo image: "},
+      {s.source("cut.gif", test::gif_image(3, 3, 0, 0, 3, 3).substr(0, 30)), "Validation error: Could not decode logo image: GIF: "},
+  };
+  for (const auto& c : cases) {
+    std::string got = error_text(s.import(c.path));
+    if (c.message.ends_with(": "))
+      EXPECT_EQ(got.rfind(c.message, 0), 0u) << c.path << ": " << got;
+    else
+      EXPECT_EQ(got, c.message) << c.path;
+    EXPECT_EQ(read_bytes(s.logo), earlier) << c.path;
+  }
+  EXPECT_EQ(error_text(s.import(s.tmp.path() / std::string("a\0b.png", 7))),
+            "File not found: Company logo not found: file name contained an unexpected NUL byte");
+}
+
+TEST(CompanyLogo, DeleteRemovesAndToleratesNoLogo) {
+  LogoHarness s;
+  EXPECT_EQ(s.h.call("delete_company_logo", "{}").json, "null");
+  ASSERT_TRUE(s.import(s.source("l.png", test::encoded_image(".png", 2, 2))).ok);
+  EXPECT_EQ(s.h.call("delete_company_logo", "{}").json, "null");
+  EXPECT_FALSE(fs::exists(s.logo));
+}
+
+}  // namespace
+}  // namespace kv
