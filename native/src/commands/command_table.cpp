@@ -1,5 +1,6 @@
 #include "commands/core_commands.h"
 #include "commands/dispatcher.h"
+#include "markup/markup_commands.h"
 #include "pdf/doc_state.h"
 #include "pdf/page_commands.h"
 #include "settings/settings_commands.h"
@@ -31,14 +32,14 @@ std::vector<CommandSpec> command_table() {
       {"ingest_file", M::Task, later("ingest_file")},
       {"search_index", M::Task, later("search_index")},
       {"detect_count_candidates", M::TaskBlocking, later("detect_count_candidates")},
-      {"markup_add", M::Now, later("markup_add")},
-      {"markup_update", M::Now, later("markup_update")},
-      {"markup_delete", M::Now, later("markup_delete")},
-      {"markup_clear", M::Now, later("markup_clear")},
-      {"markup_bulk_load", M::Now, later("markup_bulk_load")},
-      {"get_visible_markups", M::Now, later("get_visible_markups")},
-      {"get_markup_candidates", M::Now, later("get_markup_candidates")},
-      {"get_all_markups", M::Now, later("get_all_markups")},
+      {"markup_add", M::Now, cmd_markup_add},
+      {"markup_update", M::Now, cmd_markup_update},
+      {"markup_delete", M::Now, cmd_markup_delete},
+      {"markup_clear", M::Now, cmd_markup_clear},
+      {"markup_bulk_load", M::Now, cmd_markup_bulk_load},
+      {"get_visible_markups", M::Now, cmd_get_visible_markups},
+      {"get_markup_candidates", M::Now, cmd_get_markup_candidates},
+      {"get_all_markups", M::Now, cmd_get_all_markups},
       {"export_pdf", M::Task, later("export_pdf")},
       {"generate_typst_estimate", M::TaskBlocking, later("generate_typst_estimate")},
       {"load_project_file", M::Task, later("load_project_file")},

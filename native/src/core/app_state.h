@@ -4,13 +4,16 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "core/cache_key.h"
+#include "core/error.h"
 #include "core/guarded.h"
 #include "core/lru_cache.h"
+#include "markup/markup_state.h"
 
 namespace kv {
 
@@ -38,7 +41,24 @@ struct AppState {
   RwGuarded<DocumentMap> documents;
   Guarded<ImageCache> page_cache;  // PNG pages and tiles
   Guarded<ImageCache> rgba_cache;  // RgbaBody pages and tiles
+  RwGuarded<MarkupStore> markups;
   Guarded<std::optional<std::string>> pending_open_path;
+
+  // Runs `query(const MarkupStore&)` under the read lock and returns its value. A poisoned lock
+  // answers StateLock without running it. Exceptions of `query` pass through (and poison the lock).
+  template <class Fn>
+  auto with_markup_store(Fn query) -> AppResult<std::invoke_result_t<Fn, const MarkupStore&>> {
+    auto store = markups.read();
+    if (store.poisoned()) return unexpected(AppError::state_lock());
+    return query(*store);
+  }
+  // The same under the write lock, for `change(MarkupStore&)`.
+  template <class Fn>
+  auto with_markup_store_mut(Fn change) -> AppResult<std::invoke_result_t<Fn, MarkupStore&>> {
+    auto store = markups.write();
+    if (store.poisoned()) return unexpected(AppError::state_lock());
+    return change(*store);
+  }
 };
 
 }  // namespace kv

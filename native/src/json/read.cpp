@@ -89,6 +89,11 @@ std::optional<std::string> read_json(const Json& v, bool& out) {
   return std::nullopt;
 }
 
+std::optional<std::string> read_json(const Json& v, Json& out) {
+  out = v;
+  return std::nullopt;
+}
+
 const Json& RecordReader::empty_object() {
   static const Json empty = Json::object();
   return empty;

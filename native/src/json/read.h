@@ -25,6 +25,8 @@ std::optional<std::string> read_json(const Json& v, int64_t& out);
 std::optional<std::string> read_json(const Json& v, float& out);
 std::optional<std::string> read_json(const Json& v, double& out);
 std::optional<std::string> read_json(const Json& v, bool& out);
+// Any value is taken as it is (a free JSON member of a record).
+std::optional<std::string> read_json(const Json& v, Json& out);
 
 template <class T>
 std::optional<std::string> read_json(const Json& v, std::vector<T>& out) {
