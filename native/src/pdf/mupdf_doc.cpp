@@ -1,5 +1,8 @@
 #include "pdf/mupdf_doc.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <utility>
 
@@ -180,6 +183,101 @@ AppResult<std::vector<uint8_t>> MuPdfDoc::render_tile_to_buffer(int32_t page, fl
   return png(
       [&](size_t* n, int* st) { return mupdf_render_tile_to_png(l->ctx, l->doc, page, n, st, zoom, x, y, w, h); },
       Failure{"Failed to render tile for page ", page, ""});
+}
+
+}  // namespace kv
+
+// ---- Writing a new PDF ----
+
+namespace kv {
+
+namespace {
+
+std::shared_ptr<bridge_context> share_context(bridge_context* ctx) {
+  return std::shared_ptr<bridge_context>(ctx, mupdf_drop_context);
+}
+
+// The mode an existing file at `path` has, else rw-r--r--.
+mode_t output_mode(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+}
+
+}  // namespace
+
+AppResult<std::unique_ptr<MuPdfDoc>> MuPdfDoc::create_new() {
+  bridge_context* raw = mupdf_new_context();
+  if (!raw) return unexpected(AppError::internal("Failed context"));
+  auto ctx = share_context(raw);
+  int status = MUPDF_OK;
+  bridge_document* doc = mupdf_create_pdf(raw, &status);
+  if (!doc) return unexpected(AppError::pdf("Failed to create PDF (ec: " + std::to_string(status) + ")"));
+  std::unique_ptr<MuPdfDoc> out(new MuPdfDoc("", MuPdfInner{raw, doc}, 0, false));
+  out->shared_context_ = std::move(ctx);
+  return out;
+}
+
+AppResult<std::unique_ptr<MuPdfDoc>> MuPdfDoc::open_sibling(const std::string& path) {
+  auto c_path = to_c_string(path);
+  if (!c_path) return unexpected(std::move(c_path).error());
+  auto l = inner_.lock();
+  if (l.poisoned()) return unexpected(AppError::state_lock());
+  if (!shared_context_) {
+    // A handle that owned its context alone now shares it.
+    shared_context_ = share_context(l->ctx);
+    owns_context_ = false;
+  }
+  int status = MUPDF_OK;
+  bridge_document* doc = mupdf_open_document(l->ctx, c_path->c_str(), &status);
+  if (!doc) return unexpected(AppError::pdf("Failed to open sibling doc (ec: " + std::to_string(status) + ")"));
+  const int32_t count = mupdf_get_page_count(l->ctx, doc);
+  std::unique_ptr<MuPdfDoc> out(new MuPdfDoc(path, MuPdfInner{l->ctx, doc}, count, false));
+  out->shared_context_ = shared_context_;
+  return out;
+}
+
+AppResult<Unit> MuPdfDoc::copy_page_from(MuPdfDoc& source, int32_t page) {
+  auto dst = inner_.lock();
+  if (dst.poisoned()) return unexpected(AppError::state_lock());
+  auto src = source.inner_.lock();
+  if (src.poisoned()) return unexpected(AppError::state_lock());
+  int status = MUPDF_OK;
+  if (!mupdf_copy_page(dst->ctx, dst->doc, src->doc, page, &status))
+    return unexpected(AppError::pdf("Failed to copy page (ec: " + std::to_string(status) + ")"));
+  page_count_++;
+  return Unit{};
+}
+
+AppResult<MuPdfOverlay> MuPdfDoc::begin_overlay(int32_t page) {
+  auto l = inner_.lock();
+  if (l.poisoned()) return unexpected(AppError::state_lock());
+  int status = MUPDF_OK;
+  bridge_overlay* ov = mupdf_begin_overlay(l->ctx, l->doc, page, &status);
+  if (!ov) return unexpected(AppError::pdf("Failed to begin overlay (ec: " + std::to_string(status) + ")"));
+  return MuPdfOverlay(l->ctx, ov);
+}
+
+AppResult<Unit> MuPdfDoc::save(const std::string& path) {
+  auto c_path = to_c_string(path);
+  if (!c_path) return unexpected(std::move(c_path).error());
+  auto l = inner_.lock();
+  if (l.poisoned()) return unexpected(AppError::state_lock());
+  // mkstemp reserves a fresh private name beside the output; MuPDF then writes that file.
+  std::string tmp = path + ".tmp-XXXXXX";
+  const int fd = ::mkstemp(tmp.data());
+  if (fd < 0) return unexpected(AppError::file_locked());
+  ::close(fd);
+  const int status = mupdf_save_document(l->ctx, l->doc, tmp.c_str());
+  if (status != MUPDF_OK) {
+    ::unlink(tmp.c_str());
+    if (status == MUPDF_ERR_SAVE) return unexpected(AppError::file_locked());
+    return unexpected(AppError::pdf("Failed to save PDF (code: " + std::to_string(status) + ")"));
+  }
+  if (::chmod(tmp.c_str(), output_mode(path)) != 0 || ::rename(tmp.c_str(), path.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    return unexpected(AppError::file_locked());
+  }
+  return Unit{};
 }
 
 }  // namespace kv

@@ -15,6 +15,7 @@
 #include "core/error.h"
 #include "core/guarded.h"
 #include "pdf/mupdf_bridge.h"
+#include "pdf/mupdf_overlay.h"
 #include "pdf/rgba_body.h"
 
 namespace kv {
@@ -77,6 +78,29 @@ class MuPdfDoc {
   Guarded<MuPdfInner> inner_;
   int32_t page_count_;
   bool owns_context_;
+
+  // ---- Writing a new PDF ----
+ public:
+  // An empty PDF on a new context. Errors: Internal "Failed context"; Pdf "Failed to create PDF
+  // (ec: N)".
+  static AppResult<std::unique_ptr<MuPdfDoc>> create_new();
+  // Opens `path` on this handle's context, so pages can be copied between the two. The context
+  // is shared, reference-counted: the handles may be dropped in any order. Errors: InvalidPath
+  // for a NUL byte; Pdf "Failed to open sibling doc (ec: N)".
+  AppResult<std::unique_ptr<MuPdfDoc>> open_sibling(const std::string& path);
+  // Appends page `page` of `source` (a sibling) after this document's last page. Locks this
+  // handle, then the source. Error: Pdf "Failed to copy page (ec: 8)".
+  AppResult<Unit> copy_page_from(MuPdfDoc& source, int32_t page);
+  // Starts drawing over page `page`. Error: Pdf "Failed to begin overlay (ec: 8)".
+  AppResult<MuPdfOverlay> begin_overlay(int32_t page);
+  // Writes the PDF to a temporary file beside `path` and renames it over `path`, so a failure
+  // leaves an earlier file there as it was. Errors: InvalidPath for a NUL byte; FileLocked for a
+  // failed write or rename; Pdf "Failed to save PDF (code: N)" otherwise.
+  AppResult<Unit> save(const std::string& path);
+
+ private:
+  // Set when the context is shared with siblings; released after the document is dropped.
+  std::shared_ptr<bridge_context> shared_context_;
 };
 
 }  // namespace kv

@@ -1,0 +1,349 @@
+/* The writing side of the MuPDF bridge: new PDFs, page copies, overlays and saving. Every MuPDF
+ * call sits inside an fz_try frame in this file, so no longjmp ever leaves it. */
+#define _POSIX_C_SOURCE 200809L
+
+#include "pdf/mupdf_bridge_write.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include "pdf/mupdf_bridge_internal.h"
+
+struct bridge_overlay {
+  fz_device *device;    /* writes PDF operators into `contents` */
+  fz_buffer *contents;
+  pdf_document *document;
+  pdf_obj *resources;   /* the drawing's own resources; never merged into the page's */
+  int32_t page;
+  fz_font *font;        /* null when no standard font could be loaded */
+  fz_rect bbox;         /* the page's visible box in PDF user space */
+};
+
+static pdf_document *pdf_of(fz_context *fz, bridge_document *doc) {
+  return doc && doc->document ? pdf_specifics(fz, doc->document) : NULL;
+}
+
+bridge_document *mupdf_create_pdf(bridge_context *ctx, int *status) {
+  if (!ctx) {
+    if (status) *status = MUPDF_ERR_CREATE;
+    return NULL;
+  }
+  fz_context *fz = ctx->ctx;
+  pdf_document *pdf = NULL;
+  bridge_document *doc = NULL;
+  fz_var(pdf);
+  fz_var(doc);
+  fz_try(fz) {
+    pdf = pdf_create_document(fz);
+    doc = calloc(1, sizeof *doc);
+    if (!doc) fz_throw(fz, FZ_ERROR_GENERIC, "Out of memory allocating bridge document");
+    if (pthread_mutex_init(&doc->lock, NULL) != 0) {
+      free(doc);
+      doc = NULL;
+      fz_throw(fz, FZ_ERROR_GENERIC, "Failed to create display-list lock");
+    }
+    doc->document = &pdf->super;
+  }
+  fz_catch(fz) {
+    pdf_drop_document(fz, pdf);
+    free(doc);
+    if (status) *status = MUPDF_ERR_CREATE;
+    return NULL;
+  }
+  if (status) *status = MUPDF_OK;
+  return doc;
+}
+
+int mupdf_copy_page(bridge_context *ctx, bridge_document *dst, bridge_document *src, int32_t page, int *status) {
+  if (!ctx || !dst || !src) {
+    if (status) *status = MUPDF_ERR_PAGE_COPY;
+    return 0;
+  }
+  fz_context *fz = ctx->ctx;
+  int ok = 1;
+  fz_try(fz) {
+    pdf_document *to = pdf_of(fz, dst), *from = pdf_of(fz, src);
+    if (!to || !from) fz_throw(fz, FZ_ERROR_GENERIC, "Documents must be PDF");
+    if (page < 0 || page >= pdf_count_pages(fz, from)) fz_throw(fz, FZ_ERROR_GENERIC, "invalid page number: %d", page);
+    pdf_graft_page(fz, to, -1, from, page);
+  }
+  fz_catch(fz) ok = 0;
+  if (status) *status = ok ? MUPDF_OK : MUPDF_ERR_PAGE_COPY;
+  return ok;
+}
+
+int mupdf_save_document(bridge_context *ctx, bridge_document *doc, const char *path) {
+  if (!ctx || !path) return MUPDF_ERR_SAVE;
+  fz_context *fz = ctx->ctx;
+  int status = MUPDF_OK;
+  fz_try(fz) {
+    pdf_document *pdf = pdf_of(fz, doc);
+    if (!pdf) fz_throw(fz, FZ_ERROR_GENERIC, "Not a PDF document");
+    pdf_write_options opts = pdf_default_write_options;
+    opts.do_compress = 1;
+    pdf_save_document(fz, pdf, path, &opts);
+  }
+  fz_catch(fz) status = MUPDF_ERR_SAVE;
+  return status;
+}
+
+static void free_overlay(fz_context *fz, bridge_overlay *ov) {
+  fz_drop_device(fz, ov->device);
+  fz_drop_buffer(fz, ov->contents);
+  pdf_drop_obj(fz, ov->resources);
+  fz_drop_font(fz, ov->font);
+  free(ov);
+}
+
+/* Helvetica, else Times-Roman, else none; never throws. */
+static fz_font *standard_font(fz_context *fz) {
+  static const char *const names[] = {"Helvetica", "Times-Roman"};
+  for (size_t i = 0; i < sizeof names / sizeof names[0]; i++) {
+    fz_font *font = NULL;
+    fz_var(font);
+    fz_try(fz) font = fz_new_base14_font(fz, names[i]);
+    fz_catch(fz) font = NULL;
+    if (font) return font;
+  }
+  return NULL;
+}
+
+bridge_overlay *mupdf_begin_overlay(bridge_context *ctx, bridge_document *doc, int32_t page, int *status) {
+  if (!ctx) {
+    if (status) *status = MUPDF_ERR_PAGE_COPY;
+    return NULL;
+  }
+  fz_context *fz = ctx->ctx;
+  bridge_overlay *ov = NULL;
+  pdf_page *p = NULL;
+  fz_var(ov);
+  fz_var(p);
+  fz_try(fz) {
+    pdf_document *pdf = pdf_of(fz, doc);
+    if (!pdf) fz_throw(fz, FZ_ERROR_GENERIC, "Not a PDF");
+    if (page < 0) fz_throw(fz, FZ_ERROR_GENERIC, "invalid page number: %d", page);
+    ov = calloc(1, sizeof *ov);
+    if (!ov) fz_throw(fz, FZ_ERROR_GENERIC, "Out of memory allocating overlay");
+    ov->document = pdf;
+    ov->page = page;
+    ov->contents = fz_new_buffer(fz, 1024);
+    ov->resources = pdf_new_dict(fz, pdf, 4);
+    ov->font = standard_font(fz);
+    p = pdf_load_page(fz, pdf, page);
+    fz_rect box;
+    fz_matrix ctm;
+    pdf_page_transform(fz, p, &box, &ctm);
+    ov->bbox = box;
+    ov->device = pdf_new_pdf_device(fz, pdf, fz_invert_matrix(ctm), ov->resources, ov->contents);
+  }
+  fz_always(fz) fz_drop_page(fz, (fz_page *)p);
+  fz_catch(fz) {
+    if (ov) free_overlay(fz, ov);
+    if (status) *status = MUPDF_ERR_PAGE_COPY;
+    return NULL;
+  }
+  if (status) *status = MUPDF_OK;
+  return ov;
+}
+
+int mupdf_overlay_draw_rect(bridge_context *ctx, bridge_overlay *ov, int32_t fill, float x, float y, float w,
+                            float h, float line_width, float r, float g, float b, float alpha) {
+  if (!ctx || !ov) return MUPDF_OK;
+  fz_context *fz = ctx->ctx;
+  const float color[3] = {r, g, b};
+  fz_path *path = NULL;
+  fz_stroke_state *stroke = NULL;
+  int status = MUPDF_OK;
+  fz_var(path);
+  fz_var(stroke);
+  fz_try(fz) {
+    path = fz_new_path(fz);
+    fz_moveto(fz, path, x, y);
+    fz_lineto(fz, path, x + w, y);
+    fz_lineto(fz, path, x + w, y + h);
+    fz_lineto(fz, path, x, y + h);
+    fz_closepath(fz, path);
+    if (fill) {
+      fz_fill_path(fz, ov->device, path, 0, fz_identity, fz_device_rgb(fz), color, alpha, fz_default_color_params);
+    } else {
+      stroke = fz_new_stroke_state(fz);
+      stroke->linewidth = line_width;
+      fz_stroke_path(fz, ov->device, path, stroke, fz_identity, fz_device_rgb(fz), color, alpha,
+                     fz_default_color_params);
+    }
+  }
+  fz_always(fz) {
+    fz_drop_stroke_state(fz, stroke);
+    fz_drop_path(fz, path);
+  }
+  fz_catch(fz) status = MUPDF_ERR_DRAW;
+  return status;
+}
+
+/* Lays the text out at `trm`; the caller drops the result. */
+static fz_text *layout(fz_context *fz, fz_font *font, const char *text, fz_matrix trm) {
+  fz_text *t = fz_new_text(fz);
+  fz_try(fz) fz_show_string(fz, t, font, trm, text, 0, 0, FZ_BIDI_LTR, FZ_LANG_UNSET);
+  fz_catch(fz) {
+    fz_drop_text(fz, t);
+    fz_rethrow(fz);
+  }
+  return t;
+}
+
+int mupdf_overlay_draw_text(bridge_context *ctx, bridge_overlay *ov, const char *text, float x, float y, float size,
+                            float r, float g, float b) {
+  if (!ctx || !ov || !text) return MUPDF_OK;
+  if (!ov->font) return MUPDF_ERR_DRAW;
+  fz_context *fz = ctx->ctx;
+  const float color[3] = {r, g, b};
+  fz_text *t = NULL;
+  int status = MUPDF_OK;
+  fz_var(t);
+  fz_try(fz) {
+    t = layout(fz, ov->font, text, fz_pre_scale(fz_translate(x, y), size, -size));
+    fz_fill_text(fz, ov->device, t, fz_identity, fz_device_rgb(fz), color, 1, fz_default_color_params);
+  }
+  fz_always(fz) fz_drop_text(fz, t);
+  fz_catch(fz) status = MUPDF_ERR_DRAW;
+  return status;
+}
+
+float mupdf_overlay_measure_text(bridge_context *ctx, bridge_overlay *ov, const char *text, float size) {
+  if (!ctx || !ov || !text || !ov->font || !*text) return 0;
+  fz_context *fz = ctx->ctx;
+  fz_text *t = NULL;
+  float width = 0;
+  fz_var(t);
+  fz_var(width);
+  fz_try(fz) {
+    t = layout(fz, ov->font, text, fz_scale(size, -size));
+    fz_rect box = fz_bound_text(fz, t, NULL, fz_identity);
+    width = fz_is_empty_rect(box) ? 0 : box.x1 - box.x0;
+  }
+  fz_always(fz) fz_drop_text(fz, t);
+  fz_catch(fz) width = 0;
+  return width;
+}
+
+int mupdf_overlay_draw_image(bridge_context *ctx, bridge_overlay *ov, const uint8_t *bytes, int32_t count, float x,
+                             float y, float w, float h, float alpha) {
+  if (!ctx || !ov || !bytes || count < 1) return MUPDF_OK;
+  fz_context *fz = ctx->ctx;
+  fz_buffer *buf = NULL;
+  fz_image *image = NULL;
+  int status = MUPDF_OK;
+  fz_var(buf);
+  fz_var(image);
+  fz_try(fz) {
+    buf = fz_new_buffer_from_copied_data(fz, bytes, (size_t)count);
+    image = fz_new_image_from_buffer(fz, buf);
+    fz_fill_image(fz, ov->device, image, fz_pre_scale(fz_translate(x, y), w, h), alpha, fz_default_color_params);
+  }
+  fz_always(fz) {
+    fz_drop_image(fz, image);
+    fz_drop_buffer(fz, buf);
+  }
+  fz_catch(fz) status = MUPDF_ERR_DRAW;
+  return status;
+}
+
+static pdf_obj *add_text_stream(fz_context *fz, pdf_document *pdf, const char *text) {
+  fz_buffer *buf = fz_new_buffer_from_copied_data(fz, (const unsigned char *)text, strlen(text));
+  pdf_obj *ref = NULL;
+  fz_try(fz) ref = pdf_add_stream(fz, pdf, buf, NULL, 0);
+  fz_always(fz) fz_drop_buffer(fz, buf);
+  fz_catch(fz) fz_rethrow(fz);
+  return ref;
+}
+
+/* A shallow copy of parent[key] (inherited when `inherit`), or a new empty dictionary, put back
+ * as parent[key]: the page gets dictionaries of its own, and dictionaries it shared stay as they
+ * were. */
+static pdf_obj *own_dict(fz_context *fz, pdf_document *pdf, pdf_obj *parent, pdf_obj *key, int inherit) {
+  pdf_obj *old = inherit ? pdf_dict_get_inheritable(fz, parent, key) : pdf_dict_get(fz, parent, key);
+  pdf_obj *copy = pdf_is_dict(fz, old) ? pdf_copy_dict(fz, old) : pdf_new_dict(fz, pdf, 1);
+  pdf_dict_put_drop(fz, parent, key, copy);
+  return copy;
+}
+
+/* Adds the form under the first name "KvOverlay<n>" the page's XObjects do not use yet. */
+static void add_form_resource(fz_context *fz, pdf_document *pdf, pdf_obj *page_obj, pdf_obj *form, char *name,
+                              size_t size) {
+  pdf_obj *resources = own_dict(fz, pdf, page_obj, PDF_NAME(Resources), 1);
+  pdf_obj *xobjects = own_dict(fz, pdf, resources, PDF_NAME(XObject), 0);
+  for (int n = 0;; n++) {
+    snprintf(name, size, "KvOverlay%d", n);
+    if (!pdf_dict_gets(fz, xobjects, name)) break;
+  }
+  pdf_dict_puts(fz, xobjects, name, form);
+}
+
+/* Contents become [q, old contents..., Q, invocation], or the invocation alone. */
+static void append_invocation(fz_context *fz, pdf_document *pdf, pdf_obj *page_obj, const char *name) {
+  char ops[64];
+  snprintf(ops, sizeof ops, "q /%s Do Q\n", name);
+  pdf_obj *invoke = add_text_stream(fz, pdf, ops);
+  pdf_obj *array = NULL;
+  fz_var(array);
+  fz_try(fz) {
+    pdf_obj *old = pdf_dict_get(fz, page_obj, PDF_NAME(Contents));
+    if (!old) {
+      pdf_dict_put(fz, page_obj, PDF_NAME(Contents), invoke);
+    } else {
+      array = pdf_new_array(fz, pdf, 4);
+      pdf_array_push_drop(fz, array, add_text_stream(fz, pdf, "q\n"));
+      if (pdf_is_array(fz, old)) {
+        int n = pdf_array_len(fz, old);
+        for (int i = 0; i < n; i++) pdf_array_push(fz, array, pdf_array_get(fz, old, i));
+      } else {
+        pdf_array_push(fz, array, old);
+      }
+      pdf_array_push_drop(fz, array, add_text_stream(fz, pdf, "Q\n"));
+      pdf_array_push(fz, array, invoke);
+      pdf_dict_put(fz, page_obj, PDF_NAME(Contents), array);
+    }
+  }
+  fz_always(fz) {
+    pdf_drop_obj(fz, array);
+    pdf_drop_obj(fz, invoke);
+  }
+  fz_catch(fz) fz_rethrow(fz);
+}
+
+int mupdf_end_overlay(bridge_context *ctx, bridge_overlay *ov) {
+  if (!ctx || !ov) return MUPDF_OK;
+  fz_context *fz = ctx->ctx;
+  pdf_obj *form = NULL;
+  int status = MUPDF_OK;
+  fz_var(form);
+  fz_try(fz) {
+    fz_close_device(fz, ov->device);
+    fz_drop_device(fz, ov->device);
+    ov->device = NULL;
+    form = pdf_new_xobject(fz, ov->document, ov->bbox, fz_identity, ov->resources, ov->contents);
+    pdf_obj *page_obj = pdf_lookup_page_obj(fz, ov->document, ov->page);
+    if (!page_obj) fz_throw(fz, FZ_ERROR_GENERIC, "Page missing");
+    char name[32];
+    add_form_resource(fz, ov->document, page_obj, form, name, sizeof name);
+    append_invocation(fz, ov->document, page_obj, name);
+  }
+  fz_always(fz) {
+    pdf_drop_obj(fz, form);
+    free_overlay(fz, ov);
+  }
+  fz_catch(fz) status = MUPDF_ERR_PAGE_COPY;
+  return status;
+}
+
+void mupdf_discard_overlay(bridge_context *ctx, bridge_overlay *ov) {
+  if (!ctx || !ov) return;
+  fz_context *fz = ctx->ctx;
+  fz_try(fz) fz_close_device(fz, ov->device);
+  fz_catch(fz) { /* nothing was written into the page; the device is dropped below */ }
+  free_overlay(fz, ov);
+}

@@ -1,0 +1,72 @@
+/* mupdf_bridge_write: building a new PDF from pages of another one and drawing over its pages.
+ *
+ * Same rules as mupdf_bridge.h: no longjmp leaves these functions; failure is a null/zero result
+ * or a status code (0 success, 5 save, 6 drawing, 7 creation, 8 page copy and overlays).
+ *
+ * Coordinates of an overlay are MuPDF page space in points (origin at the top-left of the page as
+ * displayed, y down), as for page bounds and renders. Colours and opacities run from 0 to 1.
+ *
+ * Ownership: a document from mupdf_create_pdf is released with mupdf_drop_document. An overlay
+ * belongs to the caller until mupdf_end_overlay (writes it into the page) or
+ * mupdf_discard_overlay (drops it unwritten); either frees it, exactly one must be called, and the
+ * document must outlive the overlay. An overlay, its document and every sibling opened on the same
+ * context are used by one thread at a time. */
+#ifndef KORVANEL_MUPDF_BRIDGE_WRITE_H
+#define KORVANEL_MUPDF_BRIDGE_WRITE_H
+
+#include <stdint.h>
+
+#include "pdf/mupdf_bridge.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct bridge_overlay bridge_overlay;
+
+/* A new empty PDF on the context, or null with *status = 7. */
+bridge_document *mupdf_create_pdf(bridge_context *ctx, int *status);
+
+/* Appends page `page` of `src` after the last page of `dst`; both must be PDFs opened on `ctx`.
+ * 1 with *status = 0, or 0 with *status = 8. */
+int mupdf_copy_page(bridge_context *ctx, bridge_document *dst, bridge_document *src, int32_t page, int *status);
+
+/* Saves the PDF to `path` with compressed streams (written in place: callers wanting atomic
+ * replacement save to a temporary path and rename). Returns 0 or 5. */
+int mupdf_save_document(bridge_context *ctx, bridge_document *doc, const char *path);
+
+/* Starts drawing over page `page`; the overlay, or null with *status = 8. */
+bridge_overlay *mupdf_begin_overlay(bridge_context *ctx, bridge_document *doc, int32_t page, int *status);
+
+/* A filled (fill != 0, non-zero winding) or stroked rectangle. Returns 0 (also for a null overlay,
+ * which draws nothing) or 6. */
+int mupdf_overlay_draw_rect(bridge_context *ctx, bridge_overlay *ov, int32_t fill, float x, float y, float w,
+                            float h, float line_width, float r, float g, float b, float alpha);
+
+/* UTF-8 text in the overlay's standard font, baseline starting at (x, y), opaque. Returns 0 (also
+ * for a null overlay or text), or 6 on failure or when no standard font could be loaded. */
+int mupdf_overlay_draw_text(bridge_context *ctx, bridge_overlay *ov, const char *text, float x, float y, float size,
+                            float r, float g, float b);
+
+/* Width in points of the text's glyph box at `size`; 0 for the empty text or on any failure. */
+float mupdf_overlay_measure_text(bridge_context *ctx, bridge_overlay *ov, const char *text, float size);
+
+/* Decodes `bytes` as an image (any format MuPDF reads) and fills the rectangle x, y, w, h with it
+ * at the given opacity. Returns 0 (also for a null overlay, null bytes or count < 1: nothing drawn)
+ * or 6. The bytes stay owned by the caller. */
+int mupdf_overlay_draw_image(bridge_context *ctx, bridge_overlay *ov, const uint8_t *bytes, int32_t count, float x,
+                             float y, float w, float h, float alpha);
+
+/* Writes the overlay into its page and frees it (also on failure). Returns 0 (also for null) or 8.
+ * The drawing goes into a form XObject with its own resources, so the page's own resource names
+ * are never touched; the page's content is wrapped in q/Q before it. */
+int mupdf_end_overlay(bridge_context *ctx, bridge_overlay *ov);
+
+/* Frees an overlay without writing it into its page; null is ignored. */
+void mupdf_discard_overlay(bridge_context *ctx, bridge_overlay *ov);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,45 @@
+// MuPdfOverlay: drawing over one page of a PDF being written (see mupdf_bridge_write.h).
+//
+// Holds an open bridge overlay; the MuPdfDoc it was begun on must outlive it and must not be used
+// from another thread while it is open. `finish` writes the drawing into the page; an overlay
+// dropped unfinished is discarded (the page stays as it was). No method takes a lock or throws.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/rgb.h"
+#include "pdf/mupdf_bridge_write.h"
+
+namespace kv {
+
+class MuPdfOverlay {
+ public:
+  // Takes over `overlay`; `ctx` is borrowed.
+  MuPdfOverlay(bridge_context* ctx, bridge_overlay* overlay) : ctx_(ctx), overlay_(overlay) {}
+  ~MuPdfOverlay();
+  MuPdfOverlay(MuPdfOverlay&& other) noexcept;
+  MuPdfOverlay& operator=(MuPdfOverlay&&) = delete;
+  MuPdfOverlay(const MuPdfOverlay&) = delete;
+  MuPdfOverlay& operator=(const MuPdfOverlay&) = delete;
+
+  // Width in points at `size`; 0 on any failure. A text holding a NUL byte is measured as empty.
+  float measure_text(const std::string& text, float size) const;
+  // Opaque text with its baseline starting at (x, y); failures are ignored (nothing drawn). A
+  // text holding a NUL byte is drawn as empty.
+  void draw_text(const std::string& text, float x, float y, float size, Rgb ink);
+  // Bridge status (0 or 6).
+  int draw_rect(bool fill, float x, float y, float w, float h, float line_width, Rgb colour, float alpha);
+  int draw_image(const std::vector<uint8_t>& bytes, float x, float y, float w, float h, float alpha);
+
+  // Writes the drawing into the page and releases the overlay; the bridge status (0 or 8). Later
+  // calls draw nothing and answer 0.
+  int finish();
+
+ private:
+  bridge_context* ctx_;
+  bridge_overlay* overlay_;
+};
+
+}  // namespace kv

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "pdf/mupdf_doc.h"
+#include "pdf_pixels.h"
+#include "test_support.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Pair {
+  std::unique_ptr<MuPdfDoc> out;
+  std::unique_ptr<MuPdfDoc> src;
+};
+
+Pair new_pair(const std::string& fixture) {
+  auto out = MuPdfDoc::create_new();
+  EXPECT_TRUE(out) << (out ? "" : out.error().message());
+  if (!out) return {};
+  auto src = (*out)->open_sibling(test::fixture(fixture));
+  EXPECT_TRUE(src) << (src ? "" : src.error().message());
+  if (!src) return {};
+  return {std::move(*out), std::move(*src)};
+}
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+template <class T>
+std::string outcome(const AppResult<T>& r) {
+  return r ? "ok" : r.error().message();
+}
+
+TEST(PdfWriting, CopiesPagesInCallOrderAndSaves) {
+  test::TempDir dir;
+  auto [out, src] = new_pair("export_mixed.pdf");
+  ASSERT_TRUE(out && src);
+  EXPECT_EQ(src->page_count(), 3);
+  for (int32_t page : {2, 0, 0}) ASSERT_EQ(outcome(out->copy_page_from(*src, page)), "ok");
+  EXPECT_EQ(out->page_count(), 3);
+  const auto path = (dir.path() / "copy.pdf").string();
+  ASSERT_EQ(outcome(out->save(path)), "ok");
+  src.reset();  // the sibling and the owner share the context: any drop order is safe
+  out.reset();
+
+  auto again = MuPdfDoc::open(path);
+  ASSERT_TRUE(again);
+  ASSERT_EQ((*again)->page_count(), 3);
+  EXPECT_EQ((*again)->get_page_bounds(0).value(), (PageBounds{0, 0, 612, 792}));
+  EXPECT_EQ((*again)->get_page_bounds(1).value(), (PageBounds{0, 0, 792, 612}));
+  EXPECT_EQ((*again)->get_page_bounds(2).value(), (PageBounds{0, 0, 792, 612}));
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+}
+
+TEST(PdfWriting, FailuresAreErrorValues) {
+  test::TempDir dir;
+  auto [out, src] = new_pair("export_letter.pdf");
+  ASSERT_TRUE(out && src);
+  EXPECT_EQ(outcome(out->copy_page_from(*src, 2)), "PDF operation failed: Failed to copy page (ec: 8)");
+  EXPECT_EQ(outcome(out->copy_page_from(*src, -1)), "PDF operation failed: Failed to copy page (ec: 8)");
+  EXPECT_EQ(outcome(out->begin_overlay(0)), "PDF operation failed: Failed to begin overlay (ec: 8)");
+  EXPECT_EQ(outcome(out->open_sibling(test::fixture("garbage.pdf"))),
+            "PDF operation failed: Failed to open sibling doc (ec: 2)");
+  EXPECT_EQ(outcome(out->open_sibling(std::string("a\0b", 3))),
+            "Invalid path: nul byte found in provided data at position: 1");
+  const std::string locked = "File is locked by another program. Please close it and try again.";
+  EXPECT_EQ(outcome(out->save((dir.path() / "missing" / "out.pdf").string())), locked);
+  EXPECT_EQ(outcome(out->save(std::string("x\0.pdf", 6))), "Invalid path: nul byte found in provided data at position: 1");
+  // A failed final rename (the output path is a folder) leaves the folder and no temporary file.
+  fs::create_directory(dir.path() / "taken.pdf");
+  EXPECT_EQ(outcome(out->save((dir.path() / "taken.pdf").string())), locked);
+  EXPECT_TRUE(fs::is_directory(dir.path() / "taken.pdf"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(PdfWriting, OverlayDrawsOverThePageAndKeepsItsResources) {
+  test::TempDir dir;
+  auto [out, src] = new_pair("export_mixed.pdf");
+  ASSERT_TRUE(out && src);
+  ASSERT_EQ(outcome(out->copy_page_from(*src, 2)), "ok");
+  auto ov = out->begin_overlay(0);
+  ASSERT_TRUE(ov) << ov.error().message();
+  // Text and a translucent fill make the drawing use the names "/F0" and "/Alp0" of its own.
+  EXPECT_EQ(ov->draw_rect(true, 500, 500, 50, 50, 0, Rgb{1, 0, 0}, 1), 0);
+  EXPECT_EQ(ov->draw_rect(true, 500, 600, 50, 50, 0, Rgb{1, 0, 0}, 0.6f), 0);
+  EXPECT_EQ(ov->draw_rect(false, 450, 450, 20, 20, 0.425f, Rgb{0, 0, 0}, 1), 0);
+  ov->draw_text("Hello", 72, 400, 20, Rgb{0, 0, 0});
+  EXPECT_GT(ov->measure_text("Hello", 20), 30.f);
+  EXPECT_EQ(ov->measure_text("", 20), 0.f);
+  EXPECT_EQ(ov->measure_text(std::string("He\0llo", 6), 20), 0.f);
+  EXPECT_EQ(ov->draw_image({}, 0, 0, 10, 10, 1), 0);
+  EXPECT_EQ(ov->draw_image({1, 2, 3, 4}, 0, 0, 10, 10, 1), 6);
+  EXPECT_EQ(ov->finish(), 0);
+  const auto path = (dir.path() / "overlay.pdf").string();
+  ASSERT_EQ(outcome(out->save(path)), "ok");
+
+  auto again = MuPdfDoc::open(path);
+  ASSERT_TRUE(again);
+  auto px = test::render_page(**again, 0);
+  ASSERT_TRUE(px);
+  const struct {
+    int x, y;
+    test::Rgb8 expected;
+  } cases[] = {
+      {350, 350, {0, 0, 255}},    // the page's own square under its own "/Alp0" stays opaque blue
+      {150, 150, {0, 0, 0}},      // the page's reference box
+      {525, 525, {255, 0, 0}},    // opaque overlay fill
+      {525, 625, {255, 102, 102}}, // 0.6 over white
+      {20, 780, {255, 255, 255}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    EXPECT_TRUE(test::near(px->at(c.x, c.y), c.expected, 3));
+  }
+}
+
+TEST(PdfWriting, OverlayLandsInDisplayedSpaceOnRotatedAndOffsetPages) {
+  test::TempDir dir;
+  auto [out, src] = new_pair("export_mixed.pdf");
+  ASSERT_TRUE(out && src);
+  for (int32_t page : {0, 1}) {
+    ASSERT_EQ(outcome(out->copy_page_from(*src, page)), "ok");
+    auto ov = out->begin_overlay(page);
+    ASSERT_TRUE(ov);
+    EXPECT_EQ(ov->draw_rect(true, 120, 120, 20, 20, 0, Rgb{0, 1, 0}, 1), 0);
+    EXPECT_EQ(ov->finish(), 0);
+  }
+  const auto path = (dir.path() / "rotated.pdf").string();
+  ASSERT_EQ(outcome(out->save(path)), "ok");
+  auto again = MuPdfDoc::open(path);
+  ASSERT_TRUE(again);
+  for (int32_t page : {0, 1}) {
+    SCOPED_TRACE(page);
+    auto px = test::render_page(**again, page);
+    ASSERT_TRUE(px);
+    EXPECT_TRUE(test::near(px->at(130, 130), {0, 255, 0}, 3));
+    EXPECT_TRUE(test::near(px->at(180, 180), {0, 0, 0}, 3));
+  }
+}
+
+TEST(PdfWriting, DiscardedOverlayLeavesThePageAlone) {
+  test::TempDir dir;
+  auto [out, src] = new_pair("export_letter.pdf");
+  ASSERT_TRUE(out && src);
+  ASSERT_EQ(outcome(out->copy_page_from(*src, 0)), "ok");
+  {
+    auto ov = out->begin_overlay(0);
+    ASSERT_TRUE(ov);
+    EXPECT_EQ(ov->draw_rect(true, 300, 300, 50, 50, 0, Rgb{1, 0, 0}, 1), 0);
+  }
+  const auto path = (dir.path() / "plain.pdf").string();
+  ASSERT_EQ(outcome(out->save(path)), "ok");
+  auto again = MuPdfDoc::open(path);
+  ASSERT_TRUE(again);
+  auto px = test::render_page(**again, 0);
+  ASSERT_TRUE(px);
+  EXPECT_TRUE(test::near(px->at(320, 320), {255, 255, 255}, 0));
+}
+
+}  // namespace
+}  // namespace kv
