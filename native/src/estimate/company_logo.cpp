@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/unique_fd.h"
+
 namespace kv {
 
 namespace fs = std::filesystem;
@@ -31,25 +33,11 @@ bool lies_inside(const fs::path& file, const fs::path& folder) {
   return true;
 }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 std::string errno_text() { return std::error_code(errno, std::generic_category()).message(); }
 
 // Inspects and reads the resolved file through one descriptor, so the size checked is the size read.
 AppResult<std::optional<LogoAsset>> read_logo_file(const fs::path& resolved) {
-  Fd fd(::open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  UniqueFd fd(::open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return unexpected(AppError::internal("Failed to inspect company logo: " + errno_text()));
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return unexpected(AppError::internal("Failed to inspect company logo: " + errno_text()));
