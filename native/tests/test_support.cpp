@@ -8,6 +8,8 @@ namespace kv::test {
 
 std::string fixture(const std::string& name) { return std::string(KV_FIXTURE_DIR) + "/" + name; }
 
+std::filesystem::path resource_dir() { return KV_RESOURCE_DIR; }
+
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "kvtest-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
@@ -29,8 +31,8 @@ std::vector<std::pair<std::string, Json>> RecordingAppHandle::events() {
   return events_;
 }
 
-Harness::Harness(std::filesystem::path data_dir)
-    : app(std::make_shared<RecordingAppHandle>(std::move(data_dir))), dispatcher(state, app, runtime, command_table()) {}
+Harness::Harness(std::filesystem::path data_dir, std::optional<std::filesystem::path> resource_dir)
+    : app(std::make_shared<RecordingAppHandle>(std::move(data_dir), std::move(resource_dir))), dispatcher(state, app, runtime, command_table()) {}
 
 Answer Harness::call(const std::string& name, const std::string& args_json) {
   std::promise<Answer> p;

@@ -11,6 +11,8 @@ namespace kv::test {
 
 // Path of a generated fixture file.
 std::string fixture(const std::string& name);
+// The build's resource folder (the Typst engine, the estimate template and its fonts).
+std::filesystem::path resource_dir();
 
 // A fresh private folder under the system temporary folder, removed with the object.
 class TempDir {
@@ -26,15 +28,18 @@ class TempDir {
 // An application handle that records emitted events.
 class RecordingAppHandle : public AppHandle {
  public:
-  explicit RecordingAppHandle(std::filesystem::path data_dir = {}) : data_dir_(std::move(data_dir)) {}
+  explicit RecordingAppHandle(std::filesystem::path data_dir = {},
+                              std::optional<std::filesystem::path> resource_dir = std::nullopt)
+      : data_dir_(std::move(data_dir)), resource_dir_(std::move(resource_dir)) {}
   std::filesystem::path app_data_dir() const override { return data_dir_; }
-  std::optional<std::filesystem::path> resource_dir() const override { return std::nullopt; }
+  std::optional<std::filesystem::path> resource_dir() const override { return resource_dir_; }
   bool has_window(const std::string& label) const override { return label == "main"; }
   void emit(const std::string& event, const Json& payload) override;
   std::vector<std::pair<std::string, Json>> events();
 
  private:
   std::filesystem::path data_dir_;
+  std::optional<std::filesystem::path> resource_dir_;
   std::mutex mutex_;
   std::vector<std::pair<std::string, Json>> events_;
 };
@@ -42,7 +47,8 @@ class RecordingAppHandle : public AppHandle {
 // A dispatcher over its own state and runtime; `call` waits for the answer.
 class Harness {
  public:
-  explicit Harness(std::filesystem::path data_dir = {});
+  explicit Harness(std::filesystem::path data_dir = {},
+                   std::optional<std::filesystem::path> resource_dir = std::nullopt);
   Answer call(const std::string& name, const std::string& args_json);
   // The answer's JSON value, or the error text as a JSON string.
   Json value(const std::string& name, const std::string& args_json) { return Json::parse(call(name, args_json).json); }

@@ -26,4 +26,8 @@ inline constexpr const char* kAppIdentifier = "com.korvanel.app";
 // $XDG_DATA_HOME/<identifier>, falling back to ~/.local/share/<identifier>.
 std::filesystem::path default_app_data_dir();
 
+// <folder of the running executable>/resources, or nothing when the executable cannot be found.
+// Never throws.
+std::optional<std::filesystem::path> executable_resource_dir();
+
 }  // namespace kv

@@ -1,5 +1,6 @@
 #include "commands/core_commands.h"
 #include "commands/dispatcher.h"
+#include "estimate/estimate_command.h"
 #include "markup/markup_commands.h"
 #include "pdf/doc_state.h"
 #include "pdf/page_commands.h"
@@ -41,7 +42,7 @@ std::vector<CommandSpec> command_table() {
       {"get_markup_candidates", M::Now, cmd_get_markup_candidates},
       {"get_all_markups", M::Now, cmd_get_all_markups},
       {"export_pdf", M::Task, later("export_pdf")},
-      {"generate_typst_estimate", M::TaskBlocking, later("generate_typst_estimate")},
+      {"generate_typst_estimate", M::TaskBlocking, cmd_generate_typst_estimate},
       {"load_project_file", M::Task, later("load_project_file")},
       {"save_project_file", M::Task, later("save_project_file")},
       {"load_project_bundle", M::Task, later("load_project_bundle")},

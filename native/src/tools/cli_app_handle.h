@@ -12,7 +12,7 @@ namespace kv {
 class CliAppHandle : public AppHandle {
  public:
   std::filesystem::path app_data_dir() const override { return default_app_data_dir(); }
-  std::optional<std::filesystem::path> resource_dir() const override { return std::nullopt; }
+  std::optional<std::filesystem::path> resource_dir() const override { return executable_resource_dir(); }
   bool has_window(const std::string& label) const override { return label == "main"; }
   void emit(const std::string& event, const Json& payload) override {
     std::lock_guard<std::mutex> g(out_);

@@ -1,0 +1,87 @@
+#include "estimate/company_logo.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "core/unique_fd.h"
+
+namespace kv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool blank(const std::string& s) {
+  return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c); });
+}
+
+// Whole components: "/a/estimate-assets-old/x" is not inside "/a/estimate-assets".
+bool lies_inside(const fs::path& file, const fs::path& folder) {
+  auto f = file.begin();
+  for (auto d = folder.begin(); d != folder.end(); ++d, ++f) {
+    if (d->empty()) continue;  // a trailing separator
+    if (f == file.end() || *f != *d) return false;
+  }
+  return true;
+}
+
+std::string errno_text() { return std::error_code(errno, std::generic_category()).message(); }
+
+// Inspects and reads the resolved file through one descriptor, so the size checked is the size read.
+AppResult<std::optional<LogoAsset>> read_logo_file(const fs::path& resolved) {
+  UniqueFd fd(::open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (fd.get() < 0) return unexpected(AppError::internal("Failed to inspect company logo: " + errno_text()));
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return unexpected(AppError::internal("Failed to inspect company logo: " + errno_text()));
+  if (!S_ISREG(st.st_mode)) return std::optional<LogoAsset>();
+  if (static_cast<std::uintmax_t>(st.st_size) > kMaxLogoBytes)
+    return unexpected(AppError::validation("Company logo must be smaller than 10 MB."));
+  LogoAsset logo{kLogoAssetName, {}};
+  logo.bytes.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  while (got < logo.bytes.size()) {
+    ssize_t n = ::read(fd.get(), logo.bytes.data() + got, logo.bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return unexpected(AppError::internal("Failed to read company logo: " + errno_text()));
+    if (n == 0) break;  // shrank while we read: keep what is there
+    got += static_cast<std::size_t>(n);
+  }
+  logo.bytes.resize(got);
+  return std::optional<LogoAsset>(std::move(logo));
+}
+
+}  // namespace
+
+AppResult<std::optional<LogoAsset>> load_company_logo(const AppHandle& app, const CompanyInfo& company) {
+  using None = std::optional<LogoAsset>;
+  if (!company.logo_path || blank(*company.logo_path)) return None();
+  const std::string& raw = *company.logo_path;
+  // A path with a NUL byte names no file the system could inspect.
+  if (raw.find('\0') != std::string::npos) return None();
+  std::error_code ec;
+  if (!fs::exists(fs::status(raw, ec)) || ec) return None();
+
+  fs::path data_dir = app.app_data_dir();
+  if (data_dir.empty()) return unexpected(AppError::internal("Failed to get app data dir: no data folder for this user"));
+  fs::path folder = data_dir / kLogoFolderName;
+  fs::create_directories(folder, ec);
+  if (ec) return unexpected(AppError::internal("Failed to create logo directory: " + ec.message()));
+
+  fs::path resolved_folder = fs::canonical(folder, ec);
+  if (ec) return unexpected(AppError::internal("Failed to resolve logo directory: " + ec.message()));
+  fs::path resolved_logo = fs::canonical(raw, ec);
+  if (ec) return unexpected(AppError::internal("Failed to resolve logo path: " + ec.message()));
+  if (!lies_inside(resolved_logo, resolved_folder))
+    return unexpected(AppError::invalid_path("Company logo must be stored inside the app data logo directory."));
+  return read_logo_file(resolved_logo);
+}
+
+}  // namespace kv

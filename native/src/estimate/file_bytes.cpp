@@ -1,0 +1,70 @@
+#include "estimate/file_bytes.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+#include "core/unique_fd.h"
+
+namespace kv {
+
+namespace {
+
+std::string errno_text() { return std::error_code(errno, std::generic_category()).message(); }
+
+std::optional<std::string> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno_text();
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> write_new_file(const std::filesystem::path& path, std::string_view bytes) {
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (!fd.valid()) return errno_text();
+  return write_all(fd.get(), bytes);
+}
+
+Expected<std::vector<uint8_t>, std::string> read_whole_file(const std::filesystem::path& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return unexpected(errno_text());
+  std::vector<uint8_t> out;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+  uint8_t buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return unexpected(errno_text());
+    if (n == 0) return out;
+    out.insert(out.end(), buf, buf + n);
+  }
+}
+
+std::optional<std::string> replace_file(const std::string& path, std::string_view bytes) {
+  if (path.find('\0') != std::string::npos) return std::string("file name contained an unexpected NUL byte");
+  std::string temp = path + ".tmp-XXXXXX";
+  UniqueFd fd(::mkstemp(temp.data()));
+  if (!fd.valid()) return errno_text();
+  auto failed = [&](std::string reason) {
+    ::unlink(temp.c_str());
+    return std::optional<std::string>(std::move(reason));
+  };
+  if (auto err = write_all(fd.get(), bytes)) return failed(*err);
+  if (::fchmod(fd.get(), 0644) != 0 || ::fdatasync(fd.get()) != 0) return failed(errno_text());
+  fd.reset();
+  if (std::rename(temp.c_str(), path.c_str()) != 0) return failed(errno_text());
+  return std::nullopt;
+}
+
+}  // namespace kv
