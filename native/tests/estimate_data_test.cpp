@@ -104,7 +104,7 @@ TEST(EstimateData, InputDictionaryLeavesOutWhatIsNotGiven) {
   EXPECT_EQ(inputs["company"]["logoFile"], "company-logo.png");
 }
 
-class CompanyLogo : public ::testing::Test {
+class EstimateLogo : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(folder());
@@ -123,7 +123,7 @@ class CompanyLogo : public ::testing::Test {
   test::RecordingAppHandle app{dir.path() / "data"};
 };
 
-TEST_F(CompanyLogo, PathsThatMeanNoLogo) {
+TEST_F(EstimateLogo, PathsThatMeanNoLogo) {
   std::filesystem::create_directories(folder() / "sub");
   for (const std::optional<std::string>& p :
        {std::optional<std::string>(), std::optional<std::string>("  \t"), std::optional<std::string>((folder() / "gone.png").string()),
@@ -134,7 +134,7 @@ TEST_F(CompanyLogo, PathsThatMeanNoLogo) {
   }
 }
 
-TEST_F(CompanyLogo, StoredLogoIsReadUnderItsFixedNameAlsoThroughALink) {
+TEST_F(EstimateLogo, StoredLogoIsReadUnderItsFixedNameAlsoThroughALink) {
   std::filesystem::create_symlink(folder() / "company-logo.png", dir.path() / "link.png");
   std::filesystem::create_directories(dir.path() / "data" / "other");
   std::filesystem::create_directory_symlink(folder(), dir.path() / "data" / "other" / "assets");
@@ -148,7 +148,7 @@ TEST_F(CompanyLogo, StoredLogoIsReadUnderItsFixedNameAlsoThroughALink) {
   }
 }
 
-TEST_F(CompanyLogo, RefusalsAndTheirTexts) {
+TEST_F(EstimateLogo, RefusalsAndTheirTexts) {
   std::filesystem::create_directories(dir.path() / "data" / "estimate-assets-old");
   write(dir.path() / "data" / "estimate-assets-old" / "a.png", 10);
   write(dir.path() / "outside.png", 10);
