@@ -117,6 +117,32 @@ TEST_F(EstimatePdf, MoneyAndTextsPrintAsTheyAre) {
   for (const auto& l : lines) EXPECT_EQ(l.find("\u22120.00"), std::string::npos) << l;
 }
 
+TEST_F(EstimatePdf, QuantityUnitAndClientLines) {
+  auto data = estimate({item("G", 1), item("G", 2)});
+  data.items[0].quantity = 2.3456;
+  data.items[1].quantity_display = "3 boxes #x";
+  data.items[1].unit = "SF";
+  struct Case {
+    const char* city;
+    const char* state;
+    const char* zip;
+    const char* line;  // null: no city line
+  } cases[] = {{"Austin", "", "78701", "Austin 78701"}, {"Austin", "TX", "78701", "Austin, TX 78701"}, {"", "", "", nullptr}};
+  for (const auto& c : cases) {
+    data.job.client_city = c.city;
+    data.job.client_state = c.state;
+    data.job.client_zip = c.zip;
+    auto lines = all_lines(compile(data));
+    for (const char* s : {"2.35", "EA", "3 boxes #x", "SF"}) EXPECT_TRUE(has_line(lines, s)) << s;
+    auto client = std::find(lines.begin(), lines.end(), "CLIENT");
+    ASSERT_NE(client, lines.end());
+    // The client block: its title, then the name and the company (the address is empty).
+    EXPECT_EQ(*(client + 1), "Ann");
+    EXPECT_EQ(*(client + 2), "Interior #strong[x]");
+    EXPECT_EQ(*(client + 3), c.line ? c.line : "#") << "after the client block comes the table";
+  }
+}
+
 TEST_F(EstimatePdf, TaxRowsOnlyAboveHalfACent) {
   struct Case {
     double tax;
@@ -139,7 +165,7 @@ TEST_F(EstimatePdf, TaxRowsOnlyAboveHalfACent) {
 
 TEST_F(EstimatePdf, LongTablesRepeatTheColumnHeaderAndShortOnesFitOnePage) {
   std::vector<EstimateItem> items;
-  for (int i = 0; i < 60; ++i) items.push_back(item("Group " + std::to_string(i / 10), i));
+  for (int i = 0; i < 60; ++i) items.push_back(item("Group " + std::to_string(i / 5), i));
   auto pages = compile(estimate(items));
   ASSERT_GE(pages.size(), 2u);
   const std::vector<std::string> header{"#", "Description", "Quantity", "Unit", "Unit Price", "Total"};
@@ -150,7 +176,7 @@ TEST_F(EstimatePdf, LongTablesRepeatTheColumnHeaderAndShortOnesFitOnePage) {
     ASSERT_GE(pages[p].size(), header.size());
     EXPECT_EQ(std::vector<std::string>(pages[p].begin(), pages[p].begin() + header.size()), header) << "page " << p + 1;
   }
-  EXPECT_TRUE(has_line(pages[1], "6.10"));
+  for (const char* s : {"12", "Group 11", "12.1", "12.5"}) EXPECT_TRUE(has_line(all_lines(pages), s)) << s;
 
   pages = compile(estimate({}));
   ASSERT_EQ(pages.size(), 1u);
