@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "estimate/estimate_engine.h"
@@ -141,6 +142,18 @@ TEST_F(EstimatePdf, QuantityUnitAndClientLines) {
     EXPECT_EQ(*(client + 2), "Interior #strong[x]");
     EXPECT_EQ(*(client + 3), c.line ? c.line : "#") << "after the client block comes the table";
   }
+}
+
+TEST_F(EstimatePdf, OnlyTheBundledFontsAreEmbedded) {
+  // Characters none of the bundled faces has must not pull in another font.
+  compile(estimate({item("Snow \u2603 \u6f22 \u2230", 1, "\u2318 key")}));
+  fs::path file = scratch.path() / "fonts.pdf";
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(last_pdf.data()), last_pdf.size());
+  std::istringstream listing(output_of("pdffonts '" + file.string() + "' | tail -n +3"));
+  const std::regex bundled(R"([A-Z]{6}\+(Inter-(Regular|Italic|Medium|Bold)(-Identity-H)?|DejaVuSerif(-Bold)?))");
+  int fonts = 0;
+  for (std::string name; listing >> name; listing.ignore(1 << 10, '\n'), ++fonts) EXPECT_TRUE(std::regex_match(name, bundled)) << name;
+  EXPECT_GE(fonts, 3);
 }
 
 TEST_F(EstimatePdf, TaxRowsOnlyAboveHalfACent) {
