@@ -40,3 +40,35 @@ done
 
 echo "== (b), (c) in process"
 "$build/bench/render_bench" --benchmark_counters_tabular=true
+
+echo "== (d) estimate PDF, 200 items with a logo: korvanel-invoke generate_typst_estimate vs a bare typst compile"
+resources=$build/resources
+est=$tmp/estimate
+mkdir -p "$est/data/com.korvanel.app/estimate-assets" "$est/prepared"
+logo=$est/data/com.korvanel.app/estimate-assets/company-logo.png
+cp "$fixtures/logo.png" "$logo"
+items=""
+for i in $(seq 1 200); do
+  items+="${items:+,}{\"description\":\"Item $i\",\"quantity\":2.5,\"price\":$i,\"total\":$((i * 2)),\"group\":\"Group $(((i - 1) / 20 + 1))\",\"unit\":\"SF\"}"
+done
+job='{"estimateNumber":"E-200","date":"2026-12-18","clientName":"Ann","clientCompany":"Co","clientAddress":"2 Rd","clientCity":"Austin","clientState":"TX","clientZip":"78701","description":"Two hundred items"}'
+totals='{"itemsSubtotal":40200,"adjustments":0,"tax":3316.5,"grandTotal":43516.5}'
+company() {  # the member that differs: the command reads logoPath, the template logoFile
+  echo "{\"name\":\"Acme\",\"address\":\"1 Main\",\"city\":\"Austin\",\"state\":\"TX\",\"zip\":\"78701\",\"phone\":\"555\",\"taxPercent\":8.25,$1}"
+}
+request="generate_typst_estimate {\"data\":{\"company\":$(company "\"logoPath\":\"$logo\""),\"job\":$job,\"items\":[$items],\"totals\":$totals},\"savePath\":\"$est/out.pdf\"}"
+# The data's members are the template's inputs too, so the same text prepares the bare folder.
+echo "{\"company\":$(company '"logoFile":"company-logo.png"'),\"job\":$job,\"items\":[$items],\"totals\":$totals}" >"$est/prepared/inputs.json"
+cp "$resources/estimate/estimate.typ" "$est/prepared/"
+cp "$fixtures/logo.png" "$est/prepared/company-logo.png"
+invoke_estimate() { XDG_DATA_HOME=$est/data "$invoke" <<<"$request"; }
+bare_typst() {
+  FONTCONFIG_FILE=$resources/estimate/fonts.conf "$resources/typst" compile --root "$est/prepared" \
+    --font-path "$resources/estimate/fonts" "$est/prepared/estimate.typ" "$est/prepared/out.pdf"
+}
+[ "$(invoke_estimate)" = "null" ] || { echo "bench: generate_typst_estimate failed"; exit 1; }
+ours=$(median_ms invoke_estimate)
+theirs=$(median_ms bare_typst)
+ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+echo "200 items + logo: korvanel-invoke ${ours} ms, bare typst compile ${theirs} ms, ratio ${ratio}x (goal <= 1.3x)"
+"$build/bench/estimate_bench" --benchmark_counters_tabular=true

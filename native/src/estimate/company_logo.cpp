@@ -35,15 +35,28 @@ bool lies_inside(const fs::path& file, const fs::path& folder) {
 
 std::string errno_text() { return std::error_code(errno, std::generic_category()).message(); }
 
-// Inspects and reads the resolved file through one descriptor, so the size checked is the size read.
-AppResult<std::optional<LogoAsset>> read_logo_file(const fs::path& resolved) {
-  UniqueFd fd(::open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) return unexpected(AppError::internal("Failed to inspect company logo: " + errno_text()));
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return unexpected(AppError::internal("Failed to inspect company logo: " + errno_text()));
-  if (!S_ISREG(st.st_mode)) return std::optional<LogoAsset>();
+using LogoResult = AppResult<std::optional<LogoAsset>>;
+
+// The outcome for a file that is not fit to read (none for a non-regular file, the size error for
+// one over the limit), or nothing when it is.
+std::optional<LogoResult> unfit(const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) return LogoResult(std::optional<LogoAsset>());
   if (static_cast<std::uintmax_t>(st.st_size) > kMaxLogoBytes)
-    return unexpected(AppError::validation("Company logo must be smaller than 10 MB."));
+    return LogoResult(unexpected(AppError::validation("Company logo must be smaller than 10 MB.")));
+  return std::nullopt;
+}
+
+// Inspects the resolved file, then reads it through one descriptor whose size is checked again, so
+// a file swapped in between cannot pass the limit.
+LogoResult read_logo_file(const fs::path& resolved) {
+  struct stat st {};
+  if (::stat(resolved.c_str(), &st) != 0)
+    return unexpected(AppError::internal("Failed to inspect company logo: " + errno_text()));
+  if (auto outcome = unfit(st)) return std::move(*outcome);
+  UniqueFd fd(::open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0)
+    return unexpected(AppError::internal("Failed to read company logo: " + errno_text()));
+  if (auto outcome = unfit(st)) return std::move(*outcome);
   LogoAsset logo{kLogoAssetName, {}};
   logo.bytes.resize(static_cast<std::size_t>(st.st_size));
   std::size_t got = 0;
@@ -60,7 +73,7 @@ AppResult<std::optional<LogoAsset>> read_logo_file(const fs::path& resolved) {
 
 }  // namespace
 
-AppResult<std::optional<LogoAsset>> load_company_logo(const AppHandle& app, const CompanyInfo& company) {
+LogoResult load_company_logo(const AppHandle& app, const CompanyInfo& company) {
   using None = std::optional<LogoAsset>;
   if (!company.logo_path || blank(*company.logo_path)) return None();
   const std::string& raw = *company.logo_path;

@@ -79,8 +79,9 @@ AppResult<std::vector<uint8_t>> compile_estimate_pdf(const EstimateEngine& engin
   auto run = run_child(engine.typst,
                        {"compile", "--root", dir.string(), "--font-path", engine.font_dir.string(),
                         (dir / "estimate.typ").string(), output.string()},
-                       environment_without({"TYPST_ROOT", "TYPST_FONT_PATHS", "FONTCONFIG_FILE"},
-                                           {"FONTCONFIG_FILE=" + engine.fontconfig_file.string()}),
+                       // The document's notion of now is UTC.
+                       environment_without({"TYPST_ROOT", "TYPST_FONT_PATHS", "FONTCONFIG_FILE", "TZ"},
+                                           {"FONTCONFIG_FILE=" + engine.fontconfig_file.string(), "TZ=UTC"}),
                        dir, engine.time_limit);
   if (!run) return unexpected(compile_failed(run.error()));
   if (run->timed_out || run->exit_code != 0) return unexpected(from_run(*run, engine));
