@@ -152,8 +152,8 @@ TEST_F(EstimateLogo, RefusalsAndTheirTexts) {
   std::filesystem::create_directories(dir.path() / "data" / "estimate-assets-old");
   write(dir.path() / "data" / "estimate-assets-old" / "a.png", 10);
   write(dir.path() / "outside.png", 10);
-  write(folder() / "limit.png", kMaxLogoBytes);
-  write(folder() / "big.png", kMaxLogoBytes + 1);
+  write(folder() / "limit.png", kMaxLogoFileBytes);
+  write(folder() / "big.png", kMaxLogoFileBytes + 1);
   const std::string outside = "Invalid path: Company logo must be stored inside the app data logo directory.";
   struct Case {
     std::filesystem::path path;

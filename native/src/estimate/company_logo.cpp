@@ -41,7 +41,7 @@ using LogoResult = AppResult<std::optional<LogoAsset>>;
 // one over the limit), or nothing when it is.
 std::optional<LogoResult> unfit(const struct stat& st) {
   if (!S_ISREG(st.st_mode)) return LogoResult(std::optional<LogoAsset>());
-  if (static_cast<std::uintmax_t>(st.st_size) > kMaxLogoBytes)
+  if (static_cast<std::uintmax_t>(st.st_size) > kMaxLogoFileBytes)
     return LogoResult(unexpected(AppError::validation("Company logo must be smaller than 10 MB.")));
   return std::nullopt;
 }
@@ -57,7 +57,7 @@ LogoResult read_logo_file(const fs::path& resolved) {
   if (!fd.valid() || ::fstat(fd.get(), &st) != 0)
     return unexpected(AppError::internal("Failed to read company logo: " + errno_text()));
   if (auto outcome = unfit(st)) return std::move(*outcome);
-  LogoAsset logo{kLogoAssetName, {}};
+  LogoAsset logo{kLogoFileName, {}};
   logo.bytes.resize(static_cast<std::size_t>(st.st_size));
   std::size_t got = 0;
   while (got < logo.bytes.size()) {
@@ -82,13 +82,9 @@ LogoResult load_company_logo(const AppHandle& app, const CompanyInfo& company) {
   std::error_code ec;
   if (!fs::exists(fs::status(raw, ec)) || ec) return None();
 
-  fs::path data_dir = app.app_data_dir();
-  if (data_dir.empty()) return unexpected(AppError::internal("Failed to get app data dir: no data folder for this user"));
-  fs::path folder = data_dir / kLogoFolderName;
-  fs::create_directories(folder, ec);
-  if (ec) return unexpected(AppError::internal("Failed to create logo directory: " + ec.message()));
-
-  fs::path resolved_folder = fs::canonical(folder, ec);
+  auto folder = get_company_logo_dir(app);
+  if (!folder) return unexpected(folder.error());
+  fs::path resolved_folder = fs::canonical(*folder, ec);
   if (ec) return unexpected(AppError::internal("Failed to resolve logo directory: " + ec.message()));
   fs::path resolved_logo = fs::canonical(raw, ec);
   if (ec) return unexpected(AppError::internal("Failed to resolve logo path: " + ec.message()));

@@ -9,15 +9,13 @@
 #include "commands/app_handle.h"
 #include "core/error.h"
 #include "estimate/estimate_data.h"
+#include "settings/company_logo.h"
 
 namespace kv {
 
-inline constexpr const char* kLogoFolderName = "estimate-assets";
-inline constexpr const char* kLogoAssetName = "company-logo.png";
-inline constexpr std::uintmax_t kMaxLogoBytes = 10 * 1024 * 1024;
 
 struct LogoAsset {
-  std::string file_name;  // always kLogoAssetName, whatever the stored file is called
+  std::string file_name;  // always kLogoFileName, whatever the stored file is called
   std::vector<uint8_t> bytes;
 };
 

@@ -16,7 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kLogoFileName = "company-logo.png";
 
 bool has_logo_extension(const fs::path& path) {
   auto ext = file_extension(path);

@@ -13,6 +13,7 @@
 namespace kv {
 
 inline constexpr uint64_t kMaxLogoFileBytes = 10 * 1024 * 1024;
+inline constexpr const char* kLogoFileName = "company-logo.png";
 
 struct CompanyLogoInfo {
   std::string path;

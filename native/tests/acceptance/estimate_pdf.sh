@@ -14,12 +14,8 @@ logo_dir=$XDG_DATA_HOME/com.korvanel.app/estimate-assets
 fail() { echo "FAIL: $1"; echo "$out"; exit 1; }
 
 out=$("$invoke" <<<"import_company_logo {\"sourcePath\":\"$fixtures/logo.png\"}")
-if [ "$out" = "error: Internal error: command import_company_logo is not built yet" ]; then
-  # Until the logo import is part of the build, put the stored logo where the import would.
-  mkdir -p "$logo_dir" && cp "$fixtures/logo.png" "$logo_dir/company-logo.png"
-else
-  grep -q '"fileName":"company-logo.png"' <<<"$out" || fail "logo import"
-fi
+grep -q '"fileName":"company-logo.png"' <<<"$out" || fail "logo import"
+[ -f "$logo_dir/company-logo.png" ] || fail "stored logo"
 
 items=""
 for i in $(seq 1 60); do
