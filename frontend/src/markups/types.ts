@@ -101,3 +101,8 @@ export function isNoteMarkup(markup: Pick<MarkupData, 'type'>): boolean {
 export function isMaintainedMeasurementType(type: string): boolean {
   return MAINTAINED_MEASUREMENT_TYPES.has(type);
 }
+
+/** The page list a markup is filed under: its pageId, or "default" when that is empty. */
+export function markupPageKey(pageId: PageId | null | undefined): PageId {
+  return pageId ? pageId : DEFAULT_PAGE_ID;
+}
