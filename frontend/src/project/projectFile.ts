@@ -80,7 +80,7 @@ export function parseProjectFile(text: string, options: ParseProjectFileOptions)
   if (typeof read.name !== 'string') project.name = '';
   project.markups ??= {};
   project.pageMetadata ??= {};
-  return { ok: true, project: project as Project };
+  return { ok: true, project: project as unknown as Project };
 }
 
 function pdfEntryOf(raw: unknown, schemeBase: string): PdfEntry | null {

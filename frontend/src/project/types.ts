@@ -49,8 +49,9 @@ export interface JobInfo {
 }
 
 /**
- * A takeoff project. Field order is the order of a new project; members a file brings that this
- * version does not know are kept and written back.
+ * A takeoff project. Field order is the order of a new project (later fields are appended as they
+ * are first set). Members a file brings that this version does not know are carried along at run
+ * time and written back, but are not part of the type.
  */
 export interface Project {
   id: string;
@@ -62,7 +63,6 @@ export interface Project {
   createdAt: string;
   updatedAt: string;
   jobInfo?: JobInfo;
-  [member: string]: unknown;
 }
 
 export const PROJECT_FILE_VERSION = '1.0';

@@ -20,6 +20,10 @@ describe('parseLengthFeet', () => {
     ['3.2meter', 3.2],
     ['-5', -5],
     ['7 ft', 7],
+    [`10'6"`, 10.5],
+    [`10' 6 1/2"`, 10 + 6.5 / 12],
+    ['1/2in', 0.5 / 12],
+    ['10ft6in', 10.5],
     ['ft', 0],
   ])('%j gives %d', (text, expected) => {
     expect(parseLengthFeet(text)).toBeCloseTo(expected, 12);
