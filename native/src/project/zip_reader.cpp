@@ -2,7 +2,6 @@
 
 #include <zip.h>
 
-#include <set>
 #include <string_view>
 
 namespace kv {
@@ -44,12 +43,10 @@ Expected<ZipReader, std::string> ZipReader::open(UniqueFd fd) {
   (void)fd.release();  // the archive owns the descriptor now
   ZipReader reader(archive);
   zip_int64_t count = zip_get_num_entries(archive, 0);
-  std::set<std::string> names;
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
     if (!name) return unexpected(std::string(zip_strerror(archive)));
     if (unsafe_name(name)) return unexpected("unsafe entry name: " + std::string(name));
-    if (!names.insert(name).second) return unexpected("duplicate entry name: " + std::string(name));
   }
   return reader;
 }
