@@ -71,7 +71,8 @@ void BM_LoadArchive(benchmark::State& st) {
     auto r = kv::load_project_archive(target);
     if (!r) st.SkipWithError(r.error().c_str());
     st.PauseTiming();
-    for (auto& e : kv::Json::parse(*r)["project"]["pdfs"]) fs::remove(e["path"].get<std::string>());
+    kv::Json loaded = kv::Json::parse(*r);
+    for (const auto& e : loaded["project"]["pdfs"]) fs::remove(e["path"].get<std::string>());
     st.ResumeTiming();
   }
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * 20 * st.range(0) << 20);

@@ -49,6 +49,15 @@ TEST(ProjectBadInput, EachGetsItsErrorAndStaysUntouched) {
          ASSERT_EQ(std::system(("cd '" + dir.string() + "' && zip -q -9 '" + p.string() + "' project.json").c_str()), 0);
        },
        "Failed to read project.json from archive: Compression method not supported"},
+      {"deflated-pdf.kvn",
+       [&](const fs::path& p) {
+         write_bytes(dir / "project.json", project);
+         fs::create_directories(dir / "pdfs");
+         fs::copy_file(s.a, dir / "pdfs" / "doc-a.pdf", fs::copy_options::overwrite_existing);
+         std::string in_dir = "cd '" + dir.string() + "' && zip -q ";
+         ASSERT_EQ(std::system((in_dir + "-0 '" + p.string() + "' project.json && " + in_dir + "-9 '" + p.string() + "' pdfs/doc-a.pdf").c_str()), 0);
+       },
+       "Failed to extract pdfs/doc-a.pdf: Compression method not supported"},
       {"notjson.kvn", [&](const fs::path& p) { write_zip(p, {{"project.json", "{not json"}}); }, "Failed to parse project JSON: "},
       {"nojson.kvn", [&](const fs::path& p) { write_zip(p, {{"pdfs/a.pdf", "%PDF-"}}); },
        "Project archive missing project.json: No such file"},

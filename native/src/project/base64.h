@@ -1,4 +1,5 @@
 // Standard base64 (RFC 4648 alphabet, "=" padding required).
+// Nothing here throws; results are returned by value and owned by the caller.
 #pragma once
 
 #include <string>

@@ -1,5 +1,6 @@
 // The directory bundle: a folder with "project.json" and a folder "pdfs" of copied PDFs.
 // Errors are message texts.
+// Nothing here throws; results are returned by value and owned by the caller.
 #pragma once
 
 #include <filesystem>

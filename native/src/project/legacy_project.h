@@ -1,5 +1,6 @@
 // The legacy project file: the project JSON with every PDF embedded as base64 text under the
 // top-level "embeddedPdfs". Errors are message texts.
+// Nothing here throws; results are returned by value and owned by the caller.
 #pragma once
 
 #include <string>

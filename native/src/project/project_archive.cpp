@@ -126,8 +126,12 @@ TextResult load_project_archive(const fs::path& path) {
     fs::path extracted = extracted_pdf_path("korvanel_" + stem + "_");
     auto out = create_new_file(extracted, 0600);
     if (!out) return failed("Failed to create extracted PDF " + extracted.string() + ": ", out.error());
-    if (auto r = zip->copy_to(*pdf, out->get()); !r) return failed("Failed to extract " + name + ": ", r.error());
-    if (int err = out->close_checked()) return failed("Failed to extract " + name + ": ", os_message(err));
+    auto copied = zip->copy_to(*pdf, out->get());
+    int close_err = out->close_checked();
+    if (!copied || close_err) {
+      ::unlink(extracted.c_str());  // an incomplete copy is of no use to anyone
+      return failed("Failed to extract " + name + ": ", copied ? os_message(close_err) : copied.error());
+    }
     std::string id_copy = *id;
     point_entry_at(*entry, path_text(extracted));
     project_log("Extracted PDF " + id_copy + " from .kvn archive");

@@ -1,5 +1,6 @@
 // The ".kvn" project archive: "project.json" and a stored copy of every PDF under "pdfs/".
 // Errors are message texts.
+// Nothing here throws; results are returned by value and owned by the caller.
 #pragma once
 
 #include <filesystem>

@@ -1,5 +1,6 @@
 // The four project commands and the routing between the archive, the directory bundle and the
 // legacy file. Errors are plain message texts.
+// Nothing here throws; results are returned by value and owned by the caller.
 #pragma once
 
 #include <string>

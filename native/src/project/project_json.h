@@ -1,5 +1,6 @@
 // The project file JSON as the native containers touch it: only the PDF entries' "id", "path",
 // "originalPath", "url" and the legacy top-level "embeddedPdfs"; every other member passes through.
+// Nothing here throws; results are returned by value and owned by the caller.
 #pragma once
 
 #include <string>

@@ -1,4 +1,5 @@
 // Path checks and file names shared by every project container. Errors are message texts.
+// Nothing here throws; results are returned by value and owned by the caller.
 #pragma once
 
 #include <filesystem>
