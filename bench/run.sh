@@ -69,4 +69,4 @@ rm -rf "$tmp/x"; mkdir -p "$tmp/x"
 save_kb=$(peak_kb bash -c "$(declare -p tmp data invoke); $(declare -f ours_save); ours_save")
 load_kb=$(peak_kb bash -c "$(declare -p tmp invoke); $(declare -f ours_load); ours_load")
 echo "peak memory of korvanel-invoke (KiB): save ${save_kb}, load ${load_kb} (BENCH_PDF_MB=1 to compare sizes)"
-"$build/bench/project_bench" --benchmark_counters_tabular=true
+"$build/bench/project_bench" --benchmark_counters_tabular=true | grep -v "^\[ProjectIO\]"
