@@ -116,12 +116,6 @@ TEST(CompanyLogo, DeleteRemovesAndToleratesNoLogo) {
   EXPECT_FALSE(fs::exists(s.logo));
 }
 
-}  // namespace
-}  // namespace kv
-
-namespace kv {
-namespace {
-
 // Cut-off files of every format fail with the decode message; none crashes the process.
 TEST(CompanyLogo, EveryTruncationFailsCleanly) {
   LogoHarness s;
