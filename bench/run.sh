@@ -72,3 +72,33 @@ theirs=$(median_ms bare_typst)
 ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
 echo "200 items + logo: korvanel-invoke ${ours} ms, bare typst compile ${theirs} ms, ratio ${ratio}x (goal <= 1.3x)"
 "$build/bench/estimate_bench" --benchmark_counters_tabular=true
+
+pdf_mb=${BENCH_PDF_MB:-20}
+echo "== (e) project archive: 20 PDFs of $pdf_mb MB, korvanel-invoke save/load vs zip -0 / unzip (whole processes)"
+command -v zip >/dev/null && command -v unzip >/dev/null || { echo "bench: zip/unzip missing; run scripts/setup.sh"; exit 1; }
+mkdir -p "$tmp/plans" "$tmp/x"
+pdfs=""
+for i in $(seq -w 1 20); do
+  { printf '%%PDF-1.7\n'; head -c $((pdf_mb * 1024 * 1024)) /dev/urandom; } >"$tmp/plans/p$i.pdf"
+  pdfs+="${pdfs:+,}{\\\"id\\\":\\\"doc-$i\\\",\\\"name\\\":\\\"p$i.pdf\\\",\\\"pageCount\\\":1,\\\"fileSize\\\":0,\\\"path\\\":\\\"$tmp/plans/p$i.pdf\\\",\\\"url\\\":\\\"$tmp/plans/p$i.pdf\\\"}"
+done
+data="{\\\"version\\\":\\\"1.0\\\",\\\"project\\\":{\\\"id\\\":\\\"p\\\",\\\"name\\\":\\\"Bench\\\",\\\"pdfs\\\":[$pdfs],\\\"markups\\\":{}}}"
+ours_save() { rm -f "$tmp/job.kvn" "$tmp/job.kvn.bak"; printf 'save_project_bundle {"path":"%s","data":"%s"}\n' "$tmp/job.kvn" "$data" | "$invoke"; }
+zip_save() { rm -f "$tmp/zip.zip"; (cd "$tmp/plans" && zip -q -0 "$tmp/zip.zip" ./*.pdf); }
+ours_load() { rm -rf "$tmp/x"; mkdir -p "$tmp/x"; printf 'load_project_bundle {"path":"%s"}\n' "$tmp/job.kvn" | TMPDIR="$tmp/x" "$invoke"; }
+zip_load() { rm -rf "$tmp/x"; mkdir -p "$tmp/x"; unzip -q -o "$tmp/zip.zip" -d "$tmp/x"; }
+peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
+ours_save >/dev/null
+[ "$(zipinfo -1 "$tmp/job.kvn" | wc -l)" = 21 ] || { echo "bench: the archive lacks entries"; exit 1; }
+zip_save
+for step in save load; do
+  ours=$(median_ms "ours_$step")
+  theirs=$(median_ms "zip_$step")
+  ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+  echo "$step: korvanel-invoke ${ours} ms, $([ $step = save ] && echo 'zip -0' || echo unzip) ${theirs} ms, ratio ${ratio}x (goal <= 1.2x)"
+done
+rm -rf "$tmp/x"; mkdir -p "$tmp/x"
+save_kb=$(peak_kb bash -c "$(declare -p tmp data invoke); $(declare -f ours_save); ours_save")
+load_kb=$(peak_kb bash -c "$(declare -p tmp invoke); $(declare -f ours_load); ours_load")
+echo "peak memory of korvanel-invoke (KiB): save ${save_kb}, load ${load_kb} (BENCH_PDF_MB=1 to compare sizes)"
+"$build/bench/project_bench" --benchmark_counters_tabular=true | grep -v "^\[ProjectIO\]"

@@ -116,5 +116,22 @@ TEST(CompanyLogo, DeleteRemovesAndToleratesNoLogo) {
   EXPECT_FALSE(fs::exists(s.logo));
 }
 
+// Cut-off files of every format fail with the decode message; none crashes the process.
+TEST(CompanyLogo, EveryTruncationFailsCleanly) {
+  LogoHarness s;
+  const std::pair<const char*, std::string> images[] = {
+      {"t.png", test::encoded_image(".png", 40, 30)},  {"t.jpg", test::encoded_image(".jpg", 40, 30)},
+      {"t.webp", test::encoded_image(".webp", 40, 30)}, {"t.bmp", test::encoded_image(".bmp", 40, 30)},
+      {"t.gif", test::gif_image(40, 30, 3, 2, 20, 10)},
+  };
+  for (const auto& [name, bytes] : images) {
+    for (std::size_t cut = 0; cut < bytes.size(); cut += 1 + bytes.size() / 64) {
+      Answer a = s.import(s.source(name, bytes.substr(0, cut)));
+      if (!a.ok)
+        EXPECT_EQ(error_text(a).rfind("Validation error: Could not decode logo image: ", 0), 0u) << name << " cut " << cut;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kv

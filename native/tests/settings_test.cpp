@@ -57,6 +57,7 @@ TEST(Settings, UnreadableFileFailsEveryCommandAndIsNeverOverwritten) {
   } cases[] = {
       {R"({"a":"x","n":5})", "Internal error: Failed to parse settings file: invalid type: integer `5`, expected a string"},
       {R"(["a"])", "Internal error: Failed to parse settings file: invalid type: sequence, expected struct SettingsFile"},
+      {"5", "Internal error: Failed to parse settings file: invalid type: integer `5`, expected struct SettingsFile"},
       {"", "Internal error: Failed to parse settings file: "},
       {"{\"a\":\"\xff\"}", "Internal error: Failed to read settings file: stream did not contain valid UTF-8"},
   };

@@ -4,6 +4,7 @@
 #include "markup/markup_commands.h"
 #include "pdf/doc_state.h"
 #include "pdf/page_commands.h"
+#include "project/project_commands.h"
 #include "settings/settings_commands.h"
 
 namespace kv {
@@ -43,10 +44,10 @@ std::vector<CommandSpec> command_table() {
       {"get_all_markups", M::Now, cmd_get_all_markups},
       {"export_pdf", M::Task, later("export_pdf")},
       {"generate_typst_estimate", M::TaskBlocking, cmd_generate_typst_estimate},
-      {"load_project_file", M::Task, later("load_project_file")},
-      {"save_project_file", M::Task, later("save_project_file")},
-      {"load_project_bundle", M::Task, later("load_project_bundle")},
-      {"save_project_bundle", M::Task, later("save_project_bundle")},
+      {"load_project_file", M::Task, cmd_load_project_file},
+      {"save_project_file", M::Task, cmd_save_project_file},
+      {"load_project_bundle", M::Task, cmd_load_project_bundle},
+      {"save_project_bundle", M::Task, cmd_save_project_bundle},
       {"load_user_templates", M::Now, cmd_load_user_templates},
       {"save_user_templates", M::Now, cmd_save_user_templates},
       {"get_setting", M::Now, cmd_get_setting},

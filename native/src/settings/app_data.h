@@ -1,4 +1,5 @@
 // The application data directory as the settings, templates and logo use it.
+// Nothing here throws; results are returned by value and owned by the caller.
 #pragma once
 
 #include <filesystem>

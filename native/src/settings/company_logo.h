@@ -1,5 +1,6 @@
 // The company logo used on estimates: "estimate-assets/company-logo.png" in the application data
 // directory, always PNG whatever the imported file's format.
+// Nothing here throws; results are returned by value and owned by the caller.
 #pragma once
 
 #include <cstdint>

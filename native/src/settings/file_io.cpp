@@ -84,7 +84,7 @@ DoneResult write_all(int fd, const void* data, std::size_t size) {
   return Unit{};
 }
 
-DoneResult copy_stream(int in, int out) {
+DoneResult read_chunks(int in, const std::function<DoneResult(const char* data, std::size_t size)>& sink) {
   constexpr std::size_t kChunk = 1 << 20;
   std::unique_ptr<char[]> buf(new char[kChunk]);
   for (;;) {
@@ -94,8 +94,12 @@ DoneResult copy_stream(int in, int out) {
       return unexpected(os_message(errno));
     }
     if (n == 0) return Unit{};
-    if (auto w = write_all(out, buf.get(), static_cast<std::size_t>(n)); !w) return w;
+    if (auto r = sink(buf.get(), static_cast<std::size_t>(n)); !r) return r;
   }
+}
+
+DoneResult copy_stream(int in, int out) {
+  return read_chunks(in, [out](const char* data, std::size_t size) { return write_all(out, data, size); });
 }
 
 Expected<UniqueFd, std::string> create_new_file(const fs::path& path, int mode) {
@@ -105,6 +109,10 @@ Expected<UniqueFd, std::string> create_new_file(const fs::path& path, int mode) 
 }
 
 DoneResult replace_file_contents(const fs::path& path, std::string_view bytes) {
+  return replace_file_with(path, true, [&](int fd) { return write_all(fd, bytes.data(), bytes.size()); });
+}
+
+DoneResult replace_file_with(const fs::path& path, bool sync, const std::function<DoneResult(int fd)>& write) {
   struct stat old {};
   int mode = ::stat(path.c_str(), &old) == 0 ? static_cast<int>(old.st_mode & 07777) : 0666;
   // A private name per write, so two writers of one file never share a temporary.
@@ -118,8 +126,8 @@ DoneResult replace_file_contents(const fs::path& path, std::string_view bytes) {
     return unexpected(std::move(msg));
   };
   if (mode != 0666 && ::fchmod(fd->get(), static_cast<mode_t>(mode)) != 0) return fail(os_message(errno));
-  if (auto w = write_all(fd->get(), bytes.data(), bytes.size()); !w) return fail(w.error());
-  if (::fsync(fd->get()) != 0) return fail(os_message(errno));
+  if (auto w = write(fd->get()); !w) return fail(w.error());
+  if (sync && ::fsync(fd->get()) != 0) return fail(os_message(errno));
   if (int err = fd->close_checked()) return fail(os_message(err));
   if (::rename(temp.c_str(), path.c_str()) != 0) return fail(os_message(errno));
   return Unit{};

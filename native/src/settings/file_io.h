@@ -4,12 +4,13 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/expected.h"
-#include "settings/unique_fd.h"
+#include "core/unique_fd.h"
 
 namespace kv {
 
@@ -26,12 +27,18 @@ TextResult read_text_file(const std::filesystem::path& path);
 // Replaces the file's content through a private temporary sibling and a rename, so an interrupted
 // write never leaves a truncated file. A file that existed keeps its permission bits.
 DoneResult replace_file_contents(const std::filesystem::path& path, std::string_view bytes);
+// The same with the content written by `write` into the temporary's descriptor; `sync` flushes it
+// to the disk before the rename.
+DoneResult replace_file_with(const std::filesystem::path& path, bool sync, const std::function<DoneResult(int fd)>& write);
 
 // Creates a new file exclusively (O_EXCL | O_NOFOLLOW) with the given mode before the umask.
 Expected<UniqueFd, std::string> create_new_file(const std::filesystem::path& path, int mode);
 
 // Writes all bytes, retrying short writes.
 DoneResult write_all(int fd, const void* data, std::size_t size);
+
+// Reads `in` to its end in large chunks, handing each to `sink`; stops at the first failure.
+DoneResult read_chunks(int in, const std::function<DoneResult(const char* data, std::size_t size)>& sink);
 
 // Copies everything readable from `in` to `out` in large chunks; never holds the whole file.
 DoneResult copy_stream(int in, int out);

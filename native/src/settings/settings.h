@@ -1,5 +1,6 @@
 // The settings store: "settings.json" in the application data directory, a JSON object of keys to
 // text values. Every operation reads the file afresh; nothing is cached.
+// Nothing here throws; results are returned by value and owned by the caller.
 #pragma once
 
 #include <filesystem>

@@ -1,5 +1,6 @@
 // The user's measurement templates: "templates.json" in the application data directory, stored
 // and returned byte for byte. Errors are plain message texts.
+// Nothing here throws; results are returned by value and owned by the caller.
 #pragma once
 
 #include <string>

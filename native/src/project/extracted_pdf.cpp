@@ -1,0 +1,16 @@
+#include "project/extracted_pdf.h"
+
+#include "settings/random_uuid.h"
+
+namespace kv {
+
+namespace fs = std::filesystem;
+
+fs::path extracted_pdf_path(const std::string& prefix) {
+  std::error_code ec;
+  fs::path dir = fs::temp_directory_path(ec);
+  if (ec) dir = "/tmp";
+  return dir / (prefix + random_uuid_v4() + ".pdf");
+}
+
+}  // namespace kv

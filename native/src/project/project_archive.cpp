@@ -1,0 +1,144 @@
+#include "project/project_archive.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "project/extracted_pdf.h"
+#include "project/project_json.h"
+#include "project/project_log.h"
+#include "project/project_paths.h"
+#include "project/stored_zip_writer.h"
+#include "project/zip_reader.h"
+
+namespace kv {
+
+namespace fs = std::filesystem;
+
+DoneResult rename_file(const fs::path& from, const fs::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return unexpected(os_message(errno));
+  return Unit{};
+}
+
+namespace {
+
+bool path_exists(const fs::path& p) {
+  struct stat st {};
+  return ::lstat(p.c_str(), &st) == 0;
+}
+
+DoneResult remove_path(const fs::path& p) {
+  if (::unlink(p.c_str()) != 0 && errno != ENOENT) return unexpected(os_message(errno));
+  return Unit{};
+}
+
+Unexpected<std::string> failed(const std::string& prefix, const std::string& message) { return unexpected(prefix + message); }
+
+// Writes every entry of the archive into `zip`, in order; each failure names its step.
+DoneResult write_entries(StoredZipWriter& zip, const std::string& pretty, const NormalizedProject& project) {
+  if (auto r = zip.begin_entry("project.json"); !r) return failed("Failed to start project.json archive entry: ", r.error());
+  if (auto r = zip.write(pretty.data(), pretty.size()); !r) return failed("Failed to write project.json archive entry: ", r.error());
+  if (auto r = zip.finish_entry(); !r) return failed("Failed to write project.json archive entry: ", r.error());
+  for (const auto& [id, source] : project.copies) {
+    std::string name = "pdfs/" + safe_pdf_file_stem(id) + ".pdf";
+    if (auto r = zip.begin_entry(name); !r) return failed("Failed to start " + name + " archive entry: ", r.error());
+    UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in) return failed("Failed to open PDF " + source + ": ", os_message(errno));
+    // The source was checked when the copy list was made; check the file actually opened too.
+    if (!starts_like_pdf(in.get())) return failed("Failed to open PDF " + source + ": ", "not a PDF file");
+    if (auto r = zip.write_from(in.get()); !r) return failed("Failed to copy PDF " + source + " into archive: ", r.error());
+    if (auto r = zip.finish_entry(); !r) return failed("Failed to copy PDF " + source + " into archive: ", r.error());
+    project_log("Added PDF " + id + " to .kvn archive");
+  }
+  if (auto r = zip.finish(); !r) return failed("Failed to finalize project archive: ", r.error());
+  return Unit{};
+}
+
+}  // namespace
+
+DoneResult save_project_archive(const fs::path& target, const std::string& project_json, const FileRenamer& rename) {
+  fs::path parent = target.parent_path();
+  std::error_code ec;
+  if (!parent.empty() && !fs::exists(parent, ec)) {
+    fs::create_directories(parent, ec);
+    if (ec) return failed("Failed to create project file directory: ", ec.message());
+  }
+  auto project = normalize_project_json_for_bundle(project_json);
+  if (!project) return unexpected(project.error());
+  std::string pretty = pretty_project_json(project->value);
+  auto temp = sibling_with_suffix(target, ".tmp");
+  if (!temp) return unexpected(temp.error());
+  auto backup = sibling_with_suffix(target, ".bak");
+  if (!backup) return unexpected(backup.error());
+
+  if (auto r = remove_path(*temp); !r) return failed("Failed to remove stale temp project file: ", r.error());
+  auto fd = create_new_file(*temp, 0666);
+  if (!fd) return failed("Failed to create temp project archive: ", fd.error());
+  StoredZipWriter zip(std::move(*fd));
+  if (auto r = write_entries(zip, pretty, *project); !r) return r;
+
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return unexpected("Cannot replace directory with project file: " + target.string());
+    if (path_exists(*backup))
+      if (auto r = remove_path(*backup); !r) return failed("Failed to remove old project backup: ", r.error());
+    if (auto r = rename(target, *backup); !r) return failed("Failed to backup existing project file: ", r.error());
+  }
+  if (auto r = rename(*temp, target); !r) {
+    if (path_exists(*backup)) (void)rename(*backup, target);
+    return failed("Failed to finalize project file: ", r.error());
+  }
+  project_log("Saved .kvn archive to: " + target.string());
+  return Unit{};
+}
+
+bool starts_like_zip(const fs::path& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return false;
+  char head[4] = {};
+  if (::pread(fd.get(), head, 4, 0) != 4) return false;
+  std::string_view h(head, 4);
+  return h == std::string_view("PK\x03\x04", 4) || h == std::string_view("PK\x05\x06", 4);
+}
+
+TextResult load_project_archive(const fs::path& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return failed("Failed to open project archive: ", os_message(errno));
+  auto zip = ZipReader::open(std::move(fd));
+  if (!zip) return failed("Failed to read project archive: ", zip.error());
+  auto index = zip->locate("project.json");
+  if (!index) return failed("Project archive missing project.json: ", index.error());
+  auto text = zip->read_all(*index);
+  if (!text) return failed("Failed to read project.json from archive: ", text.error());
+  if (!is_valid_utf8(*text)) return failed("Failed to read project.json from archive: ", "stream did not contain valid UTF-8");
+  auto value = parse_project_json(*text);
+  if (!value) return unexpected(value.error());
+
+  for (Json* entry : project_pdf_entries(*value)) {
+    const std::string* id = text_member(*entry, "id");
+    if (!id) continue;
+    std::string stem = safe_pdf_file_stem(*id);
+    std::string name = "pdfs/" + stem + ".pdf";
+    auto pdf = zip->locate(name);
+    if (!pdf) continue;
+    fs::path extracted = extracted_pdf_path("korvanel_" + stem + "_");
+    auto out = create_new_file(extracted, 0600);
+    if (!out) return failed("Failed to create extracted PDF " + extracted.string() + ": ", out.error());
+    auto copied = zip->copy_to(*pdf, out->get());
+    int close_err = out->close_checked();
+    if (!copied || close_err) {
+      ::unlink(extracted.c_str());  // an incomplete copy is of no use to anyone
+      return failed("Failed to extract " + name + ": ", copied ? os_message(close_err) : copied.error());
+    }
+    std::string id_copy = *id;
+    point_entry_at(*entry, path_text(extracted));
+    project_log("Extracted PDF " + id_copy + " from .kvn archive");
+  }
+  std::string compact = compact_project_json(*value);
+  project_log("Loaded .kvn archive from: " + path.string() + " (" + std::to_string(compact.size()) + " bytes)");
+  return compact;
+}
+
+}  // namespace kv

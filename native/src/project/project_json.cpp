@@ -1,0 +1,100 @@
+#include "project/project_json.h"
+
+#include <sys/stat.h>
+
+#include "project/project_log.h"
+#include "project/project_paths.h"
+#include "settings/file_io.h"
+
+namespace kv {
+
+Expected<Json, std::string> parse_project_json(const std::string& text) {
+  try {
+    return Json::parse(text);
+  } catch (const std::exception& e) {
+    return unexpected("Failed to parse project JSON: " + std::string(e.what()));
+  }
+}
+
+std::string pretty_project_json(const Json& value) { return value.dump(2, ' ', false, Json::error_handler_t::replace); }
+
+std::string compact_project_json(const Json& value) { return dump_json(value); }
+
+std::vector<Json*> project_pdf_entries(Json& value) {
+  std::vector<Json*> out;
+  if (!value.is_object()) return out;
+  auto project = value.find("project");
+  if (project == value.end() || !project->is_object()) return out;
+  auto pdfs = project->find("pdfs");
+  if (pdfs == project->end() || !pdfs->is_array()) return out;
+  for (auto& e : *pdfs) out.push_back(&e);
+  return out;
+}
+
+const std::string* text_member(const Json& entry, const char* key) {
+  if (!entry.is_object()) return nullptr;
+  auto it = entry.find(key);
+  if (it == entry.end() || !it->is_string()) return nullptr;
+  return &it->get_ref<const std::string&>();
+}
+
+void point_entry_at(Json& entry, const std::string& path) {
+  entry["url"] = path;
+  entry["path"] = path;
+}
+
+void remove_member_moving_last(Json& object, const std::string& key) {
+  if (!object.is_object() || object.find(key) == object.end()) return;
+  Json rebuilt = Json::object();
+  auto last = std::prev(object.end());
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    if (it.key() == key) {
+      if (it != last) rebuilt[last.key()] = std::move(last.value());
+    } else if (it != last) {
+      rebuilt[it.key()] = std::move(it.value());
+    }
+  }
+  object = std::move(rebuilt);
+}
+
+namespace {
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+Expected<NormalizedProject, std::string> normalize_project_json_for_bundle(const std::string& text) {
+  auto parsed = parse_project_json(text);
+  if (!parsed) return unexpected(parsed.error());
+  NormalizedProject out{std::move(*parsed), {}};
+  for (Json* entry : project_pdf_entries(out.value)) {
+    const std::string* id_member = text_member(*entry, "id");
+    if (!id_member) continue;
+    std::string id = *id_member;  // members may move when "path" is added below
+    const std::string* source = nullptr;
+    for (const char* key : {"path", "originalPath", "url"}) {
+      const std::string* candidate = text_member(*entry, key);
+      if (candidate && is_usable_pdf_source(*candidate)) {
+        source = candidate;
+        break;
+      }
+    }
+    if (!source) continue;
+    // Only files that begin like a PDF are packed: a crafted project must not make a save copy
+    // an arbitrary local file into the container.
+    if (source->find('\0') != std::string::npos || !exists(*source) || !file_starts_like_pdf(*source)) {
+      project_log("PDF source not found for bundle copy: " + *source);
+      continue;
+    }
+    std::string source_copy = *source;
+    if (entry->find("path") == entry->end()) (*entry)["path"] = source_copy;
+    out.copies.emplace_back(std::move(id), std::move(source_copy));
+  }
+  remove_member_moving_last(out.value, "embeddedPdfs");
+  return out;
+}
+
+}  // namespace kv

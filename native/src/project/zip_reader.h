@@ -1,0 +1,39 @@
+// Reading a project archive with libzip: the archive's directory, named stored entries, streamed
+// copies. Entry names are never turned into paths. Errors are libzip's message texts. Never throws.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "settings/file_io.h"
+
+struct zip;
+
+namespace kv {
+
+class ZipReader {
+ public:
+  // Reads the directory of the archive open on `fd` (taken over). Refuses archives with an entry
+  // name that is absolute or has a ".." component; libzip refuses a name given twice.
+  static Expected<ZipReader, std::string> open(UniqueFd fd);
+
+  // The index of the entry of exactly this name, or libzip's "not found" message.
+  Expected<uint64_t, std::string> locate(const std::string& name) const;
+  // The whole entry; only stored entries are read.
+  TextResult read_all(uint64_t index) const;
+  // Streams the entry into `out`; only stored entries are read.
+  DoneResult copy_to(uint64_t index, int out) const;
+
+ private:
+  struct Closer {
+    void operator()(zip* archive) const;
+  };
+  explicit ZipReader(zip* archive) : archive_(archive) {}
+  DoneResult check_stored(uint64_t index, uint64_t* size) const;
+
+  std::unique_ptr<zip, Closer> archive_;
+};
+
+}  // namespace kv

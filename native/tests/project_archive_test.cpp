@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "project/project_archive.h"
+#include "project_fixtures.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_bytes;
+
+uint32_t le32(const std::string& s, std::size_t at) {
+  return static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8 | static_cast<uint8_t>(s[at + 2]) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(s[at + 3])) << 24;
+}
+uint16_t le16(const std::string& s, std::size_t at) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8);
+}
+
+// The archive's local entries, read straight from the bytes: name, method, time, date, data.
+struct LocalEntry {
+  std::string name;
+  uint16_t method, time, date, extra;
+  std::string data;
+};
+std::vector<LocalEntry> local_entries(const std::string& zip) {
+  std::vector<LocalEntry> out;
+  std::size_t at = 0;
+  while (at + 30 <= zip.size() && le32(zip, at) == 0x04034b50) {
+    uint32_t size = le32(zip, at + 18);
+    uint16_t name_len = le16(zip, at + 26), extra = le16(zip, at + 28);
+    LocalEntry e{zip.substr(at + 30, name_len), le16(zip, at + 8), le16(zip, at + 10), le16(zip, at + 12), extra,
+                 zip.substr(at + 30 + name_len + extra, size)};
+    out.push_back(e);
+    at += 30 + name_len + extra + size;
+  }
+  return out;
+}
+
+TEST(ProjectArchive, SavesStoredEntriesInOrderAndLoadsPrivateCopies) {
+  test::ProjectScene s;
+  fs::path target = s.tmp.path() / "out" / "job.kvn";
+  Json project = s.two_pdfs();
+  project["project"]["pdfs"].push_back(test::pdf_entry("blob-only", "blob:http://x/1"));
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(s.save("save_project_bundle", target, project).json, "null");
+  std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(log, "[ProjectIO] Added PDF doc-a to .kvn archive\n[ProjectIO] Added PDF doc-b to .kvn archive\n"
+                 "[ProjectIO] Saved .kvn archive to: " + target.string() + "\n");
+
+  auto entries = local_entries(read_bytes(target));
+  ASSERT_EQ(entries.size(), 3u);
+  std::vector<std::string> names = {"project.json", "pdfs/doc-a.pdf", "pdfs/doc-b.pdf"};
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(entries[i].name, names[i]);
+    EXPECT_EQ(entries[i].method, 0);
+    EXPECT_EQ(entries[i].time, 0x0000);
+    EXPECT_EQ(entries[i].date, 0x0021);
+    EXPECT_EQ(entries[i].extra, 0);
+  }
+  EXPECT_EQ(entries[0].data, project.dump(2)) << "the stored JSON keeps the source paths";
+  EXPECT_EQ(entries[1].data, read_bytes(s.a));
+  EXPECT_EQ(entries[2].data, read_bytes(s.b));
+
+  Json loaded = s.load("load_project_bundle", target);
+  const Json& pdfs = loaded["project"]["pdfs"];
+  for (int i = 0; i < 2; ++i) {
+    std::string path = pdfs[i]["path"];
+    EXPECT_EQ(pdfs[i]["url"], path);
+    EXPECT_EQ(fs::path(path).parent_path(), fs::temp_directory_path());
+    EXPECT_EQ(fs::path(path).filename().string().rfind("korvanel_" + pdfs[i]["id"].get<std::string>() + "_", 0), 0u);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(read_bytes(path), read_bytes(i == 0 ? s.a : s.b));
+  }
+  EXPECT_EQ(pdfs[2]["path"], "blob:http://x/1") << "an entry without a copy keeps its paths";
+}
+
+TEST(ProjectArchive, EmptyProjectHoldsOnlyProjectJson) {
+  test::ProjectScene s;
+  fs::path target = s.tmp.path() / "empty.kvn";
+  ASSERT_TRUE(s.save("save_project_bundle", target, test::project_file({})).ok);
+  auto entries = local_entries(read_bytes(target));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "project.json");
+}
+
+TEST(ProjectArchive, ReplacingKeepsABackupAndAFailedFinalMoveRestoresIt) {
+  test::ProjectScene s;
+  fs::path target = s.tmp.path() / "job.kvn";
+  fs::path backup = s.tmp.path() / "job.kvn.bak", temp = s.tmp.path() / "job.kvn.tmp";
+  ASSERT_TRUE(s.save("save_project_bundle", target, test::project_file({})).ok);
+  std::string first = read_bytes(target);
+  ASSERT_TRUE(s.save("save_project_bundle", target, s.two_pdfs()).ok);
+  std::string second = read_bytes(target);
+  EXPECT_EQ(read_bytes(backup), first);
+  ASSERT_TRUE(s.save("save_project_bundle", target, test::project_file({test::pdf_entry("doc-a", s.a.string())})).ok);
+  EXPECT_EQ(read_bytes(backup), second) << "each save replaces the backup";
+  std::string third = read_bytes(target);
+
+  FileRenamer failing_final_move = [&](const fs::path& from, const fs::path& to) -> DoneResult {
+    if (from == temp) return unexpected(std::string("Input/output error (os error 5)"));
+    return rename_file(from, to);
+  };
+  auto r = save_project_archive(target, s.two_pdfs().dump(), failing_final_move);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Failed to finalize project file: Input/output error (os error 5)");
+  EXPECT_EQ(read_bytes(target), third) << "the previous version is back in place";
+  EXPECT_TRUE(fs::exists(temp)) << "the new archive stays beside it";
+  ASSERT_TRUE(s.save("save_project_bundle", target, s.two_pdfs()).ok) << "the next save removes the stale temporary";
+  EXPECT_FALSE(fs::exists(temp));
+}
+
+TEST(ProjectArchive, TargetThatIsAFolderFailsAfterWritingTheTemporary) {
+  test::ProjectScene s;
+  fs::path folder = s.tmp.path() / "folder.kvn";
+  fs::create_directory(folder);
+  auto r = save_project_archive(folder, test::project_file({}).dump());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Cannot replace directory with project file: " + folder.string());
+  EXPECT_TRUE(fs::exists(s.tmp.path() / "folder.kvn.tmp"));
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "project/base64.h"
+#include "project/project_paths.h"
+#include "project/stored_zip_writer.h"
+#include "project_fixtures.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_bytes;
+using test::write_bytes;
+
+// A stored zip of our own writer holding the given entries.
+void write_zip(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+  auto fd = create_new_file(path, 0644);
+  ASSERT_TRUE(fd);
+  StoredZipWriter zip(std::move(*fd));
+  for (const auto& [name, data] : entries) {
+    ASSERT_TRUE(zip.begin_entry(name));
+    ASSERT_TRUE(zip.write(data.data(), data.size()));
+    ASSERT_TRUE(zip.finish_entry());
+  }
+  ASSERT_TRUE(zip.finish());
+}
+
+// Every bad file gets its error, the process goes on, and the file is byte-identical after.
+TEST(ProjectBadInput, EachGetsItsErrorAndStaysUntouched) {
+  test::ProjectScene s;
+  const fs::path dir = s.tmp.path();
+  fs::path good = dir / "good.kvn";
+  ASSERT_TRUE(s.save("save_project_bundle", good, s.two_pdfs()).ok);
+  std::string project = test::project_file({test::pdf_entry("doc-a", "/x/a.pdf")}).dump();
+
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    std::string error_start;
+  } cases[] = {
+      {"truncated.kvn", [&](const fs::path& p) { write_bytes(p, read_bytes(good).substr(0, 1000)); },
+       "Failed to read project archive: "},
+      {"deflated.kvn",
+       [&](const fs::path& p) {
+         write_bytes(dir / "project.json", project);
+         ASSERT_EQ(std::system(("cd '" + dir.string() + "' && zip -q -9 '" + p.string() + "' project.json").c_str()), 0);
+       },
+       "Failed to read project.json from archive: Compression method not supported"},
+      {"deflated-pdf.kvn",
+       [&](const fs::path& p) {
+         write_bytes(dir / "project.json", project);
+         fs::create_directories(dir / "pdfs");
+         fs::copy_file(s.a, dir / "pdfs" / "doc-a.pdf", fs::copy_options::overwrite_existing);
+         std::string in_dir = "cd '" + dir.string() + "' && zip -q ";
+         ASSERT_EQ(std::system((in_dir + "-0 '" + p.string() + "' project.json && " + in_dir + "-9 '" + p.string() + "' pdfs/doc-a.pdf").c_str()), 0);
+       },
+       "Failed to extract pdfs/doc-a.pdf: Compression method not supported"},
+      {"notjson.kvn", [&](const fs::path& p) { write_zip(p, {{"project.json", "{not json"}}); }, "Failed to parse project JSON: "},
+      {"nojson.kvn", [&](const fs::path& p) { write_zip(p, {{"pdfs/a.pdf", "%PDF-"}}); },
+       "Project archive missing project.json: No such file"},
+      {"binary.kvn", [&](const fs::path& p) { write_zip(p, {{"project.json", "\xff\xfe"}}); },
+       "Failed to read project.json from archive: stream did not contain valid UTF-8"},
+      {"escape.kvn", [&](const fs::path& p) { write_zip(p, {{"project.json", project}, {"../evil.pdf", "%PDF-"}}); },
+       "Failed to read project archive: unsafe entry name: ../evil.pdf"},
+      {"absolute.kvn", [&](const fs::path& p) { write_zip(p, {{"project.json", project}, {"/etc/evil", "x"}}); },
+       "Failed to read project archive: unsafe entry name: /etc/evil"},
+      {"twice.kvn", [&](const fs::path& p) { write_zip(p, {{"project.json", project}, {"project.json", "{}"}}); },
+       "Failed to read project archive: File already exists"},
+      {"legacy-notjson.kvn", [&](const fs::path& p) { write_bytes(p, "not json"); }, "Failed to parse project JSON: "},
+      {"legacy-binary.kvn", [&](const fs::path& p) { write_bytes(p, "{\"a\":\"\xc3\x28\"}"); },
+       "Failed to read project file: stream did not contain valid UTF-8"},
+  };
+  for (const auto& c : cases) {
+    fs::path p = dir / c.name;
+    c.make(p);
+    std::string before = read_bytes(p);
+    Json answer = s.load("load_project_bundle", p);
+    ASSERT_TRUE(answer.is_string()) << c.name << ": " << answer.dump();
+    EXPECT_EQ(answer.get<std::string>().rfind(c.error_start, 0), 0u) << c.name << ": " << answer;
+    EXPECT_EQ(read_bytes(p), before) << c.name;
+  }
+  // Saving bad JSON over a good archive leaves it and makes no backup.
+  std::string good_bytes = read_bytes(good);
+  Answer a = s.h.call("save_project_bundle", Json{{"path", good.string()}, {"data", "{oops"}}.dump());
+  EXPECT_EQ(Json::parse(a.json).get<std::string>().rfind("Failed to parse project JSON: ", 0), 0u);
+  EXPECT_EQ(read_bytes(good), good_bytes);
+  EXPECT_FALSE(fs::exists(dir / "good.kvn.bak"));
+}
+
+TEST(ProjectBadInput, LegacyBase64AndOtherMembersAreSkippedNotFatal) {
+  test::ProjectScene s;
+  fs::path p = s.tmp.path() / "old.kvn";
+  Json legacy = test::project_file({test::pdf_entry("ok", "blob:1"), test::pdf_entry("bad", "blob:2"), test::pdf_entry("num", "blob:3")});
+  legacy["embeddedPdfs"] = {{"bad", "JVBER!=="}, {"num", 5}, {"ok", "JVBERi0xLjcK"}};
+  write_bytes(p, legacy.dump());
+  testing::internal::CaptureStdout();
+  Json loaded = s.load("load_project_file", p);
+  std::string log = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(loaded.is_object()) << loaded;
+  EXPECT_EQ(loaded["embeddedPdfs"], Json::object());
+  EXPECT_EQ(loaded["project"]["pdfs"][1]["url"], "blob:2");
+  EXPECT_EQ(loaded["project"]["pdfs"][2]["url"], "blob:3");
+  std::string extracted = loaded["project"]["pdfs"][0]["url"];
+  s.extracted.emplace_back(extracted);
+  EXPECT_EQ(loaded["project"]["pdfs"][0]["path"], "blob:1") << "the legacy reader sets only url";
+  EXPECT_EQ(read_bytes(extracted), "%PDF-1.7\n");
+  EXPECT_EQ(fs::path(extracted).filename().string().rfind("korvanel_temp_", 0), 0u);
+  EXPECT_NE(log.find("[ProjectIO] Optimizing: Extracting 3 embedded PDFs...\n"
+                     "[ProjectIO] Failed to decode PDF bad: Invalid byte 33, offset 5.\n"
+                     "[ProjectIO] Extracted PDF ok to " + extracted + "\n"),
+            std::string::npos)
+      << log;
+}
+
+TEST(ProjectBadInput, Base64IsStrict) {
+  struct Case {
+    const char* in;
+    bool ok;
+    const char* out;
+  } cases[] = {
+      {"", true, ""},           {"QQ==", true, "A"},          {"QUI=", true, "AB"},          {"QUJD", true, "ABC"},
+      {"QQ=", false, "Invalid input length"}, {"QR==", false, "Invalid last symbol 82, offset 1."},
+      {"Q===", false, "Invalid padding"},     {"QQ==QUJD", false, "Invalid padding"}, {"QU I", false, "Invalid byte 32, offset 2."},
+  };
+  for (const auto& c : cases) {
+    auto r = base64_decode(c.in);
+    ASSERT_EQ(r.has_value(), c.ok) << c.in;
+    EXPECT_EQ(r ? *r : r.error(), c.out) << c.in;
+  }
+  for (std::string bytes : {std::string(), std::string("a"), std::string("ab"), std::string("abc"), std::string("\0\xff\x10z", 4)})
+    EXPECT_EQ(*base64_decode(base64_encode(bytes)), bytes);
+}
+
+}  // namespace
+}  // namespace kv
