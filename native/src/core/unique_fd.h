@@ -33,6 +33,8 @@ class UniqueFd {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
   }
+  // Gives the descriptor up without closing it.
+  int release() { return std::exchange(fd_, -1); }
   // Closes now and reports close's own failure (a delayed write error), as errno; 0 on success.
   int close_checked() {
     int rc = fd_ >= 0 ? ::close(fd_) : 0;
