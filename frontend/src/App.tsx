@@ -1,7 +1,7 @@
 // The first screen: the product name and version as the native side reports them. The real
 // layout replaces it later.
 import { useEffect, useState } from "react";
-import { app, markReady } from "./shell";
+import { app, invoke, listen, markReady } from "./shell";
 
 type Identity = { name: string; version: string } | { error: string } | null;
 
@@ -13,9 +13,17 @@ export function App() {
     Promise.all([app.getName(), app.getVersion()])
       .then(([name, version]) => live && setIdentity({ name, version }))
       .catch((e) => live && setIdentity({ error: String(e) }));
+    // The project a launch named: collected once at start, or sent by a later launch.
+    invoke<string | null>("take_pending_open_path")
+      .then((path) => live && path && console.log("[AppLayout] Cold-start file association open:", path))
+      .catch((e) => console.error("[AppLayout] take_pending_open_path failed:", e));
+    const unlisten = listen<string>("open-project-file", (e) => {
+      if (live && typeof e.payload === "string" && e.payload) console.log("[AppLayout] Second-instance file open:", e.payload);
+    });
     markReady().catch((e) => console.warn("[Events] ready signal failed:", e));
     return () => {
       live = false;
+      unlisten.then((u) => u());
     };
   }, []);
 

@@ -12,3 +12,7 @@ add_custom_command(
           ${KV_FRONTEND_DIR}/tsconfig.json ${KV_FRONTEND_DIR}/package-lock.json
   COMMENT "Building the front end")
 add_custom_target(frontend_dist ALL DEPENDS ${KV_DIST_DIR}/index.html)
+
+# The embedded asset table decompresses brotli streams.
+pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlienc libbrotlidec)
+target_link_libraries(korvanel_core PRIVATE PkgConfig::BROTLI)

@@ -9,6 +9,7 @@
 #include <future>
 #include <thread>
 
+#include "acl/run_key.h"
 #include "assets/asset_path.h"
 #include "protocol/page_image_protocol.h"
 
@@ -26,13 +27,6 @@ namespace {
 constexpr std::size_t kMaxBody = 512u * 1024 * 1024;
 
 std::string text(beast::string_view v) { return std::string(v.data(), v.size()); }
-
-bool same_secret(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  unsigned char diff = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-  return diff == 0;
-}
 
 int hexval(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -135,7 +129,7 @@ class Connection {
     auto refuse = [&](const std::string& why) {
       return plain(req, http::status::forbidden, dump_json(Json(why)), "application/json");
     };
-    if (!same_secret(text(req["X-Korvanel-Key"]), s_.key)) return refuse("Command " + command + " not allowed by ACL");
+    if (!same_run_key(text(req["X-Korvanel-Key"]), s_.key)) return refuse("Command " + command + " not allowed by ACL");
     std::string label = text(req["X-Korvanel-Window"]);
     CallSource source{label.empty() ? "main" : label, text(req[http::field::origin])};
     std::promise<Answer> p;
@@ -151,7 +145,7 @@ class Connection {
       return res;
     }
     auto q = split_query(query);
-    if (!same_secret(q.key, s_.key)) return plain(req, http::status::forbidden, "", "text/plain");
+    if (!same_run_key(q.key, s_.key)) return plain(req, http::status::forbidden, "", "text/plain");
     auto r = handle_page_image_request(s_.state, "korvanel://localhost" + route + (q.rest.empty() ? "" : "?" + q.rest));
     Response res{static_cast<http::status>(r.status), req.version()};
     for (const auto& [k, v] : r.headers) res.set(k, v);
@@ -176,7 +170,7 @@ class Connection {
     auto q = target.find('?');
     auto query = split_query(q == std::string::npos ? "" : std::string_view(target).substr(q + 1));
     beast::error_code ec;
-    if (!same_secret(query.key, s_.key)) {
+    if (!same_run_key(query.key, s_.key)) {
       http::write(socket_, plain(req, http::status::forbidden, "", "text/plain"), ec);
       return;
     }

@@ -3,32 +3,16 @@
 //   korvanel-devhost --dist <built front end> [--port N]
 // Prints "korvanel-devhost: http://127.0.0.1:<port>/#kvkey=<key>" when it is ready; the page
 // takes the per-run key from the fragment, which never travels to a server.
-#include <sys/random.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "acl/csp.h"
+#include "acl/run_key.h"
 #include "commands/dispatcher.h"
 #include "devhost/http_server.h"
 
 namespace {
-
-std::string random_key() {
-  unsigned char bytes[24];
-  for (std::size_t got = 0; got < sizeof bytes;) {
-    ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n > 0) got += static_cast<std::size_t>(n);
-  }
-  static const char* digits = "0123456789abcdef";
-  std::string key;
-  for (unsigned char b : bytes) {
-    key += digits[b >> 4];
-    key += digits[b & 15];
-  }
-  return key;
-}
 
 int usage() {
   std::fprintf(stderr, "usage: korvanel-devhost --dist <folder> [--port N]\n");
@@ -57,7 +41,7 @@ int main(int argc, char** argv) {
   auto host = std::make_shared<kv::DevhostHost>(kv::default_app_data_dir());
   kv::Runtime runtime;
   kv::Dispatcher dispatcher(state, host, runtime, kv::command_table());
-  kv::DevhostServer server{state, nullptr, *host, dist, random_key(), kv::build_csp({}, false, {}), 0};
+  kv::DevhostServer server{state, nullptr, *host, dist, kv::new_run_key(), kv::build_csp({}, false, {}), 0};
   std::unique_ptr<kv::Bridge> bridge;
   std::string error = kv::run_devhost_server(server, static_cast<uint16_t>(port), [&](uint16_t bound) {
     std::string origin = "http://127.0.0.1:" + std::to_string(bound);
