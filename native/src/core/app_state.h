@@ -15,6 +15,7 @@
 namespace kv {
 
 class MuPdfDoc;
+class FileWatcher;
 
 using Bytes = std::vector<uint8_t>;
 using SharedBytes = std::shared_ptr<const Bytes>;
@@ -39,6 +40,8 @@ struct AppState {
   Guarded<ImageCache> page_cache;  // PNG pages and tiles
   Guarded<ImageCache> rgba_cache;  // RgbaBody pages and tiles
   Guarded<std::optional<std::string>> pending_open_path;
+  // One watcher for every open document. Declared last: it stops before the rest goes.
+  std::unique_ptr<FileWatcher> file_watcher;
 };
 
 }  // namespace kv
