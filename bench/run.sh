@@ -40,3 +40,6 @@ done
 
 echo "== (b), (c) in process"
 "$build/bench/render_bench" --benchmark_counters_tabular=true
+
+echo "== desktop shell start-up"
+bash "$(dirname "$0")/shell_start.sh" "$build" "$runs"

@@ -159,6 +159,26 @@ try {
   check("events reach the page in key order", JSON.stringify(result.event) === '{"b":1,"a":2}', JSON.stringify(result.event));
   check("unknown asset is 404", result.asset404 === 404, String(result.asset404));
 
+  const win = await wd(base, "POST", `${s}/execute/async`, {
+    script: `const done = arguments[arguments.length - 1];
+      (async () => {
+        const w = globalThis.__KORVANEL_SHELL__.windows;
+        const label = "viewer-" + crypto.randomUUID();
+        const settle = (p) => p.then(() => "ok", (e) => e);
+        const made = await settle(w.createWindow(label, { url: "/?mode=viewer&projectId=p&pageId=a:b", title: "Page Viewer", width: 1000, height: 800 }));
+        const twice = await settle(w.createWindow(label, { url: "/" }));
+        const remote = await settle(w.createWindow("viewer-x", { url: "https://example.invalid/" }));
+        const badLabel = await settle(w.createWindow("../x", { url: "/" }));
+        const all = await w.allWindows();
+        return { label, made, twice, remote, badLabel, all };
+      })().then(done, (e) => done({ failed: String(e) }));`,
+    args: [],
+  });
+  check("a viewer window opens on the app's own page", win.made === "ok" && win.all.includes(win.label) && win.all.includes("main"), JSON.stringify(win));
+  check("a second window of the same label is refused", typeof win.twice === "string" && win.twice.includes("already exists"), win.twice);
+  check("a window on another origin is refused", win.remote === "window URL not allowed: https://example.invalid/", win.remote);
+  check("a malformed label is refused", win.badLabel === "invalid window label: ../x", win.badLabel);
+
   const nav = await wd(base, "POST", `${s}/execute/async`, {
     script: `const done = arguments[arguments.length - 1];
       location.href = "https://example.invalid/";

@@ -11,6 +11,7 @@
 #include "plugins/info_plugins.h"
 #include "protocol/page_image_protocol.h"
 #include "shell/scheme_response.h"
+#include "startup/startup.h"
 
 namespace kv {
 
@@ -233,6 +234,12 @@ void GtkShell::page_ready(const std::string& label) {
     if (Window* w = find(label)) {
       w->ready = true;
       flush(*w);
+    }
+    if (label == "main" && !first_frame_reported_) {
+      first_frame_reported_ = true;
+      auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_);
+      std::printf("%s: Main page ready %lld ms after start\n", kShellName, static_cast<long long>(ms.count()));
+      std::fflush(stdout);
     }
   });
 }

@@ -7,6 +7,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -30,6 +31,9 @@ class GtkShell : public ShellHost {
   ~GtkShell() override;
 
   void set_bridge(Bridge* bridge) { bridge_ = bridge; }
+  // When the process started, for the start-to-first-frame line printed at the main page's
+  // first ready signal.
+  void set_start_time(std::chrono::steady_clock::time_point t) { started_ = t; }
   // Creates the web contexts and the configured window; after gtk_init.
   void start();
   void focus_main();
@@ -90,6 +94,8 @@ class GtkShell : public ShellHost {
   mutable std::mutex labels_mutex_;
   std::set<std::string> labels_;  // the open windows, for other threads
   int exit_code_ = 0;
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  bool first_frame_reported_ = false;
 };
 
 }  // namespace kv

@@ -21,6 +21,7 @@ std::atomic<kv::GtkShell*> g_shell{nullptr};
 }  // namespace
 
 int main(int argc, char** argv) {
+  const auto started = std::chrono::steady_clock::now();
   // 1. The start line.
   std::printf("%s Application Starting...\n", kv::kShellName);
   std::fflush(stdout);
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
                                  kv::BaseDirs{shell->app_data_dir(), shell->resource_dir()}, kv::curl_hop()};
   kv::Bridge bridge(dispatcher, *shell, runtime, std::move(bridge_config));
   shell->set_bridge(&bridge);
+  shell->set_start_time(started);
 
   // 17. Run: the windows of the configuration, then the set-up step, then the loop.
   gtk_init(&argc, &argv);
