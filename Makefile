@@ -11,11 +11,8 @@ build: setup
 	cmake -S native -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# Until the desktop shell exists, the command-line harness stands in for the application.
 run: build
-	@echo "korvanel: the desktop window is not built yet; starting the command-line harness (korvanel-invoke)."
-	@echo "Type lines such as: open_file {\"id\":\"d1\",\"path\":\"/path/to/plan.pdf\"}"
-	$(BUILD_DIR)/korvanel-invoke
+	$(BUILD_DIR)/korvanel
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)

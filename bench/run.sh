@@ -102,3 +102,6 @@ save_kb=$(peak_kb bash -c "$(declare -p tmp data invoke); $(declare -f ours_save
 load_kb=$(peak_kb bash -c "$(declare -p tmp invoke); $(declare -f ours_load); ours_load")
 echo "peak memory of korvanel-invoke (KiB): save ${save_kb}, load ${load_kb} (BENCH_PDF_MB=1 to compare sizes)"
 "$build/bench/project_bench" --benchmark_counters_tabular=true | grep -v "^\[ProjectIO\]"
+
+echo "== desktop shell start-up"
+bash "$(dirname "$0")/shell_start.sh" "$build" "$runs"

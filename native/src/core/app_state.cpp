@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "pdf/mupdf_doc.h"
+#include "watch/file_watcher.h"
 
 namespace kv {
 
@@ -24,7 +25,9 @@ std::size_t rgba_cache_capacity_from(const char* text) {
 }
 
 AppState::AppState()
-    : page_cache(kPngCacheCapacity), rgba_cache(rgba_cache_capacity_from(std::getenv("KORVANEL_RGBA_CACHE_SIZE"))) {}
+    : page_cache(kPngCacheCapacity),
+      rgba_cache(rgba_cache_capacity_from(std::getenv("KORVANEL_RGBA_CACHE_SIZE"))),
+      file_watcher(std::make_unique<FileWatcher>()) {}
 
 AppState::~AppState() = default;
 

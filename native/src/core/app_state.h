@@ -18,6 +18,7 @@
 namespace kv {
 
 class MuPdfDoc;
+class FileWatcher;
 
 using Bytes = std::vector<uint8_t>;
 using SharedBytes = std::shared_ptr<const Bytes>;
@@ -59,6 +60,8 @@ struct AppState {
     if (store.poisoned()) return unexpected(AppError::state_lock());
     return change(*store);
   }
+  // One watcher for every open document. Declared last: it stops before the rest goes.
+  std::unique_ptr<FileWatcher> file_watcher;
 };
 
 }  // namespace kv

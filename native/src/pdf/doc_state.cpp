@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "pdf/mupdf_doc.h"
+#include "pdf/page_commands.h"
 #include "watch/file_watcher.h"
 
 namespace kv {
@@ -33,8 +34,25 @@ AppResult<int32_t> open_file(AppState& state, const std::shared_ptr<AppHandle>& 
     if (docs.poisoned()) return unexpected(AppError::state_lock());
     (*docs)[id] = std::move(*doc);  // a replaced document closes here, under the write lock
   }
-  setup_file_watcher(canonical_text, id, app);
+  setup_file_watcher(state, canonical_text, id, app);
   return page_count;
+}
+
+AppResult<bool> reopen_file(AppState& state, const std::string& id, const std::string& path) {
+  auto doc = MuPdfDoc::open(path);
+  if (!doc) return unexpected(doc.error());
+  {
+    auto docs = state.documents.write();
+    if (docs.poisoned()) return unexpected(AppError::state_lock());
+    auto it = docs->find(id);
+    if (it == docs->end() || it->second->path() != path) return false;
+    it->second = std::move(*doc);  // the old document closes here, under the write lock
+  }
+  // Renders insert into the caches under the documents read lock, so after the swap no image
+  // of the old file can arrive here any more.
+  drop_cached_images(state.page_cache, id);
+  drop_cached_images(state.rgba_cache, id);
+  return true;
 }
 
 CommandResult cmd_open_file(ArgReader& args, CommandEnv& env) {

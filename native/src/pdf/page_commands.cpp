@@ -52,13 +52,17 @@ void prefetch_pages(AppState& state, const std::string& id, const std::vector<in
   }
 }
 
-void invalidate_pdf_cache(AppState& state, const std::string& id) {
-  auto cache = state.rgba_cache.lock();
+void drop_cached_images(Guarded<ImageCache>& images, const std::string& id) {
+  auto cache = images.lock();
   if (cache.poisoned()) return;
   std::vector<CacheKey> doomed;
   for (const auto& key : cache->keys())
     if (key.doc_id == id) doomed.push_back(key);
   for (const auto& key : doomed) cache->remove(key);
+}
+
+void invalidate_pdf_cache(AppState& state, const std::string& id) {
+  drop_cached_images(state.rgba_cache, id);
   std::printf("[HotReload] Cleared RGBA cache for document: %s\n", id.c_str());
   std::fflush(stdout);
 }

@@ -17,6 +17,8 @@ AppResult<PageBounds> get_page_dimensions(AppState& state, const std::string& id
 AppResult<Bytes> get_page_image_bytes(AppState& state, const std::string& id, int32_t page, float zoom);
 // Renders into the RGBA cache every listed page it lacks; skips bad pages silently.
 void prefetch_pages(AppState& state, const std::string& id, const std::vector<int32_t>& pages, float zoom);
+// Drops every entry (pages and tiles) of the document from one image cache.
+void drop_cached_images(Guarded<ImageCache>& images, const std::string& id);
 // Drops every RGBA entry (pages and tiles) of the document; PNG entries stay.
 void invalidate_pdf_cache(AppState& state, const std::string& id);
 

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Desktop shell start-up under Xvfb: process start to the main page's first ready signal (after
+# React's first render), and the wall time of a launch that forwards to a running instance.
+#   shell_start.sh <build folder> [runs]
+set -euo pipefail
+bin=$(realpath "$1/korvanel")
+runs=${2:-5}
+work=$(mktemp -d)
+xvfb_pid="" app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -m 700 "$work/run" "$work/data"
+export XDG_RUNTIME_DIR=$work/run XDG_DATA_HOME=$work/data
+exec 3>"$work/display"
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1400x900x24 >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$work/display")"
+
+median() { sort -n | sed -n "$(((runs + 1) / 2))p"; }
+start_app() {
+  "$bin" >"$work/out" 2>/dev/null &
+  app_pid=$!
+  for _ in $(seq 300); do grep -q 'Main page ready' "$work/out" && return 0; sleep 0.02; done
+  echo "bench: the window did not get ready" >&2
+  return 1
+}
+stop_app() { kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=""; }
+
+firsts=()
+for _ in $(seq "$runs"); do
+  start_app
+  firsts+=("$(sed -n 's/.*Main page ready \([0-9]*\) ms after start/\1/p' "$work/out")")
+  stop_app
+done
+echo "shell start to first frame: median $(printf '%s\n' "${firsts[@]}" | median) ms of $runs (goal about 350 ms warm)"
+
+start_app
+forwards=()
+for _ in $(seq "$runs"); do
+  t0=$(date +%s%N)
+  "$bin" "$work/p.kvn" >/dev/null 2>&1
+  forwards+=($((($(date +%s%N) - t0) / 1000000)))
+done
+stop_app
+echo "second launch forwarding and exit: median $(printf '%s\n' "${forwards[@]}" | median) ms of $runs (goal about 60 ms)"

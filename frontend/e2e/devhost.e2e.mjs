@@ -1,0 +1,137 @@
+// Browser end-to-end test: headless Debian Chromium against korvanel-devhost.
+//   node e2e/devhost.e2e.mjs <korvanel-devhost> <built front end> <fixture folder>
+// Opens a fixture PDF through open_file, draws page 0 from the RGBA route into a canvas and
+// checks its pixels; checks events, the capability and the dev host's key, Host and Origin rules.
+import { spawn } from "node:child_process";
+import http from "node:http";
+import { chromium } from "playwright-core";
+
+const [devhostBin, distDir, fixtureDir] = process.argv.slice(2);
+if (!devhostBin || !distDir || !fixtureDir) {
+  console.error("usage: devhost.e2e.mjs <korvanel-devhost> <dist> <fixtures>");
+  process.exit(2);
+}
+
+function startDevhost() {
+  const child = spawn(devhostBin, ["--dist", distDir], { stdio: ["ignore", "pipe", "inherit"] });
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error("dev host did not start")), 20000);
+    let out = "";
+    child.stdout.on("data", (chunk) => {
+      out += chunk;
+      const m = out.match(/korvanel-devhost: (http:\/\/127\.0\.0\.1:(\d+)\/#kvkey=([0-9a-f]+))/);
+      if (m) {
+        clearTimeout(timer);
+        resolve({ child, url: m[1], port: Number(m[2]), key: m[3] });
+      }
+    });
+    child.on("exit", (code) => reject(new Error(`dev host exited with ${code}`)));
+  });
+}
+
+function rawRequest(port, { method = "POST", path = "/invoke/plugin%3Aapp%7Cversion", headers = {}, body = "{}" }) {
+  return new Promise((resolve, reject) => {
+    const req = http.request({ host: "127.0.0.1", port, method, path, headers }, (res) => {
+      let text = "";
+      res.on("data", (c) => (text += c));
+      res.on("end", () => resolve({ status: res.statusCode, text }));
+    });
+    req.on("error", reject);
+    req.end(body);
+  });
+}
+
+const checks = [];
+function check(name, ok, detail = "") {
+  checks.push({ name, ok });
+  console.log(`${ok ? "ok  " : "FAIL"} ${name}${ok ? "" : " " + detail}`);
+}
+
+let host;
+let browser;
+try {
+  host = await startDevhost();
+  const { port, key } = host;
+  const self = `http://127.0.0.1:${port}`;
+
+  // The dev host's own rules, seen from a process that is not the page.
+  const good = { Host: `127.0.0.1:${port}`, Origin: self, "X-Korvanel-Key": key };
+  const cases = [
+    ["invoke with key, Host and Origin", good, 200],
+    ["invoke without key", { ...good, "X-Korvanel-Key": "" }, 403],
+    ["invoke with a wrong key", { ...good, "X-Korvanel-Key": key.replace(/./, (c) => (c === "0" ? "1" : "0")) }, 403],
+    ["invoke from another origin", { ...good, Origin: "http://evil.example" }, 400],
+    ["invoke without an origin", { Host: good.Host, "X-Korvanel-Key": key }, 400],
+    ["invoke through another Host name", { ...good, Host: `evil.example:${port}` }, 421],
+  ];
+  for (const [name, headers, status] of cases) {
+    const r = await rawRequest(port, { headers });
+    check(name, r.status === status, `status ${r.status} ${r.text}`);
+  }
+  const noKeyImage = await rawRequest(port, { method: "GET", path: "/korvanel/rgba/page/x/0.png", headers: { Host: good.Host }, body: "" });
+  check("page image without key refused", noKeyImage.status === 403, `status ${noKeyImage.status}`);
+
+  const executablePath = process.env.KORVANEL_CHROMIUM ?? "/usr/bin/chromium";
+  browser = await chromium.launch({ executablePath, headless: true });
+  const page = await browser.newPage();
+  const consoleLines = [];
+  page.on("console", (m) => consoleLines.push(m.text()));
+  const started = Date.now();
+  await page.goto(host.url);
+  await page.waitForSelector('[data-testid="product"]', { timeout: 20000 });
+  const firstFrameMs = Date.now() - started;
+  const title = await page.textContent('[data-testid="product"]');
+  check("page shows the product name and version from the native side", title === "Korvanel 0.1.16", title);
+  check("index.html inline script ran", consoleLines.includes("INDEX: HTML Head executing"), consoleLines.join(" | "));
+  check("key taken off the address", !page.url().includes("kvkey"), page.url());
+
+  const result = await page.evaluate(async (pdf) => {
+    const shell = globalThis.__KORVANEL_SHELL__;
+    const pages = await shell.invoke("open_file", { id: "e2e", path: pdf });
+    const res = await fetch(shell.schemeUrl("rgba/page/e2e/0.png?zoom=1"));
+    const img = shell.parseRgbaBody(await res.arrayBuffer());
+    const canvas = document.createElement("canvas");
+    canvas.width = img.width;
+    canvas.height = img.height;
+    document.body.appendChild(canvas);
+    const ctx = canvas.getContext("2d");
+    ctx.putImageData(new ImageData(shell.packedPixels(img), img.width, img.height), 0, 0);
+    const all = ctx.getImageData(0, 0, img.width, img.height).data;
+    const px = (x, y) => Array.from(all.subarray((y * img.width + x) * 4, (y * img.width + x) * 4 + 4));
+    // "Page 1" in 24 pt with its baseline 92 pt below the top, starting 72 pt from the left.
+    let dark = 0;
+    for (let y = 70; y < 96; y++) for (let x = 72; x < 160; x++) if (px(x, y)[0] < 100) dark++;
+    let elsewhere = 0;
+    for (let y = 300; y < 400; y++) for (let x = 300; x < 400; x++) if (px(x, y)[0] < 250) elsewhere++;
+    return { pages, status: res.status, width: img.width, height: img.height, corner: px(5, 5), dark, elsewhere };
+  }, `${fixtureDir}/letter.pdf`);
+  check("open_file answers the page count", result.pages === 5, JSON.stringify(result));
+  check("RGBA page at zoom 1 is 612 x 792", result.status === 200 && result.width === 612 && result.height === 792, JSON.stringify(result));
+  check("canvas corner is white", JSON.stringify(result.corner) === "[255,255,255,255]", JSON.stringify(result.corner));
+  check("canvas shows the page's text where it is drawn", result.dark > 50, `dark pixels ${result.dark}`);
+  check("canvas is blank where the page is", result.elsewhere === 0, `non-white ${result.elsewhere}`);
+
+  const bridge = await page.evaluate(async () => {
+    const shell = globalThis.__KORVANEL_SHELL__;
+    const got = new Promise((resolve) => shell.listen("e2e-ping", (e) => resolve(e.payload)));
+    await shell.emit("e2e-ping", { n: 42, z: "last" });
+    const payload = await Promise.race([got, new Promise((r) => setTimeout(() => r("timeout"), 5000))]);
+    const refused = await shell.fs.readTextFile("/etc/passwd").then(() => "read", (e) => e);
+    const unknown = await shell.invoke("plugin:fs|copy_file", {}).then(() => "ran", (e) => e);
+    const missing = await shell.invoke("open_file", { id: "m", path: "/nonexistent.pdf" }).then(() => "opened", (e) => e);
+    return { payload, refused, unknown, missing };
+  });
+  check("emit reaches this window's listener in order", JSON.stringify(bridge.payload) === '{"n":42,"z":"last"}', JSON.stringify(bridge.payload));
+  check("file read outside the scopes refused", bridge.refused === "forbidden path: /etc/passwd", bridge.refused);
+  check("operation outside the capability refused", bridge.unknown === "Command plugin:fs|copy_file not allowed by ACL", bridge.unknown);
+  check("command errors arrive as text", typeof bridge.missing === "string" && bridge.missing.includes("nonexistent.pdf"), bridge.missing);
+  console.log(`e2e devhost: start to first frame ${firstFrameMs} ms`);
+} catch (e) {
+  check("run", false, e?.stack ?? String(e));
+} finally {
+  await browser?.close().catch(() => {});
+  host?.child.kill("SIGTERM");
+}
+const failed = checks.filter((c) => !c.ok).length;
+console.log(`e2e devhost: ${checks.length - failed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);

@@ -1,0 +1,203 @@
+// Real-window end-to-end test: WebKitWebDriver drives `korvanel --automation` (run it under
+// xvfb-run). The page loads from the embedded assets, an invoke round-trips through the real
+// channel, the korvanel scheme answers RGBA bodies, scopes hold, and the window is not blank.
+//   node e2e/shell.e2e.mjs <korvanel> <fixture folder>
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+import zlib from "node:zlib";
+
+const [binary, fixtureDir] = process.argv.slice(2);
+if (!binary || !fixtureDir) {
+  console.error("usage: shell.e2e.mjs <korvanel> <fixtures>");
+  process.exit(2);
+}
+
+const checks = [];
+function check(name, ok, detail = "") {
+  checks.push({ name, ok });
+  console.log(`${ok ? "ok  " : "FAIL"} ${name}${ok ? "" : " " + detail}`);
+}
+
+function freePort() {
+  return new Promise((resolve) => {
+    const s = net.createServer().listen(0, "127.0.0.1", () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+  });
+}
+
+async function waitForDriver(base) {
+  for (let i = 0; i < 100; i++) {
+    try {
+      const r = await fetch(`${base}/status`);
+      if (r.ok) return;
+    } catch {
+      // not listening yet
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error("WebKitWebDriver did not start");
+}
+
+async function wd(base, method, route, body) {
+  const r = await fetch(base + route, {
+    method,
+    headers: { "Content-Type": "application/json" },
+    body: body ? JSON.stringify(body) : undefined,
+  });
+  const json = await r.json();
+  if (!r.ok) throw new Error(`${method} ${route}: ${JSON.stringify(json.value)}`);
+  return json.value;
+}
+
+// Distinct pixel values in a PNG screenshot (a blank window has one).
+function distinctPixels(png) {
+  let off = 8;
+  let width = 0, height = 0, channels = 4;
+  const idat = [];
+  while (off < png.length) {
+    const len = png.readUInt32BE(off);
+    const type = png.toString("latin1", off + 4, off + 8);
+    const data = png.subarray(off + 8, off + 8 + len);
+    if (type === "IHDR") {
+      width = data.readUInt32BE(0);
+      height = data.readUInt32BE(4);
+      channels = { 2: 3, 6: 4, 0: 1, 4: 2 }[data[9]] ?? 4;
+    } else if (type === "IDAT") idat.push(data);
+    off += 12 + len;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const stride = width * channels;
+  const prev = Buffer.alloc(stride), cur = Buffer.alloc(stride);
+  const seen = new Set();
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; i++) {
+      const a = i >= channels ? cur[i - channels] : 0, b = prev[i], c = i >= channels ? prev[i - channels] : 0;
+      let v = line[i];
+      if (filter === 1) v += a;
+      else if (filter === 2) v += b;
+      else if (filter === 3) v += (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        v += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      cur[i] = v & 255;
+    }
+    for (let x = 0; x < width; x += 4) seen.add(cur.readUIntBE(x * channels, Math.min(channels, 3)));
+    cur.copy(prev);
+  }
+  return { width, height, distinct: seen.size };
+}
+
+const dataHome = mkdtempSync(path.join(os.tmpdir(), "kv-shell-e2e-"));
+let driver;
+let base;
+let session;
+try {
+  const port = await freePort();
+  driver = spawn("WebKitWebDriver", [`--port=${port}`], {
+    stdio: ["ignore", "ignore", "inherit"],
+    env: { ...process.env, XDG_DATA_HOME: dataHome },
+  });
+  base = `http://127.0.0.1:${port}`;
+  await waitForDriver(base);
+  const started = Date.now();
+  const created = await wd(base, "POST", "/session", {
+    capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args: ["--automation"] } } },
+  });
+  session = created.sessionId;
+  const s = `/session/${session}`;
+  // The main window loads its page itself; wait until the front end shows what the native side said.
+  let title = "";
+  for (let i = 0; i < 100 && !title; i++) {
+    title = await wd(base, "POST", `${s}/execute/sync`, {
+      script: "const h = document.querySelector('[data-testid=product]'); return h ? h.textContent : '';",
+      args: [],
+    });
+    if (!title) await new Promise((r) => setTimeout(r, 100));
+  }
+  console.log(`e2e shell: session to first frame ${Date.now() - started} ms`);
+  check("page from the embedded assets shows the native name and version", title === "Korvanel 0.1.16", title);
+  const url = await wd(base, "GET", `${s}/url`);
+  check("page served from app://localhost", url.startsWith("app://localhost/"), url);
+
+  const result = await wd(base, "POST", `${s}/execute/async`, {
+    script: `const done = arguments[arguments.length - 1];
+      (async () => {
+        const shell = globalThis.__KORVANEL_SHELL__;
+        const out = {};
+        out.pages = await shell.invoke("open_file", { id: "w1", path: arguments[0] });
+        const res = await fetch("korvanel://localhost/rgba/page/w1/0.png?zoom=1");
+        const bytes = new Uint8Array(await res.arrayBuffer());
+        out.status = res.status;
+        out.magic = String.fromCharCode(...bytes.subarray(0, 4));
+        out.length = bytes.length;
+        out.missing = (await fetch("korvanel://localhost/rgba/page/nope/0.png")).status;
+        out.refused = await shell.fs.readTextFile("/etc/passwd").then(() => "read", (e) => e);
+        out.order = await shell.invoke("get_page_dimensions", { id: "w1", pageIdx: 0 });
+        out.error = await shell.invoke("open_file", { id: "x", path: "/nonexistent.pdf" }).then(() => "opened", (e) => e);
+        const got = new Promise((r) => shell.listen("shell-e2e", (e) => r(e.payload)));
+        await shell.emit("shell-e2e", { b: 1, a: 2 });
+        out.event = await Promise.race([got, new Promise((r) => setTimeout(() => r("timeout"), 5000))]);
+        out.asset404 = (await fetch("app://localhost/assets/none.js")).status;
+        return out;
+      })().then(done, (e) => done({ failed: String(e) }));`,
+    args: [`${fixtureDir}/letter.pdf`],
+  });
+  check("invoke round-trips through the message handler", result.pages === 5, JSON.stringify(result));
+  check("korvanel://localhost/rgba/page answers 200 with MPXR", result.status === 200 && result.magic === "MPXR" && result.length === 16 + 612 * 4 * 792, JSON.stringify(result));
+  check("unknown document answers 404", result.missing === 404, String(result.missing));
+  check("file-system read outside the scopes refused", result.refused === "forbidden path: /etc/passwd", result.refused);
+  check("answers keep their JSON", JSON.stringify(result.order) === "[0.0,0.0,612.0,792.0]" || JSON.stringify(result.order) === "[0,0,612,792]", JSON.stringify(result.order));
+  check("command errors arrive as text", typeof result.error === "string" && result.error.includes("nonexistent.pdf"), result.error);
+  check("events reach the page in key order", JSON.stringify(result.event) === '{"b":1,"a":2}', JSON.stringify(result.event));
+  check("unknown asset is 404", result.asset404 === 404, String(result.asset404));
+
+  const win = await wd(base, "POST", `${s}/execute/async`, {
+    script: `const done = arguments[arguments.length - 1];
+      (async () => {
+        const w = globalThis.__KORVANEL_SHELL__.windows;
+        const label = "viewer-" + crypto.randomUUID();
+        const settle = (p) => p.then(() => "ok", (e) => e);
+        const made = await settle(w.createWindow(label, { url: "/?mode=viewer&projectId=p&pageId=a:b", title: "Page Viewer", width: 1000, height: 800 }));
+        const twice = await settle(w.createWindow(label, { url: "/" }));
+        const remote = await settle(w.createWindow("viewer-x", { url: "https://example.invalid/" }));
+        const badLabel = await settle(w.createWindow("../x", { url: "/" }));
+        const all = await w.allWindows();
+        return { label, made, twice, remote, badLabel, all };
+      })().then(done, (e) => done({ failed: String(e) }));`,
+    args: [],
+  });
+  check("a viewer window opens on the app's own page", win.made === "ok" && win.all.includes(win.label) && win.all.includes("main"), JSON.stringify(win));
+  check("a second window of the same label is refused", typeof win.twice === "string" && win.twice.includes("already exists"), win.twice);
+  check("a window on another origin is refused", win.remote === "window URL not allowed: https://example.invalid/", win.remote);
+  check("a malformed label is refused", win.badLabel === "invalid window label: ../x", win.badLabel);
+
+  const nav = await wd(base, "POST", `${s}/execute/async`, {
+    script: `const done = arguments[arguments.length - 1];
+      location.href = "https://example.invalid/";
+      setTimeout(() => done(location.href), 500);`,
+    args: [],
+  });
+  check("navigation away from the app is refused", nav.startsWith("app://localhost/"), nav);
+
+  const shot = Buffer.from(await wd(base, "GET", `${s}/screenshot`), "base64");
+  if (process.env.KORVANEL_SCREENSHOT) writeFileSync(process.env.KORVANEL_SCREENSHOT, shot);
+  const px = distinctPixels(shot);
+  check("window screenshot is not blank", px.width > 0 && px.distinct > 4, JSON.stringify(px));
+} catch (e) {
+  check("run", false, e?.stack ?? String(e));
+} finally {
+  if (session) await wd(base, "DELETE", `/session/${session}`).catch(() => {});
+  driver?.kill("SIGTERM");
+  rmSync(dataHome, { recursive: true, force: true });
+}
+const failed = checks.filter((c) => !c.ok).length;
+console.log(`e2e shell: ${checks.length - failed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);

@@ -1,0 +1,36 @@
+// The dev host's loopback HTTP server:
+//   GET  /, /<asset>                       the built front end (HTML with the security policy)
+//   POST /invoke/<command>                 body: the arguments' JSON; answer: the result's JSON
+//                                          (200) or the error text as a JSON string (400/403)
+//   GET  /korvanel/<route>?...&kvkey=K     the page-image protocol
+//   GET  /events?kvkey=K&label=L           server-sent events for window L
+// Every request must name this server in its Host header (no DNS rebinding); invokes must carry
+// the per-run key in "X-Korvanel-Key" and come from this server's own origin; the image and
+// event routes carry the key in the query, since an <img> or EventSource cannot set headers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "devhost/devhost_host.h"
+#include "devhost/dist_folder.h"
+#include "plugins/bridge.h"
+
+namespace kv {
+
+struct DevhostServer {
+  AppState& state;
+  Bridge* bridge = nullptr;  // set by `on_listening`, before the first request
+  DevhostHost& host;
+  const DistFolder& dist;
+  std::string key;
+  std::string csp;
+  uint16_t port = 0;
+};
+
+// Binds 127.0.0.1 on a free port (or `port`), tells `on_listening` the chosen port (it sets up
+// the bridge, whose allowed origin names that port), then serves until the process ends (a thread per connection). Returns an error text when the
+// socket cannot be bound.
+std::string run_devhost_server(DevhostServer& server, uint16_t port, const std::function<void(uint16_t)>& on_listening);
+
+}  // namespace kv

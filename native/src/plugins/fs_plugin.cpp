@@ -1,0 +1,117 @@
+#include "plugins/fs_plugin.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <system_error>
+
+#include "plugins/base64.h"
+#include "plugins/plugin_args.h"
+
+namespace kv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Path = Expected<fs::path, std::string>;
+
+Expected<std::string, std::string> read_all(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return unexpected("failed to open file " + p.string() + ": " + std::strerror(errno));
+  std::ostringstream s;
+  s << in.rdbuf();
+  if (in.bad()) return unexpected("failed to read file " + p.string());
+  return s.str();
+}
+
+CommandResult write_all(const fs::path& p, const std::string& bytes, bool append) {
+  std::ofstream out(p, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
+  if (!out) return unexpected("failed to open file " + p.string() + ": " + std::strerror(errno));
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) return unexpected("failed to write file " + p.string());
+  return Json();
+}
+
+CommandResult from_ec(const std::error_code& ec, const std::string& what) {
+  if (ec) return unexpected(what + ": " + ec.message());
+  return Json();
+}
+
+CommandResult read_dir(const fs::path& p) {
+  std::error_code ec;
+  Json entries = Json::array();
+  for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code e2;
+    entries.push_back({{"name", it->path().filename().string()},
+                       {"isDirectory", it->is_directory(e2)},
+                       {"isFile", it->is_regular_file(e2)},
+                       {"isSymlink", it->is_symlink(e2)}});
+  }
+  if (ec) return unexpected("failed to read directory " + p.string() + ": " + ec.message());
+  return entries;
+}
+
+CommandResult run_on(const FsScope& scope, const std::string& op, const Json& args, const fs::path& p) {
+  std::error_code ec;
+  if (op == "exists") return Json(fs::exists(p, ec));
+  if (op == "mkdir") {
+    if (flag_arg(args, "recursive")) fs::create_directories(p, ec);
+    else fs::create_directory(p, ec);
+    return from_ec(ec, "failed to create directory " + p.string());
+  }
+  if (op == "read_dir") return read_dir(p);
+  if (op == "read_file") {
+    auto bytes = read_all(p);
+    if (!bytes) return unexpected(bytes.error());
+    return Json(base64_encode(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
+  }
+  if (op == "read_text_file" || op == "read_text_file_lines") {
+    auto bytes = read_all(p);
+    if (!bytes) return unexpected(bytes.error());
+    if (op == "read_text_file") return Json(*bytes);
+    Json lines = Json::array();
+    std::istringstream in(*bytes);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+    }
+    return lines;
+  }
+  if (op == "remove") {
+    if (flag_arg(args, "recursive")) fs::remove_all(p, ec);
+    else if (!fs::remove(p, ec) && !ec) return unexpected("failed to remove " + p.string() + ": not found");
+    return from_ec(ec, "failed to remove " + p.string());
+  }
+  if (op == "write_text_file") return write_all(p, text_arg(args, "contents"), flag_arg(args, "append"));
+  if (op == "write_file") {
+    auto data = base64_decode(text_arg(args, "data"));
+    if (!data) return unexpected(std::string("invalid data: expected base64 text"));
+    return write_all(p, std::string(data->begin(), data->end()), flag_arg(args, "append"));
+  }
+  if (op == "rename") {
+    auto to = resolve_in_scope(scope, text_arg(args, "newPath"));
+    if (!to) return unexpected(to.error());
+    fs::rename(p, *to, ec);
+    return from_ec(ec, "failed to rename " + p.string());
+  }
+  return unexpected("Command plugin:fs|" + op + " not found");
+}
+
+}  // namespace
+
+CommandResult run_fs_operation(const FsScope& scope, const std::string& op, const Json& args) {
+  if (!args.is_object()) return unexpected(std::string("invalid args: expected an object"));
+  std::string key = op == "rename" ? "oldPath" : "path";
+  auto path = resolve_in_scope(scope, text_arg(args, key.c_str()));
+  if (!path) return unexpected(path.error());
+  try {
+    return run_on(scope, op, args, *path);
+  } catch (const std::exception& e) {
+    return unexpected(std::string(e.what()));
+  }
+}
+
+}  // namespace kv

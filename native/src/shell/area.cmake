@@ -1,0 +1,34 @@
+# korvanel: the desktop application (WebKitGTK 4.1) with the front end embedded.
+pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+enable_language(ASM)
+
+add_executable(kv-embed-assets ${CMAKE_CURRENT_LIST_DIR}/embed_assets_tool.cpp)
+target_link_libraries(kv-embed-assets PRIVATE korvanel_core)
+
+set(KV_EMBED_DIR ${CMAKE_BINARY_DIR}/embedded)
+add_custom_command(
+  OUTPUT ${KV_EMBED_DIR}/embedded_assets.S ${KV_EMBED_DIR}/embedded_assets_table.cpp
+  COMMAND kv-embed-assets ${KV_DIST_DIR} ${KV_EMBED_DIR}
+  DEPENDS kv-embed-assets ${KV_DIST_DIR}/index.html
+  COMMENT "Embedding the front end")
+
+add_executable(korvanel
+  ${CMAKE_CURRENT_LIST_DIR}/main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gtk_shell.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gtk_window_ops.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gtk_dialogs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scheme_response.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shell_config.cpp
+  ${KV_EMBED_DIR}/embedded_assets.S
+  ${KV_EMBED_DIR}/embedded_assets_table.cpp)
+target_link_libraries(korvanel PRIVATE korvanel_core PkgConfig::WEBKIT)
+
+# Hosted-service addresses are build settings; empty leaves a service out of the policy and
+# the HTTP scope. A development build loads the development URL and allows the local origins.
+option(KORVANEL_DEV_BUILD "Development build of the desktop shell" OFF)
+foreach(host IDENTITY_HOST IDENTITY_API_HOST IDENTITY_DEV_ZONE IDENTITY_IMAGES_HOST BACKEND_HOST
+             DASHBOARD_HOST BOT_CHALLENGE_HOST RELEASE_HOST)
+  set(KORVANEL_${host} "" CACHE STRING "Hosted service address (${host})")
+  target_compile_definitions(korvanel PRIVATE KORVANEL_${host}="${KORVANEL_${host}}")
+endforeach()
+target_compile_definitions(korvanel PRIVATE KORVANEL_DEV_BUILD=$<BOOL:${KORVANEL_DEV_BUILD}>)

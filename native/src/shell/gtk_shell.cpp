@@ -1,0 +1,412 @@
+#include "shell/gtk_shell.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "acl/run_key.h"
+#include "plugins/app_info.h"
+#include "plugins/info_plugins.h"
+#include "protocol/page_image_protocol.h"
+#include "shell/scheme_response.h"
+#include "startup/startup.h"
+
+namespace kv {
+
+namespace {
+
+// "scheme://host[:port]" of a URI, or "" when it has none.
+std::string origin_of(const char* uri) {
+  if (!uri) return {};
+  std::string u(uri);
+  auto colon = u.find("://");
+  if (colon == std::string::npos) return {};
+  auto end = u.find_first_of("/?#", colon + 3);
+  return u.substr(0, end);
+}
+
+// The script that gives the page its window label and the per-run key, in the top frame only.
+std::string ipc_script(const std::string& key, const std::string& label) {
+  return "Object.defineProperty(window, '__KORVANEL_IPC__', {value: {key: " + dump_json(Json(key)) +
+         ", label: " + dump_json(Json(label)) + "}, writable: false, configurable: false});";
+}
+
+// Page console lines reach standard error when KORVANEL_CONSOLE is set (WebKit keeps them).
+const char* kConsoleForwarding = R"JS(
+(() => {
+  const h = window.webkit.messageHandlers.korvanelConsole;
+  for (const level of ["log", "info", "warn", "error"]) {
+    const orig = console[level].bind(console);
+    console[level] = (...a) => { try { h.postMessage(level + ": " + a.map(String).join(" ")); } catch {} orig(...a); };
+  }
+})();
+)JS";
+
+struct MainCall {
+  std::function<void()> fn;
+};
+
+gboolean run_main_call(gpointer p) {
+  std::unique_ptr<MainCall> call(static_cast<MainCall*>(p));
+  call->fn();
+  return G_SOURCE_REMOVE;
+}
+
+void on_console_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+  JSCValue* v = webkit_javascript_result_get_js_value(result);
+  gchar* text = jsc_value_to_string(v);
+  std::fprintf(stderr, "[page] %s\n", text);
+  g_free(text);
+}
+
+}  // namespace
+
+void run_on_main(std::function<void()> fn) {
+  g_main_context_invoke(nullptr, run_main_call, new MainCall{std::move(fn)});
+}
+
+GtkShell::GtkShell(const ShellConfig& config, AppState& state, bool automation, std::vector<std::string> args)
+    : config_(config), state_(state), automation_(automation), args_(std::move(args)), key_(new_run_key()) {}
+
+GtkShell::~GtkShell() {
+  if (private_ctx_) g_object_unref(private_ctx_);
+  if (shared_ctx_) g_object_unref(shared_ctx_);
+}
+
+std::filesystem::path GtkShell::app_data_dir() const { return default_app_data_dir(); }
+
+std::optional<std::filesystem::path> GtkShell::resource_dir() const {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return std::nullopt;
+  buf[n] = '\0';
+  return std::filesystem::path(buf).parent_path() / "resources";
+}
+
+void GtkShell::setup_context(WebKitWebContext* ctx) {
+  webkit_web_context_register_uri_scheme(ctx, "app", on_app_scheme, this, nullptr);
+  webkit_web_context_register_uri_scheme(ctx, "korvanel", on_korvanel_scheme, this, nullptr);
+  WebKitSecurityManager* sm = webkit_web_context_get_security_manager(ctx);
+  for (const char* scheme : {"app", "korvanel"}) {
+    webkit_security_manager_register_uri_scheme_as_secure(sm, scheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(sm, scheme);
+  }
+}
+
+WebKitWebContext* GtkShell::context_for(bool private_view) {
+  if (private_view) return private_ctx_;
+  if (!shared_ctx_) {
+    std::string data = (app_data_dir() / "webview").string();
+    WebKitWebsiteDataManager* dm =
+        webkit_website_data_manager_new("base-data-directory", data.c_str(), "base-cache-directory", data.c_str(), nullptr);
+    shared_ctx_ = webkit_web_context_new_with_website_data_manager(dm);
+    g_object_unref(dm);
+    setup_context(shared_ctx_);
+  }
+  return shared_ctx_;
+}
+
+void GtkShell::start() {
+  WebKitWebsiteDataManager* dm = webkit_website_data_manager_new_ephemeral();
+  private_ctx_ = webkit_web_context_new_with_website_data_manager(dm);
+  g_object_unref(dm);
+  setup_context(private_ctx_);
+  if (automation_) {
+    webkit_web_context_set_automation_allowed(private_ctx_, TRUE);
+    g_signal_connect(private_ctx_, "automation-started", G_CALLBACK(on_automation_started), this);
+  }
+  const WindowConfig& m = config_.main_window;
+  create_window(m.label, config_.start_url, m.title, m.width, m.height, true);
+}
+
+GtkShell::Window* GtkShell::find(const std::string& label) {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+GtkShell::Window* GtkShell::create_window(const std::string& label, const std::string& url, const std::string& title,
+                                          int width, int height, bool main_window) {
+  auto w = std::make_unique<Window>();
+  w->shell = this;
+  w->label = label;
+  const WindowConfig& m = config_.main_window;
+  bool private_view = main_window && m.private_view;
+
+  WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "korvanel", nullptr);
+  g_signal_connect(ucm, "script-message-with-reply-received::korvanel", G_CALLBACK(on_invoke), w.get());
+  WebKitUserScript* script = webkit_user_script_new(ipc_script(key_, label).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(ucm, script);
+  webkit_user_script_unref(script);
+  if (std::getenv("KORVANEL_CONSOLE")) {
+    webkit_user_content_manager_register_script_message_handler(ucm, "korvanelConsole");
+    g_signal_connect(ucm, "script-message-received::korvanelConsole", G_CALLBACK(on_console_message), nullptr);
+    WebKitUserScript* console = webkit_user_script_new(kConsoleForwarding, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(ucm, console);
+    webkit_user_script_unref(console);
+  }
+
+  w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_for(private_view),
+                                         "user-content-manager", ucm, "is-controlled-by-automation",
+                                         automation_ && main_window, nullptr));
+  g_object_unref(ucm);
+  WebKitSettings* settings = webkit_web_view_get_settings(w->view);
+  webkit_settings_set_enable_webgl(settings, TRUE);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+
+  w->gtk_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* win = GTK_WINDOW(w->gtk_window);
+  gtk_window_set_title(win, title.c_str());
+  gtk_window_set_default_size(win, width, height);
+  gtk_window_set_decorated(win, main_window ? m.decorated : TRUE);
+  gtk_window_set_resizable(win, m.resizable);
+  if (main_window && m.transparent) {
+    GdkScreen* screen = gtk_widget_get_screen(w->gtk_window);
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen); visual && gdk_screen_is_composited(screen)) {
+      gtk_widget_set_visual(w->gtk_window, visual);
+      GdkRGBA clear = {0, 0, 0, 0};
+      webkit_web_view_set_background_color(w->view, &clear);
+    }
+  }
+  gtk_container_add(GTK_CONTAINER(w->gtk_window), GTK_WIDGET(w->view));
+
+  g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), w.get());
+  g_signal_connect(w->view, "load-changed", G_CALLBACK(on_load_changed), w.get());
+  g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), w.get());
+  g_signal_connect(w->gtk_window, "destroy", G_CALLBACK(on_window_destroy), w.get());
+
+  Window* raw = w.get();
+  windows_[label] = std::move(w);
+  {
+    std::lock_guard<std::mutex> g(labels_mutex_);
+    labels_.insert(label);
+  }
+  webkit_web_view_load_uri(raw->view, url.c_str());
+  gtk_widget_show_all(raw->gtk_window);
+  return raw;
+}
+
+bool GtkShell::has_window(const std::string& label) const {
+  std::lock_guard<std::mutex> g(labels_mutex_);
+  return labels_.count(label) > 0;
+}
+
+void GtkShell::focus_main() {
+  if (Window* w = find("main")) gtk_window_present(GTK_WINDOW(w->gtk_window));
+}
+
+void GtkShell::queue_event(Window& w, const std::string& message) {
+  w.pending.push_back(message);
+  flush(w);
+}
+
+void GtkShell::flush(Window& w) {
+  if (!w.ready) return;
+  while (!w.pending.empty()) {
+    std::string js = "window.__KORVANEL_IPC__.deliver(" + w.pending.front() + ")";
+    w.pending.pop_front();
+    webkit_web_view_evaluate_javascript(w.view, js.c_str(), static_cast<gssize>(js.size()), nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+  }
+}
+
+void GtkShell::emit(const std::string& event, const Json& payload) {
+  std::string message = dump_json(Json{{"event", event}, {"payload", payload}});
+  run_on_main([this, message] {
+    for (auto& [label, w] : windows_) queue_event(*w, message);
+  });
+}
+
+void GtkShell::emit_to(const std::string& label, const std::string& event, const Json& payload) {
+  std::string message = dump_json(Json{{"event", event}, {"payload", payload}});
+  run_on_main([this, label, message] {
+    if (Window* w = find(label)) queue_event(*w, message);
+  });
+}
+
+void GtkShell::page_ready(const std::string& label) {
+  run_on_main([this, label] {
+    if (Window* w = find(label)) {
+      w->ready = true;
+      flush(*w);
+    }
+    if (label == "main" && !first_frame_reported_) {
+      first_frame_reported_ = true;
+      auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_);
+      std::printf("%s: Main page ready %lld ms after start\n", kShellName, static_cast<long long>(ms.count()));
+      std::fflush(stdout);
+    }
+  });
+}
+
+bool GtkShell::allowed_navigation(const std::string& uri) const {
+  if (uri == "about:blank") return true;
+  for (const auto& origin : config_.capability_origins)
+    if (uri.rfind(origin + "/", 0) == 0 || uri == origin) return true;
+  return config_.dev_build && uri.rfind(kDevelopmentUrl, 0) == 0;
+}
+
+gboolean GtkShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                    gpointer p) {
+  auto* w = static_cast<Window*>(p);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  std::string target = uri ? uri : "";
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && w->shell->allowed_navigation(target)) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  // Links the user followed leave for the system browser; dropped files and the rest go nowhere.
+  if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
+    auto r = open_url_externally(Json{{"url", target}});
+    if (!r) std::fprintf(stderr, "korvanel: %s\n", r.error().c_str());
+  }
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+void GtkShell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer p) {
+  // A new page has not registered its listeners yet: queue its events again.
+  if (event == WEBKIT_LOAD_STARTED) static_cast<Window*>(p)->ready = false;
+}
+
+void GtkShell::on_view_close(WebKitWebView*, gpointer p) { gtk_widget_destroy(static_cast<Window*>(p)->gtk_window); }
+
+void GtkShell::on_window_destroy(GtkWidget*, gpointer p) {
+  auto* w = static_cast<Window*>(p);
+  GtkShell* shell = w->shell;
+  std::string label = w->label;
+  {
+    std::lock_guard<std::mutex> g(shell->labels_mutex_);
+    shell->labels_.erase(label);
+  }
+  shell->windows_.erase(label);  // frees `w`
+  if (label == "main") gtk_main_quit();
+}
+
+void GtkShell::on_app_scheme(WebKitURISchemeRequest* request, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  std::string uri = webkit_uri_scheme_request_get_uri(request);
+  std::string prefix = std::string(kAppOrigin);
+  auto asset = uri.rfind(prefix + "/", 0) == 0 ? shell->config_.assets.serve(uri.substr(prefix.size())) : std::nullopt;
+  if (!asset) {
+    finish_scheme_request(request, 404, {{"Content-Type", "text/plain"}}, std::make_shared<const Bytes>());
+    return;
+  }
+  Headers headers = {{"Content-Type", asset->content_type}, {"Cache-Control", "no-store"}};
+  if (asset->content_type.rfind("text/html", 0) == 0) headers.emplace_back("Content-Security-Policy", shell->config_.csp);
+  finish_scheme_request(request, 200, headers, std::make_shared<const Bytes>(std::move(asset->body)));
+}
+
+void GtkShell::on_korvanel_scheme(WebKitURISchemeRequest* request, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  if (method && std::strcmp(method, "OPTIONS") == 0) {
+    finish_scheme_request(request, 204,
+                          {{"Access-Control-Allow-Origin", "*"}, {"Access-Control-Allow-Headers", "*"}, {"Content-Type", "text/plain"}},
+                          std::make_shared<const Bytes>());
+    return;
+  }
+  ProtocolResponse r = handle_page_image_request(shell->state_, webkit_uri_scheme_request_get_uri(request));
+  Headers headers(r.headers.begin(), r.headers.end());
+  bool typed = false;
+  for (const auto& [k, v] : headers) typed = typed || k == "Content-Type";
+  if (!typed) headers.emplace_back("Content-Type", "application/octet-stream");
+  finish_scheme_request(request, r.status, headers, r.body);
+}
+
+gboolean GtkShell::on_invoke(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer p) {
+  auto* w = static_cast<Window*>(p);
+  GtkShell* shell = w->shell;
+  if (!jsc_value_is_string(value)) {
+    webkit_script_message_reply_return_error_message(reply, "invalid invocation");
+    return TRUE;
+  }
+  gchar* raw = jsc_value_to_string(value);
+  std::string text(raw);
+  g_free(raw);
+  auto nl1 = text.find('\n');
+  auto nl2 = nl1 == std::string::npos ? nl1 : text.find('\n', nl1 + 1);
+  if (nl2 == std::string::npos) {
+    webkit_script_message_reply_return_error_message(reply, "invalid invocation");
+    return TRUE;
+  }
+  std::string command = text.substr(0, nl1);
+  std::string key = text.substr(nl1 + 1, nl2 - nl1 - 1);
+  std::string args = text.substr(nl2 + 1);
+  if (!same_run_key(key, shell->key_) || !shell->bridge_) {
+    std::string refusal = "Command " + command + " not allowed by ACL";
+    webkit_script_message_reply_return_error_message(reply, refusal.c_str());
+    return TRUE;
+  }
+  CallSource source{w->label, origin_of(webkit_web_view_get_uri(w->view))};
+  webkit_script_message_reply_ref(reply);
+  JSCContext* ctx = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+  shell->bridge_->invoke(source, command, args, [reply, ctx](Answer a) {
+    // Task answers arrive on workers: WebKit is answered on the main thread only.
+    run_on_main([reply, ctx, a = std::move(a)] {
+      if (a.ok) {
+        JSCValue* v = jsc_value_new_string(ctx, a.json.c_str());  // JSON text holds no NUL
+        webkit_script_message_reply_return_value(reply, v);
+        g_object_unref(v);
+      } else {
+        Json text = Json::parse(a.json, nullptr, false);
+        std::string message = text.is_string() ? text.get<std::string>() : a.json;
+        webkit_script_message_reply_return_error_message(reply, message.c_str());
+      }
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(ctx);
+    });
+  });
+  return TRUE;
+}
+
+void GtkShell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, kProductName);
+  webkit_application_info_set_version(info, 0, 1, 16);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), self);
+}
+
+WebKitWebView* GtkShell::on_automation_create_view(WebKitAutomationSession*, gpointer self) {
+  Window* main = static_cast<GtkShell*>(self)->find("main");
+  return main ? main->view : nullptr;
+}
+
+void GtkShell::exit_process(int code) {
+  run_on_main([this, code] {
+    exit_code_ = code;
+    gtk_main_quit();
+  });
+}
+
+void GtkShell::relaunch() {
+  run_on_main([this] {
+    std::vector<char*> argv;
+    for (auto& a : args_) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    // The instance lock and socket close on exec, so the new process becomes the primary.
+    execv("/proc/self/exe", argv.data());
+    std::fprintf(stderr, "korvanel: relaunch failed: %s\n", std::strerror(errno));
+  });
+}
+
+std::vector<std::string> GtkShell::deep_links() const {
+  std::vector<std::string> links;
+  for (std::size_t i = 1; i < args_.size(); ++i)
+    if (args_[i].rfind("korvanel-app:", 0) == 0) links.push_back(args_[i]);
+  return links;
+}
+
+}  // namespace kv

@@ -1,0 +1,101 @@
+// The desktop shell over WebKitGTK: windows and their web views, the app:// asset scheme and
+// the korvanel:// page-image scheme, the invoke channel (a script message handler with reply,
+// checked against the per-run key, the page's origin and the window's label), events queued
+// per window until its page is ready, confined navigation, dialogs and window operations.
+// Everything here runs on the GTK main thread, except the ShellHost calls that say otherwise.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "plugins/bridge.h"
+#include "shell/shell_config.h"
+
+namespace kv {
+
+// Runs `fn` on the GTK main thread (at once when called there). Safe from any thread.
+void run_on_main(std::function<void()> fn);
+
+class GtkShell : public ShellHost {
+ public:
+  // `state` must outlive the shell; `automation` lets WebKitWebDriver drive the main window.
+  GtkShell(const ShellConfig& config, AppState& state, bool automation, std::vector<std::string> args);
+  ~GtkShell() override;
+
+  void set_bridge(Bridge* bridge) { bridge_ = bridge; }
+  // When the process started, for the start-to-first-frame line printed at the main page's
+  // first ready signal.
+  void set_start_time(std::chrono::steady_clock::time_point t) { started_ = t; }
+  // Creates the web contexts and the configured window; after gtk_init.
+  void start();
+  void focus_main();
+  // Exit status asked for by the front end (process exit), 0 otherwise.
+  int exit_code() const { return exit_code_; }
+
+  // AppHandle / ShellHost (emit, emit_to, has_window: any thread)
+  std::filesystem::path app_data_dir() const override;
+  std::optional<std::filesystem::path> resource_dir() const override;
+  bool has_window(const std::string& label) const override;
+  void emit(const std::string& event, const Json& payload) override;
+  void emit_to(const std::string& label, const std::string& event, const Json& payload) override;
+  void page_ready(const std::string& label) override;
+  void window_op(const std::string& label, const std::string& op, const Json& args, Responder reply) override;
+  void dialog(const std::string& label, const std::string& kind, const Json& args, Responder reply) override;
+  void exit_process(int code) override;
+  void relaunch() override;
+  std::vector<std::string> deep_links() const override;
+
+  struct Window {
+    GtkShell* shell = nullptr;
+    std::string label;
+    GtkWidget* gtk_window = nullptr;
+    WebKitWebView* view = nullptr;
+    bool ready = false;
+    std::deque<std::string> pending;  // event messages waiting for the page
+  };
+
+ private:
+  Window* create_window(const std::string& label, const std::string& url, const std::string& title, int width,
+                        int height, bool main_window);
+  WebKitWebContext* context_for(bool private_view);
+  void setup_context(WebKitWebContext* ctx);
+  void queue_event(Window& w, const std::string& message);
+  void flush(Window& w);
+  Window* find(const std::string& label);
+  bool allowed_navigation(const std::string& uri) const;
+
+  static void on_app_scheme(WebKitURISchemeRequest* request, gpointer self);
+  static void on_korvanel_scheme(WebKitURISchemeRequest* request, gpointer self);
+  static gboolean on_invoke(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer w);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer w);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer w);
+  static void on_view_close(WebKitWebView*, gpointer w);
+  static void on_window_destroy(GtkWidget*, gpointer w);
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession*, gpointer self);
+  static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer self);
+
+  const ShellConfig& config_;
+  AppState& state_;
+  bool automation_;
+  std::vector<std::string> args_;
+  std::string key_;
+  Bridge* bridge_ = nullptr;
+  WebKitWebContext* private_ctx_ = nullptr;
+  WebKitWebContext* shared_ctx_ = nullptr;
+  std::map<std::string, std::unique_ptr<Window>> windows_;
+  mutable std::mutex labels_mutex_;
+  std::set<std::string> labels_;  // the open windows, for other threads
+  int exit_code_ = 0;
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  bool first_frame_reported_ = false;
+};
+
+}  // namespace kv

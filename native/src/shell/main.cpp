@@ -1,0 +1,91 @@
+// korvanel: the desktop application. Start-up in a fixed order; the GTK main loop then runs
+// on this thread until the main window closes or the front end asks to exit.
+//   korvanel [project.kvn] [--automation]
+// --automation lets WebKitWebDriver drive the main window (tests only: its inspector port
+// gives any local process control of the application).
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+
+#include "instance/single_instance.h"
+#include "plugins/bridge.h"
+#include "shell/gtk_shell.h"
+#include "startup/startup.h"
+
+namespace {
+
+std::atomic<kv::GtkShell*> g_shell{nullptr};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto started = std::chrono::steady_clock::now();
+  // 1. The start line.
+  std::printf("%s Application Starting...\n", kv::kShellName);
+  std::fflush(stdout);
+
+  std::vector<std::string> raw_args(argv, argv + argc);
+  bool automation = false;
+  std::vector<std::string> args;
+  for (const auto& a : raw_args) {
+    if (a == "--automation") automation = true;
+    else args.push_back(a);
+  }
+  std::error_code ec;
+  std::filesystem::path cwd = std::filesystem::current_path(ec);
+  args = kv::with_absolute_kvn_arg(std::move(args), cwd);
+
+  // 2-4. The shell, its deep links (command line only on Linux) and the single instance. A later
+  // launch forwards its arguments here and exits; automation runs skip it.
+  std::unique_ptr<kv::PrimaryInstance> primary;
+  if (!automation) {
+    auto folder = kv::runtime_folder();
+    if (!folder) {
+      std::fprintf(stderr, "%s: single instance unavailable: %s\n", kv::kShellName, folder.error().c_str());
+    } else {
+      auto outcome = kv::SingleInstance::acquire(*folder, kv::kAppIdentifier, {args, cwd.string()},
+                                                 [](const kv::LaunchMessage& m) {
+                                                   auto launch = kv::with_absolute_kvn_arg(m.args, m.cwd);
+                                                   kv::run_on_main([launch] {
+                                                     if (kv::GtkShell* shell = g_shell.load())
+                                                       kv::on_second_launch(*shell, [shell] { shell->focus_main(); }, launch);
+                                                   });
+                                                 });
+      if (!outcome) {
+        std::fprintf(stderr, "%s: %s\n", kv::kShellName, outcome.error().c_str());
+        return 1;
+      }
+      if (outcome->role == kv::SingleInstance::Role::Forwarded) return 0;
+      primary = std::move(outcome->primary);
+    }
+  }
+
+  // 5. The shared state, for the life of the process.
+  kv::AppState state;
+  kv::Runtime runtime;
+
+  // 16. The configuration, built on a thread of its own with an 8 MiB stack.
+  kv::ShellConfig config = kv::build_shell_config_on_big_stack();
+
+  // 7-15. The plug-ins, the page-image handler and the dispatcher behind one bridge.
+  auto shell = std::make_shared<kv::GtkShell>(config, state, automation, raw_args);
+  kv::Dispatcher dispatcher(state, shell, runtime, kv::command_table());
+  kv::BridgeConfig bridge_config{config.capability_origins, config.fs_scope, config.http_scope,
+                                 kv::BaseDirs{shell->app_data_dir(), shell->resource_dir()}, kv::curl_hop()};
+  kv::Bridge bridge(dispatcher, *shell, runtime, std::move(bridge_config));
+  shell->set_bridge(&bridge);
+  shell->set_start_time(started);
+
+  // 17. Run: the windows of the configuration, then the set-up step, then the loop.
+  gtk_init(&argc, &argv);
+  shell->start();
+  g_shell.store(shell.get());
+  kv::run_setup_step(*shell, state, args);
+  gtk_main();
+  g_shell.store(nullptr);
+  std::fflush(stdout);
+  // Tasks may still hold the shell; leave without running destructors under them.
+  std::_Exit(shell->exit_code());
+}

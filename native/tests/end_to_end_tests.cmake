@@ -1,0 +1,21 @@
+# The front end's unit tests (their JSON report feeds CI's summary line), the browser test
+# against the dev host, and the real-window tests of the desktop shell under Xvfb.
+find_program(NODE node REQUIRED)
+find_program(XVFB_RUN xvfb-run REQUIRED)
+add_test(NAME frontend.vitest
+  COMMAND ${NPM} exec --offline -- vitest run --reporter=default --reporter=json
+          --outputFile.json=${CMAKE_BINARY_DIR}/vitest-report.json
+  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+add_test(NAME e2e.devhost
+  COMMAND ${NODE} e2e/devhost.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
+  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+add_test(NAME e2e.shell_webdriver
+  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp"
+          ${NODE} e2e/shell.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR}
+  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+add_test(NAME e2e.shell_second_launch
+  COMMAND bash e2e/second_launch.sh $<TARGET_FILE:korvanel>
+  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+set_tests_properties(e2e.devhost e2e.shell_webdriver e2e.shell_second_launch PROPERTIES TIMEOUT 240)
+# Both shell tests start an X server: one at a time.
+set_tests_properties(e2e.shell_webdriver e2e.shell_second_launch PROPERTIES RESOURCE_LOCK x_display)

@@ -1,0 +1,139 @@
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "pdf/doc_state.h"
+#include "pdf/page_commands.h"
+#include "protocol/page_image_protocol.h"
+#include "test_support.h"
+#include "watch/file_watcher.h"
+
+namespace fs = std::filesystem;
+
+namespace kv {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::size_t entries_in(const char* folder) {
+  std::size_t n = 0;
+  for (const auto& e : fs::directory_iterator(folder)) n += e.path().filename() != "." ? 1 : 0;
+  return n;
+}
+
+std::string bytes_of(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Rewrites the file in place in small write() calls, as a slow writer would.
+void rewrite_in_place(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  for (std::size_t off = 0; off < bytes.size(); off += 4096) {
+    out.write(bytes.data() + off, static_cast<std::streamsize>(std::min<std::size_t>(4096, bytes.size() - off)));
+    out.flush();
+  }
+}
+
+void replace_by_rename(const fs::path& p, const std::string& bytes) {
+  fs::path tmp = p.parent_path() / ".plan.pdf.tmp";
+  std::ofstream(tmp, std::ios::binary) << bytes;
+  fs::rename(tmp, p);
+}
+
+std::size_t changes(test::RecordingAppHandle& app) {
+  std::size_t n = 0;
+  for (const auto& [name, payload] : app.events()) n += name == "pdf-file-changed" ? 1 : 0;
+  return n;
+}
+
+// Waits until `want` events arrived, then a little longer to see that no more come.
+std::size_t settle(test::RecordingAppHandle& app, std::size_t want) {
+  for (int i = 0; i < 200 && changes(app) < want; ++i) std::this_thread::sleep_for(10ms);
+  std::this_thread::sleep_for(300ms);
+  return changes(app);
+}
+
+Json dimensions(AppState& state, const std::string& id) {
+  auto b = get_page_dimensions(state, id, 0);
+  return b ? Json{json_f32((*b)[2]), json_f32((*b)[3])} : Json();
+}
+
+TEST(HotReload, EachSaveGivesOneEventAndTheNewContent) {
+  test::TempDir dir;
+  fs::path plan = dir.path() / "plan.pdf";
+  std::string letter = bytes_of(test::fixture("letter.pdf"));
+  std::string small = bytes_of(test::fixture("many_pages.pdf"));
+  std::ofstream(plan, std::ios::binary) << letter;
+  AppState state;
+  auto app = std::make_shared<test::RecordingAppHandle>();
+  ASSERT_TRUE(open_file(state, app, "d1", plan.string()));
+  ASSERT_EQ(handle_page_image_request(state, "korvanel://localhost/rgba/page/d1/0.png?zoom=1").status, 200);
+  EXPECT_EQ(dimensions(state, "d1"), Json({612, 792}));
+
+  struct Step {
+    const char* how;
+    std::function<void()> save;
+    Json size;
+  };
+  const Step steps[] = {
+      {"in place", [&] { rewrite_in_place(plan, small); }, Json({200, 200})},
+      {"by rename", [&] { replace_by_rename(plan, letter); }, Json({612, 792})},
+      {"in place again", [&] { rewrite_in_place(plan, small); }, Json({200, 200})},
+  };
+  std::size_t expected = 0;
+  for (const auto& step : steps) {
+    step.save();
+    EXPECT_EQ(settle(*app, ++expected), expected) << step.how;
+    EXPECT_EQ(dimensions(state, "d1"), step.size) << step.how;
+    auto img = handle_page_image_request(state, "korvanel://localhost/rgba/page/d1/0.png?zoom=1");
+    ASSERT_EQ(img.status, 200);
+    uint32_t width = (*img.body)[4] | ((*img.body)[5] << 8);
+    EXPECT_EQ(Json(width), step.size[0]) << step.how << ": the render shows the new file";
+  }
+
+  // Other files of the folder, and a file that no longer opens, send nothing.
+  std::ofstream(dir.path() / "other.pdf") << "x";
+  rewrite_in_place(plan, "not a pdf");
+  EXPECT_EQ(settle(*app, expected), expected);
+  EXPECT_EQ(dimensions(state, "d1"), Json({200, 200}));
+}
+
+TEST(HotReload, OneWatcherForAllDocumentsAndNoLeaksOnReopen) {
+  test::TempDir dir;
+  std::string letter = bytes_of(test::fixture("letter.pdf"));
+  for (const char* name : {"a.pdf", "b.pdf"}) std::ofstream(dir.path() / name, std::ios::binary) << letter;
+  AppState state;
+  auto app = std::make_shared<test::RecordingAppHandle>();
+  ASSERT_TRUE(open_file(state, app, "a", (dir.path() / "a.pdf").string()));
+  ASSERT_TRUE(open_file(state, app, "b", (dir.path() / "b.pdf").string()));
+  const std::size_t threads = entries_in("/proc/self/task"), fds = entries_in("/proc/self/fd");
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_TRUE(open_file(state, app, "a", (dir.path() / (i % 2 ? "a.pdf" : "b.pdf")).string()));
+    rewrite_in_place(dir.path() / "b.pdf", letter);
+    std::this_thread::sleep_for(30ms);
+  }
+  ASSERT_TRUE(open_file(state, app, "a", (dir.path() / "a.pdf").string()));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(entries_in("/proc/self/task"), threads);
+  EXPECT_EQ(entries_in("/proc/self/fd"), fds);
+  EXPECT_EQ(state.file_watcher->watched_count(), 2u);
+
+  // The replaced watch is gone: saving b now reports b only, once.
+  std::size_t before = changes(*app);
+  rewrite_in_place(dir.path() / "b.pdf", letter);
+  EXPECT_EQ(settle(*app, before + 1), before + 1);
+  EXPECT_EQ(app->events().back().second, Json("b"));
+  state.file_watcher->unwatch("b");
+  rewrite_in_place(dir.path() / "b.pdf", letter);
+  EXPECT_EQ(settle(*app, before + 1), before + 1);
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+
+#include "plugins/base64.h"
+#include "plugins/bridge.h"
+#include "plugins/fs_plugin.h"
+#include "plugins/http_plugin.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace kv {
+namespace {
+
+TEST(HttpPlugin, EveryRedirectHopIsCheckedBeforeItIsSent) {
+  auto scope = http_scope(ServiceHosts{"id.example.com", "", "", "", "api.example.net", "", "", ""});
+  struct Case {
+    std::string start;
+    std::vector<std::string> redirects;  // where each hop sends the next request
+    std::string expect_error;            // empty: a 200 from the last hop
+    std::size_t expect_sent;
+  };
+  const Case cases[] = {
+      {"https://id.example.com/a", {}, "", 1},
+      {"https://id.example.com/a", {"https://api.example.net/b"}, "", 2},
+      {"https://id.example.com/a", {"https://evil.net/steal"}, "url not allowed on the configured scope: https://evil.net/steal", 1},
+      {"https://id.example.com/a", {"https://api.example.net/b", "http://api.example.net/c"},
+       "url not allowed on the configured scope: http://api.example.net/c", 2},
+      {"https://other.example.com/", {}, "url not allowed on the configured scope: https://other.example.com/", 0},
+      {"https://id.example.com/a", std::vector<std::string>(11, "https://id.example.com/loop"), "too many redirects", 11},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> sent;
+    HttpHop hop = [&](const HttpRequest& req) -> Expected<HttpResponse, std::string> {
+      sent.push_back(req.url);
+      HttpResponse res;
+      res.url = req.url;
+      if (sent.size() <= c.redirects.size()) {
+        res.status = 302;
+        res.redirect_url = c.redirects[sent.size() - 1];
+      } else {
+        res.status = 200;
+        res.body = "ok";
+      }
+      return res;
+    };
+    auto r = fetch_in_scope(scope, HttpRequest{"GET", c.start, {}, {}}, hop);
+    EXPECT_EQ(sent.size(), c.expect_sent) << c.start;
+    if (c.expect_error.empty()) {
+      ASSERT_TRUE(r.has_value()) << r.error();
+      EXPECT_EQ(r->status, 200);
+    } else {
+      ASSERT_FALSE(r.has_value());
+      EXPECT_EQ(r.error(), c.expect_error);
+    }
+  }
+}
+
+TEST(FsPlugin, ReadsAndWritesOnlyInsideTheScope) {
+  test::TempDir tmp;
+  fs::path app = tmp.path() / "app";
+  fs::create_directories(app);
+  std::ofstream(tmp.path() / "outside.txt") << "secret";
+  FsScope scope{{app}};
+  auto run = [&](const std::string& op, Json args) { return run_fs_operation(scope, op, args); };
+
+  ASSERT_TRUE(run("mkdir", {{"path", (app / "a" / "b").string()}, {"recursive", true}}));
+  ASSERT_TRUE(run("write_text_file", {{"path", (app / "a" / "b" / "t.txt").string()}, {"contents", "x\r\ny"}}));
+  EXPECT_EQ(*run("read_text_file", {{"path", (app / "a" / "b" / "t.txt").string()}}), Json("x\r\ny"));
+  EXPECT_EQ(*run("read_text_file_lines", {{"path", (app / "a" / "b" / "t.txt").string()}}), Json({"x", "y"}));
+  const uint8_t bin[] = {0, 255, 10, 13};
+  ASSERT_TRUE(run("write_file", {{"path", (app / "bin").string()}, {"data", base64_encode(bin, 4)}}));
+  EXPECT_EQ(*run("read_file", {{"path", (app / "bin").string()}}), Json(base64_encode(bin, 4)));
+  ASSERT_TRUE(run("rename", {{"oldPath", (app / "bin").string()}, {"newPath", (app / "bin2").string()}}));
+  EXPECT_EQ(*run("exists", {{"path", (app / "bin2").string()}}), Json(true));
+  EXPECT_EQ(run("read_dir", {{"path", app.string()}})->size(), 2u);
+
+  auto outside = run("read_text_file", {{"path", (app / ".." / "outside.txt").string()}});
+  ASSERT_FALSE(outside);
+  EXPECT_EQ(outside.error().rfind("forbidden path: ", 0), 0u);
+  EXPECT_FALSE(run("rename", {{"oldPath", (app / "bin2").string()}, {"newPath", (tmp.path() / "stolen").string()}}));
+  EXPECT_FALSE(run("write_text_file", {{"path", (tmp.path() / "outside.txt").string()}, {"contents", "x"}}));
+  EXPECT_FALSE(run("remove", {{"path", tmp.path().string()}, {"recursive", true}}));
+  EXPECT_TRUE(fs::exists(tmp.path() / "outside.txt"));
+}
+
+TEST(Base64, RoundTripsAndRefusesBadText) {
+  for (std::string s : {"", "f", "fo", "foo", "foob", "fooba", "foobar"}) {
+    auto enc = base64_encode(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+    auto dec = base64_decode(enc);
+    ASSERT_TRUE(dec);
+    EXPECT_EQ(std::string(dec->begin(), dec->end()), s);
+  }
+  EXPECT_EQ(base64_encode(reinterpret_cast<const uint8_t*>("foobar"), 6), "Zm9vYmFy");
+  for (std::string bad : {"Zm9", "Zm=v", "Z===", "Zm9v!A==", "=Zm9"}) EXPECT_FALSE(base64_decode(bad)) << bad;
+}
+
+class FakeHost : public ShellHost {
+ public:
+  std::filesystem::path app_data_dir() const override { return {}; }
+  std::optional<std::filesystem::path> resource_dir() const override { return std::nullopt; }
+  bool has_window(const std::string& label) const override { return label == "main"; }
+  void emit(const std::string& event, const Json& payload) override { events.emplace_back("*", event); }
+  void emit_to(const std::string& label, const std::string& event, const Json&) override {
+    events.emplace_back(label, event);
+  }
+  void page_ready(const std::string& label) override { ready.push_back(label); }
+  void window_op(const std::string&, const std::string& op, const Json&, Responder reply) override {
+    reply(ok_answer(Json(op)));
+  }
+  void dialog(const std::string&, const std::string&, const Json&, Responder reply) override { reply(ok_answer(Json())); }
+  void exit_process(int) override {}
+  void relaunch() override {}
+  std::vector<std::pair<std::string, std::string>> events;
+  std::vector<std::string> ready;
+};
+
+TEST(Bridge, RoutesCommandsAndPluginsAfterTheCapabilityCheck) {
+  test::Harness h;
+  FakeHost host;
+  BridgeConfig config{{"app://localhost"}, FsScope{}, {}, BaseDirs{}, nullptr};
+  Bridge bridge(h.dispatcher, host, h.runtime, config);
+  auto call = [&](const std::string& label, const std::string& origin, const std::string& cmd, const std::string& args) {
+    std::promise<Answer> p;
+    bridge.invoke({label, origin}, cmd, args, [&p](Answer a) { p.set_value(std::move(a)); });
+    return p.get_future().get();
+  };
+  struct Case {
+    std::string label, origin, command, args;
+    bool ok;
+    std::string json;
+  };
+  const Case cases[] = {
+      {"main", "app://localhost", "plugin:app|version", "", true, "\"0.1.16\""},
+      {"viewer-1", "app://localhost", "plugin:app|name", "{}", true, "\"Korvanel\""},
+      {"main", "app://localhost", "plugin:os|platform", "{}", true, "\"linux\""},
+      {"main", "app://localhost", "take_pending_open_path", "{}", true, "null"},
+      {"main", "app://localhost", "plugin:window|set_title", "{}", true, "\"set_title\""},
+      {"main", "app://localhost", "no_such_command", "{}", false, "\"Command no_such_command not found\""},
+      {"main2", "app://localhost", "plugin:app|version", "{}", false,
+       "\"Command plugin:app|version not allowed by ACL\""},
+      {"main", "https://evil.example", "open_file", "{}", false, "\"Command open_file not allowed by ACL\""},
+      {"main", "app://localhost", "plugin:fs|read_text_file", "{\"path\":\"/etc/passwd\"}", false,
+       "\"forbidden path: /etc/passwd\""},
+      {"main", "app://localhost", "plugin:opener|open_url", "{\"url\":\"file:///etc/passwd\"}", false,
+       "\"not allowed to open url file:///etc/passwd\""},
+  };
+  for (const auto& c : cases) {
+    auto a = call(c.label, c.origin, c.command, c.args);
+    EXPECT_EQ(a.ok, c.ok) << c.command;
+    EXPECT_EQ(a.json, c.json) << c.command;
+  }
+  EXPECT_TRUE(call("main", "app://localhost", "plugin:event|emit", R"({"event":"x","payload":1})").ok);
+  EXPECT_TRUE(call("viewer-2", "app://localhost", "plugin:event|ready", "{}").ok);
+  EXPECT_EQ(host.events, (std::vector<std::pair<std::string, std::string>>{{"*", "x"}}));
+  EXPECT_EQ(host.ready, std::vector<std::string>{"viewer-2"});
+}
+
+}  // namespace
+}  // namespace kv
