@@ -4,6 +4,7 @@
 #include <limits>
 #include <string_view>
 
+#include "ocr/ocr_cache.h"
 #include "pdf/mupdf_doc.h"
 
 namespace kv {
@@ -24,7 +25,8 @@ std::size_t rgba_cache_capacity_from(const char* text) {
 }
 
 AppState::AppState()
-    : page_cache(kPngCacheCapacity), rgba_cache(rgba_cache_capacity_from(std::getenv("KORVANEL_RGBA_CACHE_SIZE"))) {}
+    : page_cache(kPngCacheCapacity), rgba_cache(rgba_cache_capacity_from(std::getenv("KORVANEL_RGBA_CACHE_SIZE"))),
+      ocr_cache(std::make_unique<OcrCache>()) {}
 
 AppState::~AppState() = default;
 

@@ -15,10 +15,12 @@
 namespace kv {
 
 class MuPdfDoc;
+class OcrCache;
 
 using Bytes = std::vector<uint8_t>;
 using SharedBytes = std::shared_ptr<const Bytes>;
-using DocumentMap = std::unordered_map<std::string, std::unique_ptr<MuPdfDoc>>;
+// Shared handles: a long step (OCR) keeps its document alive without holding the map's lock.
+using DocumentMap = std::unordered_map<std::string, std::shared_ptr<MuPdfDoc>>;
 // Both image caches hold immutable shared bodies, so a hit is answered without a copy.
 using ImageCache = LruCache<CacheKey, SharedBytes, CacheKeyHash>;
 
@@ -39,6 +41,7 @@ struct AppState {
   Guarded<ImageCache> page_cache;  // PNG pages and tiles
   Guarded<ImageCache> rgba_cache;  // RgbaBody pages and tiles
   Guarded<std::optional<std::string>> pending_open_path;
+  std::unique_ptr<OcrCache> ocr_cache;  // OCR results of pages without a text layer
 };
 
 }  // namespace kv
