@@ -1,5 +1,6 @@
 #include "commands/core_commands.h"
 #include "commands/dispatcher.h"
+#include "ingest/ingest_commands.h"
 #include "pdf/doc_state.h"
 #include "pdf/page_commands.h"
 #include "pdf/text_commands.h"
@@ -28,8 +29,8 @@ std::vector<CommandSpec> command_table() {
       {"extract_region_text", M::Task, cmd_extract_region_text},
       {"search_page", M::Task, cmd_search_page},
       {"search_document", M::Task, cmd_search_document},
-      {"ingest_file", M::Task, later("ingest_file")},
-      {"search_index", M::Task, later("search_index")},
+      {"ingest_file", M::Task, cmd_ingest_file},
+      {"search_index", M::Task, cmd_search_index},
       {"detect_count_candidates", M::TaskBlocking, later("detect_count_candidates")},
       {"markup_add", M::Now, later("markup_add")},
       {"markup_update", M::Now, later("markup_update")},

@@ -127,10 +127,11 @@ bool ocr_available() {
   return available;
 }
 
-std::optional<OcrPage> recognise_layout(const GrayImage& image, const PagePlacement& placement) {
+std::optional<OcrPage> recognise_layout(const GrayImage& image, const PagePlacement& placement, OcrLayout layout) {
   Engine* engine = thread_engine();
   if (!engine || image.width < 1 || image.height < 1 || !(placement.scale > 0)) return std::nullopt;
   auto& api = engine->api();
+  api.SetPageSegMode(layout == OcrLayout::Page ? tesseract::PSM_AUTO : tesseract::PSM_SINGLE_BLOCK);
   api.SetImage(image.pixels.data(), image.width, image.height, 1, image.stride);
   api.SetSourceResolution(static_cast<int>(placement.scale * 72.0f + 0.5f));
   std::optional<OcrPage> out;
@@ -146,6 +147,7 @@ std::optional<std::string> recognise_scan_text(const GrayImage& image, int dpi) 
   if (!grey) return std::nullopt;
   PixPtr prepared = prepare_scan(grey.get());
   auto& api = engine->api();
+  api.SetPageSegMode(tesseract::PSM_AUTO);
   api.SetImage(prepared ? prepared.get() : grey.get());
   api.SetSourceResolution(dpi);
   TessTextPtr text(api.GetUTF8Text());

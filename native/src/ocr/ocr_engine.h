@@ -17,9 +17,13 @@ std::filesystem::path tessdata_dir();
 // Whether an engine can be initialised (tried once per process, then remembered).
 bool ocr_available();
 
+// How the image is laid out: a whole page (blocks found automatically) or a small region read as
+// one block.
+enum class OcrLayout { Page, Region };
+
 // Recognises the image with this thread's engine; boxes are mapped back to page space through the
 // placement. Nothing when no engine can be initialised or recognition fails.
-std::optional<OcrPage> recognise_layout(const GrayImage& image, const PagePlacement& placement);
+std::optional<OcrPage> recognise_layout(const GrayImage& image, const PagePlacement& placement, OcrLayout layout);
 
 // The plain text of a scanned page after Leptonica's preparation (Otsu binarisation, deskew):
 // lines end with "\n". Nothing when no engine can be initialised or recognition fails.

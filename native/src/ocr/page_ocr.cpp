@@ -41,11 +41,12 @@ float fit_scale(const PageRect& rect, float wanted) {
   return static_cast<float>(s);
 }
 
-AppResult<std::optional<OcrPage>> ocr_rect(MuPdfDoc& doc, int32_t page, const PageRect& rect, float scale) {
+AppResult<std::optional<OcrPage>> ocr_rect(MuPdfDoc& doc, int32_t page, const PageRect& rect, float scale,
+                                           OcrLayout layout) {
   auto image = render_gray(doc, page, rect, scale);
   if (!image) return unexpected(image.error());
   if (!*image) return std::optional<OcrPage>();
-  return recognise_layout(**image, PagePlacement{rect.x0, rect.y0, scale});
+  return recognise_layout(**image, PagePlacement{rect.x0, rect.y0, scale}, layout);
 }
 
 }  // namespace kv

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/error.h"
+#include "ocr/ocr_engine.h"
 #include "ocr/ocr_types.h"
 #include "pdf/mupdf_doc.h"
 
@@ -25,6 +26,7 @@ float fit_scale(const PageRect& rect, float wanted);
 
 // Renders and recognises the rectangle; boxes come back in page space. Nothing when there is no
 // image (see render_gray) or no OCR.
-AppResult<std::optional<OcrPage>> ocr_rect(MuPdfDoc& doc, int32_t page, const PageRect& rect, float scale);
+AppResult<std::optional<OcrPage>> ocr_rect(MuPdfDoc& doc, int32_t page, const PageRect& rect, float scale,
+                                           OcrLayout layout);
 
 }  // namespace kv

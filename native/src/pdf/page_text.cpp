@@ -76,7 +76,7 @@ AppResult<std::string> extract_text_in_region(MuPdfDoc& doc, int32_t page, const
   std::string text = std::move(pass->text);
   if (pass->inside == 0) {
     const PageRect rect{region.x, region.y, region.x + region.width, region.y + region.height};
-    auto ocr = ocr_rect(doc, page, rect, kRegionOcrScale);
+    auto ocr = ocr_rect(doc, page, rect, kRegionOcrScale, OcrLayout::Region);
     if (!ocr) return unexpected(ocr.error());
     if (*ocr) text = ocr_region_text(**ocr);
   }

@@ -61,7 +61,7 @@ AppResult<std::vector<PageChar>> page_chars(const std::string& id, const std::sh
   auto bounds = doc->get_page_bounds(page);
   if (!bounds) return std::vector<PageChar>();  // a page MuPDF cannot load has no characters
   const PageRect rect{(*bounds)[0], (*bounds)[1], (*bounds)[2], (*bounds)[3]};
-  auto ocr = ocr_rect(*doc, page, rect, fit_scale(rect, kPageOcrScale));
+  auto ocr = ocr_rect(*doc, page, rect, fit_scale(rect, kPageOcrScale), OcrLayout::Page);
   if (!ocr) return unexpected(ocr.error());
   if (!*ocr) return std::vector<PageChar>();
   auto result = std::make_shared<const OcrPage>(std::move(**ocr));
