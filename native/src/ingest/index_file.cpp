@@ -6,10 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
+#include "ingest/index_json.h"
 #include "text/utf8_text.h"
 
 namespace kv {
@@ -49,6 +48,29 @@ class TempFile {
   bool kept_ = false;
 };
 
+// One read of the whole file; errors are the system's texts.
+Expected<std::string, std::string> read_whole_file(const fs::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return unexpected(os_error(errno));
+  std::string out;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int e = errno;
+      ::close(fd);
+      return unexpected(os_error(e));
+    }
+    out.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
 }  // namespace
 
 bool is_safe_index_id(const std::string& id) { return !id.empty() && id.find_first_of(std::string("/\\\0", 3)) == std::string::npos; }
@@ -87,14 +109,10 @@ Expected<std::optional<IngestionResult>, std::string> read_index_file(const fs::
   std::error_code ec;
   const auto st = fs::status(file, ec);
   if (ec || !fs::exists(st)) return std::optional<IngestionResult>();
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return unexpected(os_error(errno));
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) return unexpected(os_error(errno ? errno : EIO));
-  std::string text = std::move(s).str();
-  if (!is_valid_utf8(text)) return unexpected(std::string("stream did not contain valid UTF-8"));
-  auto parsed = parse_json_checked(text);
+  auto text = read_whole_file(file);
+  if (!text) return unexpected(text.error());
+  if (!is_valid_utf8(*text)) return unexpected(std::string("stream did not contain valid UTF-8"));
+  auto parsed = parse_index_json(*text);
   if (!parsed) return unexpected(parsed.error());
   IngestionResult out;
   if (auto e = read_ingestion_result(*parsed, out)) return unexpected(*e);
