@@ -7,7 +7,6 @@
 
 #include "ingest/index_file.h"
 #include "ingest/index_search.h"
-#include "ingest/ingestion_service.h"
 
 namespace {
 
@@ -28,11 +27,13 @@ std::string page_text(int page, std::mt19937& rng) {
 
 fs::path make_index(int pages) {
   std::mt19937 rng(7);
-  kv::Extraction e;
-  e.pages.emplace();
-  for (int p = 0; p < pages; ++p) e.pages->push_back({p + 1, page_text(p, rng)});
-  e.metadata = kv::Json::object();
-  auto result = kv::build_ingestion_result("bench", e);
+  kv::IngestionResult result{"bench", "", {}, pages, kv::Json::object()};
+  for (int p = 0; p < pages; ++p) {
+    kv::PageText page{p, page_text(p, rng), result.text.size(), 0};
+    result.text += page.text + "\n";
+    page.end_offset = result.text.size();
+    result.pages.push_back(std::move(page));
+  }
   fs::path dir = fs::temp_directory_path() / ("kv-index-bench-" + std::to_string(::getpid()));
   fs::path file = kv::index_file_path(dir, "bench");
   (void)kv::write_index_file(file, kv::dump_json(kv::to_json(result)));

@@ -39,7 +39,7 @@ std::optional<int32_t> total_page_count(const Json& metadata);
 struct ExtractionSettings {
   int ocr_dpi = 300;
   int min_text_chars = 10;  // a page with fewer non-blank text-layer characters is OCR-ed
-  int max_threads = 8;
+  int max_threads = 8;  // each thread holds a MuPDF context and a Tesseract engine (about 40 MB)
 };
 
 struct ExtractOutcome {

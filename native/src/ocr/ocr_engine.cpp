@@ -5,6 +5,7 @@
 #include <tesseract/resultiterator.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -26,7 +27,9 @@ class Engine {
   Engine() {
     const std::string dir = tessdata_dir().string();
     ok_ = api_.Init(dir.c_str(), "eng", tesseract::OEM_LSTM_ONLY) == 0;
-    if (ok_) api_.SetVariable("debug_file", "/dev/null");  // no "Estimating resolution" chatter
+    if (!ok_) return;
+    api_.SetVariable("debug_file", "/dev/null");  // no "Estimating resolution" chatter
+    api_.SetVariable("tessedit_do_invert", "0");   // plans are dark on light; the inverted retry doubles the time
   }
   ~Engine() { api_.End(); }
   bool ok() const { return ok_; }
@@ -58,20 +61,49 @@ PixPtr to_pix(const GrayImage& image) {
   if (!pix) return nullptr;
   l_uint32* data = pixGetData(pix.get());
   const l_int32 wpl = pixGetWpl(pix.get());
-  for (int32_t y = 0; y < image.height; ++y) {
-    l_uint32* line = data + static_cast<ptrdiff_t>(y) * wpl;
-    const uint8_t* row = image.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(image.stride);
-    for (int32_t x = 0; x < image.width; ++x) SET_DATA_BYTE(line, x, row[x]);
-  }
+  for (int32_t y = 0; y < image.height; ++y)
+    std::memcpy(data + static_cast<ptrdiff_t>(y) * wpl,
+                image.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(image.stride),
+                static_cast<size_t>(image.width));
+  pixEndianByteSwap(pix.get());  // bytes in memory order -> Leptonica's big-endian words
   return pix;
 }
 
-// Otsu over large tiles (one threshold per region of a sheet), then deskew.
-PixPtr prepare_scan(Pix* grey) {
-  Pix* binary = nullptr;
-  if (pixOtsuAdaptiveThreshold(grey, 2000, 2000, 0, 0, 0.0f, nullptr, &binary) != 0 || !binary) return nullptr;
-  PixPtr bin(binary);
-  PixPtr straight(pixDeskew(bin.get(), 0));
+// Otsu's threshold of the whole image: the grey level that best splits its histogram in two.
+int otsu_threshold(const GrayImage& image) {
+  uint64_t histogram[256] = {};
+  for (int32_t y = 0; y < image.height; ++y) {
+    const uint8_t* row = image.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(image.stride);
+    for (int32_t x = 0; x < image.width; ++x) ++histogram[row[x]];
+  }
+  double total = 0, sum = 0;
+  for (int i = 0; i < 256; ++i) {
+    total += static_cast<double>(histogram[i]);
+    sum += static_cast<double>(i) * static_cast<double>(histogram[i]);
+  }
+  double below = 0, below_sum = 0, best = -1;
+  int threshold = 128;
+  for (int t = 0; t < 255; ++t) {
+    below += static_cast<double>(histogram[t]);
+    below_sum += static_cast<double>(t) * static_cast<double>(histogram[t]);
+    const double above = total - below;
+    if (below == 0 || above == 0) continue;
+    const double mean_below = below_sum / below, mean_above = (sum - below_sum) / above;
+    const double between = below * above * (mean_below - mean_above) * (mean_below - mean_above);
+    if (between > best) {
+      best = between;
+      threshold = t + 1;  // levels below it are ink
+    }
+  }
+  return threshold;
+}
+
+// Otsu binarisation, then deskew (the skew searched on 4x reductions: a full-resolution sweep
+// costs as much as recognition).
+PixPtr prepare_scan(Pix* grey, int threshold) {
+  PixPtr bin(pixThresholdToBinary(grey, threshold));
+  if (!bin) return nullptr;
+  PixPtr straight(pixDeskewGeneral(bin.get(), 4, 0.0f, 0.0f, 4, 0, nullptr, nullptr));
   return straight ? std::move(straight) : std::move(bin);
 }
 
@@ -145,7 +177,7 @@ std::optional<std::string> recognise_scan_text(const GrayImage& image, int dpi) 
   if (!engine || image.width < 1 || image.height < 1) return std::nullopt;
   PixPtr grey = to_pix(image);
   if (!grey) return std::nullopt;
-  PixPtr prepared = prepare_scan(grey.get());
+  PixPtr prepared = prepare_scan(grey.get(), otsu_threshold(image));
   auto& api = engine->api();
   api.SetPageSegMode(tesseract::PSM_AUTO);
   api.SetImage(prepared ? prepared.get() : grey.get());
