@@ -1,6 +1,7 @@
 #include "ocr/ocr_engine.h"
 
 #include <leptonica/allheaders.h>
+#include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -8,23 +9,21 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace kv {
 
 namespace {
-
-// Tesseract's OpenMP threads fight the page-level parallelism; the limit must be in the
-// environment before any pool starts, and library load time is before any.
-[[maybe_unused]] const bool kOmpLimited = [] {
-  setenv("OMP_THREAD_LIMIT", "1", 0);
-  return true;
-}();
 
 constexpr const char* kDebianTessdata = "/usr/share/tesseract-ocr/5/tessdata";
 
 class Engine {
  public:
   Engine() {
+    // Tesseract's OpenMP teams (4 threads per recognition) fight the page-level parallelism.
+    // OMP_THREAD_LIMIT is read when libgomp loads, before any code of ours runs, so the limit is
+    // set through the API instead: no parallel region is active, every one runs on its caller.
+    omp_set_max_active_levels(0);
     const std::string dir = tessdata_dir().string();
     ok_ = api_.Init(dir.c_str(), "eng", tesseract::OEM_LSTM_ONLY) == 0;
     if (!ok_) return;
@@ -155,7 +154,12 @@ std::filesystem::path tessdata_dir() {
 }
 
 bool ocr_available() {
-  static const bool available = [] { return thread_engine() != nullptr; }();
+  // Tried on a thread of its own, so the caller (often the main thread) keeps no engine.
+  static const bool available = [] {
+    bool ok = false;
+    std::thread([&ok] { ok = Engine().ok(); }).join();
+    return ok;
+  }();
   return available;
 }
 

@@ -14,7 +14,8 @@ namespace kv {
 // The folder handed to Tesseract.
 std::filesystem::path tessdata_dir();
 
-// Whether an engine can be initialised (tried once per process, then remembered).
+// Whether an engine can be initialised (tried once per process on a short-lived thread, then
+// remembered).
 bool ocr_available();
 
 // How the image is laid out: a whole page (blocks found automatically) or a small region read as
