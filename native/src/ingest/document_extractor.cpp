@@ -1,19 +1,16 @@
 #include "ingest/document_extractor.h"
 
-#include <leptonica/allheaders.h>
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "ingest/content_hash.h"
+#include "ingest/file_bytes.h"
 #include "ingest/page_cleanup.h"
+#include "ocr/image_decode.h"
 #include "ocr/ocr_engine.h"
 #include "ocr/page_ocr.h"
 #include "pdf/mupdf_bridge_text.h"
@@ -46,15 +43,6 @@ Sniffed sniff(std::string_view bytes) {
     if (starts_with(bytes, i.magic)) return {FileKind::Image, i.mime};
   if (starts_with(bytes, "RIFF") && bytes.substr(8, 4) == "WEBP") return {FileKind::Image, "image/webp"};
   return {};
-}
-
-Expected<std::string, std::string> read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return unexpected("Failed to read file: " + std::string(std::strerror(errno)));
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) return unexpected(std::string("Failed to read file: read error"));
-  return std::move(s).str();
 }
 
 std::string settings_key(const ExtractionSettings& s) {
@@ -157,35 +145,14 @@ Expected<Extraction, std::string> extract_pdf(const std::filesystem::path& path,
   return assemble(std::move(contents), std::move(metadata));
 }
 
-struct PixDeleter {
-  void operator()(Pix* p) const { pixDestroy(&p); }
-};
-
 Expected<Extraction, std::string> extract_image(const std::string& bytes, const char* mime) {
-  std::unique_ptr<Pix, PixDeleter> pix(
-      pixReadMem(reinterpret_cast<const l_uint8*>(bytes.data()), bytes.size()));
-  if (!pix) return unexpected(std::string("Failed to decode image"));
-  std::unique_ptr<Pix, PixDeleter> grey(pixConvertTo8(pix.get(), 0));
-  if (!grey) return unexpected(std::string("Failed to decode image"));
-  GrayImage image;
-  image.width = static_cast<int32_t>(pixGetWidth(grey.get()));
-  image.height = static_cast<int32_t>(pixGetHeight(grey.get()));
-  image.stride = image.width;
-  if (static_cast<int64_t>(image.width) * image.height > MUPDF_MAX_RENDER_PIXELS)
-    return unexpected(std::string("Image too large"));
-  image.pixels.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
-  for (int32_t y = 0; y < image.height; ++y) {
-    const l_uint32* line = pixGetData(grey.get()) + static_cast<ptrdiff_t>(y) * pixGetWpl(grey.get());
-    for (int32_t x = 0; x < image.width; ++x)
-      image.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)] =
-          static_cast<uint8_t>(GET_DATA_BYTE(line, x));
-  }
-  const int dpi = pixGetXRes(pix.get()) > 0 ? pixGetXRes(pix.get()) : 300;
-  auto text = recognise_scan_text(image, dpi);
+  auto decoded = decode_gray_image(bytes);
+  if (!decoded) return unexpected(std::string("Failed to decode image"));
+  auto text = recognise_scan_text(decoded->image, decoded->dpi > 0 ? decoded->dpi : 300);
   Json metadata = Json::object();
   metadata["mime_type"] = mime;
-  metadata["width"] = image.width;
-  metadata["height"] = image.height;
+  metadata["width"] = decoded->image.width;
+  metadata["height"] = decoded->image.height;
   metadata["pages"] = Json{{"total_count", 1}};
   return assemble({clean_page_text(text.value_or(""))}, std::move(metadata));
 }
@@ -210,8 +177,8 @@ DocumentExtractor& DocumentExtractor::shared() {
 }
 
 Expected<ExtractOutcome, std::string> DocumentExtractor::extract(const std::filesystem::path& path) {
-  auto bytes = read_file(path);
-  if (!bytes) return unexpected(bytes.error());
+  auto bytes = read_file_bytes(path);
+  if (!bytes) return unexpected("Failed to read file: " + bytes.error());
   const Sniffed kind = sniff(*bytes);
   if (kind.kind == FileKind::Other) return unexpected(std::string("not a PDF or an image file"));
   const std::string key = content_hash(*bytes) + "/" + settings_key(settings_);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "ingest/file_bytes.h"
 #include "ingest/index_json.h"
 #include "text/utf8_text.h"
 
@@ -16,8 +17,6 @@ namespace kv {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string os_error(int code) { return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")"; }
 
 // Closes a descriptor and removes the temporary file unless it was renamed into place.
 class TempFile {
@@ -48,29 +47,6 @@ class TempFile {
   bool kept_ = false;
 };
 
-// One read of the whole file; errors are the system's texts.
-Expected<std::string, std::string> read_whole_file(const fs::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return unexpected(os_error(errno));
-  std::string out;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
-  char buf[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int e = errno;
-      ::close(fd);
-      return unexpected(os_error(e));
-    }
-    out.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return out;
-}
-
 }  // namespace
 
 bool is_safe_index_id(const std::string& id) { return !id.empty() && id.find_first_of(std::string("/\\\0", 3)) == std::string::npos; }
@@ -86,21 +62,21 @@ Expected<Unit, std::string> write_index_file(const fs::path& file, const std::st
     if (ec) return unexpected(ec.message() + " (os error " + std::to_string(ec.value()) + ")");
   }
   TempFile tmp(file.string() + ".XXXXXX.tmp");
-  if (tmp.fd() < 0) return unexpected(os_error(errno));
+  if (tmp.fd() < 0) return unexpected(os_error_text(errno));
   const char* p = json.data();
   size_t left = json.size();
   while (left > 0) {
     const ssize_t n = ::write(tmp.fd(), p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return unexpected(os_error(errno));
+      return unexpected(os_error_text(errno));
     }
     p += n;
     left -= static_cast<size_t>(n);
   }
-  if (::fchmod(tmp.fd(), 0644) != 0 || ::fsync(tmp.fd()) != 0) return unexpected(os_error(errno));
-  if (tmp.close() != 0) return unexpected(os_error(errno));
-  if (::rename(tmp.path().c_str(), file.c_str()) != 0) return unexpected(os_error(errno));
+  if (::fchmod(tmp.fd(), 0644) != 0 || ::fsync(tmp.fd()) != 0) return unexpected(os_error_text(errno));
+  if (tmp.close() != 0) return unexpected(os_error_text(errno));
+  if (::rename(tmp.path().c_str(), file.c_str()) != 0) return unexpected(os_error_text(errno));
   tmp.keep();
   return Unit{};
 }
@@ -109,7 +85,7 @@ Expected<std::optional<IngestionResult>, std::string> read_index_file(const fs::
   std::error_code ec;
   const auto st = fs::status(file, ec);
   if (ec || !fs::exists(st)) return std::optional<IngestionResult>();
-  auto text = read_whole_file(file);
+  auto text = read_file_bytes(file);
   if (!text) return unexpected(text.error());
   if (!is_valid_utf8(*text)) return unexpected(std::string("stream did not contain valid UTF-8"));
   auto parsed = parse_index_json(*text);

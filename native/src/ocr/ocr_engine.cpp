@@ -11,6 +11,8 @@
 #include <mutex>
 #include <thread>
 
+#include "ocr/leptonica_pix.h"
+
 namespace kv {
 
 namespace {
@@ -44,11 +46,6 @@ Engine* thread_engine() {
   if (!engine) engine = std::make_unique<Engine>();
   return engine->ok() ? engine.get() : nullptr;
 }
-
-struct PixDeleter {
-  void operator()(Pix* p) const { pixDestroy(&p); }
-};
-using PixPtr = std::unique_ptr<Pix, PixDeleter>;
 
 struct TessText {
   void operator()(char* p) const { delete[] p; }
