@@ -11,25 +11,13 @@
 #include <system_error>
 #include <thread>
 
+#include "core/unique_fd.h"
+
 namespace kv {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 std::string errno_text() { return std::strerror(errno); }
 
@@ -44,7 +32,7 @@ Expected<Unit, std::string> create_watcher(const std::string& pdf_path, const st
   fs::path folder = file.parent_path();
   if (folder.empty()) return Unit{};
 
-  Fd fd(inotify_init1(IN_CLOEXEC));
+  UniqueFd fd(inotify_init1(IN_CLOEXEC));
   if (fd.get() < 0) return unexpected(errno_text());
   // Content and metadata changes, and a name moved onto the file count as modifications.
   const uint32_t mask = IN_MODIFY | IN_ATTRIB | IN_MOVED_TO;
