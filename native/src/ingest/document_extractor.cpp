@@ -1,17 +1,14 @@
 #include "ingest/document_extractor.h"
 
-#include <tbb/enumerable_thread_specific.h>
-#include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
 
 #include <algorithm>
-#include <thread>
 
 #include "ingest/content_hash.h"
 #include "ingest/file_bytes.h"
 #include "ingest/page_cleanup.h"
 #include "ocr/image_decode.h"
 #include "ocr/ocr_engine.h"
+#include "ocr/ocr_workers.h"
 #include "ocr/page_ocr.h"
 #include "pdf/mupdf_bridge_text.h"
 #include "pdf/mupdf_doc.h"
@@ -126,21 +123,17 @@ Expected<Extraction, std::string> extract_pdf(const std::filesystem::path& path,
   Json metadata = pdf_metadata(**first, count);
   std::vector<std::string> contents(static_cast<size_t>(std::max(count, 0)));
 
-  // One handle per thread: a MuPDF context may be used by one thread at a time.
-  tbb::enumerable_thread_specific<std::unique_ptr<MuPdfDoc>> handles;
-  const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, s.max_threads);
-  tbb::task_arena arena(threads);
-  arena.execute([&] {
-    tbb::parallel_for(tbb::blocked_range<int32_t>(0, count, 1), [&](const tbb::blocked_range<int32_t>& range) {
-      auto& handle = handles.local();
-      if (!handle) {
-        auto opened = MuPdfDoc::open(path.string());
-        if (!opened) return;  // those pages stay empty
-        handle = std::move(*opened);
-      }
-      for (int32_t page = range.begin(); page != range.end(); ++page)
-        contents[static_cast<size_t>(page)] = page_content(*handle, page, s);
-    });
+  // One handle per worker: a MuPDF context may be used by one thread at a time.
+  OcrWorkers& workers = OcrWorkers::shared();
+  std::vector<std::unique_ptr<MuPdfDoc>> handles(static_cast<size_t>(workers.size()));
+  workers.for_each(count, OcrWorkers::Priority::Background, [&](int worker, int page) {
+    auto& handle = handles[static_cast<size_t>(worker)];
+    if (!handle) {
+      auto opened = MuPdfDoc::open(path.string());
+      if (!opened) return;  // its pages stay empty
+      handle = std::move(*opened);
+    }
+    contents[static_cast<size_t>(page)] = page_content(*handle, page, s);
   });
   return assemble(std::move(contents), std::move(metadata));
 }
@@ -148,7 +141,10 @@ Expected<Extraction, std::string> extract_pdf(const std::filesystem::path& path,
 Expected<Extraction, std::string> extract_image(const std::string& bytes, const char* mime) {
   auto decoded = decode_gray_image(bytes);
   if (!decoded) return unexpected(std::string("Failed to decode image"));
-  auto text = recognise_scan_text(decoded->image, decoded->dpi > 0 ? decoded->dpi : 300);
+  std::optional<std::string> text;
+  OcrWorkers::shared().for_each(1, OcrWorkers::Priority::Background, [&](int, int) {
+    text = recognise_scan_text(decoded->image, decoded->dpi > 0 ? decoded->dpi : 300);
+  });
   Json metadata = Json::object();
   metadata["mime_type"] = mime;
   metadata["width"] = decoded->image.width;

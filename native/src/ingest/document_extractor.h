@@ -3,7 +3,7 @@
 //
 // PDF: each page's MuPDF structured text; a page with (almost) no text layer is rendered in grey
 // at 300 dpi and read by OCR after Leptonica's preparation (Otsu binarisation, deskew). Pages are
-// processed in parallel, each thread on its own MuPDF context. Image: one OCR-ed page.
+// processed in parallel on the OCR workers, each worker on its own MuPDF context. Image: one OCR-ed page.
 // Results are cached in memory by a hash of the file's bytes and the settings.
 #pragma once
 
@@ -39,7 +39,6 @@ std::optional<int32_t> total_page_count(const Json& metadata);
 struct ExtractionSettings {
   int ocr_dpi = 300;
   int min_text_chars = 10;  // a page with fewer non-blank text-layer characters is OCR-ed
-  int max_threads = 8;  // each thread holds a MuPDF context and a Tesseract engine (about 40 MB)
 };
 
 struct ExtractOutcome {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ocr/ocr_engine.h"
+#include "ocr/ocr_workers.h"
 #include "pdf/mupdf_bridge_text.h"
 
 namespace kv {
@@ -46,7 +47,11 @@ AppResult<std::optional<OcrPage>> ocr_rect(MuPdfDoc& doc, int32_t page, const Pa
   auto image = render_gray(doc, page, rect, scale);
   if (!image) return unexpected(image.error());
   if (!*image) return std::optional<OcrPage>();
-  return recognise_layout(**image, PagePlacement{rect.x0, rect.y0, scale}, layout);
+  std::optional<OcrPage> result;
+  const PagePlacement placement{rect.x0, rect.y0, scale};
+  OcrWorkers::shared().for_each(1, OcrWorkers::Priority::Interactive,
+                                [&](int, int) { result = recognise_layout(**image, placement, layout); });
+  return result;
 }
 
 }  // namespace kv
