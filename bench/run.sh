@@ -62,7 +62,7 @@ if command -v tesseract >/dev/null; then
   theirs=$(median_ms tesseract_each)
   runs=$scan_runs
   speedup=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", (a > 0 ? b / a : 0) }')
-  echo "20 scanned pages on $(nproc) hardware threads: korvanel-invoke ingest_file ${ours} ms, tesseract one page after another ${theirs} ms, ${speedup}x faster (goal >= 3x)"
+  echo "20 scanned pages (OCR workers: min(8, $(nproc) hardware threads)): korvanel-invoke ingest_file ${ours} ms, tesseract one page after another ${theirs} ms, ${speedup}x faster (goal >= 3x)"
 else
   echo "bench: tesseract (tesseract-ocr) is missing; run scripts/setup.sh"
 fi
