@@ -182,6 +182,22 @@ TEST(TextCommands, ErrorsAndResults) {
   EXPECT_EQ(dump_json(outline[9]), R"({"title":"Website","page_idx":null})");
 }
 
+TEST(TextCommands, PoisonedLocksAnswerTheirOwnTexts) {
+  test::Harness h;
+  ASSERT_TRUE(h.call("open_file", dump_json(Json{{"id", "t"}, {"path", test::fixture("text.pdf")}})).ok);
+  h.state.documents.read()->at("t")->mark_poisoned();
+  EXPECT_EQ(h.call("get_pdf_outline", R"({"id":"t"})").json, R"("Failed to acquire state lock")");
+  EXPECT_EQ(h.call("search_page", R"({"id":"t","pageIdx":0,"query":"a"})").json, R"("Failed to acquire state lock")");
+  h.state.documents.mark_poisoned();
+  const std::pair<const char*, const char*> cases[] = {
+      {"get_pdf_outline", R"({"id":"t"})"},
+      {"extract_region_text", R"({"id":"t","pageIdx":0,"x":0,"y":0,"width":1,"height":1,"zoom":3})"},
+  };
+  for (const auto& [name, args] : cases)
+    EXPECT_EQ(h.call(name, args).json, R"("poisoned lock: another task failed inside")") << name;
+  EXPECT_EQ(h.call("extract_page_text", R"({"id":"t","pageIdx":0})").json, R"("Failed to acquire state lock")");
+}
+
 TEST(TextCommands, RegionDebugBlockPrintsAShortIdWhole) {
   test::Harness h;
   ASSERT_TRUE(h.call("open_file", dump_json(Json{{"id", "t"}, {"path", test::fixture("text.pdf")}})).ok);
