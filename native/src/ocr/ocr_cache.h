@@ -18,7 +18,8 @@ class MuPdfDoc;
 
 class OcrCache {
  public:
-  explicit OcrCache(std::size_t capacity = 512) : entries_(capacity) {}
+  // A dense scanned sheet holds up to a few thousand characters; 64 pages stay well under 100 MB.
+  explicit OcrCache(std::size_t capacity = 64) : entries_(capacity) {}
 
   // The page's result made from this very handle, or null.
   std::shared_ptr<const OcrPage> find(const std::string& id, const std::shared_ptr<MuPdfDoc>& doc, int32_t page);
