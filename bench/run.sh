@@ -105,3 +105,32 @@ echo "peak memory of korvanel-invoke (KiB): save ${save_kb}, load ${load_kb} (BE
 
 echo "== desktop shell start-up"
 bash "$(dirname "$0")/shell_start.sh" "$build" "$runs"
+
+ingest() {  # file: one fresh process, so the extraction cache is cold
+  local data
+  data=$(mktemp -d -p "$tmp")
+  printf 'ingest_file {"id":"b","path":"%s"}\n' "$1" | XDG_DATA_HOME=$data "$invoke"
+}
+tesseract_each() {  # one tesseract run per page image, one after another
+  for f in "$fixtures"/bench_scan_*.png; do tesseract "$f" - >/dev/null 2>&1; done
+}
+
+echo "== (f) ingestion, cold, whole process"
+ours=$(median_ms ingest "$fixtures/bench_text_200.pdf")
+theirs=$(median_ms mutool draw -q -F txt -o /dev/null "$fixtures/bench_text_200.pdf")
+ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+echo "200 text pages: korvanel-invoke ingest_file ${ours} ms, mutool draw -F txt ${theirs} ms, ratio ${ratio}x (goal <= 1.2x)"
+if command -v tesseract >/dev/null; then
+  scan_runs=$runs
+  runs=3
+  ours=$(median_ms ingest "$fixtures/bench_scan_20.pdf")
+  theirs=$(median_ms tesseract_each)
+  runs=$scan_runs
+  speedup=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", (a > 0 ? b / a : 0) }')
+  echo "20 scanned pages (OCR workers: min(8, $(nproc) hardware threads)): korvanel-invoke ingest_file ${ours} ms, tesseract one page after another ${theirs} ms, ${speedup}x faster (goal >= 3x)"
+else
+  echo "bench: tesseract (tesseract-ocr) is missing; run scripts/setup.sh"
+fi
+
+echo "== (g) search_index on a 500-page index (goal < 20 ms)"
+"$build/bench/index_search_bench" --benchmark_counters_tabular=true 2>/dev/null

@@ -1,9 +1,11 @@
 #include "commands/core_commands.h"
 #include "commands/dispatcher.h"
 #include "estimate/estimate_command.h"
+#include "ingest/ingest_commands.h"
 #include "markup/markup_commands.h"
 #include "pdf/doc_state.h"
 #include "pdf/page_commands.h"
+#include "pdf/text_commands.h"
 #include "project/project_commands.h"
 #include "settings/settings_commands.h"
 
@@ -26,13 +28,13 @@ std::vector<CommandSpec> command_table() {
       {"invalidate_pdf_cache", M::Task, cmd_invalidate_pdf_cache},
       {"get_page_dimensions", M::Task, cmd_get_page_dimensions},
       {"has_ocr_support", M::Now, cmd_has_ocr_support},
-      {"get_pdf_outline", M::Task, later("get_pdf_outline")},
-      {"extract_page_text", M::Task, later("extract_page_text")},
-      {"extract_region_text", M::Task, later("extract_region_text")},
-      {"search_page", M::Task, later("search_page")},
-      {"search_document", M::Task, later("search_document")},
-      {"ingest_file", M::Task, later("ingest_file")},
-      {"search_index", M::Task, later("search_index")},
+      {"get_pdf_outline", M::Task, cmd_get_pdf_outline},
+      {"extract_page_text", M::Task, cmd_extract_page_text},
+      {"extract_region_text", M::Task, cmd_extract_region_text},
+      {"search_page", M::Task, cmd_search_page},
+      {"search_document", M::Task, cmd_search_document},
+      {"ingest_file", M::Task, cmd_ingest_file},
+      {"search_index", M::Task, cmd_search_index},
       {"detect_count_candidates", M::TaskBlocking, later("detect_count_candidates")},
       {"markup_add", M::Now, cmd_markup_add},
       {"markup_update", M::Now, cmd_markup_update},

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string_view>
 
+#include "ocr/ocr_cache.h"
 #include "pdf/mupdf_doc.h"
 #include "watch/file_watcher.h"
 
@@ -27,6 +28,7 @@ std::size_t rgba_cache_capacity_from(const char* text) {
 AppState::AppState()
     : page_cache(kPngCacheCapacity),
       rgba_cache(rgba_cache_capacity_from(std::getenv("KORVANEL_RGBA_CACHE_SIZE"))),
+      ocr_cache(std::make_unique<OcrCache>()),
       file_watcher(std::make_unique<FileWatcher>()) {}
 
 AppState::~AppState() = default;

@@ -19,10 +19,12 @@ namespace kv {
 
 class MuPdfDoc;
 class FileWatcher;
+class OcrCache;
 
 using Bytes = std::vector<uint8_t>;
 using SharedBytes = std::shared_ptr<const Bytes>;
-using DocumentMap = std::unordered_map<std::string, std::unique_ptr<MuPdfDoc>>;
+// Shared handles: a long step (OCR) keeps its document alive without holding the map's lock.
+using DocumentMap = std::unordered_map<std::string, std::shared_ptr<MuPdfDoc>>;
 // Both image caches hold immutable shared bodies, so a hit is answered without a copy.
 using ImageCache = LruCache<CacheKey, SharedBytes, CacheKeyHash>;
 
@@ -60,6 +62,7 @@ struct AppState {
     if (store.poisoned()) return unexpected(AppError::state_lock());
     return change(*store);
   }
+  std::unique_ptr<OcrCache> ocr_cache;  // OCR results of pages without a text layer
   // One watcher for every open document. Declared last: it stops before the rest goes.
   std::unique_ptr<FileWatcher> file_watcher;
 };

@@ -7,8 +7,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
+#include "core/file_read.h"
 #include "core/unique_fd.h"
 
 namespace kv {
@@ -36,19 +38,9 @@ std::optional<std::string> write_new_file(const std::filesystem::path& path, std
 }
 
 Expected<std::vector<uint8_t>, std::string> read_whole_file(const std::filesystem::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return unexpected(errno_text());
-  std::vector<uint8_t> out;
-  struct stat st {};
-  if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
-  uint8_t buf[1 << 16];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return unexpected(errno_text());
-    if (n == 0) return out;
-    out.insert(out.end(), buf, buf + n);
-  }
+  auto bytes = read_file_contents(path);
+  if (!bytes) return unexpected(std::string(std::strerror(bytes.error())));
+  return std::vector<uint8_t>(bytes->begin(), bytes->end());
 }
 
 std::optional<std::string> replace_file(const std::string& path, std::string_view bytes) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "ocr/ocr_engine.h"
 #include "pdf/mupdf_bridge.h"
 #include "protocol/page_image_protocol.h"
 
@@ -102,6 +103,7 @@ CommandResult cmd_invalidate_pdf_cache(ArgReader& args, CommandEnv& env) {
   return Json();
 }
 
-CommandResult cmd_has_ocr_support(ArgReader&, CommandEnv&) { return Json(mupdf_has_ocr_support() == 1); }
+// Whether the Tesseract layer can initialise (MuPDF's own answer is always yes).
+CommandResult cmd_has_ocr_support(ArgReader&, CommandEnv&) { return Json(mupdf_has_ocr_support() == 1 && ocr_available()); }
 
 }  // namespace kv

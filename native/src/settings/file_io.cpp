@@ -7,7 +7,9 @@
 #include <cstring>
 #include <memory>
 
+#include "core/file_read.h"
 #include "settings/random_uuid.h"
+#include "text/utf8_text.h"
 
 namespace kv {
 
@@ -15,52 +17,10 @@ namespace fs = std::filesystem;
 
 std::string os_message(int err) { return std::strerror(err) + std::string(" (os error ") + std::to_string(err) + ")"; }
 
-bool is_valid_utf8(std::string_view s) {
-  std::size_t i = 0, n = s.size();
-  while (i < n) {
-    auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len;
-    uint32_t cp;
-    if (c >= 0xc2 && c <= 0xdf) len = 2, cp = c & 0x1f;
-    else if (c >= 0xe0 && c <= 0xef) len = 3, cp = c & 0x0f;
-    else if (c >= 0xf0 && c <= 0xf4) len = 4, cp = c & 0x07;
-    else return false;
-    if (i + len > n) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xc0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3f);
-    }
-    if ((len == 3 && (cp < 0x800 || (cp >= 0xd800 && cp <= 0xdfff))) || (len == 4 && (cp < 0x10000 || cp > 0x10ffff)))
-      return false;
-    i += len;
-  }
-  return true;
-}
-
 TextResult read_file_bytes(const fs::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return unexpected(os_message(errno));
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return unexpected(os_message(errno));
-  if (S_ISDIR(st.st_mode)) return unexpected(os_message(EISDIR));
-  std::string out;
-  if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
-  char buf[1 << 16];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return unexpected(os_message(errno));
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-  return out;
+  auto bytes = read_file_contents(path);
+  if (!bytes) return unexpected(os_message(bytes.error()));
+  return std::move(*bytes);
 }
 
 TextResult read_text_file(const fs::path& path) {

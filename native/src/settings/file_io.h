@@ -11,13 +11,12 @@
 
 #include "core/expected.h"
 #include "core/unique_fd.h"
+#include "text/utf8_text.h"
 
 namespace kv {
 
 using TextResult = Expected<std::string, std::string>;
 using DoneResult = Expected<Unit, std::string>;
-
-bool is_valid_utf8(std::string_view text);
 
 // The whole file as bytes.
 TextResult read_file_bytes(const std::filesystem::path& path);

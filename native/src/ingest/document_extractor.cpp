@@ -1,0 +1,193 @@
+#include "ingest/document_extractor.h"
+
+
+#include <algorithm>
+
+#include "ingest/content_hash.h"
+#include "ingest/file_bytes.h"
+#include "ingest/page_cleanup.h"
+#include "ocr/image_decode.h"
+#include "ocr/ocr_engine.h"
+#include "ocr/ocr_workers.h"
+#include "ocr/page_ocr.h"
+#include "pdf/mupdf_bridge_text.h"
+#include "pdf/mupdf_doc.h"
+#include "text/utf8_text.h"
+
+namespace kv {
+
+namespace {
+
+enum class FileKind { Pdf, Image, Other };
+
+struct Sniffed {
+  FileKind kind = FileKind::Other;
+  const char* mime = "";
+};
+
+bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+Sniffed sniff(std::string_view bytes) {
+  // MuPDF, like other readers, accepts a header some way into the file.
+  if (bytes.substr(0, 1024).find("%PDF-") != std::string_view::npos) return {FileKind::Pdf, "application/pdf"};
+  const struct {
+    std::string_view magic;
+    const char* mime;
+  } images[] = {{"\x89PNG\r\n\x1a\n", "image/png"}, {"\xFF\xD8\xFF", "image/jpeg"}, {"II*\0", "image/tiff"},
+                {"MM\0*", "image/tiff"},         {"GIF87a", "image/gif"},      {"GIF89a", "image/gif"},
+                {"BM", "image/bmp"}};
+  for (const auto& i : images)
+    if (starts_with(bytes, i.magic)) return {FileKind::Image, i.mime};
+  if (starts_with(bytes, "RIFF") && bytes.substr(8, 4) == "WEBP") return {FileKind::Image, "image/webp"};
+  return {};
+}
+
+std::string settings_key(const ExtractionSettings& s) {
+  return std::to_string(s.ocr_dpi) + "/" + std::to_string(s.min_text_chars);
+}
+
+struct LayerText {
+  std::string text;
+  int chars = -1;
+};
+
+LayerText text_layer(MuPdfDoc& doc, int32_t page) {
+  auto r = doc.with_bridge([&](bridge_context* ctx, bridge_document* d) -> AppResult<LayerText> {
+    LayerText out;
+    int length = 0;
+    char* text = mupdf_extract_page_text_counted(ctx, d, page, &length, &out.chars);
+    if (text && length > 0) out.text = utf8_lossy(std::string_view(text, static_cast<size_t>(length)));
+    mupdf_free_text(text);
+    return out;
+  });
+  return r ? std::move(*r) : LayerText{};
+}
+
+std::optional<std::string> ocr_page(MuPdfDoc& doc, int32_t page, int dpi) {
+  auto bounds = doc.get_page_bounds(page);
+  if (!bounds) return std::nullopt;
+  const PageRect rect{(*bounds)[0], (*bounds)[1], (*bounds)[2], (*bounds)[3]};
+  const float scale = fit_scale(rect, static_cast<float>(dpi) / 72.0f);
+  auto image = render_gray(doc, page, rect, scale);
+  if (!image || !*image) return std::nullopt;
+  return recognise_scan_text(**image, static_cast<int>(scale * 72.0f + 0.5f));
+}
+
+std::string page_content(MuPdfDoc& doc, int32_t page, const ExtractionSettings& s) {
+  LayerText layer = text_layer(doc, page);
+  if (layer.chars >= s.min_text_chars || layer.chars < 0) return clean_page_text(layer.text);
+  auto ocr = ocr_page(doc, page, s.ocr_dpi);
+  if (ocr && !trim_unicode_whitespace(*ocr).empty()) return clean_page_text(*ocr);
+  return clean_page_text(layer.text);
+}
+
+Json pdf_metadata(MuPdfDoc& doc, int32_t page_count) {
+  Json out = Json::object();
+  out["mime_type"] = "application/pdf";
+  const struct {
+    const char* key;
+    const char* name;
+  } keys[] = {{"format", "format"},           {"encryption", "encryption"},
+              {"info:Title", "title"},         {"info:Author", "author"},
+              {"info:Subject", "subject"},     {"info:Keywords", "keywords"},
+              {"info:Creator", "creator"},     {"info:Producer", "producer"},
+              {"info:CreationDate", "creation_date"}, {"info:ModDate", "modification_date"}};
+  (void)doc.with_bridge([&](bridge_context* ctx, bridge_document* d) -> AppResult<Unit> {
+    for (const auto& k : keys) {
+      char* value = mupdf_lookup_metadata(ctx, d, k.key);
+      if (value && *value) out[k.name] = utf8_lossy(value);
+      mupdf_free_text(value);
+    }
+    return Unit{};
+  });
+  out["pages"] = Json{{"total_count", page_count}};
+  return out;
+}
+
+Extraction assemble(std::vector<std::string> contents, Json metadata) {
+  Extraction out;
+  out.pages.emplace();
+  for (size_t i = 0; i < contents.size(); ++i) {
+    out.content += contents[i];
+    out.content += '\n';
+    out.pages->push_back(ExtractedPage{static_cast<int32_t>(i + 1), std::move(contents[i])});
+  }
+  out.metadata = std::move(metadata);
+  return out;
+}
+
+Expected<Extraction, std::string> extract_pdf(const std::filesystem::path& path, const ExtractionSettings& s) {
+  auto first = MuPdfDoc::open(path.string());
+  if (!first) return unexpected(first.error().message());
+  const int32_t count = (*first)->page_count();
+  Json metadata = pdf_metadata(**first, count);
+  std::vector<std::string> contents(static_cast<size_t>(std::max(count, 0)));
+
+  // One handle per worker: a MuPDF context may be used by one thread at a time.
+  OcrWorkers& workers = OcrWorkers::shared();
+  std::vector<std::unique_ptr<MuPdfDoc>> handles(static_cast<size_t>(workers.size()));
+  workers.for_each(count, OcrWorkers::Priority::Background, [&](int worker, int page) {
+    auto& handle = handles[static_cast<size_t>(worker)];
+    if (!handle) {
+      auto opened = MuPdfDoc::open(path.string());
+      if (!opened) return;  // its pages stay empty
+      handle = std::move(*opened);
+    }
+    contents[static_cast<size_t>(page)] = page_content(*handle, page, s);
+  });
+  return assemble(std::move(contents), std::move(metadata));
+}
+
+Expected<Extraction, std::string> extract_image(const std::string& bytes, const char* mime) {
+  auto decoded = decode_gray_image(bytes);
+  if (!decoded) return unexpected(std::string("Failed to decode image"));
+  std::optional<std::string> text;
+  OcrWorkers::shared().for_each(1, OcrWorkers::Priority::Background, [&](int, int) {
+    text = recognise_scan_text(decoded->image, decoded->dpi > 0 ? decoded->dpi : 300);
+  });
+  Json metadata = Json::object();
+  metadata["mime_type"] = mime;
+  metadata["width"] = decoded->image.width;
+  metadata["height"] = decoded->image.height;
+  metadata["pages"] = Json{{"total_count", 1}};
+  return assemble({clean_page_text(text.value_or(""))}, std::move(metadata));
+}
+
+}  // namespace
+
+std::optional<int32_t> total_page_count(const Json& metadata) {
+  if (!metadata.is_object()) return std::nullopt;
+  auto pages = metadata.find("pages");
+  if (pages == metadata.end() || !pages->is_object()) return std::nullopt;
+  auto total = pages->find("total_count");
+  if (total == pages->end() || !total->is_number_integer()) return std::nullopt;
+  return static_cast<int32_t>(total->get<int64_t>());
+}
+
+DocumentExtractor::DocumentExtractor(ExtractionSettings settings, std::size_t cache_entries)
+    : settings_(settings), cache_(cache_entries) {}
+
+DocumentExtractor& DocumentExtractor::shared() {
+  static DocumentExtractor extractor;
+  return extractor;
+}
+
+Expected<ExtractOutcome, std::string> DocumentExtractor::extract(const std::filesystem::path& path) {
+  auto bytes = read_ingest_file(path);
+  if (!bytes) return unexpected("Failed to read file: " + bytes.error());
+  const Sniffed kind = sniff(*bytes);
+  if (kind.kind == FileKind::Other) return unexpected(std::string("not a PDF or an image file"));
+  const std::string key = content_hash(*bytes) + "/" + settings_key(settings_);
+  {
+    std::lock_guard<std::mutex> g(cache_mutex_);
+    if (const auto* hit = cache_.get(key)) return ExtractOutcome{*hit, true};
+  }
+  auto extraction = kind.kind == FileKind::Pdf ? extract_pdf(path, settings_) : extract_image(*bytes, kind.mime);
+  if (!extraction) return unexpected(extraction.error());
+  auto result = std::make_shared<const Extraction>(std::move(*extraction));
+  std::lock_guard<std::mutex> g(cache_mutex_);
+  cache_.put(key, result);
+  return ExtractOutcome{result, false};
+}
+
+}  // namespace kv

@@ -1,0 +1,49 @@
+#include "ingest/ingest_commands.h"
+
+#include <cstdio>
+
+#include "ingest/index_file.h"
+#include "ingest/index_search.h"
+#include "ingest/ingestion_service.h"
+#include "ingest/log_text.h"
+
+namespace kv {
+
+namespace {
+
+CommandResult internal(const std::string& detail) { return app_error(AppError::internal(detail)); }
+
+}  // namespace
+
+CommandResult cmd_ingest_file(ArgReader& args, CommandEnv& env) {
+  auto id = args.text("id");
+  auto path = args.text("path");
+  if (args.failed()) return Json();
+  // The id names a file: refuse anything that could lead out of the index folder.
+  if (!is_safe_index_id(id)) return internal("Invalid document id for an index file: " + debug_quoted(id));
+  auto result = IngestionService::ingest_document(id, path, DocumentExtractor::shared());
+  if (!result) return internal(result.error().message());
+  const auto file = index_file_path(env.app->app_data_dir(), id);
+  Json json = to_json(*result);
+  std::string bytes = dump_json(json);
+  auto written = write_index_file(file, bytes);
+  if (!written) return internal(written.error());
+  std::printf("[Ingestion] Saved index to %s\n", debug_quoted(file.string()).c_str());
+  std::fflush(stdout);
+  return json;
+}
+
+CommandResult cmd_search_index(ArgReader& args, CommandEnv& env) {
+  auto doc_id = args.text("docId");
+  auto page = args.i32("pageIdx");
+  auto query = args.text("query");
+  if (args.failed()) return Json();
+  IndexSearchResult out{doc_id, {}};
+  if (!is_safe_index_id(doc_id)) return to_json(out);
+  auto index = read_index_file(index_file_path(env.app->app_data_dir(), doc_id));
+  if (!index) return unexpected(index.error());
+  if (*index) out.matches = search_ingested(**index, page, query);
+  return to_json(out);
+}
+
+}  // namespace kv

@@ -1,0 +1,66 @@
+#include "ingest/ingestion_service.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "ingest/log_text.h"
+#include "text/utf8_text.h"
+
+namespace kv {
+
+std::string IngestionError::message() const {
+  return (kind == IngestionErrorKind::FileNotFound ? "File not found: " : "Extraction failed: ") + detail;
+}
+
+IngestionResult build_ingestion_result(const std::string& doc_id, const Extraction& extraction) {
+  IngestionResult out;
+  out.doc_id = doc_id;
+  if (extraction.pages) {
+    for (const auto& page : *extraction.pages) {
+      PageText p;
+      p.page_index = page.page_number - 1;
+      p.text = page.content;
+      p.start_offset = out.text.size();
+      out.text += page.content;
+      out.text += '\n';
+      p.end_offset = out.text.size();
+      out.pages.push_back(std::move(p));
+    }
+    std::printf("Ingestion: Built %zu pages with offset tracking\n", out.pages.size());
+  } else {
+    out.text = extraction.content;
+    out.pages.push_back(PageText{0, extraction.content, 0, extraction.content.size()});
+    std::printf("Ingestion: No per-page data, using single page fallback\n");
+  }
+  out.page_count = total_page_count(extraction.metadata).value_or(static_cast<int32_t>(out.pages.size()));
+  out.metadata = extraction.metadata;
+  std::fflush(stdout);
+  return out;
+}
+
+Expected<IngestionResult, IngestionError> IngestionService::ingest_document(const std::string& doc_id,
+                                                                            const std::string& path,
+                                                                            DocumentExtractor& extractor) {
+  std::error_code ec;
+  const auto st = std::filesystem::status(path, ec);
+  if (ec || path.find('\0') != std::string::npos || !std::filesystem::exists(st))
+    return unexpected(IngestionError{IngestionErrorKind::FileNotFound, utf8_lossy(path)});
+  std::printf("Ingestion: Starting extraction for %s with backend tesseract\n", debug_quoted(path).c_str());
+  std::fflush(stdout);
+  const auto start = std::chrono::steady_clock::now();
+  auto outcome = extractor.extract(path);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  if (!outcome) {
+    std::printf("Ingestion: Failed after %s: %s\n", elapsed_text(elapsed).c_str(), outcome.error().c_str());
+    std::fflush(stdout);
+    return unexpected(IngestionError{IngestionErrorKind::ExtractionFailed, outcome.error()});
+  }
+  if (outcome->from_cache) std::printf("Ingestion: Extraction answered from the result cache\n");
+  std::printf("Ingestion: Extraction finished in %s. Content len: %zu\n", elapsed_text(elapsed).c_str(),
+              outcome->result->content.size());
+  return build_ingestion_result(doc_id, *outcome->result);
+}
+
+}  // namespace kv

@@ -1,0 +1,33 @@
+// The OCR layer: Tesseract 5 with the "eng" model, one engine per thread (initialisation costs
+// 0.1-0.3 s, so each thread keeps its engine for its life). Language data comes from
+// TESSDATA_PREFIX when set, else from Debian's own folder. Nothing here throws.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "ocr/ocr_types.h"
+
+namespace kv {
+
+// The folder handed to Tesseract.
+std::filesystem::path tessdata_dir();
+
+// Whether an engine can be initialised (tried once per process on a short-lived thread, then
+// remembered).
+bool ocr_available();
+
+// How the image is laid out: a whole page (blocks found automatically) or a small region read as
+// one block.
+enum class OcrLayout { Page, Region };
+
+// Recognises the image with this thread's engine; boxes are mapped back to page space through the
+// placement. Nothing when no engine can be initialised or recognition fails.
+std::optional<OcrPage> recognise_layout(const GrayImage& image, const PagePlacement& placement, OcrLayout layout);
+
+// The plain text of a scanned page after Leptonica's preparation (Otsu binarisation, deskew):
+// lines end with "\n". Nothing when no engine can be initialised or recognition fails.
+std::optional<std::string> recognise_scan_text(const GrayImage& image, int dpi);
+
+}  // namespace kv

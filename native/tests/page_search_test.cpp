@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "ocr/ocr_cache.h"
+#include "pdf/doc_state.h"
+#include "pdf/document_lookup.h"
+#include "search/page_search.h"
+#include "test_support.h"
+
+namespace kv {
+namespace {
+
+// Characters 10 points wide side by side, one line.
+std::vector<PageChar> line_of(const std::vector<std::string>& chars) {
+  std::vector<PageChar> out;
+  float x = 0;
+  for (const auto& c : chars) {
+    out.push_back(PageChar{c, x, 0, x + 10, 12});
+    x += 10;
+  }
+  return out;
+}
+
+std::vector<std::string> letters(const std::string& ascii) {
+  std::vector<std::string> out;
+  for (char c : ascii) out.emplace_back(1, c);
+  return out;
+}
+
+// Hits as "x0-x1" spans.
+std::string spans(const std::vector<SearchHit>& hits) {
+  std::string out;
+  for (const auto& h : hits) {
+    if (!out.empty()) out += " ";
+    out += std::to_string(static_cast<int>(h.ul[0])) + "-" + std::to_string(static_cast<int>(h.lr[0]));
+  }
+  return out;
+}
+
+TEST(MatchPageChars, LiteralCaseInsensitiveNonOverlapping) {
+  const struct {
+    std::vector<std::string> text;
+    std::string query;
+    std::string expected;
+  } cases[] = {
+      {letters("ABAB"), "ab", "0-20 20-40"},
+      {letters("aaa"), "aa", "0-20"},
+      {letters("Floor"), "FLOOR", "0-50"},
+      {{"\xC3\xA9"}, "e", ""},                       // é does not match e
+      {letters("endPlan"), "dp", "20-40"},            // lines joined with nothing between them
+      {letters("a  b"), "a b", ""},                   // runs of blanks are not folded
+      {{"\xC4\xB0", "x"}, "x", "10-20"},              // İ lower-cases to two code points
+      {{"\xC4\xB0", "x"}, "i", "0-10"},
+      {{"\xCE\x9F", "\xCE\xA3"}, "\xCF\x82", "10-20"},  // ΟΣ: a final sigma
+      {{"a", "\xFF", "b"}, "ab", "0-30"},             // invalid UTF-8 is dropped, so a and b touch
+      {letters("abc"), "", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(spans(match_page_chars(line_of(c.text), c.query, 0)), c.expected) << c.query;
+}
+
+TEST(MatchPageChars, BoxIsTheUnionAndIgnoresNaN) {
+  std::vector<PageChar> chars = {{"a", 5, 2, 9, 14}, {"b", NAN, 1, 20, NAN}, {"c", 1, 3, 4, 4}};
+  auto hits = match_page_chars(chars, "abc", 0);
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].ul, (Point2{1, 1}));
+  EXPECT_EQ(hits[0].ur, (Point2{20, 1}));
+  EXPECT_EQ(hits[0].lr, (Point2{20, 14}));
+  EXPECT_EQ(hits[0].ll, (Point2{1, 14}));
+}
+
+TEST(SearchHitJson, WorldUnitsFromTheBoundsOriginAndNullForNonFinite) {
+  SearchHit h{{10, 20}, {12.5f, 20}, {12.5f, INFINITY}, {10, NAN}};
+  EXPECT_EQ(dump_json(to_json(to_world(h, 10, 20))), R"({"ul":[0.0,0.0],"ur":[7.5,0.0],"lr":[7.5,null],"ll":[0.0,null]})");
+}
+
+TEST(SearchPage, TextLayerHitsInWorldUnits) {
+  test::Harness h;
+  ASSERT_TRUE(h.call("open_file", dump_json(Json{{"id", "t"}, {"path", test::fixture("text.pdf")}})).ok);
+  Json hits = h.value("search_page", R"({"id":"t","pageIdx":0,"query":"PLAN"})");
+  ASSERT_EQ(hits.size(), 2u);
+  // "Floor Plan" has its baseline at y 700 in 12 pt: the box sits just above it, in points x 3.
+  for (const auto& hit : hits) {
+    EXPECT_GT(hit["ul"][1].get<float>(), 680 * 3);
+    EXPECT_LT(hit["lr"][1].get<float>(), 706 * 3);
+  }
+  EXPECT_LT(hits[0]["lr"][0].get<float>(), hits[1]["ul"][0].get<float>());
+  Json doc = h.value("search_document", R"({"id":"t","query":"page"})");
+  ASSERT_EQ(doc.size(), 1u);
+  EXPECT_EQ(doc[0]["page_idx"], 1);
+  EXPECT_EQ(doc[0]["hits"].size(), 1u);
+}
+
+TEST(SearchPage, ScannedPageIsSearchedInItsOcrTextOnceWhileTheHandleStays) {
+  test::Harness h;
+  const std::string open = dump_json(Json{{"id", "s"}, {"path", test::fixture("scanned.pdf")}});
+  ASSERT_TRUE(h.call("open_file", open).ok);
+  Json hits = h.value("search_page", R"({"id":"s","pageIdx":0,"query":"floor"})");
+  ASSERT_EQ(hits.size(), 1u);
+  // "FLOOR" in 36 pt Helvetica from x 72 on the baseline y 142: glyphs span about 74.8-194 x 116-142.
+  const float expected[4] = {74.8f, 116.2f, 194.0f, 142.0f};
+  const float got[4] = {hits[0]["ul"][0].get<float>() / 3, hits[0]["ul"][1].get<float>() / 3,
+                        hits[0]["lr"][0].get<float>() / 3, hits[0]["lr"][1].get<float>() / 3};
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], expected[i], 4.0f) << i;
+
+  auto doc = shared_document(h.state, "s");
+  ASSERT_TRUE(doc);
+  EXPECT_NE(h.state.ocr_cache->find("s", *doc, 0), nullptr);
+  ASSERT_TRUE(h.call("open_file", open).ok);  // a replaced document leaves the old result stale
+  auto replaced = shared_document(h.state, "s");
+  EXPECT_EQ(h.state.ocr_cache->find("s", *replaced, 0), nullptr);
+}
+
+}  // namespace
+}  // namespace kv

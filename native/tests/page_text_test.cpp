@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "pdf/mupdf_bridge_text.h"
+#include "pdf/page_text.h"
+#include "pdf/text_commands.h"
+#include "test_support.h"
+
+namespace kv {
+namespace {
+
+std::shared_ptr<MuPdfDoc> open_fixture(const std::string& name) {
+  auto doc = MuPdfDoc::open(test::fixture(name));
+  EXPECT_TRUE(doc) << (doc ? "" : doc.error().message());
+  return doc ? std::shared_ptr<MuPdfDoc>(std::move(*doc)) : nullptr;
+}
+
+std::string region_text(MuPdfDoc& doc, int32_t page, RegionRect r) {
+  auto text = extract_text_in_region(doc, page, r);
+  return text ? *text : "error: " + text.error().message();
+}
+
+// Page-space characters of text.pdf page 0, to place rectangles exactly on their centres.
+std::vector<PageTextChar> chars_of(MuPdfDoc& doc, int32_t page) {
+  auto r = doc.with_bridge([&](bridge_context* ctx, bridge_document* d) -> AppResult<std::vector<PageTextChar>> {
+    PageTextChar* out = nullptr;
+    int n = mupdf_get_page_text_chars(ctx, d, page, &out);
+    std::vector<PageTextChar> v(out, out + n);
+    mupdf_free_text_chars(out);
+    return v;
+  });
+  return r ? *r : std::vector<PageTextChar>();
+}
+
+TEST(RegionInPoints, AddsTheMarginsAndClampsAtZero) {
+  const struct {
+    float x, y, w, h, zoom;
+    RegionRect expected;
+  } cases[] = {
+      {90, 30, 300, 60, 3, {0, 0, 130, 40}},
+      {300, 90, 30, 15, 3, {70, 20, 40, 25}},
+      {NAN, NAN, 30, 60, 3, {0, 0, 40, 40}},
+  };
+  for (const auto& c : cases) {
+    RegionRect r = region_in_points(c.x, c.y, c.w, c.h, c.zoom);
+    EXPECT_EQ(r.x, c.expected.x);
+    EXPECT_EQ(r.y, c.expected.y);
+    EXPECT_EQ(r.width, c.expected.width);
+    EXPECT_EQ(r.height, c.expected.height);
+  }
+}
+
+TEST(RegionText, TextLayerInclusionRules) {
+  auto doc = open_fixture("text.pdf");
+  ASSERT_TRUE(doc);
+  auto chars = chars_of(*doc, 0);
+  ASSERT_GE(chars.size(), 10u);
+  const PageTextChar& f = chars[0];  // "F" of "Floor Plan and plan view"
+  const float fcx = (f.x0 + f.x1) * 0.5f, fcy = (f.y0 + f.y1) * 0.5f;
+  const PageTextChar& r = chars[4];  // "r", the last letter of "Floor"
+  const float rcx = (r.x0 + r.x1) * 0.5f;
+  const struct {
+    const char* what;
+    RegionRect rect;
+    std::string expected;
+  } cases[] = {
+      {"two lines, one blank between, none after", {60, 575, 150, 40}, "Project North Tower Block"},
+      {"a crossing line gives only its inside characters", {60, 680, rcx - 60, 30}, "Floor"},
+      {"a centre exactly on the left and top edges is inside", {fcx, fcy, rcx - fcx, 1}, "Floor"},
+      {"a centre just outside the edge is not", {fcx + 0.01f, fcy, rcx - fcx, 1}, "loor"},
+      {"a region with nothing in it", {300, 400, 50, 50}, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(region_text(*doc, 0, c.rect), c.expected) << c.what;
+}
+
+TEST(RegionText, OnlyBlanksInsideGiveTheEmptyTextWithoutOcr) {
+  auto doc = open_fixture("text.pdf");
+  ASSERT_TRUE(doc);
+  auto chars = chars_of(*doc, 0);
+  const PageTextChar& blank = chars[5];  // between "Floor" and "Plan"
+  ASSERT_STREQ(blank.utf8, " ");
+  const float cx = (blank.x0 + blank.x1) * 0.5f, cy = (blank.y0 + blank.y1) * 0.5f;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(region_text(*doc, 0, {cx - 0.1f, cy - 0.1f, 0.2f, 0.2f}), "");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "[MuPDF] Vector extraction empty. (C-side OCR fallback should have already occurred)\n");
+}
+
+TEST(RegionText, ScannedTitleBlockComesFromOcr) {
+  auto doc = open_fixture("scanned.pdf");
+  ASSERT_TRUE(doc);
+  EXPECT_NE(region_text(*doc, 0, region_in_points(1110, 2010, 600, 220, 3)).find("A-101"), std::string::npos);
+}
+
+TEST(RegionText, HugeOrNonFiniteRegionsGiveNoOcrText) {
+  auto doc = open_fixture("scanned.pdf");
+  ASSERT_TRUE(doc);
+  const RegionRect cases[] = {{0, 0, 1e7f, 1e7f}, {0, 0, INFINITY, 10}, {NAN, 0, 10, 10}, {0, 0, 0, 0}};
+  for (const auto& r : cases) EXPECT_EQ(region_text(*doc, 0, r), "");
+}
+
+TEST(PageText, TextOfAPageAndPastTheLastPage) {
+  auto doc = open_fixture("text.pdf");
+  ASSERT_TRUE(doc);
+  auto text = extract_text(*doc, 0);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->rfind("Floor Plan and plan view\n", 0), 0u);
+  EXPECT_NE(text->find("Project North\nTower Block"), std::string::npos);
+  for (int32_t page : {2, -1, 1 << 30}) {
+    auto none = extract_text(*doc, page);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(*none, "");
+  }
+  doc->mark_poisoned();
+  EXPECT_EQ(extract_text(*doc, 0).error().message(), "Failed to acquire state lock");
+}
+
+TEST(Outline, PreOrderWithUntitledAndUriEntries) {
+  auto doc = open_fixture("outline.pdf");
+  ASSERT_TRUE(doc);
+  auto outline = get_outline(*doc);
+  ASSERT_TRUE(outline);
+  const struct {
+    const char* title;
+    int page;  // -1: none
+  } expected[] = {{"Cover", 0},  {"Scope", 0},  {"Notes", 1},  {"Plans", 1},   {"Level 1", 1},  {"Zone A", 2},
+                  {"Zone B", 2}, {"Level 2", 2}, {"Untitled", 3}, {"Website", -1}, {"Details", 3}, {"Sections", 3}};
+  ASSERT_EQ(outline->size(), std::size(expected));
+  for (size_t i = 0; i < outline->size(); ++i) {
+    EXPECT_EQ((*outline)[i].title, expected[i].title) << i;
+    EXPECT_EQ((*outline)[i].page.value_or(-1), expected[i].page) << i;
+  }
+}
+
+TEST(Outline, DeepNestingAndNoOutline) {
+  auto deep = open_fixture("deep_outline.pdf");
+  ASSERT_TRUE(deep);
+  auto outline = get_outline(*deep);
+  ASSERT_TRUE(outline);
+  ASSERT_EQ(outline->size(), 20000u);
+  EXPECT_EQ(outline->back().title, "Level 20000");
+  auto plain = open_fixture("letter.pdf");
+  ASSERT_TRUE(plain);
+  EXPECT_TRUE(get_outline(*plain)->empty());
+}
+
+TEST(TextCommands, ErrorsAndResults) {
+  test::Harness h;
+  ASSERT_EQ(h.call("open_file", dump_json(Json{{"id", "t"}, {"path", test::fixture("text.pdf")}})).json, "2");
+  ASSERT_EQ(h.call("open_file", dump_json(Json{{"id", "o"}, {"path", test::fixture("outline.pdf")}})).json, "4");
+  const struct {
+    const char* name;
+    const char* args;
+    bool ok;
+    std::string json;
+  } cases[] = {
+      {"extract_page_text", R"({"id":"zz","pageIdx":0})", false, R"("Document not found: zz")"},
+      {"extract_page_text", R"({"id":"t","pageIdx":7})", true, R"("")"},
+      {"extract_region_text", R"({"id":"zz","pageIdx":0,"x":0,"y":0,"width":1,"height":1,"zoom":3})", false,
+       R"("Document not found")"},
+      {"extract_region_text", R"({"id":"t","pageIdx":7,"x":0,"y":0,"width":1,"height":1,"zoom":3})", false,
+       R"("PDF operation failed: Failed to get bounds for page 7")"},
+      {"extract_region_text", R"({"id":"t","pageIdx":0,"x":180,"y":1725,"width":450,"height":120,"zoom":3})",
+       true, R"("Project North Tower Block")"},
+      {"get_pdf_outline", R"({"id":"zz"})", false, R"("Document not found")"},
+      {"search_page", R"({"id":"zz","pageIdx":0,"query":"a"})", false, R"("Document not found: zz")"},
+      {"search_page", R"({"id":"t","pageIdx":9,"query":"a"})", false,
+       R"("PDF operation failed: Failed to get bounds for page 9")"},
+      {"search_page", R"({"id":"t","pageIdx":0,"query":""})", true, "[]"},
+      {"search_document", R"({"id":"t","query":"nothing like this"})", true, "[]"},
+      {"has_ocr_support", "{}", true, "true"},
+  };
+  for (const auto& c : cases) {
+    auto a = h.call(c.name, c.args);
+    EXPECT_EQ(a.ok, c.ok) << c.name << " " << c.args;
+    EXPECT_EQ(a.json, c.json) << c.name << " " << c.args;
+  }
+  Json outline = h.value("get_pdf_outline", R"({"id":"o"})");
+  ASSERT_EQ(outline.size(), 12u);
+  EXPECT_EQ(dump_json(outline[9]), R"({"title":"Website","page_idx":null})");
+}
+
+TEST(TextCommands, PoisonedLocksAnswerTheirOwnTexts) {
+  test::Harness h;
+  ASSERT_TRUE(h.call("open_file", dump_json(Json{{"id", "t"}, {"path", test::fixture("text.pdf")}})).ok);
+  h.state.documents.read()->at("t")->mark_poisoned();
+  EXPECT_EQ(h.call("get_pdf_outline", R"({"id":"t"})").json, R"("Failed to acquire state lock")");
+  EXPECT_EQ(h.call("search_page", R"({"id":"t","pageIdx":0,"query":"a"})").json, R"("Failed to acquire state lock")");
+  h.state.documents.mark_poisoned();
+  const std::pair<const char*, const char*> cases[] = {
+      {"get_pdf_outline", R"({"id":"t"})"},
+      {"extract_region_text", R"({"id":"t","pageIdx":0,"x":0,"y":0,"width":1,"height":1,"zoom":3})"},
+  };
+  for (const auto& [name, args] : cases)
+    EXPECT_EQ(h.call(name, args).json, R"("poisoned lock: another task failed inside")") << name;
+  EXPECT_EQ(h.call("extract_page_text", R"({"id":"t","pageIdx":0})").json, R"("Failed to acquire state lock")");
+}
+
+TEST(TextCommands, RegionDebugBlockPrintsAShortIdWhole) {
+  test::Harness h;
+  ASSERT_TRUE(h.call("open_file", dump_json(Json{{"id", "t"}, {"path", test::fixture("text.pdf")}})).ok);
+  testing::internal::CaptureStdout();
+  h.call("extract_region_text", R"({"id":"t","pageIdx":0,"x":90,"y":30,"width":300,"height":60,"zoom":3})");
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("║ Document ID: t...\n"), std::string::npos);
+  EXPECT_NE(out.find("║   90.0/3 = 0.00 (pdf_x)\n"), std::string::npos);
+  EXPECT_NE(out.find("║ TARGET REGION (PDF pts): x=0.0 y=0.0 w=130.0 h=40.0\n"), std::string::npos);
+  EXPECT_NE(out.find("║ Page size: 612x792 pts\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kv
