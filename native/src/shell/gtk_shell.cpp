@@ -248,7 +248,7 @@ bool GtkShell::allowed_navigation(const std::string& uri) const {
   if (uri == "about:blank") return true;
   for (const auto& origin : config_.capability_origins)
     if (uri.rfind(origin + "/", 0) == 0 || uri == origin) return true;
-  return config_.dev_build && uri.rfind(kDevelopmentUrl, 0) == 0;
+  return false;
 }
 
 gboolean GtkShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
