@@ -55,6 +55,19 @@ describe("plug-in wrappers", () => {
       expect(calls, command).toEqual([[command, args]]);
     }
     expect(windows.currentWindow().label).toBe("viewer-1");
+
+    const opened = recording("7");
+    const handle = await fs.open("/a", { write: true, create: true });
+    expect(opened).toEqual([["plugin:fs|open", { path: "/a", options: { write: true, create: true } }]]);
+    const calls = recording('""');
+    await handle.write(new Uint8Array([1]));
+    await handle.read(4);
+    await handle.close();
+    expect(calls).toEqual([
+      ["plugin:fs|write", { rid: 7, data: "AQ==" }],
+      ["plugin:fs|read", { rid: 7, len: 4 }],
+      ["plugin:fs|close", { rid: 7 }],
+    ]);
   });
 
   it("decodes binary answers", async () => {
