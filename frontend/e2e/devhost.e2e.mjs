@@ -71,6 +71,14 @@ try {
   const noKeyImage = await rawRequest(port, { method: "GET", path: "/korvanel/rgba/page/x/0.png", headers: { Host: good.Host }, body: "" });
   check("page image without key refused", noKeyImage.status === 403, `status ${noKeyImage.status}`);
 
+  // An event sent before any page is ready waits for the page's ready signal.
+  const early = await rawRequest(port, {
+    path: "/invoke/plugin%3Aevent%7Cemit",
+    headers: good,
+    body: JSON.stringify({ event: "open-project-file", payload: "/early/p.kvn" }),
+  });
+  check("emit before the page exists", early.status === 200, `status ${early.status} ${early.text}`);
+
   const executablePath = process.env.KORVANEL_CHROMIUM ?? "/usr/bin/chromium";
   browser = await chromium.launch({ executablePath, headless: true });
   const page = await browser.newPage();
@@ -84,6 +92,12 @@ try {
   check("page shows the product name and version from the native side", title === "Korvanel 0.1.16", title);
   check("index.html inline script ran", consoleLines.includes("INDEX: HTML Head executing"), consoleLines.join(" | "));
   check("key taken off the address", !page.url().includes("kvkey"), page.url());
+  for (let i = 0; i < 50 && !consoleLines.some((l) => l.includes("Second-instance file open")); i++) await page.waitForTimeout(100);
+  check(
+    "event queued before ready reaches the page once",
+    consoleLines.filter((l) => l === "[AppLayout] Second-instance file open: /early/p.kvn").length === 1,
+    consoleLines.join(" | "),
+  );
 
   const result = await page.evaluate(async (pdf) => {
     const shell = globalThis.__KORVANEL_SHELL__;

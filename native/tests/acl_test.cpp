@@ -39,11 +39,15 @@ TEST(Capability, WindowLabelsOriginsAndOperations) {
   for (const auto& c : cases) {
     auto refusal = refuse_call({c.label, c.origin}, c.command, kOrigins);
     EXPECT_EQ(!refusal.has_value(), c.allowed) << c.label << " " << c.origin << " " << c.command;
-    if (refusal) EXPECT_EQ(*refusal, "Command " + c.command + " not allowed by ACL");
+    if (refusal) {
+      EXPECT_EQ(*refusal, "Command " + c.command + " not allowed by ACL");
+    }
   }
   auto dev = capability_origins(kOrigins, true);
   EXPECT_FALSE(refuse_call({"viewer-9", "http://localhost:5174"}, "open_file", dev).has_value());
+  EXPECT_FALSE(refuse_call({"main", "http://127.0.0.1:1420"}, "open_file", dev).has_value());
   EXPECT_TRUE(refuse_call({"viewer-9", "http://localhost:5175"}, "open_file", dev).has_value());
+  EXPECT_TRUE(refuse_call({"main", "http://127.0.0.1:1420"}, "open_file", kOrigins).has_value());
 }
 
 TEST(FsScope, DotDotSymlinksAndSiblings) {

@@ -6,6 +6,7 @@
 
 #include "plugins/base64.h"
 #include "plugins/bridge.h"
+#include "plugins/fs_handles.h"
 #include "plugins/fs_plugin.h"
 #include "plugins/http_plugin.h"
 #include "test_support.h"
@@ -85,6 +86,35 @@ TEST(FsPlugin, ReadsAndWritesOnlyInsideTheScope) {
   EXPECT_FALSE(run("write_text_file", {{"path", (tmp.path() / "outside.txt").string()}, {"contents", "x"}}));
   EXPECT_FALSE(run("remove", {{"path", tmp.path().string()}, {"recursive", true}}));
   EXPECT_TRUE(fs::exists(tmp.path() / "outside.txt"));
+}
+
+TEST(FsPlugin, FileHandlesReadWriteAndClose) {
+  test::TempDir tmp;
+  fs::path app = tmp.path() / "app";
+  fs::create_directories(app);
+  FsScope scope{{app}};
+  FsHandles handles;
+  auto run = [&](const std::string& op, Json args) { return *handles.run(scope, op, args); };
+  std::string file = (app / "h.bin").string();
+  auto rid = run("open", {{"path", file}, {"options", {{"write", true}, {"create", true}}}});
+  ASSERT_TRUE(rid) << rid.error();
+  const uint8_t bytes[] = {1, 2, 3, 4, 5};
+  EXPECT_EQ(*run("write", {{"rid", *rid}, {"data", base64_encode(bytes, 5)}}), Json(5));
+  EXPECT_TRUE(run("close", {{"rid", *rid}}));
+  EXPECT_FALSE(run("close", {{"rid", *rid}}));
+  EXPECT_FALSE(run("write", {{"rid", *rid}, {"data", "AQ=="}}));
+
+  auto reader = run("open", {{"path", file}});
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(*run("read", {{"rid", *reader}, {"len", 3}}), Json(base64_encode(bytes, 3)));
+  EXPECT_EQ(*run("read", {{"rid", *reader}, {"len", 10}}), Json(base64_encode(bytes + 3, 2)));
+  EXPECT_EQ(*run("read", {{"rid", *reader}, {"len", 10}}), Json(""));
+  EXPECT_FALSE(run("read", {{"rid", *reader}, {"len", -1}}));
+
+  EXPECT_FALSE(run("open", {{"path", (tmp.path() / "outside.bin").string()}, {"options", {{"create", true}, {"write", true}}}}));
+  EXPECT_FALSE(fs::exists(tmp.path() / "outside.bin"));
+  EXPECT_FALSE(run("open", {{"path", file}, {"options", {{"write", true}, {"createNew", true}}}}));
+  EXPECT_FALSE(handles.run(scope, "read_file", {{"path", file}}).has_value());
 }
 
 TEST(Base64, RoundTripsAndRefusesBadText) {

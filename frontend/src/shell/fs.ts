@@ -24,3 +24,31 @@ export const writeFile = (path: string, data: Uint8Array, options: { append?: bo
   invoke<void>("plugin:fs|write_file", { path, data: bytesToBase64(data), append: options.append ?? false });
 export const writeTextFile = (path: string, contents: string, options: { append?: boolean } = {}) =>
   invoke<void>("plugin:fs|write_text_file", { path, contents, append: options.append ?? false });
+
+export interface OpenOptions {
+  read?: boolean;
+  write?: boolean;
+  append?: boolean;
+  truncate?: boolean;
+  create?: boolean;
+  createNew?: boolean;
+}
+
+/** A file opened inside the scopes, read and written in pieces. */
+export interface FileHandle {
+  rid: number;
+  /** At most `len` bytes; empty at the end of the file. */
+  read(len: number): Promise<Uint8Array>;
+  write(data: Uint8Array): Promise<number>;
+  close(): Promise<void>;
+}
+
+export async function open(path: string, options: OpenOptions = {}): Promise<FileHandle> {
+  const rid = await invoke<number>("plugin:fs|open", { path, options });
+  return {
+    rid,
+    read: async (len) => base64ToBytes(await invoke<string>("plugin:fs|read", { rid, len })),
+    write: (data) => invoke<number>("plugin:fs|write", { rid, data: bytesToBase64(data) }),
+    close: () => invoke<void>("plugin:fs|close", { rid }),
+  };
+}

@@ -66,7 +66,7 @@ bool plugin_operation_granted(std::string_view command) {
 }
 
 std::vector<std::string> capability_origins(std::vector<std::string> app_origins, bool dev_build) {
-  if (dev_build) app_origins.emplace_back(kDevServerOrigin);
+  if (dev_build) app_origins.insert(app_origins.end(), {kDevServerOrigin, kDevelopmentUrlOrigin});
   return app_origins;
 }
 

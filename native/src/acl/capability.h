@@ -16,9 +16,10 @@ bool window_has_capability(std::string_view label);
 bool plugin_operation_granted(std::string_view command);
 
 inline constexpr const char* kDevServerOrigin = "http://localhost:5174";
+inline constexpr const char* kDevelopmentUrlOrigin = "http://127.0.0.1:1420";  // the development URL's
 
 // The origins whose pages receive the capability: the app's own origin(s), plus the local
-// development server only in a development build.
+// development servers only in a development build.
 std::vector<std::string> capability_origins(std::vector<std::string> app_origins, bool dev_build);
 
 struct CallSource {

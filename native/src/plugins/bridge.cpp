@@ -82,6 +82,7 @@ void Bridge::run_plugin(const CallSource& source, const std::string& area, const
     }
   } else if (area == "fs") {
     runtime_.spawn_blocking([this, op, args = std::move(args), respond = std::move(respond)] {
+      if (auto handled = fs_handles_.run(config_.fs_scope, op, args)) return respond(from_result(*handled));
       respond(from_result(run_fs_operation(config_.fs_scope, op, args)));
     });
     return;

@@ -12,6 +12,7 @@
 #include "acl/fs_scope.h"
 #include "acl/url_pattern.h"
 #include "commands/dispatcher.h"
+#include "plugins/fs_handles.h"
 #include "plugins/http_plugin.h"
 #include "plugins/info_plugins.h"
 #include "plugins/shell_host.h"
@@ -43,6 +44,7 @@ class Bridge {
   ShellHost& host_;
   Runtime& runtime_;
   BridgeConfig config_;
+  FsHandles fs_handles_;
 };
 
 }  // namespace kv

@@ -248,7 +248,7 @@ bool GtkShell::allowed_navigation(const std::string& uri) const {
   if (uri == "about:blank") return true;
   for (const auto& origin : config_.capability_origins)
     if (uri.rfind(origin + "/", 0) == 0 || uri == origin) return true;
-  return config_.dev_build && uri.rfind(kDevelopmentUrl, 0) == 0;
+  return false;
 }
 
 gboolean GtkShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -284,6 +284,9 @@ void GtkShell::on_window_destroy(GtkWidget*, gpointer p) {
   auto* w = static_cast<Window*>(p);
   GtkShell* shell = w->shell;
   std::string label = w->label;
+  // The view goes down after this handler: none of its signals may reach the freed record.
+  g_signal_handlers_disconnect_by_data(w->view, w);
+  g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(w->view), w);
   {
     std::lock_guard<std::mutex> g(shell->labels_mutex_);
     shell->labels_.erase(label);

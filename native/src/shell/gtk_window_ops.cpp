@@ -1,6 +1,7 @@
 // Window operations of the front end, and new page-viewer windows.
 #include <cstring>
 
+#include "acl/capability.h"
 #include "plugins/plugin_args.h"
 #include "shell/gtk_shell.h"
 
@@ -35,9 +36,8 @@ void GtkShell::window_op(const std::string& label, const std::string& op, const 
       if (!valid_label(new_label)) return reply(error_answer("invalid window label: " + new_label));
       if (find(new_label)) return reply(error_answer("a window with the label `" + new_label + "` already exists"));
       // Only pages of the app itself: a path ("/?mode=viewer...") or an address on its origin.
-      std::string full = url.rfind("/", 0) == 0 ? std::string(kAppOrigin) + url : url;
-      if (config_.dev_build && url.rfind("/", 0) == 0)
-        full = std::string(kDevelopmentUrl).substr(0, std::strlen(kDevelopmentUrl) - 1) + url;
+      const char* own = config_.dev_build ? kDevelopmentUrlOrigin : kAppOrigin;
+      std::string full = url.rfind("/", 0) == 0 ? own + url : url;
       if (!allowed_navigation(full)) return reply(error_answer("window URL not allowed: " + url));
       std::string title = text_arg(args, "title");
       create_window(new_label, full, title.empty() ? config_.product_name : title, int_arg(args, "width", 800),

@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   shell->set_start_time(started);
 
   // 17. Run: the windows of the configuration, then the set-up step, then the loop.
-  gtk_init(&argc, &argv);
+  if (!gtk_init_check(&argc, &argv)) kv::panic("running the application failed: cannot open the display");
   shell->start();
   g_shell.store(shell.get());
   kv::run_setup_step(*shell, state, args);

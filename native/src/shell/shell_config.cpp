@@ -103,22 +103,23 @@ void* build_job(void* p) {
 
 }  // namespace
 
+void panic(const std::string& message) {
+  std::fprintf(stderr, "korvanel: %s\n", message.c_str());
+  std::exit(101);
+}
+
 ShellConfig build_shell_config_on_big_stack() {
   BuildJob job;
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, 8u * 1024 * 1024);
   pthread_t thread;
-  if (pthread_create(&thread, &attr, build_job, &job) != 0) {
-    std::fprintf(stderr, "korvanel: failed to spawn the configuration thread\n");
-    std::abort();
-  }
+  if (pthread_create(&thread, &attr, build_job, &job) != 0) panic("failed to spawn the configuration thread");
   pthread_attr_destroy(&attr);
   pthread_setname_np(thread, "kv-config");
   pthread_join(thread, nullptr);
   if (!job.config) {
-    std::fprintf(stderr, "korvanel: the generated configuration panicked during creation: %s\n", job.failure.c_str());
-    std::exit(101);
+    panic("the generated configuration panicked during creation: " + job.failure);
   }
   return std::move(*job.config);
 }

@@ -44,6 +44,10 @@ struct ShellConfig {
 // hashes come from the page's inline script). Throws only on a broken build (no index page).
 ShellConfig build_shell_config();
 
+// A fault the process cannot go on from: prints "korvanel: <message>" to standard error and exits
+// with status 101.
+[[noreturn]] void panic(const std::string& message);
+
 // Runs build_shell_config on a thread of its own with an 8 MiB stack and waits for it. If
 // building throws, prints the reason to standard error and exits the process with status 101.
 ShellConfig build_shell_config_on_big_stack();
