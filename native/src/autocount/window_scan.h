@@ -1,0 +1,46 @@
+// The window scan: rotated and scaled copies of the sample's piece of one page mask slide over the
+// mask on a coarse grid (window counts from an integral image), the windows whose count is close
+// to the template's are thinned out and refined by pixel agreement.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "autocount/autocount_types.h"
+
+namespace kv {
+
+// One page mask and how to scan it.
+struct AutoCountMask {
+  std::string label;  // "threshold:128", "adaptive:r10", "edge:sobel"
+  BinaryImage mask;
+  float weight = 1.0f;
+  std::vector<int> rotations;
+  std::vector<float> scales;
+};
+
+struct MaskScanResult {
+  uint32_t max_on_total = 0;  // largest symbol-pixel count of a kept variant, 0 when none was kept
+  std::vector<AutoCountRawCandidate> candidates;
+};
+
+// Scans one mask for windows resembling the sample rectangle's piece of it. Every score must reach
+// `generation_floor`. Logs while verbose. Throws only std::bad_alloc.
+MaskScanResult scan_mask_candidates(const AutoCountMask& mask, const SampleRect& sample, float generation_floor);
+
+// Counts of 1 pixels of any rectangle of a binary image in four lookups.
+class MaskIntegral {
+ public:
+  explicit MaskIntegral(const BinaryImage& image);
+  uint32_t count(uint32_t x, uint32_t y, uint32_t w, uint32_t h) const {
+    const std::size_t stride = width_ + 1;
+    const std::size_t top = static_cast<std::size_t>(y) * stride, bottom = static_cast<std::size_t>(y + h) * stride;
+    return sums_[bottom + x + w] - sums_[bottom + x] - sums_[top + x + w] + sums_[top + x];
+  }
+
+ private:
+  std::vector<uint32_t> sums_;
+  uint32_t width_;
+};
+
+}  // namespace kv
