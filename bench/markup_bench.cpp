@@ -79,13 +79,22 @@ Loaded& loaded() {
   return l;
 }
 
+// Screen-sized rectangles at random places of the sheet, the same sequence for every benchmark.
+class Viewports {
+ public:
+  std::pair<double, double> next() { return {x_(rng_), y_(rng_)}; }
+
+ private:
+  std::mt19937 rng_{11};
+  std::uniform_real_distribution<double> x_{0, kSheetW - kScreenW}, y_{0, kSheetH - kScreenH};
+};
+
 void BM_ViewportQuery(benchmark::State& st) {
   Loaded& l = loaded();
-  std::mt19937 rng(11);
-  std::uniform_real_distribution<double> x(0, kSheetW - kScreenW), y(0, kSheetH - kScreenH);
+  Viewports viewports;
   std::size_t found = 0;
   for (auto _ : st) {
-    const double x0 = x(rng), y0 = y(rng);
+    const auto [x0, y0] = viewports.next();
     auto hits = l.store.query_viewport("doc:0", x0, y0, x0 + kScreenW, y0 + kScreenH);
     found += hits.size();
     benchmark::DoNotOptimize(hits.data());
@@ -96,11 +105,11 @@ void BM_ViewportQuery(benchmark::State& st) {
 // The same question answered by testing the box of every entry of the list.
 void BM_ViewportLinearScan(benchmark::State& st) {
   Loaded& l = loaded();
-  std::mt19937 rng(11);
-  std::uniform_real_distribution<double> x(0, kSheetW - kScreenW), y(0, kSheetH - kScreenH);
+  Viewports viewports;
   std::size_t found = 0;
   for (auto _ : st) {
-    const double x0 = x(rng), y0 = y(rng), x1 = x0 + kScreenW, y1 = y0 + kScreenH;
+    const auto [x0, y0] = viewports.next();
+    const double x1 = x0 + kScreenW, y1 = y0 + kScreenH;
     std::vector<const kv::MarkupData*> hits;
     for (const auto& e : l.list) {
       const auto& b = e.bbox;

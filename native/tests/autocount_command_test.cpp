@@ -88,6 +88,14 @@ TEST(AutoCountCommand, FindsAllSixtyOnTheLargeSheet) {
   expect_exactly_the_copies(h.value("detect_count_candidates", detect_args(e, ",\"minScore\":0.62")), e, 12.0f);
 }
 
+TEST(AutoCountCommand, CountsAPageTooLargeToRenderAtTheBudgetFloor) {
+  // 10,000 pt square: the budget's floor 0.65 would render 42 million pixels, past the bridge's limit.
+  test::Harness h;
+  ASSERT_EQ(h.call("open_file", R"({"id":"s","path":")" + test::fixture("symbols_huge.pdf") + "\"}").json, "1");
+  const Expected e = read_expected("symbols_huge.txt");
+  expect_exactly_the_copies(h.value("detect_count_candidates", detect_args(e, ",\"minScore\":0.62")), e, 12.0f);
+}
+
 TEST(AutoCountCommand, RefusesBadBoxesAndDocuments) {
   test::Harness h;
   ASSERT_EQ(h.call("open_file", R"({"id":"s","path":")" + test::fixture("symbols.pdf") + "\"}").json, "1");
