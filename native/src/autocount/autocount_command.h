@@ -16,7 +16,8 @@ struct AutoCountArgs {
   float x = 0, y = 0, width = 0, height = 0, zoom = 0, min_score = 0;
 };
 
-// The whole command once the arguments are read; logs while verbose.
+// The whole command once the arguments are read; logs while verbose. Never throws: a failure of
+// the heavy step comes back as Internal "autocount join error: ...".
 AppResult<std::vector<AutoCountCandidateResult>> detect_count_candidates(AppState& state, const AutoCountArgs& args);
 
 // The zoom that puts about 16 pixels on the box's smaller side, within [0.75, 1.75].
@@ -26,6 +27,7 @@ float budget_scan_zoom(float scan_zoom, const PageBounds& bounds, float& estimat
 // The largest zoom not above `scan_zoom` whose page render fits the bridge's limits.
 float render_limit_scan_zoom(float scan_zoom, const PageBounds& bounds);
 
+// The answer's JSON array, 32-bit floats at their shortest.
 Json autocount_results_json(const std::vector<AutoCountCandidateResult>& results);
 
 }  // namespace kv

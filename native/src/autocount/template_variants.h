@@ -1,4 +1,5 @@
-// Cutting the sample out of a mask and making its rotated and scaled copies.
+// Cutting the sample out of a mask and making its rotated and scaled copies. Every result is an
+// owned value; nothing throws but std::bad_alloc.
 #pragma once
 
 #include <cstdint>
