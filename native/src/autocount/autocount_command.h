@@ -16,8 +16,8 @@ struct AutoCountArgs {
   float x = 0, y = 0, width = 0, height = 0, zoom = 0, min_score = 0;
 };
 
-// The whole command once the arguments are read; logs while verbose. Never throws: a failure of
-// the heavy step comes back as Internal "autocount join error: ...".
+// The whole command once the arguments are read; logs while verbose. An exception escaping the
+// render or the detector comes back as Internal "autocount join error: ...".
 AppResult<std::vector<AutoCountCandidateResult>> detect_count_candidates(AppState& state, const AutoCountArgs& args);
 
 // The zoom that puts about 16 pixels on the box's smaller side, within [0.75, 1.75].
