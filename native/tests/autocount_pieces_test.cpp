@@ -34,7 +34,13 @@ TEST(AutoCountVariants, RotatedAndScaledSizes) {
     EXPECT_LE(turned.width - (quarter ? 10u : 30u), 1u) << angle;
     EXPECT_LE(turned.height - (quarter ? 30u : 10u), 1u) << angle;
   }
-  EXPECT_EQ(every_kth({{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}, 2).size(), 3u);
+  BinaryImage row{{1, 1, 0, 1, 1, 1, 0}, 7, 1};
+  EXPECT_EQ(count_set(row), 5u);
+  auto every_second = thinned_positions(row, true, 2);  // the 1st, 3rd and 5th set pixels
+  ASSERT_EQ(every_second.size(), 3u);
+  EXPECT_EQ(every_second[1].x, 3u);
+  EXPECT_EQ(every_second[2].x, 5u);
+  EXPECT_EQ(thinned_positions(row, false, 1).size(), 2u);
 }
 
 TEST(AutoCountMasks, ThresholdPlanAndGenerationFloor) {

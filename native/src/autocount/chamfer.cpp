@@ -49,8 +49,10 @@ namespace {
 
 struct ChamferVariant {
   std::string label;
+  int angle = 0;
+  float scale = 1;
   std::vector<PixelPos> points;
-  std::vector<uint16_t> distance;
+  std::vector<uint16_t> distance;  // made when a candidate first needs it
   uint32_t tw = 0, th = 0;
   uint32_t total = 0;  // T, before thinning
   float weight = 0;
@@ -62,13 +64,11 @@ std::vector<ChamferVariant> make_variants(const std::vector<uint8_t>& tmpl, cons
     for (float scale : kStandardScales) {
       BinaryImage img = transform_template_mask(tmpl, s.sw, s.sh, angle, scale);
       ChamferVariant v;
-      for (uint32_t y = 0; y < img.height; ++y)
-        for (uint32_t x = 0; x < img.width; ++x)
-          if (img.bits[static_cast<std::size_t>(y) * img.width + x]) v.points.push_back({x, y});
-      v.total = static_cast<uint32_t>(v.points.size());
+      v.total = count_set(img);
       if (v.total < 8) continue;
-      if (v.total >= 840) v.points = every_kth(std::move(v.points), v.total / 420);
-      v.distance = build_chamfer_distance_transform(img.bits, img.width, img.height);
+      v.points = thinned_positions(img, true, v.total >= 840 ? v.total / 420 : 1);
+      v.angle = angle;
+      v.scale = scale;
       const float q = angle != 0 ? 0.96f : 1.0f;
       v.weight = clampf(q * (1.0f - 0.22f * std::fabs(scale - 1.0f)), 0.0f, 1.0f);
       v.label = variant_label(angle, scale);
@@ -95,9 +95,20 @@ struct Outcome {
   bool verified = false;
 };
 
+// The variant's distance map, made from the edge template on first use: a sample the size of the
+// page would otherwise hold 24 page-sized maps at once.
+const std::vector<uint16_t>& variant_distance(ChamferVariant& v, const std::vector<uint8_t>& tmpl, const SampleRect& s) {
+  if (v.distance.empty()) {
+    BinaryImage img = transform_template_mask(tmpl, s.sw, s.sh, v.angle, v.scale);
+    v.distance = build_chamfer_distance_transform(img.bits, img.width, img.height);
+  }
+  return v.distance;
+}
+
 // The edge comparison of one candidate against its closest variant.
-Outcome compare_edges(const AutoCountRawCandidate& c, const ChamferVariant& v, const BinaryImage& edges,
-                      const std::vector<uint16_t>& page_distance, float floor) {
+Outcome compare_edges(const AutoCountRawCandidate& c, ChamferVariant& v, const std::vector<uint8_t>& tmpl,
+                      const SampleRect& sample, const BinaryImage& edges, const std::vector<uint16_t>& page_distance,
+                      float floor) {
   const uint32_t x = c.x, y = c.y, w = c.width, h = c.height;
   if (w == 0 || h == 0 || x + w > edges.width || y + h > edges.height || v.points.empty()) return {Verdict::FallBack};
   const float m = clampf(static_cast<float>(std::min(w, h)) * 0.11f, 1.4f, 5.5f);
@@ -122,6 +133,7 @@ Outcome compare_edges(const AutoCountRawCandidate& c, const ChamferVariant& v, c
   }
   if (e < std::max(v.total / 4, 3u)) return {Verdict::FallBack};
 
+  const std::vector<uint16_t>& distance = variant_distance(v, tmpl, sample);
   const uint32_t k = std::max(e / 420, 1u);
   uint32_t counter = 0, used = 0;
   uint64_t backward_sum = 0;
@@ -131,7 +143,7 @@ Outcome compare_edges(const AutoCountRawCandidate& c, const ChamferVariant& v, c
       if (!bits[col] || ++counter % k != 0) continue;
       const uint32_t vc = std::min(float_to_u32(std::floor((static_cast<float>(col) + 0.5f) * ftw / fw)), v.tw - 1);
       const uint32_t vr = std::min(float_to_u32(std::floor((static_cast<float>(row) + 0.5f) * fth / fh)), v.th - 1);
-      backward_sum += std::min<uint32_t>(cap, v.distance[static_cast<std::size_t>(vr) * v.tw + vc]);
+      backward_sum += std::min<uint32_t>(cap, distance[static_cast<std::size_t>(vr) * v.tw + vc]);
       ++used;
     }
   }
@@ -154,7 +166,7 @@ std::vector<AutoCountRawCandidate> verify_candidates_by_chamfer(const std::vecto
                                                                 float min_score) {
   const auto start = AutoCountClock::now();
   auto tmpl = copy_mask_region(edges.bits, edges.width, sample.x0, sample.y0, sample.sw, sample.sh);
-  const std::vector<ChamferVariant> variants = make_variants(tmpl, sample);
+  std::vector<ChamferVariant> variants = make_variants(tmpl, sample);
   if (variants.empty()) {
     if (autocount_verbose_logs())
       autocount_log(stdout, "[AutoCount] chamfer:skip reason=no_template_edges input=%zu elapsed_ms=%lld",
@@ -171,9 +183,9 @@ std::vector<AutoCountRawCandidate> verify_candidates_by_chamfer(const std::vecto
   std::vector<AutoCountRawCandidate> kept;
   std::size_t rejected = 0, verified = 0;
   for (const AutoCountRawCandidate& c : candidates) {
-    const ChamferVariant* closest = &variants[0];
+    ChamferVariant* closest = &variants[0];
     float best = relative_size_difference(variants[0], c.width, c.height);
-    for (const ChamferVariant& v : variants) {
+    for (ChamferVariant& v : variants) {
       const float d = relative_size_difference(v, c.width, c.height);
       if (d < best) {
         best = d;
@@ -184,7 +196,7 @@ std::vector<AutoCountRawCandidate> verify_candidates_by_chamfer(const std::vecto
     if (best > 0.48f) {
       o = c.score >= 0.74f ? Outcome{Verdict::Keep, std::min(0.72f * c.score, 1.0f)} : Outcome{Verdict::Reject};
     } else {
-      o = compare_edges(c, *closest, edges, page_distance, floor);
+      o = compare_edges(c, *closest, tmpl, sample, edges, page_distance, floor);
       if (o.verdict == Verdict::FallBack)
         o = c.score >= 0.84f ? Outcome{Verdict::Keep, std::min(0.62f * c.score, 1.0f)} : Outcome{Verdict::Reject};
     }

@@ -36,12 +36,22 @@ BinaryImage transform_template_mask(const std::vector<uint8_t>& tmpl, uint32_t w
   return out;
 }
 
-std::vector<PixelPos> every_kth(std::vector<PixelPos> points, std::size_t k) {
-  if (k <= 1) return points;
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < points.size(); i += k) points[n++] = points[i];
-  points.resize(n);
-  return points;
+uint32_t count_set(const BinaryImage& image) {
+  uint32_t n = 0;
+  for (uint8_t b : image.bits) n += b != 0;
+  return n;
+}
+
+std::vector<PixelPos> thinned_positions(const BinaryImage& image, bool set, uint32_t k) {
+  k = std::max(k, 1u);
+  std::vector<PixelPos> out;
+  uint32_t seen = 0;
+  for (uint32_t y = 0; y < image.height; ++y) {
+    const uint8_t* row = image.bits.data() + static_cast<std::size_t>(y) * image.width;
+    for (uint32_t x = 0; x < image.width; ++x)
+      if ((row[x] != 0) == set && seen++ % k == 0) out.push_back({x, y});
+  }
+  return out;
 }
 
 }  // namespace kv

@@ -22,7 +22,9 @@ struct PixelPos {
   uint32_t x, y;
 };
 
-// Keeps every k-th element starting with the first.
-std::vector<PixelPos> every_kth(std::vector<PixelPos> points, std::size_t k);
+uint32_t count_set(const BinaryImage& image);
+// The positions of the pixels that are set (or clear) in raster order, keeping every k-th one
+// starting with the first; a template the size of a page never holds all its points at once.
+std::vector<PixelPos> thinned_positions(const BinaryImage& image, bool set, uint32_t k);
 
 }  // namespace kv

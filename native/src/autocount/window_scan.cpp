@@ -43,14 +43,13 @@ std::vector<Variant> make_variants(const AutoCountMask& mask, const std::vector<
     for (float scale : mask.scales) {
       BinaryImage img = transform_template_mask(tmpl, s.sw, s.sh, angle, scale);
       Variant v;
-      for (uint32_t y = 0; y < img.height; ++y)
-        for (uint32_t x = 0; x < img.width; ++x)
-          (img.bits[static_cast<std::size_t>(y) * img.width + x] ? v.profile.on : v.profile.off).push_back({x, y});
-      v.profile.on_total = static_cast<uint32_t>(v.profile.on.size());
-      v.profile.off_total = static_cast<uint32_t>(v.profile.off.size());
+      v.profile.on_total = count_set(img);
+      v.profile.off_total = static_cast<uint32_t>(img.bits.size()) - v.profile.on_total;
       if (v.profile.on_total <= 7) continue;
-      if (v.profile.on_total >= 520) v.profile.on = every_kth(std::move(v.profile.on), v.profile.on_total / 260);
-      if (v.profile.off_total > 439) v.profile.off = every_kth(std::move(v.profile.off), v.profile.off_total / 220);
+      const uint32_t k_on = v.profile.on_total >= 520 ? v.profile.on_total / 260 : 1;
+      const uint32_t k_off = v.profile.off_total > 439 ? v.profile.off_total / 220 : 1;
+      v.profile.on = thinned_positions(img, true, k_on);
+      v.profile.off = thinned_positions(img, false, k_off);
       const float q = angle != 0 ? 0.94f : 1.0f;
       v.weight = clampf(q * (mask.weight * (1.0f - 0.28f * std::fabs(scale - 1.0f))), 0.0f, 1.0f);
       v.label = variant_label(angle, scale);
