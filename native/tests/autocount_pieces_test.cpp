@@ -141,6 +141,27 @@ BinaryImage two_squares() {
   return m;
 }
 
+TEST(AutoCountScan, GridCountBoundsAndOffsets) {
+  EXPECT_EQ(grid_step(20, 10), 4u);  // 3 raised
+  EXPECT_EQ(grid_step(60, 60), 12u);  // 20 lowered
+  EXPECT_EQ(grid_step(27, 30), 9u);
+  struct Bounds {
+    uint32_t s, low, high;
+  } bounds[] = {{100, 32, 305}, {25, 8, 77}, {1, 1, 4}};  // floor(25 x 0.32f) is 8 in 32 bits
+  for (const auto& b : bounds) {
+    EXPECT_EQ(count_bounds(b.s).low, b.low) << b.s;
+    EXPECT_EQ(count_bounds(b.s).high, b.high) << b.s;
+  }
+  EXPECT_FLOAT_EQ(coarse_score(40, 100), 0.4f);
+  EXPECT_FLOAT_EQ(coarse_score(250, 100), 0.4f);
+  EXPECT_FLOAT_EQ(coarse_score(35, 100), 0.35f);
+  struct Offsets {
+    uint32_t step;
+    std::array<int, 5> offsets;
+  } offsets[] = {{4, {-2, -1, 0, 1, 2}}, {8, {-4, -2, 0, 2, 4}}, {12, {-6, -3, 0, 3, 6}}, {6, {-3, -1, 0, 1, 3}}};
+  for (const auto& o : offsets) EXPECT_EQ(refinement_offsets(o.step), o.offsets) << o.step;
+}
+
 TEST(AutoCountScan, FindsEveryCopyOfTheSampleExactly) {
   AutoCountMask mask{"threshold:128", two_squares(), 1.0f, {0}, {1.0f}};
   MaskScanResult r = scan_mask_candidates(mask, {4, 4, 12, 12}, 0.56f);

@@ -23,6 +23,23 @@ MaskIntegral::MaskIntegral(const BinaryImage& image) : width_(image.width) {
   }
 }
 
+uint32_t grid_step(uint32_t tw, uint32_t th) { return std::clamp(std::min(tw, th) / 3, 4u, 12u); }
+
+std::array<int, 5> refinement_offsets(uint32_t step) {
+  const int a = static_cast<int>(step / 2), b = step > 7 ? static_cast<int>(step / 4) : 1;
+  return {-a, -b, 0, b, a};
+}
+
+CountBounds count_bounds(uint32_t on_total) {
+  const float s = static_cast<float>(on_total);
+  return {std::max(float_to_u32(std::floor(s * 0.32f)), 1u), std::max(float_to_u32(std::ceil(s * 3.05f)), 1u)};
+}
+
+float coarse_score(uint32_t k, uint32_t on_total) {
+  const uint32_t diff = k > on_total ? k - on_total : on_total - k;
+  return 1.0f - static_cast<float>(diff) / static_cast<float>(std::max(k, on_total));
+}
+
 namespace {
 
 struct Profile {
@@ -59,11 +76,6 @@ std::vector<Variant> make_variants(const AutoCountMask& mask, const std::vector<
     }
   }
   return variants;
-}
-
-float coarse_score(uint32_t k, uint32_t s) {
-  const uint32_t diff = k > s ? k - s : s - k;
-  return 1.0f - static_cast<float>(diff) / static_cast<float>(std::max(k, s));
 }
 
 struct Window {
@@ -174,7 +186,7 @@ MaskScanResult scan_mask_candidates(const AutoCountMask& mask, const SampleRect&
   for (const Variant& v : variants) {
     if (v.tw > m.width || v.th > m.height) continue;
     const auto variant_start = AutoCountClock::now();
-    const uint32_t step = std::clamp(std::min(v.tw, v.th) / 3, 4u, 12u);
+    const uint32_t step = grid_step(v.tw, v.th);
     if (autocount_verbose_logs()) {
       const uint32_t cols = (m.width - v.tw) / step + 1, rows = (m.height - v.th) / step + 1;
       autocount_log(stdout,
@@ -183,9 +195,7 @@ MaskScanResult scan_mask_candidates(const AutoCountMask& mask, const SampleRect&
                     mask.label.c_str(), v.label.c_str(), v.tw, v.th, step, cols, rows,
                     static_cast<unsigned long long>(cols) * rows, static_cast<double>(generation_floor));
     }
-    const float s = static_cast<float>(v.profile.on_total);
-    const uint32_t low = std::max(float_to_u32(std::floor(s * 0.32f)), 1u);
-    const uint32_t high = std::max(float_to_u32(std::ceil(s * 3.05f)), 1u);
+    const auto [low, high] = count_bounds(v.profile.on_total);
     std::size_t recorded = 0;
     const std::vector<Window> kept = coarse_windows(ctx, v, step, low, high, recorded);
     if (autocount_verbose_logs())
@@ -193,8 +203,7 @@ MaskScanResult scan_mask_candidates(const AutoCountMask& mask, const SampleRect&
                     mask.label.c_str(), v.label.c_str(), recorded, kept.size(), elapsed_ms(variant_start));
 
     const auto refine_start = AutoCountClock::now();
-    const int a = static_cast<int>(step / 2), b = step > 7 ? static_cast<int>(step / 4) : 1;
-    const int offsets[5] = {-a, -b, 0, b, a};
+    const std::array<int, 5> offsets = refinement_offsets(step);
     std::size_t refined = 0;
     if (!v.profile.on.empty()) {
       for (const Window& w : kept) {

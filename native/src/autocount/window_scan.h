@@ -3,6 +3,7 @@
 // to the template's are thinned out and refined by pixel agreement.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,19 @@ struct MaskScanResult {
 // Scans one mask for windows resembling the sample rectangle's piece of it. Every score must reach
 // `generation_floor`. Logs while verbose. Throws only std::bad_alloc.
 MaskScanResult scan_mask_candidates(const AutoCountMask& mask, const SampleRect& sample, float generation_floor);
+
+// The scan's small rules, one function each.
+// Grid step of a tw x th variant: a third of its smaller side, within [4, 12].
+uint32_t grid_step(uint32_t tw, uint32_t th);
+// The horizontal and vertical shifts a kept window is refined by.
+std::array<int, 5> refinement_offsets(uint32_t step);
+// The window counts that may hold a variant of `on_total` symbol pixels.
+struct CountBounds {
+  uint32_t low, high;
+};
+CountBounds count_bounds(uint32_t on_total);
+// 1 - |k - S| / max(k, S).
+float coarse_score(uint32_t k, uint32_t on_total);
 
 // Counts of 1 pixels of any rectangle of a binary image in four lookups.
 class MaskIntegral {
