@@ -47,9 +47,9 @@ void BM_BulkLoadCommand(benchmark::State& st) {
   for (const auto& m : random_markups()) page.push_back(kv::markup_to_json(m));
   const std::string args = kv::Json{{"markups", {{"doc:0", page}}}}.dump();
   kv::AppState state;
-  auto spec = kv::command_table();
+  const auto table = kv::command_table();
   const kv::CommandSpec* bulk = nullptr;
-  for (const auto& s : spec)
+  for (const auto& s : table)
     if (s.name == "markup_bulk_load") bulk = &s;
   kv::Runtime runtime;
   std::shared_ptr<kv::AppHandle> app;  // the body does not use it
