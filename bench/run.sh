@@ -134,3 +134,11 @@ fi
 
 echo "== (g) search_index on a 500-page index (goal < 20 ms)"
 "$build/bench/index_search_bench" --benchmark_counters_tabular=true 2>/dev/null
+
+echo "== (h) auto-count on the 36 x 24 in symbol sheet, end to end, vs OpenCV matchTemplate (TM_CCOEFF_NORMED,"
+echo "       8 rotations x 3 scales on the same rendered page); recall and precision over both symbol sheets"
+"$build/bench/autocount_bench" --benchmark_counters_tabular=true
+
+echo "== (i) markup store, 100,000 markups on one page: bulk load (goal < 150 ms) and a screen-sized"
+echo "       viewport query against a linear scan of the list (goal: 50x faster)"
+"$build/bench/markup_bench" --benchmark_counters_tabular=true 2>&1 | grep -v '^\[MarkupStore\]'

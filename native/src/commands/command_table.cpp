@@ -1,3 +1,4 @@
+#include "autocount/autocount_command.h"
 #include "commands/core_commands.h"
 #include "commands/dispatcher.h"
 #include "estimate/estimate_command.h"
@@ -35,7 +36,7 @@ std::vector<CommandSpec> command_table() {
       {"search_document", M::Task, cmd_search_document},
       {"ingest_file", M::Task, cmd_ingest_file},
       {"search_index", M::Task, cmd_search_index},
-      {"detect_count_candidates", M::TaskBlocking, later("detect_count_candidates")},
+      {"detect_count_candidates", M::TaskBlocking, cmd_detect_count_candidates},
       {"markup_add", M::Now, cmd_markup_add},
       {"markup_update", M::Now, cmd_markup_update},
       {"markup_delete", M::Now, cmd_markup_delete},

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <algorithm>
 #include <set>
 
 namespace kv {
@@ -20,49 +21,123 @@ std::string dump_json(const Json& value) { return value.dump(-1, ' ', false, Jso
 
 namespace {
 
-struct Frame {
-  bool is_object = false;
-  std::set<std::string> keys;
-  std::string current_key;  // of the member being read, in an object
+// The keys seen so far in one open object or array. Frames are reused from one container to the
+// next, so a long array of small objects allocates almost nothing.
+class Frame {
+ public:
+  void reset(bool is_object) {
+    is_object_ = is_object;
+    few_.clear();
+    many_.clear();
+  }
+  bool is_object() const { return is_object_; }
+  // False when the key was seen before in this object.
+  bool add(const std::string& key) {
+    if (many_.empty()) {
+      if (std::find(few_.begin(), few_.end(), key) != few_.end()) return false;
+      if (few_.size() < kFew) {
+        few_.push_back(key);
+        return true;
+      }
+      many_.insert(few_.begin(), few_.end());
+    }
+    return many_.insert(key).second;
+  }
+
+ private:
+  static constexpr std::size_t kFew = 16;
+  bool is_object_ = false;
+  std::vector<std::string> few_;
+  std::set<std::string> many_;
+};
+
+// Builds the value and notes keys given twice in one object, in one pass. (The library's parser
+// callback would do the noting, but its parser rescans the parent container at every object's end:
+// quadratic in the length of an array of objects, seconds for 100,000 markups.) A repeated key
+// keeps its first position and takes the last value, as the library's own parser does.
+class CheckedBuilder : public nlohmann::json_sax<Json> {
+ public:
+  explicit CheckedBuilder(ParsedJson& out) : out_(out) {}
+
+  bool null() override { return value(nullptr); }
+  bool boolean(bool v) override { return value(v); }
+  bool number_integer(number_integer_t v) override { return value(v); }
+  bool number_unsigned(number_unsigned_t v) override { return value(v); }
+  bool number_float(number_float_t v, const string_t&) override { return value(v); }
+  bool string(string_t& v) override { return value(std::move(v)); }
+  bool binary(binary_t& v) override { return value(Json::binary(std::move(v))); }
+  bool start_object(std::size_t) override { return open(Json::object(), true); }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(Json::array(), false); }
+  bool end_array() override { return close(); }
+  bool key(string_t& k) override {
+    if (!frames_[depth_ - 1].add(k)) record(k);
+    if (depth_ == 1) top_key_ = k;
+    member_ = &(*containers_.back())[k];
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+    error_ = e.what();
+    return false;
+  }
+
+  const std::string& error() const { return error_; }
+
+ private:
+  // Places a value and returns where it lives. An open container is always its parent's last
+  // element and nothing is added to the parent while it is open, so the pointers stay valid.
+  Json* place(Json v) {
+    if (containers_.empty()) {
+      out_.value = std::move(v);
+      return &out_.value;
+    }
+    Json* parent = containers_.back();
+    if (parent->is_array()) {
+      parent->push_back(std::move(v));
+      return &parent->back();
+    }
+    *member_ = std::move(v);
+    return member_;
+  }
+  template <class V>
+  bool value(V&& v) {
+    place(Json(std::forward<V>(v)));
+    return true;
+  }
+  bool open(Json empty, bool is_object) {
+    containers_.push_back(place(std::move(empty)));
+    if (frames_.size() == depth_) frames_.emplace_back();
+    frames_[depth_++].reset(is_object);
+    return true;
+  }
+  bool close() {
+    containers_.pop_back();
+    --depth_;
+    return true;
+  }
+  void record(const std::string& dup_key) {
+    // Frame 0 is the top-level value; a deeper frame means we are inside one of its members.
+    std::string member = depth_ >= 2 && frames_[0].is_object() ? top_key_ : dup_key;
+    for (const auto& d : out_.duplicates)
+      if (d.first == member) return;
+    out_.duplicates.emplace_back(member, dup_key);
+  }
+
+  ParsedJson& out_;
+  std::vector<Json*> containers_;
+  Json* member_ = nullptr;
+  std::vector<Frame> frames_;
+  std::size_t depth_ = 0;
+  std::string top_key_;  // of the top-level member being read
+  std::string error_;
 };
 
 }  // namespace
 
 Expected<ParsedJson, std::string> parse_json_checked(const std::string& text) {
   ParsedJson out;
-  std::vector<Frame> stack;
-  auto record = [&](const std::string& dup_key) {
-    // stack[0] is the top-level value; stack[1] exists when we are inside one of its members.
-    std::string member = stack.size() >= 2 && stack[0].is_object ? stack[0].current_key : dup_key;
-    for (const auto& d : out.duplicates)
-      if (d.first == member) return;
-    out.duplicates.emplace_back(member, dup_key);
-  };
-  auto callback = [&](int, Json::parse_event_t event, Json& parsed) {
-    switch (event) {
-      case Json::parse_event_t::object_start: stack.push_back(Frame{true, {}, {}}); break;
-      case Json::parse_event_t::array_start: stack.push_back(Frame{false, {}, {}}); break;
-      case Json::parse_event_t::object_end:
-      case Json::parse_event_t::array_end:
-        if (!stack.empty()) stack.pop_back();
-        break;
-      case Json::parse_event_t::key:
-        if (!stack.empty()) {
-          auto& f = stack.back();
-          const auto& k = parsed.get_ref<const std::string&>();
-          if (!f.keys.insert(k).second) record(k);
-          f.current_key = k;
-        }
-        break;
-      case Json::parse_event_t::value: break;
-    }
-    return true;
-  };
-  try {
-    out.value = Json::parse(text, callback);
-  } catch (const std::exception& e) {
-    return unexpected(std::string(e.what()));
-  }
+  CheckedBuilder builder(out);
+  if (!Json::sax_parse(text, &builder)) return unexpected(builder.error());
   return out;
 }
 

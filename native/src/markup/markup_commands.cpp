@@ -5,6 +5,8 @@
 
 namespace kv {
 
+namespace {
+
 // The argument of markup_bulk_load: page id to its markups, in the object's order.
 struct MarkupPages {
   std::vector<std::pair<std::string, std::vector<MarkupData>>> pages;
@@ -20,8 +22,6 @@ std::optional<std::string> read_json(const Json& v, MarkupPages& out) {
   }
   return std::nullopt;
 }
-
-namespace {
 
 template <class T>
 CommandResult answer(AppResult<T> r) {

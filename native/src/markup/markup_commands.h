@@ -1,5 +1,6 @@
 // The eight markup store commands. Each reads all its arguments first, then takes the store's
 // read or write lock through AppState; a poisoned lock answers "Failed to acquire state lock".
+// The answers are owned values; the bodies throw only std::bad_alloc.
 #pragma once
 
 #include "commands/dispatcher.h"

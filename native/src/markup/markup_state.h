@@ -1,5 +1,6 @@
 // MarkupStore: the native mirror of the front end's markups, one list and one R-tree per page, for
-// viewport and point queries. It has no lock of its own; AppState guards it.
+// viewport and point queries. It has no lock of its own; AppState guards it. Its operations throw
+// only std::bad_alloc.
 #pragma once
 
 #include <memory>
