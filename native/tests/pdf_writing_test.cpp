@@ -75,7 +75,8 @@ TEST(PdfWriting, FailuresAreErrorValues) {
             "Invalid path: nul byte found in provided data at position: 1");
   const std::string locked = "File is locked by another program. Please close it and try again.";
   EXPECT_EQ(outcome(out->save((dir.path() / "missing" / "out.pdf").string())), locked);
-  EXPECT_EQ(outcome(out->save(std::string("x\0.pdf", 6))), "Invalid path: nul byte found in provided data at position: 1");
+  EXPECT_EQ(outcome(out->save(std::string("x\0.pdf", 6))),
+            "Invalid path: nul byte found in provided data at position: 1");
   // A failed final rename (the output path is a folder) leaves the folder and no temporary file.
   fs::create_directory(dir.path() / "taken.pdf");
   EXPECT_EQ(outcome(out->save((dir.path() / "taken.pdf").string())), locked);
@@ -112,10 +113,10 @@ TEST(PdfWriting, OverlayDrawsOverThePageAndKeepsItsResources) {
     int x, y;
     test::Rgb8 expected;
   } cases[] = {
-      {350, 350, {0, 0, 255}},    // the page's own square under its own "/Alp0" stays opaque blue
-      {150, 150, {0, 0, 0}},      // the page's reference box
-      {525, 525, {255, 0, 0}},    // opaque overlay fill
-      {525, 625, {255, 102, 102}}, // 0.6 over white
+      {350, 350, {0, 0, 255}},      // the page's own square under its own "/Alp0" stays opaque blue
+      {150, 150, {0, 0, 0}},        // the page's reference box
+      {525, 525, {255, 0, 0}},      // opaque overlay fill
+      {525, 625, {255, 102, 102}},  // 0.6 over white
       {20, 780, {255, 255, 255}},
   };
   for (const auto& c : cases) {
