@@ -1,5 +1,6 @@
 #include "commands/core_commands.h"
 #include "commands/dispatcher.h"
+#include "export/export_pdf.h"
 #include "pdf/doc_state.h"
 #include "pdf/page_commands.h"
 
@@ -38,7 +39,7 @@ std::vector<CommandSpec> command_table() {
       {"get_visible_markups", M::Now, later("get_visible_markups")},
       {"get_markup_candidates", M::Now, later("get_markup_candidates")},
       {"get_all_markups", M::Now, later("get_all_markups")},
-      {"export_pdf", M::Task, later("export_pdf")},
+      {"export_pdf", M::Task, cmd_export_pdf},
       {"generate_typst_estimate", M::TaskBlocking, later("generate_typst_estimate")},
       {"load_project_file", M::Task, later("load_project_file")},
       {"save_project_file", M::Task, later("save_project_file")},
