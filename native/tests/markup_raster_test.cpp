@@ -143,14 +143,5 @@ TEST(MarkupRaster, ReducedScaleStillRegisters) {
   expect_pixels(image, {{50, 50, {0, 255, 0, 255}}, {57, 57, {0, 255, 0, 255}}, {63, 50, kClear}});
 }
 
-TEST(MarkupRaster, PngOfAnEmptyCanvasFails) {
-  auto png = render_to_png(StampCanvas{0, 0, 0, 0, 1, 1}, {});
-  ASSERT_FALSE(png);
-  EXPECT_EQ(png.error().rfind("PNG encoding failed: ", 0), 0u) << png.error();
-  auto ok = render_to_png(StampCanvas{4, 4, 0, 0, 1, 1}, {});
-  ASSERT_TRUE(ok);
-  EXPECT_EQ(std::string(ok->begin() + 1, ok->begin() + 4), "PNG");
-}
-
 }  // namespace
 }  // namespace kv

@@ -35,20 +35,22 @@ void log_debug_block(MuPdfDoc& out, size_t dest, int32_t src, const StampBounds&
 }
 
 // The stamp of one page, placed over the markups' rectangle; a page whose stamp cannot be drawn
-// or encoded simply has none.
+// or compressed simply has none.
 void place_stamp(MuPdfDoc& out, MuPdfOverlay& overlay, size_t dest, int32_t src, const Markups& list) {
   auto bounds = stamp_bounds(list);
   if (!bounds) return;
   const WorldRect& r = bounds->expanded;
   const StampCanvas canvas = stamp_canvas(r);
   log_debug_block(out, dest, src, *bounds, canvas);
-  auto png = render_to_png(canvas, list);
+  auto image = render_markups(canvas, list);
+  auto stamp = image ? deflate_stamp(*image) : unexpected(std::move(image).error());
   const double x = r.x0 / 3, y = r.y0 / 3, w = (r.x1 - r.x0) / 3, h = (r.y1 - r.y0) / 3;
-  std::printf("DEBUG Stamp: Dest x=%s, y=%s, w=%s, h=%s (PDF Points)\nDEBUG Stamp: Output PNG size=%zu bytes\n",
-              num(x).c_str(), num(y).c_str(), num(w).c_str(), num(h).c_str(), png ? png->size() : size_t{0});
-  if (png && !png->empty())
-    (void)overlay.draw_image(*png, static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
-                             static_cast<float>(h), 1);
+  std::printf("DEBUG Stamp: Dest x=%s, y=%s, w=%s, h=%s (PDF Points)\nDEBUG Stamp: Output stamp size=%zu bytes\n",
+              num(x).c_str(), num(y).c_str(), num(w).c_str(), num(h).c_str(),
+              stamp ? stamp->rgb.size() + stamp->alpha.size() : size_t{0});
+  if (stamp)
+    (void)overlay.draw_deflated_rgba(stamp->rgb, stamp->alpha, stamp->width, stamp->height, static_cast<float>(x),
+                                     static_cast<float>(y), static_cast<float>(w), static_cast<float>(h));
 }
 
 Expected<Unit, std::string> export_page(MuPdfDoc& out, MuPdfDoc& source, const PageGroups& groups, size_t dest,

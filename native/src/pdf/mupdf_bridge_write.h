@@ -57,6 +57,15 @@ float mupdf_overlay_measure_text(bridge_context *ctx, bridge_overlay *ov, const 
 int mupdf_overlay_draw_image(bridge_context *ctx, bridge_overlay *ov, const uint8_t *bytes, int32_t count, float x,
                              float y, float w, float h, float alpha);
 
+/* An RGB image with a soft mask, both given as zlib streams of rows filtered with the PNG "Up"
+ * predictor (a filter byte, then width * 3 or width bytes per row): the PDF stores them as they
+ * are, with no decoding. The image fills the rectangle x, y, w, h, drawn beneath everything drawn
+ * on the overlay otherwise. Returns 0 (also for a null overlay or an empty image: nothing drawn)
+ * or 6. The bytes stay owned by the caller. */
+int mupdf_overlay_draw_deflated_rgba(bridge_context *ctx, bridge_overlay *ov, const uint8_t *rgb, size_t rgb_count,
+                                     const uint8_t *alpha, size_t alpha_count, int32_t width, int32_t height, float x,
+                                     float y, float w, float h);
+
 /* Writes the overlay into its page and frees it (also on failure). Returns 0 (also for null) or 8.
  * The drawing goes into a form XObject with its own resources, so the page's own resource names
  * are never touched; the page's content is wrapped in q/Q before it. */

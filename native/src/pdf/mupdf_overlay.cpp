@@ -34,6 +34,13 @@ int MuPdfOverlay::draw_image(const std::vector<uint8_t>& bytes, float x, float y
   return mupdf_overlay_draw_image(ctx_, overlay_, bytes.data(), static_cast<int32_t>(bytes.size()), x, y, w, h, alpha);
 }
 
+int MuPdfOverlay::draw_deflated_rgba(const std::vector<uint8_t>& rgb, const std::vector<uint8_t>& alpha, uint32_t width,
+                                     uint32_t height, float x, float y, float w, float h) {
+  if (width > static_cast<uint32_t>(INT32_MAX) || height > static_cast<uint32_t>(INT32_MAX)) return MUPDF_ERR_DRAW;
+  return mupdf_overlay_draw_deflated_rgba(ctx_, overlay_, rgb.data(), rgb.size(), alpha.data(), alpha.size(),
+                                          static_cast<int32_t>(width), static_cast<int32_t>(height), x, y, w, h);
+}
+
 int MuPdfOverlay::finish() {
   bridge_overlay* ov = overlay_;
   overlay_ = nullptr;

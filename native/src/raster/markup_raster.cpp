@@ -1,6 +1,7 @@
 #include "raster/markup_raster.h"
 
 #include <cairo.h>
+#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "export/markup_props.h"
 #include "protocol/float_text.h"
 #include "raster/parse_color.h"
+#include "raster/stamp_strips.h"
 
 namespace kv {
 
@@ -227,19 +229,37 @@ void symbol(cairo_t* cr, double x, double y, const std::string& shape, double r,
   }
 }
 
+struct CountStyle {
+  std::string shape;
+  double size;
+  std::optional<double> export_w, export_h;
+};
+
+CountStyle count_style(const MarkupData& m) {
+  const std::string* shape = prop_text(m.properties, "shape");
+  return {shape ? *shape : "circle", prop_number(m.properties, "symbolSize").value_or(20),
+          prop_number(m.properties, "exportWidth"), prop_number(m.properties, "exportHeight")};
+}
+
+void log_counts(const Markups& markups) {
+  for (const MarkupData* m : markups) {
+    if (m->type != "count") continue;
+    const CountStyle c = count_style(*m);
+    for (const Path& p : m->paths) {
+      if (p.empty()) continue;
+      std::printf("DEBUG COUNT: id=%s, shape=%s, size=%s, has_custom=%s, export_w=%s, export_h=%s\n", m->id.c_str(),
+                  c.shape.c_str(), shortest_double_text(c.size).c_str(), c.export_w && c.export_h ? "true" : "false",
+                  optional_text(c.export_w).c_str(), optional_text(c.export_h).c_str());
+    }
+  }
+}
+
 void draw_count(cairo_t* cr, const MarkupData& m, const Style& s) {
-  const std::string* shape_text = prop_text(m.properties, "shape");
-  const std::string shape = shape_text ? *shape_text : "circle";
-  const double size = prop_number(m.properties, "symbolSize").value_or(20);
-  const auto ew = prop_number(m.properties, "exportWidth"), eh = prop_number(m.properties, "exportHeight");
+  const CountStyle c = count_style(m);
   for (const Path& p : m.paths) {
-    if (p.empty()) continue;
-    std::printf("DEBUG COUNT: id=%s, shape=%s, size=%s, has_custom=%s, export_w=%s, export_h=%s\n", m.id.c_str(),
-                shape.c_str(), shortest_double_text(size).c_str(), ew && eh ? "true" : "false",
-                optional_text(ew).c_str(), optional_text(eh).c_str());
     for (const Point& pt : p) {
       cairo_new_path(cr);
-      symbol(cr, pt.x, pt.y, shape, size, ew, eh);
+      symbol(cr, pt.x, pt.y, c.shape, c.size, c.export_w, c.export_h);
       set_paint(cr, s, s.opacity.value_or(1));
       cairo_fill_preserve(cr);
       cairo_set_source_rgba(cr, 0, 0, 0, 1);
@@ -268,16 +288,6 @@ struct Context {
   ~Context() { cairo_destroy(cr); }
 };
 
-cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
-  try {
-    auto* out = static_cast<std::vector<uint8_t>*>(closure);
-    out->insert(out->end(), data, data + length);
-    return CAIRO_STATUS_SUCCESS;
-  } catch (...) {
-    return CAIRO_STATUS_NO_MEMORY;
-  }
-}
-
 }  // namespace
 
 void StampImage::Release::operator()(_cairo_surface* s) const { cairo_surface_destroy(s); }
@@ -299,41 +309,46 @@ Rgba8 StampImage::pixel(int x, int y) const {
 Expected<StampImage, std::string> render_markups(const StampCanvas& canvas, const Markups& markups) {
   StampImage image(
       cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(canvas.width), static_cast<int>(canvas.height)));
-  if (cairo_surface_status(image.surface()) != CAIRO_STATUS_SUCCESS)
+  cairo_surface_t* surface = image.surface();
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
     return unexpected("Failed to create the stamp canvas: " +
-                      std::string(cairo_status_to_string(cairo_surface_status(image.surface()))));
-  Context c{cairo_create(image.surface())};
-  cairo_t* cr = c.cr;
+                      std::string(cairo_status_to_string(cairo_surface_status(surface))));
   std::printf("Rasteriser transform: scale then translate\n  Translate: dx=%s, dy=%s\n",
               shortest_double_text(-canvas.x0).c_str(), shortest_double_text(-canvas.y0).c_str());
-  cairo_scale(cr, canvas.scale_x, canvas.scale_y);
-  cairo_translate(cr, -canvas.x0, -canvas.y0);
-  double ox = canvas.x0, oy = canvas.y0;
-  cairo_user_to_device(cr, &ox, &oy);
-  std::printf("  Test origin mapping (v_rect.x0, y0) -> (x=%s, y=%s)\n", shortest_double_text(ox).c_str(),
-              shortest_double_text(oy).c_str());
-  cairo_set_miter_limit(cr, 4);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-  for (const MarkupData* m : markups) draw_markup(cr, *m);
-  cairo_surface_flush(image.surface());
-  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
-    return unexpected("Failed to draw the stamp: " + std::string(cairo_status_to_string(cairo_status(cr))));
+  std::printf("  Test origin mapping (v_rect.x0, y0) -> (x=%s, y=%s)\n",
+              shortest_double_text((canvas.x0 - canvas.x0) * canvas.scale_x).c_str(),
+              shortest_double_text((canvas.y0 - canvas.y0) * canvas.scale_y).c_str());
+  log_counts(markups);
+  // Strips of rows are drawn on parallel workers, each through its own view of the pixels.
+  cairo_surface_flush(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const auto strips = stamp_strips(static_cast<int>(canvas.height), 1);
+  std::vector<cairo_status_t> status(strips.size(), CAIRO_STATUS_SUCCESS);
+  tbb::parallel_for(size_t{0}, strips.size(), [&](size_t i) {
+    const StampStrip strip = strips[i];
+    cairo_surface_t* view =
+        cairo_image_surface_create_for_data(data + static_cast<size_t>(strip.y0) * stride, CAIRO_FORMAT_ARGB32,
+                                            static_cast<int>(canvas.width), strip.y1 - strip.y0, stride);
+    Context c{cairo_create(view)};
+    cairo_t* cr = c.cr;
+    cairo_translate(cr, 0, -strip.y0);
+    cairo_scale(cr, canvas.scale_x, canvas.scale_y);
+    cairo_translate(cr, -canvas.x0, -canvas.y0);
+    cairo_set_miter_limit(cr, 4);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    for (const MarkupData* m : markups) draw_markup(cr, *m);
+    cairo_surface_flush(view);
+    status[i] = cairo_status(cr);
+    cairo_surface_destroy(view);
+  });
+  cairo_surface_mark_dirty(surface);
+  for (cairo_status_t st : status)
+    if (st != CAIRO_STATUS_SUCCESS)
+      return unexpected("Failed to draw the stamp: " + std::string(cairo_status_to_string(st)));
   return image;
-}
-
-Expected<std::vector<uint8_t>, std::string> encode_png(const StampImage& image) {
-  std::vector<uint8_t> out;
-  const cairo_status_t st = cairo_surface_write_to_png_stream(image.surface(), append_bytes, &out);
-  if (st != CAIRO_STATUS_SUCCESS) return unexpected("PNG encoding failed: " + std::string(cairo_status_to_string(st)));
-  return out;
-}
-
-Expected<std::vector<uint8_t>, std::string> render_to_png(const StampCanvas& canvas, const Markups& markups) {
-  auto image = render_markups(canvas, markups);
-  if (!image) return unexpected(std::move(image).error());
-  return encode_png(*image);
 }
 
 }  // namespace kv

@@ -1,5 +1,6 @@
 // The markup rasteriser: the shapes of one exported page's markups drawn into one transparent
-// image (the stamp), encoded as PNG. Legends and texts are not drawn here (they stay vector).
+// image (the stamp), compressed the way a PDF stores images. Legends and texts are not drawn here
+// (they stay vector).
 #pragma once
 
 #include <cstdint>
@@ -52,10 +53,16 @@ using Markups = std::vector<const commands::MarkupData*>;
 // when the canvas cannot be made (cairo stops at 32,767 pixels a side). Never throws.
 Expected<StampImage, std::string> render_markups(const StampCanvas& canvas, const Markups& markups);
 
-// The image as an RGBA PNG; "PNG encoding failed: " and the encoder's message on failure.
-Expected<std::vector<uint8_t>, std::string> encode_png(const StampImage& image);
+// The stamp as the PDF stores it: colour rows (R, G, B, not premultiplied) and alpha rows, each
+// row led by the PNG "Up" filter byte and filtered against the row above, deflated.
+struct DeflatedStamp {
+  std::vector<uint8_t> rgb;
+  std::vector<uint8_t> alpha;
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
 
-// render_markups, then encode_png.
-Expected<std::vector<uint8_t>, std::string> render_to_png(const StampCanvas& canvas, const Markups& markups);
+// Fails with "Stamp compression failed: " and zlib's message. Never throws.
+Expected<DeflatedStamp, std::string> deflate_stamp(const StampImage& image);
 
 }  // namespace kv
