@@ -107,6 +107,21 @@ TEST(ExportPdf, FailuresLeaveAnEarlierOutputUntouched) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
+TEST(ExportPdf, ExportingOverItsOwnSource) {
+  test::TempDir dir;
+  test::Harness h;
+  const auto plan = dir.path() / "plan.pdf";
+  fs::copy_file(test::fixture("export_letter.pdf"), plan);
+  const std::string before = read_file(plan);
+  EXPECT_EQ(h.value("export_pdf", dump_json(payload(plan.string(), plan.string(), {1, 99}))),
+            Json("PDF operation failed: Failed to copy page (ec: 8)"));
+  EXPECT_EQ(read_file(plan), before);
+  ASSERT_EQ(h.call("export_pdf", dump_json(payload(plan.string(), plan.string(), {1, 0, 1}))).json, "null");
+  auto doc = MuPdfDoc::open(plan.string());
+  ASSERT_TRUE(doc);
+  EXPECT_EQ((*doc)->page_count(), 3);
+}
+
 TEST(ExportPdf, OverwritesAnEarlierFileAndAcceptsAWellFormedLegend) {
   test::TempDir dir;
   test::Harness h;
