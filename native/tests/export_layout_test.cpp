@@ -95,12 +95,14 @@ TEST(ExportPages, StampRectangleAndCanvas) {
       {{0, 0, 100.5, 40}, 101, 40},
       {{0, 0, 40000, 100}, 32767, 81},
       {{0, 0, 20000, 20000}, 10954, 10954},
+      {{0, 0, INFINITY, 10}, 0, 0},
+      {{-INFINITY, 0, 10, 10}, 0, 0},
   };
   for (const auto& c : big) {
     const StampCanvas s = stamp_canvas(c.rect);
     EXPECT_EQ(s.width, c.width);
     EXPECT_EQ(s.height, c.height);
-    if (c.rect.x1 > kMaxStampSide || c.rect.x1 * c.rect.y1 > kMaxStampPixels) {
+    if (std::isfinite(c.rect.x1 - c.rect.x0) && (c.rect.x1 > kMaxStampSide || c.rect.x1 * c.rect.y1 > kMaxStampPixels)) {
       EXPECT_DOUBLE_EQ(s.scale_x, s.width / c.rect.x1);
       EXPECT_DOUBLE_EQ(s.scale_y, s.height / c.rect.y1);
     }

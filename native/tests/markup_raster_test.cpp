@@ -105,6 +105,7 @@ TEST(MarkupRaster, StylesFromProperties) {
       {R"({"opacity":0.2})", {100, 100, {255, 0, 0, 51}}, {100, 104, kClear}},
       {R"({"alpha":2})", {100, 100, {255, 0, 0, 255}}, {100, 104, kClear}},
       {R"({"alpha":-1})", {100, 100, kClear}, {100, 104, kClear}},
+      {R"({"thickness":-5})", {100, 100, kClear}, {100, 104, kClear}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.props);

@@ -62,6 +62,17 @@ TEST(PdfWriting, CopiesPagesInCallOrderAndSaves) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 }
 
+TEST(PdfWriting, SiblingOfAnOpenedDocumentOutlivesIt) {
+  auto owner = MuPdfDoc::open(test::fixture("export_letter.pdf"));
+  ASSERT_TRUE(owner);
+  auto sibling = (*owner)->open_sibling(test::fixture("export_mixed.pdf"));
+  ASSERT_TRUE(sibling);
+  owner->reset();
+  EXPECT_EQ((*sibling)->page_count(), 3);
+  EXPECT_EQ((*sibling)->get_page_bounds(0).value(), (PageBounds{0, 0, 792, 612}));
+  EXPECT_EQ(outcome((*sibling)->render_page_rgba(1, 0.5f)), "ok");
+}
+
 TEST(PdfWriting, FailuresAreErrorValues) {
   test::TempDir dir;
   auto [out, src] = new_pair("export_letter.pdf");

@@ -54,6 +54,7 @@ StampCanvas stamp_canvas(const WorldRect& rect) {
   const double w = rect.x1 - rect.x0, h = rect.y1 - rect.y0;
   double pw = side_pixels(w), ph = side_pixels(h);
   StampCanvas c{0, 0, rect.x0, rect.y0, 1, 1};
+  if (!std::isfinite(w) || !std::isfinite(h) || !std::isfinite(rect.x0) || !std::isfinite(rect.y0)) return c;
   if (pw > kMaxStampSide || ph > kMaxStampSide || pw * ph > kMaxStampPixels) {
     const double k = std::min({kMaxStampSide / w, kMaxStampSide / h, std::sqrt(kMaxStampPixels / (w * h))});
     pw = std::clamp(std::floor(w * k), 1.0, kMaxStampSide);

@@ -28,7 +28,8 @@ constexpr double kMaxStampPixels = 120'000'000;
 
 // One pixel per world unit (sides rounded up), or, for a rectangle beyond the limits, the
 // largest reduced scale that fits, with the drawing scale equal to pixel size over rectangle
-// size so the stamp still covers exactly the rectangle.
+// size so the stamp still covers exactly the rectangle. A rectangle that is not finite (a point
+// beyond the 32-bit float range) gets a canvas of 0 x 0: no stamp.
 StampCanvas stamp_canvas(const WorldRect& rect);
 
 }  // namespace kv

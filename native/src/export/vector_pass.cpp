@@ -101,12 +101,20 @@ void note_text(const MarkupData& m, std::vector<VectorOp>& ops) {
       TextOp{*text, f(anchor.x / 3.0 + 5 * std::cos(a)), f(anchor.y / 3.0 + 5 * std::sin(a)), kLabelSize, kBlack});
 }
 
+bool finite(std::initializer_list<float> values) {
+  return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+}
+
+// Operations placed beyond the float range are left out rather than written as "inf".
 struct Replay {
   MuPdfOverlay& overlay;
   void operator()(const RectOp& r) const {
-    (void)overlay.draw_rect(r.fill, r.x, r.y, r.w, r.h, r.line_width, r.colour, r.alpha);
+    if (finite({r.x, r.y, r.w, r.h}))
+      (void)overlay.draw_rect(r.fill, r.x, r.y, r.w, r.h, r.line_width, r.colour, r.alpha);
   }
-  void operator()(const TextOp& t) const { overlay.draw_text(t.text, t.x, t.y, t.size, t.ink); }
+  void operator()(const TextOp& t) const {
+    if (finite({t.x, t.y})) overlay.draw_text(t.text, t.x, t.y, t.size, t.ink);
+  }
 };
 
 }  // namespace

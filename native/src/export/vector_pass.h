@@ -39,7 +39,8 @@ using MeasureText = std::function<float(const std::string& text, float size)>;
 // a "note" its text.
 std::vector<VectorOp> vector_ops(const Markups& markups, bool include_area_labels, const MeasureText& measure);
 
-// Draws the operations in order; drawing failures are ignored.
+// Draws the operations in order; drawing failures are ignored, and operations at positions that
+// are not finite are left out.
 void draw_vector_ops(MuPdfOverlay& overlay, const std::vector<VectorOp>& ops);
 
 }  // namespace kv
