@@ -73,6 +73,19 @@ TEST(PdfWriting, SiblingOfAnOpenedDocumentOutlivesIt) {
   EXPECT_EQ(outcome((*sibling)->render_page_rgba(1, 0.5f)), "ok");
 }
 
+TEST(PdfWriting, WhatSourcePagesShareIsCopiedOnce) {
+  test::TempDir dir;
+  auto [out, src] = new_pair("export_letter.pdf");
+  ASSERT_TRUE(out && src);
+  for (int32_t page : {0, 1, 0}) ASSERT_EQ(outcome(out->copy_page_from(*src, page)), "ok");
+  const auto path = dir.path() / "shared.pdf";
+  ASSERT_EQ(outcome(out->save(path.string())), "ok");
+  const std::string bytes = read_file(path);
+  size_t fonts = 0;
+  for (size_t at = bytes.find("/Helvetica"); at != std::string::npos; at = bytes.find("/Helvetica", at + 1)) fonts++;
+  EXPECT_EQ(fonts, 1u);  // the one font dictionary both source pages use
+}
+
 TEST(PdfWriting, FailuresAreErrorValues) {
   test::TempDir dir;
   auto [out, src] = new_pair("export_letter.pdf");

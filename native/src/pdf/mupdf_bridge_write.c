@@ -61,8 +61,36 @@ bridge_document *mupdf_create_pdf(bridge_context *ctx, int *status) {
   return doc;
 }
 
-int mupdf_copy_page(bridge_context *ctx, bridge_document *dst, bridge_document *src, int32_t page, int *status) {
-  if (!ctx || !dst || !src) {
+struct bridge_page_copier {
+  pdf_graft_map *map;
+  pdf_document *dst; /* one reference each */
+  pdf_document *src;
+};
+
+void mupdf_drop_page_copier(bridge_context *ctx, bridge_page_copier *copier) {
+  if (!ctx || !copier) return;
+  pdf_drop_graft_map(ctx->ctx, copier->map);
+  pdf_drop_document(ctx->ctx, copier->src);
+  pdf_drop_document(ctx->ctx, copier->dst);
+  free(copier);
+}
+
+static bridge_page_copier *new_copier(fz_context *fz, pdf_document *to, pdf_document *from) {
+  bridge_page_copier *c = calloc(1, sizeof *c);
+  if (!c) fz_throw(fz, FZ_ERROR_GENERIC, "Out of memory allocating page copier");
+  fz_try(fz) c->map = pdf_new_graft_map(fz, to);
+  fz_catch(fz) {
+    free(c);
+    fz_rethrow(fz);
+  }
+  c->dst = pdf_keep_document(fz, to);
+  c->src = pdf_keep_document(fz, from);
+  return c;
+}
+
+int mupdf_copy_page(bridge_context *ctx, bridge_page_copier **copier, bridge_document *dst, bridge_document *src,
+                    int32_t page, int *status) {
+  if (!ctx || !copier || !dst || !src) {
     if (status) *status = MUPDF_ERR_PAGE_COPY;
     return 0;
   }
@@ -72,7 +100,12 @@ int mupdf_copy_page(bridge_context *ctx, bridge_document *dst, bridge_document *
     pdf_document *to = pdf_of(fz, dst), *from = pdf_of(fz, src);
     if (!to || !from) fz_throw(fz, FZ_ERROR_GENERIC, "Documents must be PDF");
     if (page < 0 || page >= pdf_count_pages(fz, from)) fz_throw(fz, FZ_ERROR_GENERIC, "invalid page number: %d", page);
-    pdf_graft_page(fz, to, -1, from, page);
+    if (*copier && ((*copier)->dst != to || (*copier)->src != from)) {
+      mupdf_drop_page_copier(ctx, *copier);
+      *copier = NULL;
+    }
+    if (!*copier) *copier = new_copier(fz, to, from);
+    pdf_graft_mapped_page(fz, (*copier)->map, -1, from, page);
   }
   fz_catch(fz) ok = 0;
   if (status) *status = ok ? MUPDF_OK : MUPDF_ERR_PAGE_COPY;

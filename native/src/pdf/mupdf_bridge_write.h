@@ -27,9 +27,19 @@ typedef struct bridge_overlay bridge_overlay;
 /* A new empty PDF on the context, or null with *status = 7. */
 bridge_document *mupdf_create_pdf(bridge_context *ctx, int *status);
 
+typedef struct bridge_page_copier bridge_page_copier;
+
 /* Appends page `page` of `src` after the last page of `dst`; both must be PDFs opened on `ctx`.
- * 1 with *status = 0, or 0 with *status = 8. */
-int mupdf_copy_page(bridge_context *ctx, bridge_document *dst, bridge_document *src, int32_t page, int *status);
+ * 1 with *status = 0, or 0 with *status = 8.
+ *
+ * `*copier` remembers what was already copied from one source into `dst`, so that objects the
+ * source's pages share (fonts, images) are copied once. It starts null and is made, or made anew
+ * for another source, by this call; it belongs to the caller, who releases it with
+ * mupdf_drop_page_copier before dropping `dst`. */
+int mupdf_copy_page(bridge_context *ctx, bridge_page_copier **copier, bridge_document *dst, bridge_document *src,
+                    int32_t page, int *status);
+/* Null is ignored. */
+void mupdf_drop_page_copier(bridge_context *ctx, bridge_page_copier *copier);
 
 /* Saves the PDF to `path` with compressed streams (written in place: callers wanting atomic
  * replacement save to a temporary path and rename). Returns 0 or 5. */
