@@ -283,6 +283,27 @@ void draw_markup(cairo_t* cr, const MarkupData& m) {
     draw_count(cr, m, s);
 }
 
+// The rows (world y) a markup can touch: its points widened by its stroke, note arrows and count
+// symbols, generously.
+struct RowSpan {
+  double y0, y1;
+};
+
+RowSpan row_span(const MarkupData& m) {
+  double lo = INFINITY, hi = -INFINITY;
+  for (const Path& p : m.paths)
+    for (const Point& pt : p) {
+      lo = std::min(lo, double(pt.y));
+      hi = std::max(hi, double(pt.y));
+    }
+  double pad = std::abs(style_of(m.properties).width) + 12;
+  if (m.type == "count") {
+    const CountStyle c = count_style(m);
+    pad += std::max({std::abs(c.size) * 1.2, std::abs(c.export_h.value_or(0)), std::abs(c.export_w.value_or(0))});
+  }
+  return {lo - pad, hi + pad};
+}
+
 struct Context {
   cairo_t* cr;
   ~Context() { cairo_destroy(cr); }
@@ -324,6 +345,9 @@ Expected<StampImage, std::string> render_markups(const StampCanvas& canvas, cons
   unsigned char* data = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
   const auto strips = stamp_strips(static_cast<int>(canvas.height), 1);
+  std::vector<RowSpan> spans;
+  spans.reserve(markups.size());
+  for (const MarkupData* m : markups) spans.push_back(row_span(*m));
   std::vector<cairo_status_t> status(strips.size(), CAIRO_STATUS_SUCCESS);
   tbb::parallel_for(size_t{0}, strips.size(), [&](size_t i) {
     const StampStrip strip = strips[i];
@@ -339,7 +363,9 @@ Expected<StampImage, std::string> render_markups(const StampCanvas& canvas, cons
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-    for (const MarkupData* m : markups) draw_markup(cr, *m);
+    const double wy0 = canvas.y0 + strip.y0 / canvas.scale_y, wy1 = canvas.y0 + strip.y1 / canvas.scale_y;
+    for (size_t k = 0; k < markups.size(); k++)
+      if (spans[k].y1 >= wy0 && spans[k].y0 <= wy1) draw_markup(cr, *markups[k]);
     cairo_surface_flush(view);
     status[i] = cairo_status(cr);
     cairo_surface_destroy(view);

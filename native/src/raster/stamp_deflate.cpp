@@ -12,11 +12,12 @@ namespace kv {
 namespace {
 
 // A raw deflate of one strip's rows, ending on a byte boundary (or, for the last strip, with the
-// final block), so that the strips of one image join into one zlib stream.
+// final block), so that the strips of one image join into one zlib stream. Run-length matching
+// suits filtered stamp rows (long runs of zeros): as fast as the fastest level, about 10% smaller.
 class StripDeflater {
  public:
   StripDeflater(std::vector<uint8_t>& out, bool last) : out_(out), last_(last) {
-    ok_ = deflateInit2(&z_, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    ok_ = deflateInit2(&z_, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_RLE) == Z_OK;
   }
   ~StripDeflater() {
     if (ok_) deflateEnd(&z_);
