@@ -142,3 +142,18 @@ echo "       8 rotations x 3 scales on the same rendered page); recall and preci
 echo "== (i) markup store, 100,000 markups on one page: bulk load (goal < 150 ms) and a screen-sized"
 echo "       viewport query against a linear scan of the list (goal: 50x faster)"
 "$build/bench/markup_bench" --benchmark_counters_tabular=true 2>&1 | grep -v '^\[MarkupStore\]'
+
+echo "== (j) marked-up export of 100 pages x 50 markups (in process) vs qpdf copying the same pages"
+plan=$fixtures/export_plan100.pdf
+copy_ms=$(median_ms qpdf --empty --pages "$plan" 1-100 -- "$tmp/copy.pdf")
+# One run of the export benchmark (10 and 100 pages): time, peak memory and output size of each.
+export_figures=$("$build/bench/export_bench" --benchmark_format=json 2>/dev/null |
+  awk -F': ' '/"name"/ { split($2, n, "/"); pages = n[2] }
+              /"real_time"/ { t[pages] = $2 + 0 }
+              /"peak_rss_mb"/ { m[pages] = $2 + 0 }
+              /"output_mb"/ { o[pages] = $2 + 0 }
+              END { printf "%.0f %.0f %.0f %.0f %.1f", t[100], m[100], t[10], m[10], o[100] }')
+read -r export_ms peak100 export10_ms peak10 output_mb <<<"$export_figures"
+ratio=$(awk -v a="$export_ms" -v b="$copy_ms" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }')
+echo "export 100 pages: ${export_ms} ms (${output_mb} MB written), qpdf page copy ${copy_ms} ms, ratio ${ratio}x (goal <= 4x)"
+echo "peak memory: ${peak10} MB after 10 pages (${export10_ms} ms), ${peak100} MB after 100 (goal: bounded by one page's stamp)"

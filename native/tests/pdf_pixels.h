@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <ostream>
 
 #include "pdf/mupdf_doc.h"
 
@@ -27,6 +28,8 @@ inline std::optional<PagePixels> render_page(MuPdfDoc& doc, int32_t page, float 
   if (!r) return std::nullopt;
   return PagePixels{std::move(*r)};
 }
+
+inline std::ostream& operator<<(std::ostream& os, Rgb8 c) { return os << c.r << " " << c.g << " " << c.b; }
 
 inline bool near(Rgb8 a, Rgb8 b, int tolerance) {
   return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;

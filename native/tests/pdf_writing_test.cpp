@@ -62,6 +62,30 @@ TEST(PdfWriting, CopiesPagesInCallOrderAndSaves) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 }
 
+TEST(PdfWriting, SiblingOfAnOpenedDocumentOutlivesIt) {
+  auto owner = MuPdfDoc::open(test::fixture("export_letter.pdf"));
+  ASSERT_TRUE(owner);
+  auto sibling = (*owner)->open_sibling(test::fixture("export_mixed.pdf"));
+  ASSERT_TRUE(sibling);
+  owner->reset();
+  EXPECT_EQ((*sibling)->page_count(), 3);
+  EXPECT_EQ((*sibling)->get_page_bounds(0).value(), (PageBounds{0, 0, 792, 612}));
+  EXPECT_EQ(outcome((*sibling)->render_page_rgba(1, 0.5f)), "ok");
+}
+
+TEST(PdfWriting, WhatSourcePagesShareIsCopiedOnce) {
+  test::TempDir dir;
+  auto [out, src] = new_pair("export_letter.pdf");
+  ASSERT_TRUE(out && src);
+  for (int32_t page : {0, 1, 0}) ASSERT_EQ(outcome(out->copy_page_from(*src, page)), "ok");
+  const auto path = dir.path() / "shared.pdf";
+  ASSERT_EQ(outcome(out->save(path.string())), "ok");
+  const std::string bytes = read_file(path);
+  size_t fonts = 0;
+  for (size_t at = bytes.find("/Helvetica"); at != std::string::npos; at = bytes.find("/Helvetica", at + 1)) fonts++;
+  EXPECT_EQ(fonts, 1u);  // the one font dictionary both source pages use
+}
+
 TEST(PdfWriting, FailuresAreErrorValues) {
   test::TempDir dir;
   auto [out, src] = new_pair("export_letter.pdf");
@@ -75,7 +99,8 @@ TEST(PdfWriting, FailuresAreErrorValues) {
             "Invalid path: nul byte found in provided data at position: 1");
   const std::string locked = "File is locked by another program. Please close it and try again.";
   EXPECT_EQ(outcome(out->save((dir.path() / "missing" / "out.pdf").string())), locked);
-  EXPECT_EQ(outcome(out->save(std::string("x\0.pdf", 6))), "Invalid path: nul byte found in provided data at position: 1");
+  EXPECT_EQ(outcome(out->save(std::string("x\0.pdf", 6))),
+            "Invalid path: nul byte found in provided data at position: 1");
   // A failed final rename (the output path is a folder) leaves the folder and no temporary file.
   fs::create_directory(dir.path() / "taken.pdf");
   EXPECT_EQ(outcome(out->save((dir.path() / "taken.pdf").string())), locked);
@@ -112,10 +137,10 @@ TEST(PdfWriting, OverlayDrawsOverThePageAndKeepsItsResources) {
     int x, y;
     test::Rgb8 expected;
   } cases[] = {
-      {350, 350, {0, 0, 255}},    // the page's own square under its own "/Alp0" stays opaque blue
-      {150, 150, {0, 0, 0}},      // the page's reference box
-      {525, 525, {255, 0, 0}},    // opaque overlay fill
-      {525, 625, {255, 102, 102}}, // 0.6 over white
+      {350, 350, {0, 0, 255}},      // the page's own square under its own "/Alp0" stays opaque blue
+      {150, 150, {0, 0, 0}},        // the page's reference box
+      {525, 525, {255, 0, 0}},      // opaque overlay fill
+      {525, 625, {255, 102, 102}},  // 0.6 over white
       {20, 780, {255, 255, 255}},
   };
   for (const auto& c : cases) {

@@ -2,6 +2,7 @@
 #include "commands/core_commands.h"
 #include "commands/dispatcher.h"
 #include "estimate/estimate_command.h"
+#include "export/export_pdf.h"
 #include "ingest/ingest_commands.h"
 #include "markup/markup_commands.h"
 #include "pdf/doc_state.h"
@@ -11,14 +12,6 @@
 #include "settings/settings_commands.h"
 
 namespace kv {
-
-namespace {
-
-CommandBody later(std::string_view name) {
-  return [name](ArgReader&, CommandEnv&) { return cmd_not_built_yet(name); };
-}
-
-}  // namespace
 
 std::vector<CommandSpec> command_table() {
   using M = CommandMode;
@@ -45,7 +38,7 @@ std::vector<CommandSpec> command_table() {
       {"get_visible_markups", M::Now, cmd_get_visible_markups},
       {"get_markup_candidates", M::Now, cmd_get_markup_candidates},
       {"get_all_markups", M::Now, cmd_get_all_markups},
-      {"export_pdf", M::Task, later("export_pdf")},
+      {"export_pdf", M::Task, cmd_export_pdf},
       {"generate_typst_estimate", M::TaskBlocking, cmd_generate_typst_estimate},
       {"load_project_file", M::Task, cmd_load_project_file},
       {"save_project_file", M::Task, cmd_save_project_file},

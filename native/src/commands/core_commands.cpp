@@ -16,8 +16,4 @@ CommandResult cmd_take_pending_open_path(ArgReader&, CommandEnv& env) {
   return path;
 }
 
-CommandResult cmd_not_built_yet(std::string_view name) {
-  return unexpected(AppError::internal("command " + std::string(name) + " is not built yet").message());
-}
-
 }  // namespace kv

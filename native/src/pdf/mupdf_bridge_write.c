@@ -21,6 +21,9 @@ struct bridge_overlay {
   int32_t page;
   fz_font *font;        /* null when no standard font could be loaded */
   fz_rect bbox;         /* the page's visible box in PDF user space */
+  fz_matrix to_user;    /* page space to PDF user space */
+  fz_buffer *underlay;  /* operators drawn before the device's, in user space */
+  int32_t images;       /* deflated images added so far */
 };
 
 static pdf_document *pdf_of(fz_context *fz, bridge_document *doc) {
@@ -58,8 +61,36 @@ bridge_document *mupdf_create_pdf(bridge_context *ctx, int *status) {
   return doc;
 }
 
-int mupdf_copy_page(bridge_context *ctx, bridge_document *dst, bridge_document *src, int32_t page, int *status) {
-  if (!ctx || !dst || !src) {
+struct bridge_page_copier {
+  pdf_graft_map *map;
+  pdf_document *dst; /* one reference each */
+  pdf_document *src;
+};
+
+void mupdf_drop_page_copier(bridge_context *ctx, bridge_page_copier *copier) {
+  if (!ctx || !copier) return;
+  pdf_drop_graft_map(ctx->ctx, copier->map);
+  pdf_drop_document(ctx->ctx, copier->src);
+  pdf_drop_document(ctx->ctx, copier->dst);
+  free(copier);
+}
+
+static bridge_page_copier *new_copier(fz_context *fz, pdf_document *to, pdf_document *from) {
+  bridge_page_copier *c = calloc(1, sizeof *c);
+  if (!c) fz_throw(fz, FZ_ERROR_GENERIC, "Out of memory allocating page copier");
+  fz_try(fz) c->map = pdf_new_graft_map(fz, to);
+  fz_catch(fz) {
+    free(c);
+    fz_rethrow(fz);
+  }
+  c->dst = pdf_keep_document(fz, to);
+  c->src = pdf_keep_document(fz, from);
+  return c;
+}
+
+int mupdf_copy_page(bridge_context *ctx, bridge_page_copier **copier, bridge_document *dst, bridge_document *src,
+                    int32_t page, int *status) {
+  if (!ctx || !copier || !dst || !src) {
     if (status) *status = MUPDF_ERR_PAGE_COPY;
     return 0;
   }
@@ -69,7 +100,12 @@ int mupdf_copy_page(bridge_context *ctx, bridge_document *dst, bridge_document *
     pdf_document *to = pdf_of(fz, dst), *from = pdf_of(fz, src);
     if (!to || !from) fz_throw(fz, FZ_ERROR_GENERIC, "Documents must be PDF");
     if (page < 0 || page >= pdf_count_pages(fz, from)) fz_throw(fz, FZ_ERROR_GENERIC, "invalid page number: %d", page);
-    pdf_graft_page(fz, to, -1, from, page);
+    if (*copier && ((*copier)->dst != to || (*copier)->src != from)) {
+      mupdf_drop_page_copier(ctx, *copier);
+      *copier = NULL;
+    }
+    if (!*copier) *copier = new_copier(fz, to, from);
+    pdf_graft_mapped_page(fz, (*copier)->map, -1, from, page);
   }
   fz_catch(fz) ok = 0;
   if (status) *status = ok ? MUPDF_OK : MUPDF_ERR_PAGE_COPY;
@@ -94,6 +130,7 @@ int mupdf_save_document(bridge_context *ctx, bridge_document *doc, const char *p
 static void free_overlay(fz_context *fz, bridge_overlay *ov) {
   fz_drop_device(fz, ov->device);
   fz_drop_buffer(fz, ov->contents);
+  fz_drop_buffer(fz, ov->underlay);
   pdf_drop_obj(fz, ov->resources);
   fz_drop_font(fz, ov->font);
   free(ov);
@@ -138,7 +175,9 @@ bridge_overlay *mupdf_begin_overlay(bridge_context *ctx, bridge_document *doc, i
     fz_matrix ctm;
     pdf_page_transform(fz, p, &box, &ctm);
     ov->bbox = box;
-    ov->device = pdf_new_pdf_device(fz, pdf, fz_invert_matrix(ctm), ov->resources, ov->contents);
+    ov->to_user = fz_invert_matrix(ctm);
+    ov->underlay = fz_new_buffer(fz, 64);
+    ov->device = pdf_new_pdf_device(fz, pdf, ov->to_user, ov->resources, ov->contents);
   }
   fz_always(fz) fz_drop_page(fz, (fz_page *)p);
   fz_catch(fz) {
@@ -252,6 +291,66 @@ int mupdf_overlay_draw_image(bridge_context *ctx, bridge_overlay *ov, const uint
   return status;
 }
 
+/* An image XObject over already deflated, "Up"-predicted rows; `smask` may be null. */
+static pdf_obj *add_deflated_image(fz_context *fz, pdf_document *pdf, const uint8_t *data, size_t count, int32_t width,
+                                   int32_t height, int colors, pdf_obj *smask) {
+  fz_buffer *buf = fz_new_buffer_from_copied_data(fz, data, count);
+  pdf_obj *dict = NULL, *ref = NULL;
+  fz_var(dict);
+  fz_try(fz) {
+    dict = pdf_new_dict(fz, pdf, 9);
+    pdf_dict_put(fz, dict, PDF_NAME(Type), PDF_NAME(XObject));
+    pdf_dict_put(fz, dict, PDF_NAME(Subtype), PDF_NAME(Image));
+    pdf_dict_put_int(fz, dict, PDF_NAME(Width), width);
+    pdf_dict_put_int(fz, dict, PDF_NAME(Height), height);
+    pdf_dict_put(fz, dict, PDF_NAME(ColorSpace), colors == 3 ? PDF_NAME(DeviceRGB) : PDF_NAME(DeviceGray));
+    pdf_dict_put_int(fz, dict, PDF_NAME(BitsPerComponent), 8);
+    pdf_dict_put(fz, dict, PDF_NAME(Filter), PDF_NAME(FlateDecode));
+    pdf_obj *parms = pdf_dict_put_dict(fz, dict, PDF_NAME(DecodeParms), 4);
+    pdf_dict_put_int(fz, parms, PDF_NAME(Predictor), 15);
+    pdf_dict_put_int(fz, parms, PDF_NAME(Colors), colors);
+    pdf_dict_put_int(fz, parms, PDF_NAME(Columns), width);
+    pdf_dict_put_int(fz, parms, PDF_NAME(BitsPerComponent), 8);
+    if (smask) pdf_dict_put(fz, dict, PDF_NAME(SMask), smask);
+    ref = pdf_add_stream(fz, pdf, buf, dict, 1);
+  }
+  fz_always(fz) {
+    pdf_drop_obj(fz, dict);
+    fz_drop_buffer(fz, buf);
+  }
+  fz_catch(fz) fz_rethrow(fz);
+  return ref;
+}
+
+int mupdf_overlay_draw_deflated_rgba(bridge_context *ctx, bridge_overlay *ov, const uint8_t *rgb, size_t rgb_count,
+                                     const uint8_t *alpha, size_t alpha_count, int32_t width, int32_t height, float x,
+                                     float y, float w, float h) {
+  if (!ctx || !ov || !rgb || !alpha || rgb_count < 1 || alpha_count < 1 || width < 1 || height < 1) return MUPDF_OK;
+  fz_context *fz = ctx->ctx;
+  pdf_obj *mask = NULL, *image = NULL;
+  int status = MUPDF_OK;
+  fz_var(mask);
+  fz_var(image);
+  fz_try(fz) {
+    mask = add_deflated_image(fz, ov->document, alpha, alpha_count, width, height, 1, NULL);
+    image = add_deflated_image(fz, ov->document, rgb, rgb_count, width, height, 3, mask);
+    char name[32];
+    snprintf(name, sizeof name, "KvStamp%d", ov->images++);
+    pdf_obj *xobjects = pdf_dict_get(fz, ov->resources, PDF_NAME(XObject));
+    if (!pdf_is_dict(fz, xobjects)) xobjects = pdf_dict_put_dict(fz, ov->resources, PDF_NAME(XObject), 2);
+    pdf_dict_puts(fz, xobjects, name, image);
+    /* PDF image space has its first row at the top of the unit square's y = 1 edge. */
+    fz_matrix m = fz_concat(fz_concat(fz_make_matrix(1, 0, 0, -1, 0, 1), fz_make_matrix(w, 0, 0, h, x, y)), ov->to_user);
+    fz_append_printf(fz, ov->underlay, "q %g %g %g %g %g %g cm /%s Do Q\n", m.a, m.b, m.c, m.d, m.e, m.f, name);
+  }
+  fz_always(fz) {
+    pdf_drop_obj(fz, image);
+    pdf_drop_obj(fz, mask);
+  }
+  fz_catch(fz) status = MUPDF_ERR_DRAW;
+  return status;
+}
+
 static pdf_obj *add_text_stream(fz_context *fz, pdf_document *pdf, const char *text) {
   fz_buffer *buf = fz_new_buffer_from_copied_data(fz, (const unsigned char *)text, strlen(text));
   pdf_obj *ref = NULL;
@@ -325,7 +424,8 @@ int mupdf_end_overlay(bridge_context *ctx, bridge_overlay *ov) {
     fz_close_device(fz, ov->device);
     fz_drop_device(fz, ov->device);
     ov->device = NULL;
-    form = pdf_new_xobject(fz, ov->document, ov->bbox, fz_identity, ov->resources, ov->contents);
+    fz_append_buffer(fz, ov->underlay, ov->contents);
+    form = pdf_new_xobject(fz, ov->document, ov->bbox, fz_identity, ov->resources, ov->underlay);
     pdf_obj *page_obj = pdf_lookup_page_obj(fz, ov->document, ov->page);
     if (!page_obj) fz_throw(fz, FZ_ERROR_GENERIC, "Page missing");
     char name[32];

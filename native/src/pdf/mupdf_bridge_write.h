@@ -27,9 +27,19 @@ typedef struct bridge_overlay bridge_overlay;
 /* A new empty PDF on the context, or null with *status = 7. */
 bridge_document *mupdf_create_pdf(bridge_context *ctx, int *status);
 
+typedef struct bridge_page_copier bridge_page_copier;
+
 /* Appends page `page` of `src` after the last page of `dst`; both must be PDFs opened on `ctx`.
- * 1 with *status = 0, or 0 with *status = 8. */
-int mupdf_copy_page(bridge_context *ctx, bridge_document *dst, bridge_document *src, int32_t page, int *status);
+ * 1 with *status = 0, or 0 with *status = 8.
+ *
+ * `*copier` remembers what was already copied from one source into `dst`, so that objects the
+ * source's pages share (fonts, images) are copied once. It starts null and is made, or made anew
+ * for another source, by this call; it belongs to the caller, who releases it with
+ * mupdf_drop_page_copier before dropping `dst`. */
+int mupdf_copy_page(bridge_context *ctx, bridge_page_copier **copier, bridge_document *dst, bridge_document *src,
+                    int32_t page, int *status);
+/* Null is ignored. */
+void mupdf_drop_page_copier(bridge_context *ctx, bridge_page_copier *copier);
 
 /* Saves the PDF to `path` with compressed streams (written in place: callers wanting atomic
  * replacement save to a temporary path and rename). Returns 0 or 5. */
@@ -56,6 +66,15 @@ float mupdf_overlay_measure_text(bridge_context *ctx, bridge_overlay *ov, const 
  * or 6. The bytes stay owned by the caller. */
 int mupdf_overlay_draw_image(bridge_context *ctx, bridge_overlay *ov, const uint8_t *bytes, int32_t count, float x,
                              float y, float w, float h, float alpha);
+
+/* An RGB image with a soft mask, both given as zlib streams of rows filtered with the PNG "Up"
+ * predictor (a filter byte, then width * 3 or width bytes per row): the PDF stores them as they
+ * are, with no decoding. The image fills the rectangle x, y, w, h, drawn beneath everything drawn
+ * on the overlay otherwise. Returns 0 (also for a null overlay or an empty image: nothing drawn)
+ * or 6. The bytes stay owned by the caller. */
+int mupdf_overlay_draw_deflated_rgba(bridge_context *ctx, bridge_overlay *ov, const uint8_t *rgb, size_t rgb_count,
+                                     const uint8_t *alpha, size_t alpha_count, int32_t width, int32_t height, float x,
+                                     float y, float w, float h);
 
 /* Writes the overlay into its page and frees it (also on failure). Returns 0 (also for null) or 8.
  * The drawing goes into a form XObject with its own resources, so the page's own resource names

@@ -1,5 +1,7 @@
 #include "pdf/mupdf_doc.h"
 
+#include "pdf/mupdf_bridge_write.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,6 +115,7 @@ MuPdfDoc::~MuPdfDoc() {
   auto l = inner_.lock();
   // A poisoned mark only says some task failed while holding the lock; the handles are still ours.
   if (l.poisoned()) std::fputs("MuPdfInner mutex poisoned during drop; attempting cleanup\n", stderr);
+  mupdf_drop_page_copier(l->ctx, copier_);
   if (l->doc) mupdf_drop_document(l->ctx, l->doc);
   if (l->ctx && owns_context_) mupdf_drop_context(l->ctx);
   l->doc = nullptr;
@@ -242,7 +245,7 @@ AppResult<Unit> MuPdfDoc::copy_page_from(MuPdfDoc& source, int32_t page) {
   auto src = source.inner_.lock();
   if (src.poisoned()) return unexpected(AppError::state_lock());
   int status = MUPDF_OK;
-  if (!mupdf_copy_page(dst->ctx, dst->doc, src->doc, page, &status))
+  if (!mupdf_copy_page(dst->ctx, &copier_, dst->doc, src->doc, page, &status))
     return unexpected(AppError::pdf("Failed to copy page (ec: " + std::to_string(status) + ")"));
   page_count_++;
   return Unit{};

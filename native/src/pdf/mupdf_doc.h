@@ -85,11 +85,14 @@ class MuPdfDoc {
   // (ec: N)".
   static AppResult<std::unique_ptr<MuPdfDoc>> create_new();
   // Opens `path` on this handle's context, so pages can be copied between the two. The context
-  // is shared, reference-counted: the handles may be dropped in any order. Errors: InvalidPath
-  // for a NUL byte; Pdf "Failed to open sibling doc (ec: N)".
+  // is shared, reference-counted: the handles may be dropped in any order. Each handle locks only
+  // itself, so the caller uses siblings from one thread at a time (MuPDF contexts are made
+  // without lock callbacks). Errors: InvalidPath for a NUL byte; Pdf "Failed to open sibling doc
+  // (ec: N)".
   AppResult<std::unique_ptr<MuPdfDoc>> open_sibling(const std::string& path);
-  // Appends page `page` of `source` (a sibling) after this document's last page. Locks this
-  // handle, then the source. Error: Pdf "Failed to copy page (ec: 8)".
+  // Appends page `page` of `source` (a sibling) after this document's last page; what pages of
+  // one source share is copied once. Locks this handle, then the source. Error: Pdf "Failed to
+  // copy page (ec: 8)".
   AppResult<Unit> copy_page_from(MuPdfDoc& source, int32_t page);
   // Starts drawing over page `page`. Error: Pdf "Failed to begin overlay (ec: 8)".
   AppResult<MuPdfOverlay> begin_overlay(int32_t page);
@@ -101,6 +104,8 @@ class MuPdfDoc {
  private:
   // Set when the context is shared with siblings; released after the document is dropped.
   std::shared_ptr<bridge_context> shared_context_;
+  // What copy_page_from already copied from its last source; dropped before the document.
+  bridge_page_copier* copier_ = nullptr;
 };
 
 }  // namespace kv

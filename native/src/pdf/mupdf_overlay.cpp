@@ -24,16 +24,21 @@ void MuPdfOverlay::draw_text(const std::string& text, float x, float y, float si
   (void)mupdf_overlay_draw_text(ctx_, overlay_, c_text(text), x, y, size, ink.r, ink.g, ink.b);
 }
 
-int MuPdfOverlay::draw_rect(bool fill, float x, float y, float w, float h, float line_width, Rgb colour,
-                            float alpha) {
+int MuPdfOverlay::draw_rect(bool fill, float x, float y, float w, float h, float line_width, Rgb colour, float alpha) {
   return mupdf_overlay_draw_rect(ctx_, overlay_, fill ? 1 : 0, x, y, w, h, line_width, colour.r, colour.g, colour.b,
                                  alpha);
 }
 
 int MuPdfOverlay::draw_image(const std::vector<uint8_t>& bytes, float x, float y, float w, float h, float alpha) {
   if (bytes.size() > static_cast<size_t>(INT32_MAX)) return MUPDF_ERR_DRAW;
-  return mupdf_overlay_draw_image(ctx_, overlay_, bytes.data(), static_cast<int32_t>(bytes.size()), x, y, w, h,
-                                  alpha);
+  return mupdf_overlay_draw_image(ctx_, overlay_, bytes.data(), static_cast<int32_t>(bytes.size()), x, y, w, h, alpha);
+}
+
+int MuPdfOverlay::draw_deflated_rgba(const std::vector<uint8_t>& rgb, const std::vector<uint8_t>& alpha, uint32_t width,
+                                     uint32_t height, float x, float y, float w, float h) {
+  if (width > static_cast<uint32_t>(INT32_MAX) || height > static_cast<uint32_t>(INT32_MAX)) return MUPDF_ERR_DRAW;
+  return mupdf_overlay_draw_deflated_rgba(ctx_, overlay_, rgb.data(), rgb.size(), alpha.data(), alpha.size(),
+                                          static_cast<int32_t>(width), static_cast<int32_t>(height), x, y, w, h);
 }
 
 int MuPdfOverlay::finish() {

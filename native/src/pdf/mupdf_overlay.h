@@ -32,6 +32,10 @@ class MuPdfOverlay {
   // Bridge status (0 or 6).
   int draw_rect(bool fill, float x, float y, float w, float h, float line_width, Rgb colour, float alpha);
   int draw_image(const std::vector<uint8_t>& bytes, float x, float y, float w, float h, float alpha);
+  // An image given as deflated, "Up"-predicted colour and alpha rows (mupdf_bridge_write.h),
+  // stored as it is and drawn beneath the overlay's other drawing. Bridge status (0 or 6).
+  int draw_deflated_rgba(const std::vector<uint8_t>& rgb, const std::vector<uint8_t>& alpha, uint32_t width,
+                         uint32_t height, float x, float y, float w, float h);
 
   // Writes the drawing into the page and releases the overlay; the bridge status (0 or 8). Later
   // calls draw nothing and answer 0.

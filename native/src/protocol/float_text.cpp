@@ -60,12 +60,20 @@ std::string fixed_text(float value, int decimals) {
   return buf;
 }
 
-std::string shortest_text(float value) {
+namespace {
+
+template <class F>
+std::string shortest_of(F value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
   char buf[64];
   auto res = std::to_chars(buf, buf + sizeof buf, value);
   return std::string(buf, res.ptr);
 }
+
+}  // namespace
+
+std::string shortest_text(float value) { return shortest_of(value); }
+std::string shortest_double_text(double value) { return shortest_of(value); }
 
 }  // namespace kv

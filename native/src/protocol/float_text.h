@@ -17,5 +17,7 @@ std::string fixed_text(float value, int decimals);
 
 // Shortest text that reads back as the same float ("3", "0.1", "inf", "NaN").
 std::string shortest_text(float value);
+// The same for a 64-bit float ("1", "83.33333333333333").
+std::string shortest_double_text(double value);
 
 }  // namespace kv

@@ -1,0 +1,17 @@
+// Horizontal strips of a stamp, drawn and compressed on parallel workers.
+#pragma once
+
+#include <vector>
+
+namespace kv {
+
+struct StampStrip {
+  int y0, y1;  // rows [y0, y1)
+};
+
+// Strips covering rows 0..height in order: about `per_worker` per processor, at least 32 rows
+// each. Drawing repeats every path's set-up per strip, so it takes one per processor;
+// compression has no such cost and balances better with two.
+std::vector<StampStrip> stamp_strips(int height, int per_worker);
+
+}  // namespace kv
