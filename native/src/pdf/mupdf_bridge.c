@@ -100,13 +100,6 @@ int32_t mupdf_get_page_count(bridge_context *ctx, bridge_document *doc) {
   return count;
 }
 
-/* MuPDF 1.21 refuses a negative number only deep in its page-tree walk, after shifting it (-1 is
- * reported as "cannot find page 0"); refuse it here so the rule does not rest on that. */
-static fz_page *load_page(fz_context *fz, fz_document *document, int32_t page) {
-  if (page < 0) fz_throw(fz, FZ_ERROR_GENERIC, "invalid page number: %d", page);
-  return fz_load_page(fz, document, page);
-}
-
 int mupdf_get_page_bounds(bridge_context *ctx, bridge_document *doc, int32_t page, float *x0, float *y0,
                           float *x1, float *y1) {
   if (!ctx || !doc || !doc->document || !x0 || !y0 || !x1 || !y1) return 0;
@@ -116,7 +109,7 @@ int mupdf_get_page_bounds(bridge_context *ctx, bridge_document *doc, int32_t pag
   fz_var(r);
   fz_var(p);
   fz_try(fz) {
-    p = load_page(fz, doc->document, page);
+    p = bridge_load_page(fz, doc->document, page);
     r = fz_bound_page(fz, p);
   }
   fz_always(fz) fz_drop_page(fz, p);
@@ -143,7 +136,7 @@ static fz_display_list *build_display_list(fz_context *fz, fz_document *document
   fz_var(dev);
   fz_var(list);
   fz_try(fz) {
-    p = load_page(fz, document, page);
+    p = bridge_load_page(fz, document, page);
     fz_rect r = fz_bound_page(fz, p);
     bounds[0] = r.x0;
     bounds[1] = r.y0;
@@ -226,22 +219,6 @@ int32_t mupdf_debug_cached_list_page(bridge_document *doc, int32_t slot) {
 }
 
 /* ---- rendering ---- */
-
-/* extent * zoom + 0.5 in float, truncated; NaN counts as 0 and out-of-range values saturate, so a
- * zoom like 1e50 is refused instead of overflowing. */
-static int32_t pixel_extent(float extent, float zoom) {
-  float scaled = extent * zoom;
-  float v = scaled + 0.5f;
-  if (isnan(v)) return 0;
-  if (v >= 2147483648.0f) return INT32_MAX;
-  if (v <= -2147483648.0f) return INT32_MIN;
-  return (int32_t)v;
-}
-
-static int size_in_range(int32_t w, int32_t h) {
-  return w >= 1 && w <= MUPDF_MAX_RENDER_SIDE && h >= 1 && h <= MUPDF_MAX_RENDER_SIDE &&
-         (int64_t)w * h <= MUPDF_MAX_RENDER_PIXELS;
-}
 
 /* A failure never replaces a code already reported (a 9 set before MuPDF was unwound). */
 static void fail(int *status) {
@@ -326,13 +303,11 @@ static uint8_t *encode_png(fz_context *fz, fz_pixmap *pix, size_t *length) {
   return out;
 }
 
-static int usable(bridge_context *ctx, bridge_document *doc) { return ctx && doc && doc->document; }
-
 uint8_t *mupdf_render_page_rgba_into(bridge_context *ctx, bridge_document *doc, int32_t page, int32_t *width,
                                      int32_t *height, int32_t *stride, int *status, float zoom, mupdf_pixel_sink sink,
                                      void *user) {
   if (!status) return NULL;
-  if (!usable(ctx, doc) || !width || !height || !stride || !sink) {
+  if (!bridge_usable(ctx, doc) || !width || !height || !stride || !sink) {
     fail(status);
     return NULL;
   }
@@ -343,8 +318,8 @@ uint8_t *mupdf_render_page_rgba_into(bridge_context *ctx, bridge_document *doc, 
     float b[4];
     fz_display_list *list = cached_list(fz, doc, page, b);
     if (!list) fz_throw(fz, FZ_ERROR_GENERIC, "Failed to build display list");
-    int32_t w = pixel_extent(b[2] - b[0], zoom), h = pixel_extent(b[3] - b[1], zoom);
-    if (!size_in_range(w, h)) {
+    int32_t w = bridge_pixel_extent(b[2] - b[0], zoom), h = bridge_pixel_extent(b[3] - b[1], zoom);
+    if (!bridge_size_in_range(w, h)) {
       *status = MUPDF_ERR_SIZE;
       fz_throw(fz, FZ_ERROR_GENERIC, "Pixmap dimensions exceed maximum");
     }
@@ -363,12 +338,12 @@ uint8_t *mupdf_render_tile_rgba_into(bridge_context *ctx, bridge_document *doc, 
                                      int32_t *height, int32_t *stride, int *status, float zoom, float x, float y,
                                      float w, float h, mupdf_pixel_sink sink, void *user) {
   if (!status) return NULL;
-  int32_t pw = pixel_extent(w, zoom), ph = pixel_extent(h, zoom);
-  if (!size_in_range(pw, ph)) {
+  int32_t pw = bridge_pixel_extent(w, zoom), ph = bridge_pixel_extent(h, zoom);
+  if (!bridge_size_in_range(pw, ph)) {
     *status = MUPDF_ERR_SIZE;
     return NULL;
   }
-  if (!usable(ctx, doc) || !width || !height || !stride || !sink) {
+  if (!bridge_usable(ctx, doc) || !width || !height || !stride || !sink) {
     fail(status);
     return NULL;
   }
@@ -410,7 +385,7 @@ uint8_t *mupdf_render_tile_to_rgba(bridge_context *ctx, bridge_document *doc, in
 uint8_t *mupdf_render_page_to_png(bridge_context *ctx, bridge_document *doc, int32_t page, size_t *length,
                                   int *status, float zoom) {
   if (!status) return NULL;
-  if (!usable(ctx, doc) || !length) {
+  if (!bridge_usable(ctx, doc) || !length) {
     fail(status);
     return NULL;
   }
@@ -423,11 +398,11 @@ uint8_t *mupdf_render_page_to_png(bridge_context *ctx, bridge_document *doc, int
   fz_var(pix);
   fz_var(out);
   fz_try(fz) {
-    p = load_page(fz, doc->document, page);
+    p = bridge_load_page(fz, doc->document, page);
     fz_rect r = fz_bound_page(fz, p);
     fz_drop_page(fz, p);
     p = NULL;
-    if (!size_in_range(pixel_extent(r.x1 - r.x0, zoom), pixel_extent(r.y1 - r.y0, zoom))) {
+    if (!bridge_size_in_range(bridge_pixel_extent(r.x1 - r.x0, zoom), bridge_pixel_extent(r.y1 - r.y0, zoom))) {
       *status = MUPDF_ERR_SIZE;
       fz_throw(fz, FZ_ERROR_GENERIC, "Pixmap dimensions exceed maximum");
     }
@@ -450,12 +425,12 @@ uint8_t *mupdf_render_page_to_png(bridge_context *ctx, bridge_document *doc, int
 uint8_t *mupdf_render_tile_to_png(bridge_context *ctx, bridge_document *doc, int32_t page, size_t *length,
                                   int *status, float zoom, float x, float y, float w, float h) {
   if (!status) return NULL;
-  int32_t pw = pixel_extent(w, zoom), ph = pixel_extent(h, zoom);
-  if (!size_in_range(pw, ph)) {
+  int32_t pw = bridge_pixel_extent(w, zoom), ph = bridge_pixel_extent(h, zoom);
+  if (!bridge_size_in_range(pw, ph)) {
     *status = MUPDF_ERR_SIZE;
     return NULL;
   }
-  if (!usable(ctx, doc) || !length) {
+  if (!bridge_usable(ctx, doc) || !length) {
     fail(status);
     return NULL;
   }
@@ -472,7 +447,7 @@ uint8_t *mupdf_render_tile_to_png(bridge_context *ctx, bridge_document *doc, int
   fz_try(fz) {
     pix = white_pixmap(fz, pw, ph, 0);
     dev = fz_new_draw_device(fz, fz_identity, pix);
-    p = load_page(fz, doc->document, page);
+    p = bridge_load_page(fz, doc->document, page);
     fz_run_page(fz, p, dev, placement(zoom, x, y), NULL);
     fz_close_device(fz, dev);
     out = encode_png(fz, pix, &n);

@@ -3,6 +3,7 @@
 #ifndef KORVANEL_MUPDF_BRIDGE_INTERNAL_H
 #define KORVANEL_MUPDF_BRIDGE_INTERNAL_H
 
+#include <math.h>
 #include <pthread.h>
 #include <stdint.h>
 
@@ -29,5 +30,32 @@ struct bridge_document {
   int32_t count; /* slots 0..count-1 are used, in the order they were first filled */
   pthread_mutex_t lock;
 };
+
+/* Helpers shared by the bridge's C files. */
+
+static inline int bridge_usable(bridge_context *ctx, bridge_document *doc) { return ctx && doc && doc->document; }
+
+/* MuPDF 1.21 refuses a negative number only deep in its page-tree walk, after shifting it (-1 is
+ * reported as "cannot find page 0"); refuse it here so the rule does not rest on that. Throws. */
+static inline fz_page *bridge_load_page(fz_context *fz, fz_document *document, int32_t page) {
+  if (page < 0) fz_throw(fz, FZ_ERROR_GENERIC, "invalid page number: %d", page);
+  return fz_load_page(fz, document, page);
+}
+
+/* extent * zoom + 0.5 in float, truncated; NaN counts as 0 and out-of-range values saturate, so a
+ * zoom like 1e50 is refused instead of overflowing. */
+static inline int32_t bridge_pixel_extent(float extent, float zoom) {
+  float v = extent * zoom + 0.5f;
+  if (isnan(v)) return 0;
+  if (v >= 2147483648.0f) return INT32_MAX;
+  if (v <= -2147483648.0f) return INT32_MIN;
+  return (int32_t)v;
+}
+
+/* Each side 1..16384 pixels and at most 32,000,000 pixels in all. */
+static inline int bridge_size_in_range(int32_t w, int32_t h) {
+  return w >= 1 && w <= MUPDF_MAX_RENDER_SIDE && h >= 1 && h <= MUPDF_MAX_RENDER_SIDE &&
+         (int64_t)w * h <= MUPDF_MAX_RENDER_PIXELS;
+}
 
 #endif

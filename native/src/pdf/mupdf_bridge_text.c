@@ -9,17 +9,9 @@
 
 #include "pdf/mupdf_bridge_internal.h"
 
-/* A negative number is refused here rather than deep in MuPDF's page-tree walk. */
-static fz_page *load_page(fz_context *fz, fz_document *document, int32_t page) {
-  if (page < 0) fz_throw(fz, FZ_ERROR_GENERIC, "invalid page number: %d", page);
-  return fz_load_page(fz, document, page);
-}
-
-static int usable(bridge_context *ctx, bridge_document *doc) { return ctx && doc && doc->document; }
-
 /* The page's structured text (no flags); the page itself is dropped before returning. */
 static fz_stext_page *new_page_stext(fz_context *fz, fz_document *document, int32_t page) {
-  fz_page *p = load_page(fz, document, page);
+  fz_page *p = bridge_load_page(fz, document, page);
   fz_stext_page *stext = NULL;
   fz_stext_options options = {0};
   fz_try(fz) stext = fz_new_stext_page_from_page(fz, p, &options);
@@ -55,7 +47,7 @@ char *mupdf_extract_page_text_counted(bridge_context *ctx, bridge_document *doc,
                                       int *out_chars) {
   if (out_len) *out_len = 0;
   if (out_chars) *out_chars = -1;
-  if (!usable(ctx, doc) || !out_len) return NULL;
+  if (!bridge_usable(ctx, doc) || !out_len) return NULL;
   fz_context *fz = ctx->ctx;
   fz_stext_page *stext = NULL;
   fz_buffer *buf = NULL;
@@ -97,7 +89,7 @@ char *mupdf_extract_text_in_region(bridge_context *ctx, bridge_document *doc, in
                                    float x, float y, float w, float h, int *out_inside) {
   if (out_len) *out_len = 0;
   if (out_inside) *out_inside = 0;
-  if (!usable(ctx, doc) || !out_len || !out_inside) return NULL;
+  if (!bridge_usable(ctx, doc) || !out_len || !out_inside) return NULL;
   fz_context *fz = ctx->ctx;
   const float x1 = x + w, y1 = y + h;
   fz_stext_page *stext = NULL;
@@ -148,7 +140,7 @@ char *mupdf_extract_text_in_region(bridge_context *ctx, bridge_document *doc, in
 void mupdf_free_text(char *text) { free(text); }
 
 int mupdf_get_page_text_chars(bridge_context *ctx, bridge_document *doc, int32_t page, PageTextChar **out) {
-  if (!usable(ctx, doc) || !out) return 0;
+  if (!bridge_usable(ctx, doc) || !out) return 0;
   *out = NULL;
   fz_context *fz = ctx->ctx;
   fz_stext_page *stext = NULL;
@@ -254,7 +246,7 @@ static void flatten_outline(fz_context *fz, fz_outline *first, bridge_outline_en
 }
 
 int mupdf_get_outline(bridge_context *ctx, bridge_document *doc, bridge_outline_entry **out) {
-  if (!usable(ctx, doc) || !out) return 0;
+  if (!bridge_usable(ctx, doc) || !out) return 0;
   *out = NULL;
   fz_context *fz = ctx->ctx;
   fz_outline *outline = NULL;
@@ -291,7 +283,7 @@ void mupdf_free_outline_entries(bridge_outline_entry *entries, int count) {
 /* ---- metadata ---- */
 
 char *mupdf_lookup_metadata(bridge_context *ctx, bridge_document *doc, const char *key) {
-  if (!usable(ctx, doc) || !key) return NULL;
+  if (!bridge_usable(ctx, doc) || !key) return NULL;
   fz_context *fz = ctx->ctx;
   char *out = NULL;
   fz_var(out);
@@ -315,22 +307,14 @@ char *mupdf_lookup_metadata(bridge_context *ctx, bridge_document *doc, const cha
 
 /* ---- grey renders for OCR ---- */
 
-static int32_t pixel_extent(float points, float scale) {
-  float v = points * scale + 0.5f;
-  if (!(v >= 0.0f)) return 0; /* NaN or negative */
-  if (v > 1e9f) return INT32_MAX;
-  return (int32_t)v;
-}
-
 uint8_t *mupdf_render_region_gray(bridge_context *ctx, bridge_document *doc, int32_t page, float x0, float y0,
                                   float x1, float y1, float scale, int32_t *width, int32_t *height,
                                   int32_t *stride, int *status) {
   if (!status) return NULL;
   *status = MUPDF_ERR_RENDER;
-  if (!usable(ctx, doc) || !width || !height || !stride) return NULL;
-  const int32_t w = pixel_extent(x1 - x0, scale), h = pixel_extent(y1 - y0, scale);
-  if (!isfinite(x0) || !isfinite(y0) || w < 1 || h < 1 || w > MUPDF_MAX_RENDER_SIDE || h > MUPDF_MAX_RENDER_SIDE ||
-      (int64_t)w * h > MUPDF_MAX_RENDER_PIXELS) {
+  if (!bridge_usable(ctx, doc) || !width || !height || !stride) return NULL;
+  const int32_t w = bridge_pixel_extent(x1 - x0, scale), h = bridge_pixel_extent(y1 - y0, scale);
+  if (!isfinite(x0) || !isfinite(y0) || !bridge_size_in_range(w, h)) {
     *status = MUPDF_ERR_SIZE;
     return NULL;
   }
@@ -344,7 +328,7 @@ uint8_t *mupdf_render_region_gray(bridge_context *ctx, bridge_document *doc, int
   fz_var(dev);
   fz_var(out);
   fz_try(fz) {
-    p = load_page(fz, doc->document, page);
+    p = bridge_load_page(fz, doc->document, page);
     pix = fz_new_pixmap_with_bbox(fz, fz_device_gray(fz), fz_make_irect(0, 0, w, h), NULL, 0);
     fz_clear_pixmap_with_value(fz, pix, 255);
     dev = fz_new_draw_device(fz, fz_identity, pix);
