@@ -32,7 +32,8 @@ AppResult<int32_t> open_file(AppState& state, const std::shared_ptr<AppHandle>& 
   {
     auto docs = state.documents.write();
     if (docs.poisoned()) return unexpected(AppError::state_lock());
-    (*docs)[id] = std::move(*doc);  // a replaced document closes here, under the write lock
+    // A replaced document closes here, or when the last command still using it ends.
+    (*docs)[id] = std::move(*doc);
   }
   setup_file_watcher(state, canonical_text, id, app);
   return page_count;
@@ -46,7 +47,7 @@ AppResult<bool> reopen_file(AppState& state, const std::string& id, const std::s
     if (docs.poisoned()) return unexpected(AppError::state_lock());
     auto it = docs->find(id);
     if (it == docs->end() || it->second->path() != path) return false;
-    it->second = std::move(*doc);  // the old document closes here, under the write lock
+    it->second = std::move(*doc);  // the old document closes once no command uses it
   }
   // Renders insert into the caches under the documents read lock, so after the swap no image
   // of the old file can arrive here any more.
