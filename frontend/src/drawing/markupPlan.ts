@@ -5,7 +5,7 @@ import { buildLegendItems, measuredQuantityText } from './legendItems';
 import type { QuantityText } from './legendItems';
 import { planLegend } from './legendPlan';
 import { planLine } from './linePlan';
-import type { DrawContext, MarkupPlan, MarkupSelection } from './plan';
+import type { DrawContext, DrawOp, LabelPlan, MarkupPlan, MarkupSelection } from './plan';
 import { markupZ } from './zOrder';
 
 /**
@@ -19,20 +19,28 @@ export function planMarkup(
   pageMarkups: readonly MarkupData[] = [],
   quantityText: QuantityText = measuredQuantityText,
 ): MarkupPlan {
-  const base = { id: markup.id, z: markupZ(markup.type) };
-  if (markup.properties.hidden === true) return { ...base, visible: false, ops: [], labels: [] };
-  const parts = (() => {
-    switch (markup.type) {
-      case 'count':
-        return planCount(markup, selection, ctx);
-      case 'area':
-      case 'highlight':
-        return planArea(markup, selection, ctx);
-      case 'legend':
-        return planLegend(markup, selection, ctx, buildLegendItems(pageMarkups, ctx.pixelsPerFoot, quantityText));
-      default:
-        return planLine(markup, selection, ctx);
-    }
-  })();
-  return { ...base, visible: true, ops: parts.ops, labels: parts.labels };
+  const z = markupZ(markup.type);
+  if (markup.properties.hidden === true) return { id: markup.id, z, visible: false, ops: [], labels: [] };
+  const parts = planByType(markup, selection, ctx, pageMarkups, quantityText);
+  return { id: markup.id, z, visible: true, ops: parts.ops, labels: parts.labels };
+}
+
+function planByType(
+  markup: MarkupData,
+  selection: MarkupSelection,
+  ctx: DrawContext,
+  pageMarkups: readonly MarkupData[],
+  quantityText: QuantityText,
+): { ops: DrawOp[]; labels: LabelPlan[] } {
+  switch (markup.type) {
+    case 'count':
+      return planCount(markup, selection, ctx);
+    case 'area':
+    case 'highlight':
+      return planArea(markup, selection, ctx);
+    case 'legend':
+      return planLegend(markup, selection, ctx, buildLegendItems(pageMarkups, ctx.pixelsPerFoot, quantityText));
+    default:
+      return planLine(markup, selection, ctx);
+  }
 }
