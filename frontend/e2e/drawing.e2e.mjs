@@ -88,6 +88,8 @@ try {
     out.autoCount = d.pixel(330, 260);
     d.autoCount([]);
     out.autoCountGone = d.pixel(330, 260);
+    d.draw({ id: "area", type: "area", pageId: "p", paths: [sq(20, 20, 108)], properties: { color: "#0000ff", alpha: 1, hidden: true } });
+    out.hiddenArea = { label: d.label("area-0"), fill: d.pixel(30, 100) };
     out.helloWidth = d.measure("Hello", 100);
     return out;
   });
@@ -114,6 +116,7 @@ try {
   check("auto-count overlay removed without candidates", near(r.autoCountGone, [255, 255, 255]), JSON.stringify(r.autoCountGone));
   // Arial's advances for H, e, l, l, o at 100 px: 72.2 + 55.6 + 22.2 + 22.2 + 55.6
   check("labels use a face with Arial's metrics", Math.abs(r.helloWidth - 227.8) < 1.5, `width ${r.helloWidth}`);
+  check("a hidden area takes its label with it", r.hiddenArea.label?.visible === false && near(r.hiddenArea.fill, [255, 255, 255]), JSON.stringify(r.hiddenArea));
   check("no page errors", errors.length === 0, errors.join(" | "));
 } catch (e) {
   check("run", false, e?.stack ?? String(e));

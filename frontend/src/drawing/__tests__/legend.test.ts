@@ -62,3 +62,18 @@ describe('planLegend', () => {
     expect(plan.labels.map((l) => l.key)).toEqual(['g-names', 'g-vals']);
   });
 });
+
+describe('legend colours', () => {
+  const box = markup('legend', [square(0, 0, 300)], { backgroundColor: 'white', alpha: 0.01 }, 'g');
+  it.each([
+    ['light, not selected', false, false, { border: 0x000000, text: 0x000000 }],
+    ['dark, not selected', true, false, { border: 0xffffff, text: 0xffffff }],
+    ['selected', false, true, { border: 0x2563eb, text: 0x000000 }],
+  ])('%s', (_, dark, selected, want) => {
+    const plan = planLegend(box, { selected, pointIndices: [], shapeIndices: [] }, ctx({ dark }), []);
+    const background = plan.ops[0];
+    expect(background).toMatchObject({ kind: 'rect', fill: { color: 0xffffff, alpha: 0.1 }, stroke: { color: want.border } });
+    expect(plan.labels[0].color).toBe(want.text);
+    expect(plan.ops.filter((op) => op.kind === 'rect')).toHaveLength(selected ? 9 : 1);
+  });
+});
