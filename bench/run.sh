@@ -157,3 +157,6 @@ read -r export_ms peak100 export10_ms peak10 output_mb <<<"$export_figures"
 ratio=$(awk -v a="$export_ms" -v b="$copy_ms" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }')
 echo "export 100 pages: ${export_ms} ms (${output_mb} MB written), qpdf page copy ${copy_ms} ms, ratio ${ratio}x (goal <= 4x)"
 echo "peak memory: ${peak10} MB after 10 pages (${export10_ms} ms), ${peak100} MB after 100 (goal: bounded by one page's stamp)"
+
+echo "== (k) markup drawing plans: every markup of a 2,000-markup page, as after a zoom change (no baseline; goal well under one 16 ms frame)"
+(cd "$(dirname "$0")/../frontend" && npx --offline vitest bench --run src/drawing 2>&1 | grep -E "name|2,000" | sed 's/\x1b\[[0-9;]*m//g')

@@ -19,3 +19,8 @@ add_test(NAME e2e.shell_second_launch
 set_tests_properties(e2e.devhost e2e.shell_webdriver e2e.shell_second_launch PROPERTIES TIMEOUT 240)
 # Both shell tests start an X server: one at a time.
 set_tests_properties(e2e.shell_webdriver e2e.shell_second_launch PROPERTIES RESOURCE_LOCK x_display)
+# The markup layer on a bare PixiJS stage in headless Chromium (a demo page built for the test).
+add_test(NAME e2e.drawing_layer
+  COMMAND ${NODE} e2e/drawing.e2e.mjs ${CMAKE_BINARY_DIR}/drawing-demo
+  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+set_tests_properties(e2e.drawing_layer PROPERTIES TIMEOUT 120)
