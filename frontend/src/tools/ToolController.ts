@@ -72,6 +72,7 @@ function measuresNothingYet(markup: MarkupData): boolean {
 export class ToolController {
   private readonly run: ToolRun;
   private tool: ActiveTool;
+  private page: string;
   private machine: RunningMachine | null;
   private cutout: PlacingState = IDLE;
   private calibration: PlacingState = IDLE;
@@ -81,6 +82,7 @@ export class ToolController {
   constructor(private readonly host: ToolHost) {
     this.run = new ToolRun(host);
     this.tool = host.snapshot().activeTool;
+    this.page = host.snapshot().currentPageId;
     this.machine = this.machineFor(this.tool);
   }
 
@@ -180,7 +182,7 @@ export class ToolController {
     });
   }
 
-  /** Catches up with the store's active tool; the canvas calls it when activeTool changes. */
+  /** Catches up with the store's active tool and page; the canvas calls it when either changes. */
   toolChanged(): void {
     this.step(() => undefined);
   }
@@ -212,6 +214,7 @@ export class ToolController {
   private syncTool(): void {
     const snap = this.host.snapshot();
     if (!snap.isCalibrating && this.calibration.phase !== 'idle') this.calibration = IDLE;
+    if (snap.currentPageId !== this.page) this.pageChanged(snap.currentPageId);
     const next = snap.activeTool;
     const previous = this.tool;
     if (next === previous) return;
@@ -229,6 +232,14 @@ export class ToolController {
     }
     this.resetShapes();
     this.machine = this.machineFor(next);
+  }
+
+  /** Points clicked on one page mean nothing on another; the active markup is settled at the next press. */
+  private pageChanged(page: string): void {
+    this.page = page;
+    this.calibration = IDLE;
+    this.region = regionDrag.initial;
+    if (this.isDrawing()) this.resetShapes();
   }
 
   private resetShapes(): void {

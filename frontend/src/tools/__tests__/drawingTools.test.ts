@@ -249,3 +249,56 @@ describe('new markups', () => {
     expect(c.store.ui.toolDefaults.segment.value).toBe(0);
   });
 });
+
+describe('page changes', () => {
+  it('drop the points in progress; the polygon on the new page starts afresh', () => {
+    const c = new Canvas();
+    c.pick('area');
+    c.clicks([[0, 0], [100, 0]]);
+    c.store.ui.currentPageId = 'doc:1';
+    c.tools.toolChanged();
+    expect(c.tools.pointsInProgress()).toEqual([]);
+    c.clicks([[500, 500], [600, 500], [600, 600]]);
+    c.key('Enter');
+    expect(c.store.pageMarkups('doc:1')[0].properties.value).toBe(5000);
+    expect(c.store.pageMarkups(PAGE_A)).toEqual([]);
+  });
+});
+
+describe('previews', () => {
+  it('the area tool previews the points and the pointer, a Shift rectangle from one point', () => {
+    const c = new Canvas();
+    c.pick('area');
+    c.click(0, 0);
+    c.router.move({ screen: { x: 50, y: 20 }, button: 0, altKey: false, shiftKey: false });
+    expect(c.store.previews.at(-1)).toEqual({ kind: 'shape', tool: 'area', points: [{ x: 0, y: 0 }, { x: 50, y: 20 }] });
+    c.router.move({ screen: { x: 50, y: 20 }, button: 0, altKey: false, shiftKey: true });
+    expect(c.store.previews.at(-1)).toEqual({
+      kind: 'shape',
+      tool: 'area',
+      points: [{ x: 0, y: 0 }, { x: 50, y: 0 }, { x: 50, y: 20 }, { x: 0, y: 20 }, { x: 0, y: 0 }],
+    });
+  });
+
+  it.each([
+    ['calibration line', { isCalibrating: true }, 'select', { kind: 'line', from: { x: 0, y: 0 }, to: { x: 30, y: 40 }, width: 2, color: 0x3b82f6 }],
+    ['region', { isBatchRenameActive: true }, 'select', { kind: 'rect', from: { x: 0, y: 0 }, to: { x: 30, y: 40 }, fill: 0x10b981, fillAlpha: 0.2, stroke: 0x10b981, strokeWidth: 2 }],
+    ['highlight', {}, 'highlight', { kind: 'rect', from: { x: 0, y: 0 }, to: { x: 30, y: 40 }, fill: 0xffff00, fillAlpha: 0.5, stroke: 0xffff00, strokeWidth: 1 }],
+  ] as const)('the %s while dragging', (_what, ui, tool, preview) => {
+    const c = new Canvas();
+    c.pick(tool);
+    c.store.ui = { ...c.store.ui, ...ui };
+    const at = (x: number, y: number) => ({ screen: { x, y }, button: 0, altKey: false, shiftKey: false });
+    c.router.down(at(0, 0));
+    c.router.move(at(30, 40));
+    expect(c.store.previews.at(-1)).toEqual(preview);
+  });
+
+  it('a highlight drag cut short by a tool change leaves no markup', () => {
+    const c = new Canvas();
+    c.pick('highlight');
+    c.router.down({ screen: { x: 0, y: 0 }, button: 0, altKey: false, shiftKey: false });
+    c.pick('select');
+    expect(c.store.all()).toEqual([]);
+  });
+});

@@ -30,6 +30,8 @@ export const highlightTool: ToolMachine<HighlightState> = {
       kind: 'addMarkup',
       markup: { id: markupId, type: 'highlight', paths: [], properties: structuredClone(snap.toolDefaults.highlight), pageId: snap.currentPageId },
     });
+    // Held as the run's markup, so that a run ended mid-drag takes the empty highlight with it.
+    run.adopt(markupId);
     return { phase: 'dragging', markupId, start: event.raw };
   },
   move(state, event, run) {
@@ -43,6 +45,7 @@ export const highlightTool: ToolMachine<HighlightState> = {
   release(state, event, run) {
     if (state.phase !== 'dragging') return { state, handled: false };
     run.host.showPreview(null);
+    run.adopt(null);
     if (distance(state.start, event.raw) < MIN_HIGHLIGHT_DRAG_PX / event.viewScale) {
       run.request({ kind: 'deleteMarkup', id: state.markupId });
       return { state: IDLE, handled: true };
