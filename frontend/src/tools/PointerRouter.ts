@@ -85,9 +85,11 @@ export class PointerRouter {
   /** Returns the point the drawing tools use: the snapped vertex or the pointer's world point. */
   move(input: PointerInput): Point {
     const world = this.view.toWorld(input.screen);
-    if (this.handlers.pan.move(input.screen)) return world;
-    if (this.handlers.compare?.move(world)) return world;
-    if (this.handlers.select?.move(world, input)) return world;
+    if (this.handlers.pan.move(input.screen) || this.handlers.compare?.move(world) || this.handlers.select?.move(world, input)) {
+      // A snap target found before a pan or an edit no longer lies under the pointer.
+      this.snapped = null;
+      return world;
+    }
     if (this.tools.isRegionDragging()) this.tools.moveRegion(world);
     const point = this.updateSnap(world, input.shiftKey);
     this.tools.moveTool(this.pointer(point, world, input));

@@ -136,3 +136,17 @@ describe('choosing tools', () => {
     expect(startCutoutChange('a1')).toEqual({ state: { cutoutParentId: 'a1', isCuttingOut: true, activeTool: 'area' }, selection: ['a1'] });
   });
 });
+
+describe('recording and the value rule', () => {
+  it('a continuation copy whose first segment measures nothing goes, and recording stops', () => {
+    const c = new Canvas();
+    c.store.add({ id: 'seg', type: 'segment', pageId: PAGE_A, paths: [[{ x: 0, y: 0 }, { x: 100, y: 0 }]], properties: { value: 100 } });
+    c.store.apply(continueRecordingChange(c.store.ui, c.store.markups, PAGE_A, 'seg')!);
+    c.tools.toolChanged();
+    c.store.ui.currentPageId = PAGE_B;
+    c.clicks([[500, 500], [500, 500]]);
+    expect(c.store.pageMarkups(PAGE_B)).toEqual([]);
+    expect(c.store.ui.recordingMarkupId).toBeNull();
+    expect(c.store.findMarkup('seg')?.properties.value).toBe(100);
+  });
+});

@@ -1,6 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import type { MarkupData } from '../../markups/types';
-import { Canvas, PAGE_A, square } from './fakeHost';
+import { PointerRouter } from '../PointerRouter';
+import { ToolController } from '../ToolController';
+import { setActiveToolChange } from '../toolSelection';
+import { Canvas, FakeStore, PAGE_A, square } from './fakeHost';
 
 const corner = (id: string, type: MarkupData['type'], x: number, y: number): MarkupData => ({
   id,
@@ -170,5 +173,55 @@ describe('keys on the canvas', () => {
     c.store.ui.readOnly = readOnly;
     c.router.doubleClick();
     expect(c.ofType('area')[0].paths).toHaveLength(rings);
+  });
+});
+
+describe('the select tool and panning come first', () => {
+  function withHandlers(selectTakes: boolean) {
+    const store = new FakeStore();
+    const tools = new ToolController(store);
+    const log: string[] = [];
+    let panning = false;
+    const router = new PointerRouter(store, tools, { toWorld: (p) => ({ x: p.x * 2, y: p.y * 2 }), scale: () => 0.5 }, {
+      pan: {
+        start: () => void (panning = true),
+        move: () => panning,
+        end: () => {
+          const was = panning;
+          panning = false;
+          return was;
+        },
+      },
+      select: {
+        press: (world) => (log.push(`press ${world.x}`), selectTakes),
+        move: () => false,
+        release: (world) => (log.push(`release ${world.x}`), selectTakes),
+      },
+    });
+    store.apply(setActiveToolChange(store.ui, 'count', store.project, PAGE_A));
+    tools.toolChanged();
+    return { store, router, log };
+  }
+  const at = (x: number, button = 0) => ({ screen: { x, y: 0 }, button, altKey: false, shiftKey: false });
+
+  it.each([
+    ['takes a press on a handle: the tool adds nothing', true, 0],
+    ['passes: the count gets the world point', false, 1],
+  ])('select %s', (_what, takes, counted) => {
+    const { store, router, log } = withHandlers(takes);
+    router.down(at(50));
+    router.up(at(50));
+    expect(store.all().filter((m) => m.type === 'count')).toHaveLength(counted);
+    if (counted) expect(store.all()[0].paths[0]).toEqual([{ x: 100, y: 0 }]);
+    expect(log).toEqual(['press 100', 'release 100']);
+  });
+
+  it('a pan takes the move and the release', () => {
+    const { store, router, log } = withHandlers(false);
+    router.down(at(50, 1));
+    expect(router.move(at(60, 1))).toEqual({ x: 120, y: 0 });
+    router.up(at(60, 1));
+    expect(log).toEqual([]);
+    expect(store.all()).toEqual([]);
   });
 });
