@@ -214,6 +214,10 @@ export class ToolController {
   private syncTool(): void {
     const snap = this.host.snapshot();
     if (!snap.isCalibrating && this.calibration.phase !== 'idle') this.calibration = IDLE;
+    if (!snap.isCuttingOut && this.cutout.phase !== 'idle') {
+      this.cutout = IDLE;
+      this.host.showPreview(null);
+    }
     if (snap.currentPageId !== this.page) this.pageChanged(snap.currentPageId);
     const next = snap.activeTool;
     const previous = this.tool;

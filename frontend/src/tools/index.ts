@@ -28,3 +28,4 @@ export type {
   ToolRequest,
   ToolSnapshot,
 } from './types';
+export { monochromeToggleTooltip, snapToggleTooltip, TOP_BAR_TEXTS } from './topBarTexts';

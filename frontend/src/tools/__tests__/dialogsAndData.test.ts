@@ -5,6 +5,7 @@ import { legendToggleRequest } from '../legendToggle';
 import { noteCloseRequests, noteKeyAction, noteSubmitRequests } from '../noteDialog';
 import { findSnapPoint } from '../snap';
 import { TOOL_BUTTONS, toolForHotkey } from '../toolList';
+import { monochromeToggleTooltip, snapToggleTooltip } from '../topBarTexts';
 import { Canvas, PAGE_A } from './fakeHost';
 
 const note = (text?: string): MarkupData => ({
@@ -70,6 +71,17 @@ describe('tool list', () => {
     ['6', null],
   ])('key %s picks %s', (key, tool) => {
     expect(toolForHotkey(key)).toBe(tool);
+  });
+});
+
+describe('toggle tooltips', () => {
+  it.each([
+    [snapToggleTooltip, true, 'Snap to point: ON (S)'],
+    [snapToggleTooltip, false, 'Snap to point: OFF (S)'],
+    [monochromeToggleTooltip, true, 'Monochrome PDF: ON (M)'],
+    [monochromeToggleTooltip, false, 'Monochrome PDF: OFF (M)'],
+  ])('%o %s', (tooltip, on, text) => {
+    expect(tooltip(on)).toBe(text);
   });
 });
 

@@ -1,6 +1,16 @@
 import { describe, expect, it } from 'vitest';
 import { Canvas, PAGE_A, square } from './fakeHost';
 
+/** A 100 by 100 area with a cut-out begun from its context menu. */
+function cuttingOutOfSquare(): Canvas {
+  const c = new Canvas();
+  c.pick('area');
+  c.clicks(square(0, 0, 100));
+  c.key('Enter');
+  c.store.ui = { ...c.store.ui, cutoutParentId: c.ofType('area')[0].id, isCuttingOut: true };
+  return c;
+}
+
 describe('area tool', () => {
   function twoPolygons(): Canvas {
     const c = new Canvas();
@@ -84,12 +94,7 @@ describe('area tool', () => {
   });
 
   it('a cut-out subtracts a hole from its parent area', () => {
-    const c = new Canvas();
-    c.pick('area');
-    c.clicks(square(0, 0, 100));
-    c.key('Enter');
-    const parent = c.ofType('area')[0];
-    c.store.ui = { ...c.store.ui, cutoutParentId: parent.id, isCuttingOut: true };
+    const c = cuttingOutOfSquare();
     c.clicks(square(25, 25, 50));
     c.key('Enter');
     const area = c.ofType('area')[0];
@@ -99,11 +104,7 @@ describe('area tool', () => {
   });
 
   it('a cut-out larger than its shell deletes the area', () => {
-    const c = new Canvas();
-    c.pick('area');
-    c.clicks(square(0, 0, 100));
-    c.key('Enter');
-    c.store.ui = { ...c.store.ui, cutoutParentId: c.ofType('area')[0].id, isCuttingOut: true };
+    const c = cuttingOutOfSquare();
     c.clicks(square(-100, -100, 400));
     c.key('Enter');
     expect(c.ofType('area')).toEqual([]);
@@ -300,5 +301,18 @@ describe('previews', () => {
     c.router.down({ screen: { x: 0, y: 0 }, button: 0, altKey: false, shiftKey: false });
     c.pick('select');
     expect(c.store.all()).toEqual([]);
+  });
+});
+
+describe('cut-out ended elsewhere', () => {
+  it('drops its points; the next click draws with the area tool again', () => {
+    const c = cuttingOutOfSquare();
+    c.clicks([[10, 10], [20, 10]]);
+    c.store.ui = { ...c.store.ui, cutoutParentId: null, isCuttingOut: false };
+    c.tools.toolChanged();
+    expect(c.tools.pointsInProgress()).toEqual([]);
+    c.clicks([[500, 500], [600, 500], [600, 600]]);
+    c.key('Enter');
+    expect(c.ofType('area')[0].properties).toMatchObject({ value: 15000, holeIndices: [] });
   });
 });
