@@ -1,0 +1,143 @@
+import type { Point } from '../geometry/types';
+import { autoCountClick } from './autoCountClick';
+import { findSnapPoint, snappingApplies } from './snap';
+import type { ToolController } from './ToolController';
+import type { ToolHost, ToolPointer } from './types';
+
+/** A pointer event on the canvas in screen pixels; `button` 0 is left, 1 middle. */
+export interface PointerInput {
+  screen: Point;
+  button: number;
+  altKey: boolean;
+  shiftKey: boolean;
+}
+
+/** The canvas's view: screen to world through the inverse view transform, and the zoom. */
+export interface ViewTransform {
+  toWorld(screen: Point): Point;
+  /** Screen pixels per world unit. */
+  scale(): number;
+}
+
+/** The parts of the canvas input that other modules own; each says whether it took the event. */
+export interface CanvasInputHandlers {
+  pan: { start(screen: Point): void; move(screen: Point): boolean; end(): boolean };
+  compare?: { press(world: Point): void; move(world: Point): boolean; release(): boolean };
+  /** Handles, vertex edits, and with the select tool selection, moves and box selection. */
+  select?: {
+    press(world: Point, input: PointerInput): boolean;
+    move(world: Point, input: PointerInput): boolean;
+    release(world: Point, input: PointerInput): boolean;
+  };
+}
+
+/** What a key on the canvas did; `preventDefault` when the canvas took it. */
+export interface KeyInput {
+  key: string;
+  ctrlOrMeta: boolean;
+}
+
+/**
+ * Routes the canvas's pointer and key events: panning, comparison, calibration, the panels'
+ * region drags and clicks, the cut-out, the select tool and the drawing tools, in that order.
+ * Keeps the last snap result for the next press.
+ */
+export class PointerRouter {
+  private snapped: Point | null = null;
+
+  constructor(
+    private readonly host: ToolHost,
+    private readonly tools: ToolController,
+    private readonly view: ViewTransform,
+    private readonly handlers: CanvasInputHandlers,
+  ) {}
+
+  /** The remembered snap target, for the cursor's marker; null when the pointer is not on one. */
+  snapTarget(): Point | null {
+    return this.snapped;
+  }
+
+  down(input: PointerInput): void {
+    const snap = this.host.snapshot();
+    const world = this.view.toWorld(input.screen);
+    if (input.button === 1 || (input.button === 0 && input.altKey)) {
+      this.handlers.pan.start(input.screen);
+      return;
+    }
+    if (snap.readOnly || input.button !== 0) return;
+    if (snap.comparing) {
+      this.handlers.compare?.press(world);
+      return;
+    }
+    const event = this.pointer(this.snapped ?? world, world, input);
+    if (snap.isCalibrating) return this.tools.pressCalibration(event);
+    if (snap.isBatchRenameActive) return this.tools.pressRegion('batchRename', world);
+    if (snap.isAutoCountActive) {
+      if (snap.autoCountRegion === null) return this.tools.pressRegion('autoCount', world);
+      this.host.request(autoCountClick(snap.autoCountCandidates, snap.currentPageId, snap.autoCountRegion, world, () => this.host.newId()));
+      return;
+    }
+    if (snap.isCuttingOut) return this.tools.pressCutout(event);
+    if (this.handlers.select?.press(world, input)) return;
+    if (snap.activeTool !== 'select') this.tools.pressTool(event);
+  }
+
+  /** Returns the point the drawing tools use: the snapped vertex or the pointer's world point. */
+  move(input: PointerInput): Point {
+    const world = this.view.toWorld(input.screen);
+    if (this.handlers.pan.move(input.screen) || this.handlers.compare?.move(world) || this.handlers.select?.move(world, input)) {
+      // A snap target found before a pan or an edit no longer lies under the pointer.
+      this.snapped = null;
+      return world;
+    }
+    if (this.tools.isRegionDragging()) this.tools.moveRegion(world);
+    const point = this.updateSnap(world, input.shiftKey);
+    this.tools.moveTool(this.pointer(point, world, input));
+    return point;
+  }
+
+  up(input: PointerInput): void {
+    const world = this.view.toWorld(input.screen);
+    const compareEnded = this.handlers.compare?.release() ?? false;
+    const panEnded = this.handlers.pan.end();
+    if (compareEnded || panEnded || this.host.snapshot().comparing) return;
+    const event = this.pointer(this.snapped ?? world, world, input);
+    if (this.tools.releaseTool(event)) return;
+    if (this.tools.releaseRegion('batchRename', world)) return;
+    if (this.tools.releaseRegion('autoCount', world)) return;
+    this.handlers.select?.release(world, input);
+  }
+
+  /** The pointer left the canvas: no snap target remains. */
+  leave(): void {
+    this.snapped = null;
+  }
+
+  doubleClick(): void {
+    if (!this.host.snapshot().readOnly && this.tools.isDrawing()) this.tools.finish();
+  }
+
+  /** Enter and N finish the shape in progress; Escape and C drop it. True when the key was taken. */
+  key(input: KeyInput): boolean {
+    const key = input.key.length === 1 ? input.key.toUpperCase() : input.key;
+    if ((key === 'Enter' || (key === 'N' && !input.ctrlOrMeta)) && this.tools.isDrawing()) {
+      this.tools.finish();
+      return true;
+    }
+    if (key === 'Escape' || (key === 'C' && !input.ctrlOrMeta)) {
+      this.tools.cancel(key);
+      return true;
+    }
+    return false;
+  }
+
+  private updateSnap(world: Point, shift: boolean): Point {
+    const snap = this.host.snapshot();
+    this.snapped = snappingApplies(snap, shift) ? findSnapPoint(world, this.host.pageMarkups(snap.currentPageId)) : null;
+    return this.snapped ?? world;
+  }
+
+  private pointer(point: Point, raw: Point, input: PointerInput): ToolPointer {
+    return { point, raw, shift: input.shiftKey, viewScale: this.view.scale() };
+  }
+}
