@@ -19,7 +19,7 @@ async function storeWritten(page) {
   await page.evaluate(() => globalThis.__KORVANEL_PERSISTENCE__.whenIdle());
 }
 
-export async function appChecks({ page, check, buildDir, dataDir, tmpDir }) {
+export async function appChecks({ browser, page, appUrl, check, buildDir, dataDir, tmpDir }) {
   // Layout.
   await page.waitForSelector('[data-testid="app-layout"]', { timeout: 20000 });
   const layout = await page.evaluate(() => ({
@@ -135,6 +135,51 @@ export async function appChecks({ page, check, buildDir, dataDir, tmpDir }) {
   });
   check("calibration: 540 units as 10' gives 54 per foot", calibrated.scale.pixelsPerFoot === 54 && calibrated.scale.name === "Custom Calibration" && calibrated.label === "Custom Calibration" && !calibrated.open, JSON.stringify(calibrated));
 
+  // The scale rule: the area tool on a page without a stored scale asks for one first.
+  await page.evaluate(() => {
+    const s = globalThis.__KORVANEL_STORE__.getState();
+    s.setCurrentPageId("e2e:1");
+    s.setActiveTool("area");
+  });
+  await page.waitForSelector('[data-testid="scale-required-dialog"]', { timeout: 5000 });
+  const warning = await page.textContent('[data-testid="scale-required-dialog"] h2');
+  await page.click('[data-testid="scale-required-dialog"] button:has-text("Set Scale")');
+  await page.waitForSelector("text=Please select a scale from the dropdown or use custom calibration.", { timeout: 5000 });
+  const afterWarning = await page.evaluate(() => {
+    const s = globalThis.__KORVANEL_STORE__.getState();
+    return { tool: s.activeTool, ring: !!document.querySelector('[data-testid="scale-selector"].kv-pulse-ring'), open: !!document.querySelector('[data-testid="scale-required-dialog"]') };
+  });
+  check("scale rule: warning, then Set Scale highlights the selector", warning === "Page Scale Required" && afterWarning.tool === "select" && afterWarning.ring && !afterWarning.open, JSON.stringify({ warning, afterWarning }));
+  await page.click('[data-testid="scale-selector"]');
+  await page.click('.kv-scale-menu [role="menuitem"]:has-text("1:50")');
+  const chosen = await page.evaluate(() => {
+    const s = globalThis.__KORVANEL_STORE__.getState();
+    s.setActiveTool("area");
+    return { scale: s.getPageScale("e2e:1").id, tool: globalThis.__KORVANEL_STORE__.getState().activeTool, label: document.querySelector('[data-testid="scale-selector"]')?.textContent };
+  });
+  check("scale selector: a preset applies to the page and frees the tool", chosen.scale === "metric-1-50" && chosen.tool === "area", JSON.stringify(chosen));
+
+  // Deleting an item with sub-items asks first.
+  await page.evaluate(() => {
+    const s = globalThis.__KORVANEL_STORE__.getState();
+    s.addMarkup({ id: "parent", type: "linear", pageId: "e2e:1", paths: [[{ x: 0, y: 0 }, { x: 50, y: 0 }]], properties: { name: "Footing", value: 50, subItems: [{}, {}] } });
+    s.deleteMarkup("parent");
+  });
+  await page.waitForSelector('[data-testid="pending-delete-dialog"]', { timeout: 5000 });
+  const question = await page.textContent('[data-testid="pending-delete-dialog"] p');
+  await page.click('[data-testid="pending-delete-dialog"] button:has-text("Delete All")');
+  const remaining = await page.evaluate(() => globalThis.__KORVANEL_STORE__.getState().currentProject.markups["e2e:1"].length);
+  check(
+    "pending delete: the question names the item and its sub-items; Delete All removes it",
+    question === '"Footing" has 2 sub-item(s). Deleting it will remove all sub-items permanently.' && remaining === 0,
+    `${question} ${remaining}`,
+  );
+
+  // A changed PDF shows the toast even when the cache cannot be dropped.
+  await page.evaluate(() => globalThis.__KORVANEL_SHELL__.emit("pdf-file-changed", "no-such-document"));
+  await page.waitForSelector("text=PDF file updated", { timeout: 5000 });
+  check("pdf-file-changed: toast shown", true);
+
   // A crafted project file whose id would name settings.json as its store file.
   await page.evaluate(() => globalThis.__KORVANEL_SHELL__.invoke("set_setting", { key: "e2e", value: "kept" }));
   const settingsPath = path.join(dataDir, "settings.json");
@@ -154,4 +199,13 @@ export async function appChecks({ page, check, buildDir, dataDir, tmpDir }) {
     Buffer.compare(readFileSync(settingsPath), settingsBefore) === 0 && opened.name === "Crafted" && /^[0-9a-f-]{36}$/.test(opened.id) && existsSync(path.join(projectsDir, `${opened.id}.json`)),
     JSON.stringify({ id: opened.id, name: opened.name, settings: readFileSync(settingsPath, "utf8") }),
   );
+
+  // A viewer window's page shows no main layout.
+  const viewer = await browser.newPage();
+  const viewerUrl = new URL(appUrl);
+  viewerUrl.search = "?mode=viewer&label=viewer-e2e";
+  await viewer.goto(viewerUrl.href);
+  await viewer.waitForSelector('[aria-label="Page Viewer"]', { timeout: 20000 });
+  check("viewer mode: the page viewer's panel and no main layout", (await viewer.$('[data-testid="app-layout"]')) === null);
+  await viewer.close();
 }

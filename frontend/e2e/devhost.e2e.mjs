@@ -138,7 +138,7 @@ try {
   check("operation outside the capability refused", bridge.unknown === "Command plugin:fs|copy_file not allowed by ACL", bridge.unknown);
   check("command errors arrive as text", typeof bridge.missing === "string" && bridge.missing.includes("nonexistent.pdf"), bridge.missing);
   console.log(`e2e devhost: start to first frame ${firstFrameMs} ms`);
-  await appChecks({ page, check, buildDir: path.dirname(path.resolve(distDir)), dataDir, tmpDir });
+  await appChecks({ browser, page, appUrl: host.url, check, buildDir: path.dirname(path.resolve(distDir)), dataDir, tmpDir });
 } catch (e) {
   check("run", false, e?.stack ?? String(e));
 } finally {
