@@ -4,14 +4,8 @@ import { readFileSync, writeFileSync, existsSync, readdirSync } from "node:fs";
 import path from "node:path";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-// The native list keeps arrival order (concurrent requests to the dev host may arrive in any
-// order) and writes the record's members in its own order.
-const byId = (list) =>
-  JSON.stringify(
-    [...list]
-      .sort((a, b) => (a.id < b.id ? -1 : 1))
-      .map(({ id, type, pageId, paths, properties }) => ({ id, type, pageId, paths, properties })),
-  );
+// The native store writes a markup's members in its own order.
+const canonical = (list) => JSON.stringify(list.map(({ id, type, pageId, paths, properties }) => ({ id, type, pageId, paths, properties })));
 
 /** Waits until the in-app store has written what was queued (its delay is one second). */
 async function storeWritten(page) {
@@ -83,7 +77,7 @@ export async function appChecks({ browser, page, appUrl, check, buildDir, dataDi
     const native = await shell.invoke("get_all_markups", { pageId: "e2e:0" });
     return { id: project.id, native, local: s().currentProject.markups["e2e:0"] };
   });
-  check("mirror: native markups equal the front end's copy 200 ms after ten rapid edits", byId(mirror.native) === byId(mirror.local), `${byId(mirror.native)} != ${byId(mirror.local)}`);
+  check("mirror: native markups equal the front end's copy 200 ms after ten rapid edits", canonical(mirror.native) === canonical(mirror.local), `${canonical(mirror.native)} != ${canonical(mirror.local)}`);
 
   // The store's files within 1.5 s: the project, the index, the backup of the previous content, no .tmp.
   await page.evaluate(() => globalThis.__KORVANEL_STORE__.getState().setPageScale("e2e:0", { id: "arch-1-4", name: '1/4" = 1\'0"', category: "architectural", pixelsPerFoot: 54, displayUnit: "ft" }));
@@ -118,7 +112,7 @@ export async function appChecks({ browser, page, appUrl, check, buildDir, dataDi
     reloaded.listed.includes(mirror.id) && JSON.stringify(reloaded.project.markups) === JSON.stringify(saved.markups) && reloaded.project.pageMetadata["e2e:0"].scale.pixelsPerFoot === 54,
     JSON.stringify(reloaded).slice(0, 300),
   );
-  check("store: the reopened project's markups are in the native store", byId(reloaded.native) === byId(saved.markups["e2e:0"]), byId(reloaded.native));
+  check("store: the reopened project's markups are in the native store", canonical(reloaded.native) === canonical(saved.markups["e2e:0"]), canonical(reloaded.native));
   check("theme: the stored theme applies after a reload", reloaded.theme === "dark", reloaded.theme);
 
   // Calibration: 540 world units as 10' makes a 540-unit distance read 10' 0".

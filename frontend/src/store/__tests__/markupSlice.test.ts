@@ -28,6 +28,8 @@ const state = () => t.store.getState();
 const list = (page = PAGE) => state().currentProject!.markups[page] ?? [];
 const steps = () => state().history.past.map((s) => s.actionType);
 const commands = () => t.calls.map((c) => c.command);
+/** Lets the mirror's calls, which go out one after the other, reach the fake native side. */
+const settle = () => vi.advanceTimersByTimeAsync(0);
 
 describe('markup slice', () => {
   it('files a markup with an empty page id under "default" and mirrors it there', () => {
@@ -52,9 +54,10 @@ describe('markup slice', () => {
     ['segment', true],
     ['count', false],
     ['note', false],
-  ] as const)('a record patch that makes a %s measure nothing deletes it: %s', (type, deleted) => {
+  ] as const)('a record patch that makes a %s measure nothing deletes it: %s', async (type, deleted) => {
     state().addMarkup(markup('m1', type, [[p(0, 0), p(3, 4)]], { value: 5 }));
     state().updateMarkup('m1', { paths: [[p(1, 1), p(1, 1)]], properties: { value: 0 } });
+    await settle();
     expect(list().length).toBe(deleted ? 0 : 1);
     expect(steps().at(-1)).toBe(deleted ? 'deleteMarkup-auto' : 'updateMarkup');
     expect(t.dirtyTracker.deleted.has('m1')).toBe(deleted);
@@ -76,12 +79,13 @@ describe('markup slice', () => {
     expect(state().currentProject).toBe(before);
   });
 
-  it('finds a markup on another page and edits it there', () => {
+  it('finds a markup on another page and edits it there', async () => {
     state().addMarkup(markup('far', 'note', [[p(0, 0), p(1, 1)]], {}, 'doc:3'));
     state().toggleMarkupVisibility('far');
     expect(list('doc:3')[0].properties.hidden).toBe(true);
     expect(steps().at(-1)).toBe('toggleVisibility');
     state().deleteMarkup('far');
+    await settle();
     expect(list('doc:3')).toEqual([]);
     expect(t.calls.at(-1)).toEqual({ command: 'markup_delete', args: { pageId: 'doc:3', markupId: 'far' } });
   });
@@ -117,6 +121,7 @@ describe('markup slice', () => {
 describe('markup mirror', () => {
   it('sends ten rapid updates of three markups as three updates, 150 ms after the last', async () => {
     for (const id of ['a', 'b', 'c']) state().addMarkup(markup(id, 'note', [[p(0, 0), p(1, 1)]]));
+    await settle();
     t.calls.length = 0;
     for (let i = 0; i < 10; i++) {
       if (i > 0) await vi.advanceTimersByTimeAsync(10);
@@ -125,6 +130,7 @@ describe('markup mirror', () => {
     await vi.advanceTimersByTimeAsync(149);
     expect(t.calls).toEqual([]);
     await vi.advanceTimersByTimeAsync(1);
+    await settle();
     expect(t.calls.map((c) => [c.command, c.args.pageId, c.args.markupId, (c.args.markup as MarkupData).properties.text])).toEqual([
       ['markup_update', PAGE, 'a', 't9'],
       ['markup_update', PAGE, 'b', 't7'],
@@ -132,9 +138,11 @@ describe('markup mirror', () => {
     ]);
   });
 
-  it('adds and deletes go out at once', () => {
+  it('adds and deletes go out at once, in order', async () => {
     state().addMarkup(markup('a', 'note', [[p(0, 0), p(1, 1)]]));
     state().deleteMarkup('a');
+    expect(commands()).toEqual(['markup_add']);
+    await settle();
     expect(commands()).toEqual(['markup_add', 'markup_delete']);
   });
 
