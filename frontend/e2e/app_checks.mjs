@@ -54,7 +54,22 @@ export async function appChecks({ browser, page, appUrl, check, buildDir, dataDi
   await page.keyboard.press("d");
   const light = await themeClass();
   check("theme: D toggles light, dark, light", before === "light" && dark === "dark" && light === "light", `${before} ${dark} ${light}`);
-  await page.evaluate(() => localStorage.setItem("theme", "dark"));
+
+  // The settings menu: units and theme.
+  await page.click('button[aria-label="Settings"]');
+  await page.click('[role="menuitem"]:has-text("Units: Imperial")');
+  await page.click('[role="menuitemradio"]:has-text("Metric (m, cm)")');
+  await page.click('button[aria-label="Settings"]');
+  await page.click('[role="menuitem"]:has-text("Theme: Light")');
+  await page.click('[role="menuitemcheckbox"]:has-text("Dark")');
+  const menu = await page.evaluate(() => ({
+    system: globalThis.__KORVANEL_STORE__.getState().preferences.measurementSystem,
+    areaUnit: globalThis.__KORVANEL_STORE__.getState().toolDefaults.area.unit,
+    stored: JSON.parse(localStorage.getItem("korvanel_prefs")).measurementSystem,
+    theme: document.documentElement.className,
+  }));
+  check("settings menu: metric units and the dark theme", menu.system === "metric" && menu.areaUnit === "m²" && menu.stored === "metric" && menu.theme === "dark", JSON.stringify(menu));
+  await page.evaluate(() => globalThis.__KORVANEL_STORE__.getState().setMeasurementSystem("imperial"));
 
   // Ten rapid edits to three markups; 200 ms later the native store holds the front end's copy.
   const mirror = await page.evaluate(async () => {
