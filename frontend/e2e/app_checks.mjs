@@ -209,6 +209,18 @@ export async function appChecks({ browser, page, appUrl, check, buildDir, dataDi
     JSON.stringify({ id: opened.id, name: opened.name, settings: readFileSync(settingsPath, "utf8") }),
   );
 
+  // Busy overlays follow their flags.
+  const overlays = await page.evaluate(async () => {
+    const store = globalThis.__KORVANEL_STORE__;
+    store.setState({ isLoadingProject: true, isSaving: true });
+    await new Promise((r) => setTimeout(r, 50));
+    const shown = [...document.querySelectorAll(".kv-loading-overlay")].map((o) => o.textContent);
+    store.setState({ isLoadingProject: false, isSaving: false });
+    await new Promise((r) => setTimeout(r, 50));
+    return { shown, after: document.querySelectorAll(".kv-loading-overlay").length };
+  });
+  check("busy overlays: shown while their flags are on", overlays.shown.join() === "Loading project...,Saving project..." && overlays.after === 0, JSON.stringify(overlays));
+
   // A viewer window's page shows no main layout.
   const viewer = await browser.newPage();
   const viewerUrl = new URL(appUrl);

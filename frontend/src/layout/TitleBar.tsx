@@ -10,13 +10,13 @@ function windowOp(op: (w: windows.ShellWindow) => Promise<void>) {
 
 export function TitleBar() {
   const projectName = useAppStore((s) => s.currentProject?.name);
-  const onPointerDown = (e: MouseEvent) => {
+  const onMouseDown = (e: MouseEvent) => {
     if (e.button !== 0 || (e.target as HTMLElement).closest('button')) return;
     if (e.detail === 2) windowOp((w) => w.toggleMaximize());
     else windowOp((w) => w.startDragging());
   };
   return (
-    <header className="kv-titlebar" data-testid="title-bar" onMouseDown={onPointerDown}>
+    <header className="kv-titlebar" data-testid="title-bar" onMouseDown={onMouseDown}>
       <div className="kv-titlebar-drag" data-drag-region>
         <span className="kv-titlebar-name">{projectName ?? 'Korvanel'}</span>
       </div>

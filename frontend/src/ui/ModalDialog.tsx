@@ -6,7 +6,7 @@ interface ModalDialogProps {
   open: boolean;
   onOpenChange(open: boolean): void;
   title: string;
-  description?: ReactNode;
+  description: ReactNode;
   children?: ReactNode;
   footer: ReactNode;
   testId?: string;
@@ -17,9 +17,9 @@ export function ModalDialog({ open, onOpenChange, title, description, children, 
     <Dialog.Root open={open} onOpenChange={onOpenChange}>
       <Dialog.Portal>
         <Dialog.Overlay className="kv-dialog-overlay" />
-        <Dialog.Content className="kv-dialog" data-testid={testId}{...(description === undefined ? { 'aria-describedby': undefined } : {})}>
+        <Dialog.Content className="kv-dialog" data-testid={testId}>
           <Dialog.Title className="kv-dialog-title">{title}</Dialog.Title>
-          {description !== undefined && <Dialog.Description className="kv-dialog-description">{description}</Dialog.Description>}
+          <Dialog.Description className="kv-dialog-description">{description}</Dialog.Description>
           {children}
           <div className="kv-dialog-footer">{footer}</div>
         </Dialog.Content>
