@@ -114,6 +114,14 @@ export function createProjectSlice(set: SetState, deps: StoreDeps): ProjectSlice
       set({ projects: await deps.persistence.loadAll() });
     },
 
+    async deleteProject(id) {
+      await deps.persistence.deleteProject(id);
+      set((s) => ({
+        projects: s.projects.filter((e) => e.id !== id),
+        ...(s.currentProject?.id === id ? { currentProject: null, currentPageId: null } : {}),
+      }));
+    },
+
     setCurrentPageId(pageId) {
       console.log('[Store] setCurrentPageId:', pageId);
       set({ currentPageId: pageId });

@@ -39,6 +39,7 @@ export interface ProjectSlice {
   loadProject(id: string): Promise<void>;
   openProjectByPath(path: string): Promise<void>;
   refreshProjects(): Promise<void>;
+  deleteProject(id: string): Promise<void>;
   setCurrentPageId(pageId: PageId | null): void;
 }
 

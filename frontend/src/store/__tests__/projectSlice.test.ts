@@ -54,5 +54,8 @@ describe('opening projects', () => {
     expect(t.store.getState().currentProject!.pdfs[0].ingestionStatus).toBe('failed');
     await t.store.getState().refreshProjects();
     expect(t.store.getState().projects.map((e) => e.name)).toEqual(['Stored']);
+    await t.store.getState().deleteProject(made.id);
+    expect(t.store.getState()).toMatchObject({ projects: [], currentProject: null, currentPageId: null });
+    expect([...t.fs.files.keys()].filter((p) => p.includes(made.id))).toEqual([]);
   });
 });
