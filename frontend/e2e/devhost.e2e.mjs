@@ -3,8 +3,12 @@
 // Opens a fixture PDF through open_file, draws page 0 from the RGBA route into a canvas and
 // checks its pixels; checks events, the capability and the dev host's key, Host and Origin rules.
 import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
 import http from "node:http";
+import os from "node:os";
+import path from "node:path";
 import { chromium } from "playwright-core";
+import { appChecks } from "./app_checks.mjs";
 
 const [devhostBin, distDir, fixtureDir] = process.argv.slice(2);
 if (!devhostBin || !distDir || !fixtureDir) {
@@ -12,8 +16,13 @@ if (!devhostBin || !distDir || !fixtureDir) {
   process.exit(2);
 }
 
+// The dev host's application data goes to a folder of this run, never the user's own.
+const tmpDir = mkdtempSync(path.join(os.tmpdir(), "korvanel-e2e-"));
+const dataDir = path.join(tmpDir, "data", "com.korvanel.app");
+
 function startDevhost() {
-  const child = spawn(devhostBin, ["--dist", distDir], { stdio: ["ignore", "pipe", "inherit"] });
+  const env = { ...process.env, XDG_DATA_HOME: path.join(tmpDir, "data") };
+  const child = spawn(devhostBin, ["--dist", distDir], { stdio: ["ignore", "pipe", "inherit"], env });
   return new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error("dev host did not start")), 20000);
     let out = "";
@@ -86,10 +95,13 @@ try {
   page.on("console", (m) => consoleLines.push(m.text()));
   const started = Date.now();
   await page.goto(host.url);
-  await page.waitForSelector('[data-testid="product"]', { timeout: 20000 });
+  await page.waitForSelector('[data-testid="app-layout"]', { timeout: 20000 });
   const firstFrameMs = Date.now() - started;
-  const title = await page.textContent('[data-testid="product"]');
-  check("page shows the product name and version from the native side", title === "Korvanel 0.1.16", title);
+  const title = await page.evaluate(async () => {
+    const { app } = globalThis.__KORVANEL_SHELL__;
+    return `${await app.getName()} ${await app.getVersion()}`;
+  });
+  check("the native side reports the product name and version", title === "Korvanel 0.1.16", title);
   check("index.html inline script ran", consoleLines.includes("INDEX: HTML Head executing"), consoleLines.join(" | "));
   check("key taken off the address", !page.url().includes("kvkey"), page.url());
   for (let i = 0; i < 50 && !consoleLines.some((l) => l.includes("Second-instance file open")); i++) await page.waitForTimeout(100);
@@ -140,11 +152,13 @@ try {
   check("operation outside the capability refused", bridge.unknown === "Command plugin:fs|copy_file not allowed by ACL", bridge.unknown);
   check("command errors arrive as text", typeof bridge.missing === "string" && bridge.missing.includes("nonexistent.pdf"), bridge.missing);
   console.log(`e2e devhost: start to first frame ${firstFrameMs} ms`);
+  await appChecks({ browser, page, appUrl: host.url, check, buildDir: path.dirname(path.resolve(distDir)), dataDir, tmpDir });
 } catch (e) {
   check("run", false, e?.stack ?? String(e));
 } finally {
   await browser?.close().catch(() => {});
   host?.child.kill("SIGTERM");
+  rmSync(tmpDir, { recursive: true, force: true });
 }
 const failed = checks.filter((c) => !c.ok).length;
 console.log(`e2e devhost: ${checks.length - failed} passed, ${failed} failed`);

@@ -113,17 +113,23 @@ try {
   });
   session = created.sessionId;
   const s = `/session/${session}`;
-  // The main window loads its page itself; wait until the front end shows what the native side said.
-  let title = "";
-  for (let i = 0; i < 100 && !title; i++) {
-    title = await wd(base, "POST", `${s}/execute/sync`, {
-      script: "const h = document.querySelector('[data-testid=product]'); return h ? h.textContent : '';",
+  // The main window loads its page itself; wait until the layout is up, then ask the native side.
+  let ready = false;
+  for (let i = 0; i < 100 && !ready; i++) {
+    ready = await wd(base, "POST", `${s}/execute/sync`, {
+      script: "return !!document.querySelector('[data-testid=app-layout]');",
       args: [],
     });
-    if (!title) await new Promise((r) => setTimeout(r, 100));
+    if (!ready) await new Promise((r) => setTimeout(r, 100));
   }
   console.log(`e2e shell: session to first frame ${Date.now() - started} ms`);
-  check("page from the embedded assets shows the native name and version", title === "Korvanel 0.1.16", title);
+  const title = await wd(base, "POST", `${s}/execute/async`, {
+    script: `const done = arguments[arguments.length - 1];
+      const { app } = globalThis.__KORVANEL_SHELL__;
+      Promise.all([app.getName(), app.getVersion()]).then(([n, v]) => done(n + " " + v), (e) => done(String(e)));`,
+    args: [],
+  });
+  check("page from the embedded assets shows the layout; the native side gives name and version", ready && title === "Korvanel 0.1.16", `${ready} ${title}`);
   const url = await wd(base, "GET", `${s}/url`);
   check("page served from app://localhost", url.startsWith("app://localhost/"), url);
 

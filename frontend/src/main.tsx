@@ -1,17 +1,22 @@
-import { StrictMode } from "react";
-import { createRoot } from "react-dom/client";
-import { App } from "./App";
-import * as shell from "./shell";
-import { replacePageDialogs } from "./shell/dialog";
-import { routeExternalLinks } from "./shell/opener";
+import '@fontsource-variable/geist';
+import '@fontsource-variable/geist-mono';
+import './styles/tokens.css';
+import './styles/app.css';
+import { StrictMode } from 'react';
+import { createRoot } from 'react-dom/client';
+import { App } from './app/Providers';
+import * as shell from './shell';
+import { replacePageDialogs } from './shell/dialog';
+import { routeExternalLinks } from './shell/opener';
+import { appStore, projectPersistence } from './store/appStore';
 
 replacePageDialogs(window);
 routeExternalLinks(document);
-// End-to-end tests drive the bridge through the same module the application uses.
-(globalThis as { __KORVANEL_SHELL__?: typeof shell }).__KORVANEL_SHELL__ = shell;
+// End-to-end tests drive the bridge and the store through the same modules the application uses.
+Object.assign(globalThis, { __KORVANEL_SHELL__: shell, __KORVANEL_STORE__: appStore, __KORVANEL_PERSISTENCE__: projectPersistence });
 
 shell.initPlatform().finally(() => {
-  createRoot(document.getElementById("root")!).render(
+  createRoot(document.getElementById('root')!).render(
     <StrictMode>
       <App />
     </StrictMode>,

@@ -16,6 +16,11 @@ export async function initPlatform(): Promise<string> {
   return platformName;
 }
 
+/** The platform's custom-scheme base as the native side names documents with it; never fetched. */
+export function platformSchemeBase(): string {
+  return platformName === "windows" ? "http://korvanel.localhost" : "korvanel://localhost";
+}
+
 export function schemeUrl(route: string): string {
   return transport().schemeUrl(route.startsWith("/") ? route : "/" + route, platformName);
 }

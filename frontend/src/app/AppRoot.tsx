@@ -1,0 +1,23 @@
+import { Toaster } from 'sonner';
+import { AppLayout } from '../layout/AppLayout';
+import { useTheme } from '../theme/ThemeProvider';
+import { EmptyPanel } from '../ui/EmptyPanel';
+import { useBlockedKeys } from './useBlockedKeys';
+import { usePdfFileChanged } from './usePdfFileChanged';
+
+export function isViewerMode(search: string): boolean {
+  return new URLSearchParams(search).get('mode') === 'viewer';
+}
+
+/** The main layout, or the page viewer in a viewer window; toasts and the page-wide blocks in both. */
+export function AppRoot() {
+  const { resolvedTheme } = useTheme();
+  useBlockedKeys();
+  usePdfFileChanged();
+  return (
+    <>
+      {isViewerMode(window.location.search) ? <EmptyPanel title="Page Viewer" className="kv-viewer" /> : <AppLayout />}
+      <Toaster theme={resolvedTheme} position="bottom-right" />
+    </>
+  );
+}

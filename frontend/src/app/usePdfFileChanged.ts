@@ -1,0 +1,34 @@
+import { useEffect } from 'react';
+import { toast } from 'sonner';
+import { invoke, listen, markReady } from '../shell';
+
+/** Handles a changed PDF on disk: drops the native page cache and tells the user. */
+export async function onPdfFileChanged(id: unknown): Promise<void> {
+  console.log('[HotReload] PDF file changed for document: ', id);
+  try {
+    await invoke('invalidate_pdf_cache', { id });
+    console.log('[HotReload] Cache invalidated');
+  } catch (error) {
+    console.warn('[HotReload] Failed to invalidate cache:', error);
+  }
+  toast.info('PDF file updated', { description: 'Refreshing document cache...', duration: 2000 });
+}
+
+/**
+ * Listens for "pdf-file-changed", then tells the native side this page is ready for its queued
+ * events (the layout's listeners are in place by now: children's effects run first).
+ */
+export function usePdfFileChanged(): void {
+  useEffect(() => {
+    let unlisten: (() => void) | null = null;
+    let live = true;
+    listen<unknown>('pdf-file-changed', (e) => void onPdfFileChanged(e.payload))
+      .then((u) => (live ? (unlisten = u) : u()))
+      .catch((e) => console.warn('[HotReload] Failed to setup event listener:', e));
+    markReady().catch((e) => console.warn('[Events] ready signal failed:', e));
+    return () => {
+      live = false;
+      unlisten?.();
+    };
+  }, []);
+}

@@ -1,0 +1,28 @@
+import { PendingDeleteDialog } from '../markups/PendingDeleteDialog';
+import { CalibrationDialog } from '../scale/CalibrationDialog';
+import { ScaleRequiredDialog } from '../scale/ScaleRequiredDialog';
+import { BusyOverlays } from './BusyOverlays';
+import { IconRail } from './IconRail';
+import { Sidebar } from './Sidebar';
+import { TitleBar } from './TitleBar';
+import { useProjectOpenRequests } from './useProjectOpenRequests';
+import { WorkArea } from './WorkArea';
+
+/** The main window: rail and sidebar on the left, title bar and work area on the right. */
+export function AppLayout() {
+  useProjectOpenRequests();
+  return (
+    <div className="kv-frame" data-testid="app-layout">
+      <IconRail />
+      <Sidebar />
+      <div className="kv-main-column">
+        <TitleBar />
+        <WorkArea />
+      </div>
+      <ScaleRequiredDialog />
+      <CalibrationDialog />
+      <PendingDeleteDialog />
+      <BusyOverlays />
+    </div>
+  );
+}

@@ -1,0 +1,40 @@
+import { useAppStore } from '../store/appStore';
+import type { SidebarView } from '../store/types';
+import { Icon } from '../ui/icons';
+import { Tip } from '../ui/Tip';
+import { SettingsMenu } from './SettingsMenu';
+import { SIDEBAR_VIEWS } from './sidebarViews';
+import markUrl from './mark-dark.svg';
+
+export function IconRail() {
+  const sidebarView = useAppStore((s) => s.sidebarView);
+  const collapsed = useAppStore((s) => s.sidebarCollapsed);
+  const setSidebarView = useAppStore((s) => s.setSidebarView);
+  const toggleSidebar = useAppStore((s) => s.toggleSidebar);
+
+  const choose = (view: SidebarView) => {
+    if (view === sidebarView) return setSidebarView(null);
+    if (collapsed) toggleSidebar();
+    setSidebarView(view);
+  };
+
+  return (
+    <nav className="kv-rail" aria-label="Views">
+      <img src={markUrl} alt="Korvanel" className="kv-rail-mark" width={32} height={32} />
+      {SIDEBAR_VIEWS.map(({ view, label, icon }) => (
+        <Tip key={view} label={label}>
+          <button type="button" aria-label={label} aria-pressed={sidebarView === view} className="kv-rail-button" onClick={() => choose(view)}>
+            <Icon name={icon} />
+          </button>
+        </Tip>
+      ))}
+      <div className="kv-rail-spacer" />
+      <SettingsMenu />
+      <Tip label={collapsed ? 'Expand Sidebar' : 'Collapse Sidebar'}>
+        <button type="button" aria-label={collapsed ? 'Expand Sidebar' : 'Collapse Sidebar'} className="kv-rail-button" onClick={toggleSidebar}>
+          <Icon name={collapsed ? 'expand' : 'collapse'} />
+        </button>
+      </Tip>
+    </nav>
+  );
+}

@@ -1,0 +1,36 @@
+// The frameless window's own title bar: a drag region and the window buttons.
+import type { MouseEvent } from 'react';
+import { windows } from '../shell';
+import { useAppStore } from '../store/appStore';
+import { Icon } from '../ui/icons';
+
+function windowOp(op: (w: windows.ShellWindow) => Promise<void>) {
+  op(windows.currentWindow()).catch((e) => console.warn('[Window] operation failed:', e));
+}
+
+export function TitleBar() {
+  const projectName = useAppStore((s) => s.currentProject?.name);
+  const onMouseDown = (e: MouseEvent) => {
+    if (e.button !== 0 || (e.target as HTMLElement).closest('button')) return;
+    if (e.detail === 2) windowOp((w) => w.toggleMaximize());
+    else windowOp((w) => w.startDragging());
+  };
+  return (
+    <header className="kv-titlebar" data-testid="title-bar" onMouseDown={onMouseDown}>
+      <div className="kv-titlebar-drag" data-drag-region>
+        <span className="kv-titlebar-name">{projectName ?? 'Korvanel'}</span>
+      </div>
+      <div className="kv-window-buttons">
+        <button type="button" aria-label="Minimize" onClick={() => windowOp((w) => w.minimize())}>
+          <Icon name="minimize" size={14} />
+        </button>
+        <button type="button" aria-label="Maximize" onClick={() => windowOp((w) => w.toggleMaximize())}>
+          <Icon name="maximize" size={12} />
+        </button>
+        <button type="button" aria-label="Close" className="kv-window-close" onClick={() => windowOp((w) => w.close())}>
+          <Icon name="close" size={14} />
+        </button>
+      </div>
+    </header>
+  );
+}

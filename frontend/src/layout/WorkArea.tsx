@@ -1,0 +1,19 @@
+import { useAppStore } from '../store/appStore';
+import { EmptyPanel } from '../ui/EmptyPanel';
+import { BottomPanel } from './BottomPanel';
+
+/** The estimates or templates view, or the page area above the bottom panel. */
+export function WorkArea() {
+  const view = useAppStore((s) => s.sidebarView);
+  const hasProject = useAppStore((s) => s.currentProject !== null);
+  if (view === 'estimates') return <EmptyPanel title="Estimates" className="kv-work-view" />;
+  if (view === 'templates') return <EmptyPanel title="Templates" className="kv-work-view" />;
+  return (
+    <div className="kv-work-column">
+      <div className="kv-page-area" data-testid="page-area">
+        {!hasProject && <EmptyPanel title="Welcome" className="kv-welcome" />}
+      </div>
+      <BottomPanel />
+    </div>
+  );
+}

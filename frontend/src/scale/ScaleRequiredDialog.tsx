@@ -1,0 +1,32 @@
+import { toast } from 'sonner';
+import { useAppStore } from '../store/appStore';
+import { Button } from '../ui/Button';
+import { ModalDialog } from '../ui/ModalDialog';
+
+export function ScaleRequiredDialog() {
+  const open = useAppStore((s) => s.showScaleRequiredWarning);
+  const dismiss = useAppStore((s) => s.dismissScaleRequiredWarning);
+  const highlight = useAppStore((s) => s.setHighlightScaleSelector);
+  const setScale = () => {
+    dismiss();
+    highlight(true);
+    toast.info('Please select a scale from the dropdown or use custom calibration.');
+  };
+  return (
+    <ModalDialog
+      open={open}
+      onOpenChange={(o) => !o && dismiss()}
+      title="Page Scale Required"
+      description="You need to set a scale for this page before using measurement tools. Select a preset scale or use custom calibration from the scale dropdown."
+      testId="scale-required-dialog"
+      footer={
+        <>
+          <Button onClick={dismiss}>Cancel</Button>
+          <Button variant="primary" onClick={setScale}>
+            Set Scale
+          </Button>
+        </>
+      }
+    />
+  );
+}

@@ -1,0 +1,38 @@
+// A store over fakes: invoke records its calls, the in-app store writes to memory.
+import { vi } from 'vitest';
+import { MarkupDirtyTracker } from '../../markups/MarkupDirtyTracker';
+import { MemoryFs } from '../../persistence/__tests__/memoryFs';
+import { ProjectPersistence } from '../../persistence/ProjectPersistence';
+import { memoryStorage, type KeyValueStorage } from '../../persistence/storeFs';
+import { createAppStore } from '../createAppStore';
+import { MarkupIndexSync } from '../MarkupIndexSync';
+
+export interface Call {
+  command: string;
+  args: Record<string, unknown>;
+}
+
+export function fakeStore(options: { storage?: KeyValueStorage; answers?: Record<string, (args: Record<string, unknown>) => unknown> } = {}) {
+  const calls: Call[] = [];
+  const invoke = vi.fn(async (command: string, args: Record<string, unknown>) => {
+    calls.push({ command, args: structuredClone(args) });
+    const answer = options.answers?.[command];
+    return (answer ? answer(args) : true) as never;
+  });
+  const fs = new MemoryFs();
+  const persistence = new ProjectPersistence(fs, memoryStorage());
+  const dirtyTracker = new MarkupDirtyTracker();
+  let ids = 0;
+  let clock = 0;
+  const store = createAppStore({
+    invoke: invoke as never,
+    persistence,
+    markupSync: new MarkupIndexSync(invoke as never),
+    dirtyTracker,
+    storage: options.storage ?? memoryStorage(),
+    now: () => new Date(Date.UTC(2026, 0, 1, 0, 0, 0, ++clock)).toISOString(),
+    newId: () => `00000000-0000-4000-8000-${String(++ids).padStart(12, '0')}`,
+    schemeBase: () => 'korvanel://localhost',
+  });
+  return { store, calls, fs, persistence, dirtyTracker };
+}

@@ -1,0 +1,168 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Path } from '../../geometry/types';
+import type { MarkupData, MarkupProperties, MarkupType } from '../../markups/types';
+import { fakeStore } from './fakeStore';
+
+const p = (x: number, y: number) => ({ x, y });
+const square = (x: number, y: number, s: number): Path => [p(x, y), p(x + s, y), p(x + s, y + s), p(x, y + s)];
+const PAGE = 'doc:0';
+
+function markup(id: string, type: MarkupType, paths: Path[], properties: MarkupProperties = {}, pageId = PAGE): MarkupData {
+  return { id, type, pageId, paths, properties: { name: id, ...properties } };
+}
+
+let t: ReturnType<typeof fakeStore>;
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.spyOn(console, 'log').mockImplementation(() => {});
+  t = fakeStore();
+  t.store.getState().createProject('Job');
+  t.store.getState().setCurrentPageId(PAGE);
+});
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+const state = () => t.store.getState();
+const list = (page = PAGE) => state().currentProject!.markups[page] ?? [];
+const steps = () => state().history.past.map((s) => s.actionType);
+const commands = () => t.calls.map((c) => c.command);
+/** Lets the mirror's calls, which go out one after the other, reach the fake native side. */
+const settle = () => vi.advanceTimersByTimeAsync(0);
+
+describe('markup slice', () => {
+  it('files a markup with an empty page id under "default" and mirrors it there', () => {
+    state().addMarkup(markup('m1', 'note', [[p(0, 0), p(5, 5)]], {}, ''));
+    expect(state().currentProject!.markups.default.map((m) => [m.id, m.pageId])).toEqual([['m1', 'default']]);
+    expect(t.calls).toEqual([{ command: 'markup_add', args: { markup: list('default')[0] } }]);
+    expect(t.dirtyTracker.added.has('m1')).toBe(true);
+    expect(steps()).toEqual(['addMarkup']);
+  });
+
+  it('leaves the previous project untouched and refreshes updatedAt', () => {
+    state().addMarkup(markup('m1', 'segment', [[p(0, 0), p(3, 4)]], { value: 5 }));
+    const before = state().currentProject!;
+    state().updateMarkup('m1', { name: 'Renamed' });
+    expect(before.markups[PAGE][0].properties.name).toBe('m1');
+    expect(list()[0].properties).toEqual({ name: 'Renamed', value: 5 });
+    expect(state().currentProject!.updatedAt > before.updatedAt).toBe(true);
+    expect(state().history.past.at(-1)!.before).toBe(before);
+  });
+
+  it.each([
+    ['segment', true],
+    ['count', false],
+    ['note', false],
+  ] as const)('a record patch that makes a %s measure nothing deletes it: %s', async (type, deleted) => {
+    state().addMarkup(markup('m1', type, [[p(0, 0), p(3, 4)]], { value: 5 }));
+    state().updateMarkup('m1', { paths: [[p(1, 1), p(1, 1)]], properties: { value: 0 } });
+    await settle();
+    expect(list().length).toBe(deleted ? 0 : 1);
+    expect(steps().at(-1)).toBe(deleted ? 'deleteMarkup-auto' : 'updateMarkup');
+    expect(t.dirtyTracker.deleted.has('m1')).toBe(deleted);
+    if (deleted) expect(t.calls.at(-1)).toEqual({ command: 'markup_delete', args: { pageId: PAGE, markupId: 'm1' } });
+  });
+
+  it('a deduction area survives a vertex move', () => {
+    state().addMarkup(markup('d', 'area', [square(0, 0, 100)], { deduction: true, value: -10000 }));
+    state().moveVertex('d', 0, 2, p(10, 10));
+    expect(list()).toHaveLength(1);
+    expect(list()[0].properties.value).toBeCloseTo(-11000);
+    expect(steps().at(-1)).toBe('moveVertex');
+  });
+
+  it('refuses to drag a hole vertex out of its shell', () => {
+    state().addMarkup(markup('a', 'area', [square(0, 0, 100), square(25, 25, 50)], { holeIndices: [1], value: 7500 }));
+    const before = state().currentProject;
+    state().moveVertex('a', 1, 0, p(-100, 0));
+    expect(state().currentProject).toBe(before);
+  });
+
+  it('finds a markup on another page and edits it there', async () => {
+    state().addMarkup(markup('far', 'note', [[p(0, 0), p(1, 1)]], {}, 'doc:3'));
+    state().toggleMarkupVisibility('far');
+    expect(list('doc:3')[0].properties.hidden).toBe(true);
+    expect(steps().at(-1)).toBe('toggleVisibility');
+    state().deleteMarkup('far');
+    await settle();
+    expect(list('doc:3')).toEqual([]);
+    expect(t.calls.at(-1)).toEqual({ command: 'markup_delete', args: { pageId: 'doc:3', markupId: 'far' } });
+  });
+
+  it('asks before deleting an item with sub-items, then removes it on confirmation', () => {
+    state().addMarkup(markup('parent', 'linear', [[p(0, 0), p(10, 0)]], { value: 10, subItems: [{}, {}] }));
+    state().deleteMarkup('parent');
+    expect(list()).toHaveLength(1);
+    expect(state().pendingDeleteMarkupId).toBe('parent');
+    state().confirmDeleteMarkup();
+    expect(list()).toEqual([]);
+    expect(state().pendingDeleteMarkupId).toBeNull();
+    expect(steps().at(-1)).toBe('deleteMarkup');
+  });
+
+  it('toggles the page legend on and off', () => {
+    state().toggleLegend();
+    expect(list().map((m) => m.type)).toEqual(['legend']);
+    expect(list()[0].paths[0][2]).toEqual(p(350, 450));
+    state().toggleLegend();
+    expect(list()).toEqual([]);
+  });
+
+  it('changes nothing without a current project', () => {
+    const empty = fakeStore();
+    empty.store.getState().addMarkup(markup('m', 'note', [[p(0, 0), p(1, 1)]]));
+    empty.store.getState().setPageScale(PAGE, empty.store.getState().getPageScale(PAGE));
+    expect(empty.store.getState().currentProject).toBeNull();
+    expect(empty.calls).toEqual([]);
+  });
+});
+
+describe('markup mirror', () => {
+  it('sends ten rapid updates of three markups as three updates, 150 ms after the last', async () => {
+    for (const id of ['a', 'b', 'c']) state().addMarkup(markup(id, 'note', [[p(0, 0), p(1, 1)]]));
+    await settle();
+    t.calls.length = 0;
+    for (let i = 0; i < 10; i++) {
+      if (i > 0) await vi.advanceTimersByTimeAsync(10);
+      state().updateMarkup(['a', 'b', 'c'][i % 3], { text: `t${i}` });
+    }
+    await vi.advanceTimersByTimeAsync(149);
+    expect(t.calls).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    await settle();
+    expect(t.calls.map((c) => [c.command, c.args.pageId, c.args.markupId, (c.args.markup as MarkupData).properties.text])).toEqual([
+      ['markup_update', PAGE, 'a', 't9'],
+      ['markup_update', PAGE, 'b', 't7'],
+      ['markup_update', PAGE, 'c', 't8'],
+    ]);
+  });
+
+  it('adds and deletes go out at once, in order', async () => {
+    state().addMarkup(markup('a', 'note', [[p(0, 0), p(1, 1)]]));
+    state().deleteMarkup('a');
+    expect(commands()).toEqual(['markup_add']);
+    await settle();
+    expect(commands()).toEqual(['markup_add', 'markup_delete']);
+  });
+
+  it('a bulk load drops updates still waiting, so they cannot overwrite the loaded set', async () => {
+    state().addMarkup(markup('a', 'note', [[p(0, 0), p(1, 1)]]));
+    await vi.advanceTimersByTimeAsync(1000);
+    await t.persistence.whenIdle();
+    state().updateMarkup('a', { text: 'queued before the load' });
+    await state().loadProject(state().currentProject!.id);
+    await vi.advanceTimersByTimeAsync(500);
+    expect(commands()).toEqual(['markup_add', 'markup_bulk_load']);
+  });
+
+  it('logs failed native calls and keeps the front end copy', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const failing = fakeStore({ answers: { markup_add: () => Promise.reject('store broken') } });
+    failing.store.getState().createProject('x');
+    failing.store.getState().addMarkup(markup('a', 'note', [[p(0, 0), p(1, 1)]]));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(warn).toHaveBeenCalledWith('[R-Tree Sync] markup_add failed:', 'store broken');
+    expect(failing.store.getState().currentProject!.markups[PAGE]).toHaveLength(1);
+  });
+});

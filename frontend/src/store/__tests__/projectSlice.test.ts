@@ -1,0 +1,61 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { serializeProjectFile } from '../../project/projectFile';
+import { createProject } from '../../project/newProject';
+import type { Project } from '../../project/types';
+import { fakeStore } from './fakeStore';
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.spyOn(console, 'log').mockImplementation(() => {});
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
+});
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+const pdf = { id: 'pdf1', name: 'a.pdf', pageCount: 2, fileSize: 0, path: '/plans/a.pdf', url: '' };
+
+describe('opening projects', () => {
+  it('opens a project file: counts joined, listed in the in-app store, native side filled', async () => {
+    const file: Project = {
+      ...createProject('From file', '2026-01-01T00:00:00.000Z', '../settings'),
+      pdfs: [pdf],
+      markups: { 'pdf1:0': [{ id: 'c', type: 'count', pageId: 'pdf1:0', paths: [[{ x: 1, y: 1 }, { x: 2, y: 2 }], [{ x: 3, y: 3 }]], properties: {} }] },
+    };
+    const t = fakeStore({ answers: { load_project_bundle: () => serializeProjectFile(file) } });
+    await t.store.getState().openProjectByPath('/plans/job.kvn');
+    await vi.advanceTimersByTimeAsync(1000);
+    await t.persistence.whenIdle();
+    const project = t.store.getState().currentProject!;
+    expect(project.id).toMatch(/^00000000-0000-4000-8000-/);
+    expect(project.markups['pdf1:0'][0].paths).toEqual([[{ x: 1, y: 1 }, { x: 2, y: 2 }, { x: 3, y: 3 }]]);
+    expect(t.store.getState()).toMatchObject({ currentPageId: 'pdf1:0', projectFilePath: '/plans/job.kvn', isLoadingProject: false, sidebarView: 'pages' });
+    expect(t.calls.map((c) => c.command)).toEqual(['load_project_bundle', 'markup_bulk_load', 'open_file']);
+    expect(t.calls[1].args).toEqual({ markups: project.markups });
+    expect([...t.fs.files.keys()].sort()).toEqual([`projects/${project.id}.json`, 'projects/index.json']);
+  });
+
+  it('a failed open changes nothing but the loading flag', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const t = fakeStore({ answers: { load_project_bundle: () => Promise.reject('bad archive') } });
+    await t.store.getState().openProjectByPath('/x.kvn');
+    expect(t.store.getState()).toMatchObject({ currentProject: null, isLoadingProject: false });
+    expect(console.error).toHaveBeenCalledWith('Open project by path failed', 'bad archive');
+  });
+
+  it('loads from the in-app store and marks stuck text extraction failed', async () => {
+    const t = fakeStore();
+    const made = t.store.getState().createProject('Stored');
+    t.persistence.queueSave({ ...made, pdfs: [{ ...pdf, ingestionStatus: 'processing' }] });
+    await vi.advanceTimersByTimeAsync(1000);
+    await t.persistence.whenIdle();
+    await t.store.getState().loadProject(made.id);
+    expect(t.store.getState().currentProject!.pdfs[0].ingestionStatus).toBe('failed');
+    await t.store.getState().refreshProjects();
+    expect(t.store.getState().projects.map((e) => e.name)).toEqual(['Stored']);
+    await t.store.getState().deleteProject(made.id);
+    expect(t.store.getState()).toMatchObject({ projects: [], currentProject: null, currentPageId: null });
+    expect([...t.fs.files.keys()].filter((p) => p.includes(made.id))).toEqual([]);
+  });
+});

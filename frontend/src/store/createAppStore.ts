@@ -1,0 +1,16 @@
+import { createStore, type StoreApi } from 'zustand/vanilla';
+import { createMarkupSlice } from './markupSlice';
+import { createProjectSlice } from './projectSlice';
+import type { AppState, StoreDeps } from './types';
+import { createUiSlice } from './uiSlice';
+
+export type AppStore = StoreApi<AppState>;
+
+/** The window's state store from its three slices, working through the given dependencies. */
+export function createAppStore(deps: StoreDeps): AppStore {
+  return createStore<AppState>()((set, get) => ({
+    ...createProjectSlice(set, deps),
+    ...createMarkupSlice(set, get, deps),
+    ...createUiSlice(set, get, deps),
+  }));
+}

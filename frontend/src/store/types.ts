@@ -1,0 +1,115 @@
+import type { Point } from '../geometry/types';
+import type { MarkupDirtyTracker } from '../markups/MarkupDirtyTracker';
+import type { MarkupRecordPatch } from '../markups/markupEdits';
+import type { ToolDefaults, ToolName } from '../markups/toolDefaults';
+import type { MarkupData, MarkupProperties, PageId } from '../markups/types';
+import type { ProjectIndexEntry } from '../persistence/indexEntries';
+import type { ProjectPersistence } from '../persistence/ProjectPersistence';
+import type { KeyValueStorage } from '../persistence/storeFs';
+import type { Project } from '../project/types';
+import type { CalibrationUnit } from '../units/calibration';
+import type { MeasurementSystem, PageScale } from '../units/types';
+import type { HistoryState } from './applyProjectChange';
+import type { Invoke, MarkupIndexSync } from './MarkupIndexSync';
+import type { CompanyInfo, Preferences } from './preferences';
+
+/** What the store works through; tests hand in fakes. */
+export interface StoreDeps {
+  invoke: Invoke;
+  persistence: ProjectPersistence;
+  markupSync: MarkupIndexSync;
+  dirtyTracker: MarkupDirtyTracker;
+  storage: KeyValueStorage;
+  now: () => string;
+  newId: () => string;
+  /** The platform's custom-scheme base for document URLs. */
+  schemeBase: () => string;
+}
+
+export interface ProjectSlice {
+  currentProject: Project | null;
+  projects: ProjectIndexEntry[];
+  currentPageId: PageId | null;
+  projectFilePath: string | null;
+  isLoadingProject: boolean;
+  isUploadingPdfs: boolean;
+  isSaving: boolean;
+  history: HistoryState;
+  createProject(name: string): Project;
+  loadProject(id: string): Promise<void>;
+  openProjectByPath(path: string): Promise<void>;
+  refreshProjects(): Promise<void>;
+  deleteProject(id: string): Promise<void>;
+  setCurrentPageId(pageId: PageId | null): void;
+}
+
+export interface MarkupSlice {
+  selectedMarkupIds: string[];
+  selectedPointIndices: Record<string, number[]>;
+  selectedShapeIndices: Record<string, number[]>;
+  selectionRev: number;
+  clipboard: MarkupData[] | null;
+  isCutoutMode: boolean;
+  cutoutParentId: string | null;
+  isCuttingOut: boolean;
+  recordingMarkupId: string | null;
+  pendingDeleteMarkupId: string | null;
+  addMarkup(markup: MarkupData): void;
+  updateMarkup(id: string, patch: MarkupRecordPatch | MarkupProperties): void;
+  deleteMarkup(id: string): void;
+  confirmDeleteMarkup(): void;
+  setPendingDeleteMarkupId(id: string | null): void;
+  toggleMarkupVisibility(id: string): void;
+  moveVertex(id: string, pathIndex: number, pointIndex: number, delta: Point): void;
+  toggleLegend(): void;
+}
+
+export type SidebarView = 'projects' | 'pages' | 'tools' | 'properties' | 'templates' | 'estimates';
+
+export interface UiSlice {
+  activeTool: ToolName;
+  lastActiveTool: ToolName;
+  sidebarView: SidebarView | null;
+  sidebarCollapsed: boolean;
+  bottomPanelOpen: boolean;
+  showWelcomeModal: boolean;
+  showNewProjectWizard: boolean;
+  showOrganizationModal: boolean;
+  showScaleRequiredWarning: boolean;
+  highlightScaleSelector: boolean;
+  isCalibrating: boolean;
+  /** World-unit length of the line the canvas measured; the calibration dialog is open while set. */
+  calibrationDistance: number | null;
+  preferences: Preferences;
+  toolDefaults: ToolDefaults;
+  setActiveTool(tool: ToolName): void;
+  setSidebarView(view: SidebarView | null): void;
+  toggleSidebar(): void;
+  toggleBottomPanel(): void;
+  setShowWelcomeModal(show: boolean): void;
+  setShowNewProjectWizard(show: boolean): void;
+  setShowOrganizationModal(show: boolean): void;
+  updateToolDefault(tool: ToolName, patch: MarkupProperties): void;
+  getPageScale(pageId: PageId | null): PageScale;
+  setPageScale(pageId: PageId, scale: PageScale): void;
+  calibratePage(pageId: PageId, distance: number, length: number, unit: CalibrationUnit | string): void;
+  setIsCalibrating(flag: boolean): void;
+  openCalibrationDialog(distance: number): void;
+  closeCalibrationDialog(): void;
+  dismissScaleRequiredWarning(): void;
+  setHighlightScaleSelector(flag: boolean): void;
+  setMeasurementSystem(system: MeasurementSystem): void;
+  setPageViewMode(mode: Preferences['pageViewMode']): void;
+  setThumbnailSize(size: number): void;
+  setShowHelpGuideOnStartup(show: boolean): void;
+  setSnapEnabled(on: boolean): void;
+  toggleSnapEnabled(): void;
+  setPdfMonochrome(on: boolean): void;
+  togglePdfMonochrome(): void;
+  setCompanyInfo(info: CompanyInfo): void;
+}
+
+export type AppState = ProjectSlice & MarkupSlice & UiSlice;
+
+export type SetState = (partial: Partial<AppState> | ((state: AppState) => Partial<AppState>)) => void;
+export type GetState = () => AppState;

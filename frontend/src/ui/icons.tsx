@@ -1,0 +1,38 @@
+// Stroke icons drawn on a 24-unit grid in the current text colour.
+import type { SVGProps } from 'react';
+
+const shapes = {
+  folder: 'M3 7a2 2 0 0 1 2-2h4l2 2h8a2 2 0 0 1 2 2v8a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2z',
+  pages: 'M7 3h7l5 5v13H7zM14 3v5h5',
+  tools: 'M14.7 6.3a4 4 0 0 0-5.4 5.4L3 18l3 3 6.3-6.3a4 4 0 0 0 5.4-5.4l-2.5 2.5-2.5-.5-.5-2.5z',
+  sliders: 'M4 6h10M18 6h2M4 12h4M12 12h8M4 18h12M20 18h0M14 4v4M8 10v4M16 16v4',
+  template: 'M4 4h16v5H4zM4 13h7v7H4zM15 13h5v7h-5z',
+  estimate: 'M6 3h12v18l-3-2-3 2-3-2-3 2zM9 8h6M9 12h6',
+  settings: 'M12 9a3 3 0 1 0 0 6 3 3 0 0 0 0-6zM19.4 15a1.7 1.7 0 0 0 .3 1.8l.1.1a2 2 0 1 1-2.8 2.8l-.1-.1a1.7 1.7 0 0 0-2.9 1.2V21a2 2 0 1 1-4 0v-.1a1.7 1.7 0 0 0-2.9-1.2l-.1.1a2 2 0 1 1-2.8-2.8l.1-.1A1.7 1.7 0 0 0 3.1 14H3a2 2 0 1 1 0-4h.1a1.7 1.7 0 0 0 1.2-2.9l-.1-.1a2 2 0 1 1 2.8-2.8l.1.1A1.7 1.7 0 0 0 10 3.1V3a2 2 0 1 1 4 0v.1a1.7 1.7 0 0 0 2.9 1.2l.1-.1a2 2 0 1 1 2.8 2.8l-.1.1a1.7 1.7 0 0 0 1.2 2.9H21a2 2 0 1 1 0 4h-.1a1.7 1.7 0 0 0-1.5 1z',
+  collapse: 'M15 6l-6 6 6 6',
+  expand: 'M9 6l6 6-6 6',
+  ruler: 'M3 17L17 3l4 4L7 21zM7 13l2 2M10 10l2 2M13 7l2 2',
+  alert: 'M12 3l10 18H2zM12 10v5M12 18v.5',
+  minimize: 'M5 12h14',
+  maximize: 'M5 5h14v14H5z',
+  close: 'M6 6l12 12M18 6L6 18',
+  chevronDown: 'M6 9l6 6 6-6',
+  select: 'M5 3l14 8-6 2-2 6z',
+  segment: 'M4 20L20 4M4 16v4h4M16 4h4v4',
+  linear: 'M3 18l6-6 4 4 8-8',
+  area: 'M4 7l8-4 8 4v10l-8 4-8-4z',
+  count: 'M7 7h.01M17 7h.01M12 12h.01M7 17h.01M17 17h.01M5 5h4v4H5zM15 5h4v4h-4zM10 10h4v4h-4zM5 15h4v4H5zM15 15h4v4h-4z',
+  note: 'M4 4h16v12H8l-4 4z',
+  draw: 'M3 21c3 0 4-2 6-5s4-9 8-11 4 3 1 6-8 4-9 8',
+  highlight: 'M9 11l-6 6v4h4l6-6M13 7l4 4M14 4l6 6-7 7-6-6z',
+} as const;
+
+export type IconName = keyof typeof shapes;
+
+export function Icon({ name, size = 18, ...props }: { name: IconName; size?: number } & SVGProps<SVGSVGElement>) {
+  return (
+    <svg width={size} height={size} viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth={1.8} strokeLinecap="round" strokeLinejoin="round" aria-hidden="true" {...props}>
+      <path d={shapes[name]} />
+    </svg>
+  );
+}
