@@ -5,6 +5,7 @@ import { HIGH_RES_DELAY_MS, HIGH_RES_MIN_SCALE, PAGE_ZOOM } from "./constants";
 import { fetchImage, isAbort, type ImageFetcher } from "./pageImageFetch";
 import type { CanvasLog } from "./pageLoader";
 import type { PageBox } from "./pageBox";
+import { responseBytes } from "./responseBytes";
 import { readRgbaBody, type RgbaPixels } from "./rgbaBody";
 import { tileImageRoute } from "./routes";
 import { sameView, type Size, type ViewTransform } from "./viewTransform";
@@ -139,7 +140,7 @@ export class HighResTileController<T> {
         deps.log.log(`[HighRes] Dropping stale tile response (seq ${seq})`);
         return;
       }
-      const image = readRgbaBody(await res.arrayBuffer(), "RGBA tile");
+      const image = readRgbaBody(await responseBytes(res), "RGBA tile");
       if (this.seq !== seq || request.signal.aborted || !deps.hasContent()) return;
       const texture = deps.makeTexture(image);
       this.destroyShown();

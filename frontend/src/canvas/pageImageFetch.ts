@@ -5,6 +5,8 @@ import { RGBA_ACCEPT } from "./constants";
 export interface ImageResponse {
   ok: boolean;
   status: number;
+  headers?: { get(name: string): string | null };
+  body?: ReadableStream<Uint8Array> | null;
   arrayBuffer(): Promise<ArrayBuffer>;
 }
 

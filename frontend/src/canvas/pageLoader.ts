@@ -4,6 +4,7 @@
 import { PAGE_ZOOM, PARALLEL_TILE_FETCHES } from "./constants";
 import { ImageStatusError, fetchImage, type ImageFetcher } from "./pageImageFetch";
 import { pageBoxSize, planFallbackTiles, type PageBox, type PointRect } from "./pageBox";
+import { responseBytes } from "./responseBytes";
 import { readRgbaBody, type RgbaPixels } from "./rgbaBody";
 import { pageImageRoute, tileImageRoute } from "./routes";
 import type { Point, Size } from "./viewTransform";
@@ -50,7 +51,7 @@ export async function loadPageImage<T>(req: PageLoadRequest, target: PageLoadTar
     if (e instanceof ImageStatusError && e.status === 413) return loadTiles(req, target);
     throw e;
   }
-  const image = readRgbaBody(await res.arrayBuffer());
+  const image = readRgbaBody(await responseBytes(res));
   if (!target.isCurrent()) {
     req.log.log("[usePdfRenderer] Stale load detected, dropping");
     return "stale";
@@ -93,7 +94,7 @@ async function loadTiles<T>(req: PageLoadRequest, target: PageLoadTarget<T>): Pr
 async function fetchTile<T>(req: PageLoadRequest, target: PageLoadTarget<T>, box: PageBox, tile: PointRect): Promise<void> {
   const url = req.url(tileImageRoute(req.documentId, req.pageIndex, PAGE_ZOOM, tile));
   const res = await fetchImage(req.fetcher, url, "Tile fetch failed: ");
-  const image = readRgbaBody(await res.arrayBuffer());
+  const image = readRgbaBody(await responseBytes(res));
   if (!target.isCurrent() || !target.isMounted()) return;
   target.addTile(target.makeTexture(image), { x: (tile.x - box[0]) * PAGE_ZOOM, y: (tile.y - box[1]) * PAGE_ZOOM });
 }
