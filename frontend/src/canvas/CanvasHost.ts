@@ -291,8 +291,10 @@ export class CanvasHost {
       if (outcome === "stale" || !isCurrent()) return;
       this.setLoading(false);
       this.shownPending = { documentId, pageIndex };
-      this.requestRender();
       this.fitToScreen();
+      // Drawn at once: waiting for the next animation frame costs up to a frame, far more
+      // while the compositor is busy.
+      this.renderer.runNow();
       this.lastCull.page = null;
       this.culler.schedule();
       this.prefetch(documentId, pageIndex, pageCount);

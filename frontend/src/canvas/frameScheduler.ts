@@ -20,6 +20,12 @@ export class FrameScheduler {
     });
   }
 
+  /** Runs the work at once, in place of the pending frame if there is one. */
+  runNow(): void {
+    this.dispose();
+    this.run();
+  }
+
   get pending(): boolean {
     return this.handle !== null;
   }

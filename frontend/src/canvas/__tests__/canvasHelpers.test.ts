@@ -56,6 +56,15 @@ describe("frame scheduling", () => {
     expect(runs).toBe(1);
     s.schedule();
     expect(frames).toHaveLength(1);
+    let cancelled = 0;
+    const now = new FrameScheduler(
+      () => runs++,
+      (cb) => frames.push(cb),
+      () => cancelled++,
+    );
+    now.schedule();
+    now.runNow();
+    expect([runs, cancelled, now.pending]).toEqual([2, 1, false]);
   });
 
   it("delivers only the latest answer", async () => {
