@@ -144,6 +144,27 @@ try {
   const panned = await demo(page, () => globalThis.__KORVANEL_CANVAS_DEMO__.getView());
   check("middle-button drag pans by the pointer's movement", Math.abs(panned.x - zoomed.x + 40) < 1e-6 && Math.abs(panned.y - zoomed.y + 20) < 1e-6, JSON.stringify(panned));
 
+  // D held pans left by 15 px a frame; the key is forgotten on release.
+  await page.keyboard.down("d");
+  await page.waitForTimeout(200);
+  await page.keyboard.up("d");
+  const keyPanned = await demo(page, () => globalThis.__KORVANEL_CANVAS_DEMO__.getView());
+  const steps = (panned.x - keyPanned.x) / 15;
+  check("holding D pans in steps of 15 px", steps >= 3 && Number.isInteger(steps) && keyPanned.y === panned.y, JSON.stringify(keyPanned));
+
+  // A lost WebGL context restarts the scene and draws the page again.
+  const restarted = await demo(page, async () => {
+    const d = globalThis.__KORVANEL_CANVAS_DEMO__;
+    const shown = d.nextShown();
+    document.querySelector('[data-testid="page-canvas"] canvas').getContext("webgl2").getExtension("WEBGL_lose_context").loseContext();
+    const s = await Promise.race([shown, new Promise((r) => setTimeout(() => r(null), 10000))]);
+    return { shown: s, canvases: document.querySelectorAll('[data-testid="page-canvas"] canvas').length, view: d.getView() };
+  });
+  check("a lost graphics context restarts the canvas and reloads the page", restarted.shown?.pageIndex === 0 && restarted.canvases === 1, JSON.stringify(restarted));
+  const [afterRestart] = await (await screen(page, "canvas-letter-restarted.png"))([onScreen(restarted.view, [330, 452, 40, 30])]);
+  check("the page is drawn again after the restart", afterRestart.mean[0] > 180 && afterRestart.mean[1] < 40, JSON.stringify(afterRestart));
+  check("the restart is logged", consoleLines.includes("[useCanvasInit] WebGL context lost"), "");
+
   // Zoomed in, the visible area is fetched again, sharper, once the view is still.
   const hiMark = log.text.length;
   await demo(page, () => globalThis.__KORVANEL_CANVAS_DEMO__.setView({ scale: 2, x: -300, y: -200 }));

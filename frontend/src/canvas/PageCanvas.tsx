@@ -88,7 +88,11 @@ export const PageCanvas = forwardRef<PageCanvasHandle, PageCanvasProps>(function
       )}
       {loading && (
         <div style={centred} role="status">
-          <div className="kv-spinner" aria-hidden="true" />
+          <svg width="28" height="28" viewBox="0 0 28 28" aria-hidden="true">
+            <circle cx="14" cy="14" r="11" fill="none" stroke="currentColor" strokeWidth="3" strokeDasharray="52 18">
+              <animateTransform attributeName="transform" type="rotate" from="0 14 14" to="360 14 14" dur="0.9s" repeatCount="indefinite" />
+            </circle>
+          </svg>
           <div>Loading...</div>
         </div>
       )}
