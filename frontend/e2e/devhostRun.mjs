@@ -7,7 +7,10 @@ import { chromium } from "playwright-core";
 export function startDevhost(binary, distDir, env = {}) {
   const child = spawn(binary, ["--dist", distDir], { stdio: ["ignore", "pipe", "pipe"], env: { ...process.env, ...env } });
   const output = { text: "" };
-  child.stderr.on("data", (chunk) => (output.text += chunk));
+  child.stderr.on("data", (chunk) => {
+    output.text += chunk;
+    process.stderr.write(chunk);
+  });
   return new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error("dev host did not start")), 20000);
     child.stdout.on("data", (chunk) => {

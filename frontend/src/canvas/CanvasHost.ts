@@ -68,6 +68,7 @@ export class CanvasHost {
       log,
       toast: (m) => this.props.onError?.(m),
     });
+    if (props.view) this.view = { ...props.view };
     this.detachInput = attachViewInput(container, { getView: () => this.view, setView: (v) => this.setView(v) });
     void this.start();
   }
@@ -76,7 +77,7 @@ export class CanvasHost {
   update(next: CanvasInputs): void {
     const prev = this.props;
     this.props = next;
-    if (next.view && !sameView(next.view, this.view)) this.setView(next.view);
+    if (next.view && !(prev.view && sameView(prev.view, next.view))) this.setView(next.view);
     if (prev.theme !== next.theme || prev.monochrome !== next.monochrome) {
       this.applyFilter();
       this.lastCull.page = null;

@@ -25,7 +25,8 @@ export interface CanvasInputs {
   isPageDeleted?: (index: number) => boolean;
   /** False until the PDF's `open_file` has answered: no page image is asked for before. */
   documentReady?: boolean;
-  /** Applied whenever it differs from the canvas' own view. */
+  /** Applied at start and whenever it changes; the canvas' own moves are reported through
+   * `onViewChange`. */
   view?: ViewTransform;
   onViewChange?: (view: ViewTransform) => void;
   invoke: InvokeFn;
