@@ -19,7 +19,7 @@ let host;
 let browser;
 let failed = false;
 try {
-  host = await startDevhost(devhostBin, distDir);
+  host = await startDevhost(devhostBin, distDir, {}, true);
   browser = await launchChromium();
   const viewport = { width: 1280, height: 800 };
   const ours = await browser.newPage({ viewport });

@@ -3,13 +3,14 @@
 import { spawn } from "node:child_process";
 import { chromium } from "playwright-core";
 
-/** Starts the dev host on a free port; `output` collects its standard output and error. */
-export function startDevhost(binary, distDir, env = {}) {
+/** Starts the dev host on a free port; `output` collects its standard output and error, and
+ * its errors are echoed unless `quiet` (benchmarks print only their figures). */
+export function startDevhost(binary, distDir, env = {}, quiet = false) {
   const child = spawn(binary, ["--dist", distDir], { stdio: ["ignore", "pipe", "pipe"], env: { ...process.env, ...env } });
   const output = { text: "" };
   child.stderr.on("data", (chunk) => {
     output.text += chunk;
-    process.stderr.write(chunk);
+    if (!quiet) process.stderr.write(chunk);
   });
   return new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error("dev host did not start")), 20000);

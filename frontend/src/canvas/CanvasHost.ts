@@ -257,7 +257,11 @@ export class CanvasHost {
     const key = pageKey(props);
     this.loadedKey = key;
     const { documentId, pageIndex, pageCount } = props;
-    if (key === null || documentId === null) return this.clearPage();
+    if (key === null || documentId === null) {
+      this.clearPage();
+      // A PDF still being opened shows as loading, not as an empty canvas.
+      return this.setLoading(documentId !== null);
+    }
     if (!Number.isInteger(pageIndex) || pageIndex < 0 || pageIndex >= pageCount) {
       log.warn("[usePdfRenderer] Page index out of range:", pageIndex);
       return this.clearPage();
