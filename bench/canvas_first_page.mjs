@@ -58,11 +58,35 @@ try {
         pdfjsMs.push(b.ms);
       }
     }
+    // Where the canvas' time goes: open_file plus the page's pixels arriving, before any WebGL.
+    const transferMs = [];
+    for (let i = 0; i < runs; i++)
+      transferMs.push(
+        await ours.evaluate(
+          async ({ file, id, pdf }) => {
+            const key = sessionStorage.getItem("korvanel:devhost-key");
+            const started = performance.now();
+            const open = await fetch("/invoke/open_file", {
+              method: "POST",
+              headers: { "Content-Type": "application/json", "X-Korvanel-Key": key },
+              body: JSON.stringify({ id, path: file }),
+            });
+            if (!open.ok) throw new Error(await open.text());
+            const route = pdf === "letter.pdf" ? `rgba/page/${id}/0.png?zoom=3` : `rgba/tile/${id}/0.png?zoom=3&x=0&y=0&w=1365&h=1365`;
+            const reader = (await fetch(`/korvanel/${route}&kvkey=${key}`)).body.getReader();
+            while (!(await reader.read()).done);
+            return performance.now() - started;
+          },
+          { file: path.resolve(fixtureDir, pdf), id: `transfer-${pdf}-${i}`, pdf },
+        ),
+      );
     const c = median(canvasMs);
     const p = median(pdfjsMs);
     console.log(
       `${pdf} page 0 at zoom 3: page canvas ${c.toFixed(0)} ms, pdf.js ${p.toFixed(0)} ms, pdf.js / canvas ${(p / c).toFixed(2)}x (goal >= 2x)`,
     );
+    const what = pdf === "letter.pdf" ? "the page's RGBA body" : "its first tile's RGBA body";
+    console.log(`  of which open_file and ${what} arriving: ${median(transferMs).toFixed(0)} ms`);
   }
 } catch (e) {
   failed = true;
