@@ -97,7 +97,8 @@ try {
   // Page Down: the neighbour comes from the prefetch cache.
   const mark = log.text.length;
   await page.keyboard.press("PageDown");
-  await waitFor(() => log.text.slice(mark).includes("/rgba/page/letter/1.png"));
+  // The answer's own line: a hit, or a render when the cache missed.
+  await waitFor(() => /RGBA Cache HIT for \("letter", 1,|RGBA page rendered/.test(log.text.slice(mark)));
   const p1 = await demo(page, () => new Promise((r) => setTimeout(r, 0)).then(() => globalThis.__KORVANEL_CANVAS_DEMO__.getView()));
   const pageDownLog = log.text.slice(mark);
   check(
