@@ -53,7 +53,7 @@ export class CanvasHost {
       fetcher: (url, init) => this.fetcher(url, init),
       url: (route) => this.url(route),
       hasContent: () => this.scene?.hasContent() ?? false,
-      makeTexture: makeRgbaTexture,
+      makeTexture: (image) => makeRgbaTexture(image, false),
       showTile: (texture, at) => {
         this.tileSprites.set(texture, this.scene!.showViewportTile(texture, at));
         this.requestRender();

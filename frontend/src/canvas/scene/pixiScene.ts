@@ -21,16 +21,17 @@ export interface SceneLayers {
   cursor: Container;
 }
 
-/** A texture of 8-bit RGBA pixels that are not premultiplied. The caller owns it. */
-export function makeRgbaTexture(image: RgbaPixels): Texture {
+/** A texture of 8-bit RGBA pixels that are not premultiplied. The caller owns it. Mipmaps
+ * keep thin lines of a page drawn smaller than its pixels; a tile drawn at about its own size
+ * goes without (they cost an upload's worth of work). */
+export function makeRgbaTexture(image: RgbaPixels, mipmaps = true): Texture {
   const source = new BufferImageSource({
     resource: image.pixels,
     width: image.width,
     height: image.height,
     format: "rgba8unorm",
     alphaMode: "no-premultiply-alpha",
-    // A fitted sheet is drawn at a fraction of its pixels: without mipmaps thin lines vanish.
-    autoGenerateMipmaps: true,
+    autoGenerateMipmaps: mipmaps,
   });
   return new Texture({ source });
 }
