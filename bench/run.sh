@@ -103,6 +103,11 @@ load_kb=$(peak_kb bash -c "$(declare -p tmp invoke); $(declare -f ours_load); ou
 echo "peak memory of korvanel-invoke (KiB): save ${save_kb}, load ${load_kb} (BENCH_PDF_MB=1 to compare sizes)"
 "$build/bench/project_bench" --benchmark_counters_tabular=true | grep -v "^\[ProjectIO\]"
 
+echo "== page canvas: choosing a PDF to its first page on screen vs pdf.js, headless Chromium against korvanel-devhost"
+bench_dist=$tmp/bench-dist
+(cd "$(dirname "$0")/../frontend" && KORVANEL_BENCH_PAGES=1 KORVANEL_DIST_DIR="$bench_dist" npx --no-install vite build >/dev/null)
+node "$(dirname "$0")/canvas_first_page.mjs" "$build/korvanel-devhost" "$bench_dist" "$fixtures" "$runs"
+
 echo "== desktop shell start-up"
 bash "$(dirname "$0")/shell_start.sh" "$build" "$runs"
 

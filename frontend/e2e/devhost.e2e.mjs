@@ -2,13 +2,12 @@
 //   node e2e/devhost.e2e.mjs <korvanel-devhost> <built front end> <fixture folder>
 // Opens a fixture PDF through open_file, draws page 0 from the RGBA route into a canvas and
 // checks its pixels; checks events, the capability and the dev host's key, Host and Origin rules.
-import { spawn } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import http from "node:http";
 import os from "node:os";
 import path from "node:path";
-import { chromium } from "playwright-core";
 import { appChecks } from "./app_checks.mjs";
+import { checklist, launchChromium, shutDown, startDevhost } from "./devhostRun.mjs";
 
 const [devhostBin, distDir, fixtureDir] = process.argv.slice(2);
 if (!devhostBin || !distDir || !fixtureDir) {
@@ -19,24 +18,6 @@ if (!devhostBin || !distDir || !fixtureDir) {
 // The dev host's application data goes to a folder of this run, never the user's own.
 const tmpDir = mkdtempSync(path.join(os.tmpdir(), "korvanel-e2e-"));
 const dataDir = path.join(tmpDir, "data", "com.korvanel.app");
-
-function startDevhost() {
-  const env = { ...process.env, XDG_DATA_HOME: path.join(tmpDir, "data") };
-  const child = spawn(devhostBin, ["--dist", distDir], { stdio: ["ignore", "pipe", "inherit"], env });
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error("dev host did not start")), 20000);
-    let out = "";
-    child.stdout.on("data", (chunk) => {
-      out += chunk;
-      const m = out.match(/korvanel-devhost: (http:\/\/127\.0\.0\.1:(\d+)\/#kvkey=([0-9a-f]+))/);
-      if (m) {
-        clearTimeout(timer);
-        resolve({ child, url: m[1], port: Number(m[2]), key: m[3] });
-      }
-    });
-    child.on("exit", (code) => reject(new Error(`dev host exited with ${code}`)));
-  });
-}
 
 function rawRequest(port, { method = "POST", path = "/invoke/plugin%3Aapp%7Cversion", headers = {}, body = "{}" }) {
   return new Promise((resolve, reject) => {
@@ -50,16 +31,12 @@ function rawRequest(port, { method = "POST", path = "/invoke/plugin%3Aapp%7Cvers
   });
 }
 
-const checks = [];
-function check(name, ok, detail = "") {
-  checks.push({ name, ok });
-  console.log(`${ok ? "ok  " : "FAIL"} ${name}${ok ? "" : " " + detail}`);
-}
+const { check, finish } = checklist("e2e devhost");
 
 let host;
 let browser;
 try {
-  host = await startDevhost();
+  host = await startDevhost(devhostBin, distDir, { XDG_DATA_HOME: path.join(tmpDir, "data") });
   const { port, key } = host;
   const self = `http://127.0.0.1:${port}`;
 
@@ -88,8 +65,7 @@ try {
   });
   check("emit before the page exists", early.status === 200, `status ${early.status} ${early.text}`);
 
-  const executablePath = process.env.KORVANEL_CHROMIUM ?? "/usr/bin/chromium";
-  browser = await chromium.launch({ executablePath, headless: true });
+  browser = await launchChromium();
   const page = await browser.newPage();
   const consoleLines = [];
   page.on("console", (m) => consoleLines.push(m.text()));
@@ -156,10 +132,7 @@ try {
 } catch (e) {
   check("run", false, e?.stack ?? String(e));
 } finally {
-  await browser?.close().catch(() => {});
-  host?.child.kill("SIGTERM");
+  await shutDown(browser, host);
   rmSync(tmpDir, { recursive: true, force: true });
 }
-const failed = checks.filter((c) => !c.ok).length;
-console.log(`e2e devhost: ${checks.length - failed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+process.exit(finish());

@@ -8,7 +8,8 @@ add_custom_command(
   OUTPUT ${KV_DIST_DIR}/index.html
   COMMAND ${CMAKE_COMMAND} -E env KORVANEL_DIST_DIR=${KV_DIST_DIR} ${NPM} run --silent build
   WORKING_DIRECTORY ${KV_FRONTEND_DIR}
-  DEPENDS ${KV_FRONTEND_SOURCES} ${KV_FRONTEND_DIR}/index.html ${KV_FRONTEND_DIR}/vite.config.ts
+  DEPENDS ${KV_FRONTEND_SOURCES} ${KV_FRONTEND_DIR}/index.html ${KV_FRONTEND_DIR}/canvas-demo.html
+          ${KV_FRONTEND_DIR}/vite.config.ts
           ${KV_FRONTEND_DIR}/tsconfig.json ${KV_FRONTEND_DIR}/package-lock.json
   COMMENT "Building the front end")
 add_custom_target(frontend_dist ALL DEPENDS ${KV_DIST_DIR}/index.html)

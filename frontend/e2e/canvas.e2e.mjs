@@ -1,0 +1,217 @@
+// Browser test of the page canvas: headless Chromium against korvanel-devhost with the
+// protocol log on. The canvas demo page mounts the canvas alone; pixels are read back from
+// screenshots (kept in the output folder).
+//   node e2e/canvas.e2e.mjs <korvanel-devhost> <built front end> <fixture folder> <output folder>
+import { mkdirSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import { checklist, launchChromium, pageUrl, shutDown, startDevhost } from "./devhostRun.mjs";
+
+const [devhostBin, distDir, fixtureDir, outDir] = process.argv.slice(2);
+if (!devhostBin || !distDir || !fixtureDir || !outDir) {
+  console.error("usage: canvas.e2e.mjs <korvanel-devhost> <dist> <fixtures> <output folder>");
+  process.exit(2);
+}
+mkdirSync(outDir, { recursive: true });
+const { check, finish } = checklist("e2e canvas");
+
+const demo = (page, fn, arg) => page.evaluate(fn, arg);
+const waitFor = async (what, ms = 15000) => {
+  for (const end = Date.now() + ms; Date.now() < end; await new Promise((r) => setTimeout(r, 50))) if (await what()) return true;
+  return false;
+};
+
+/** Takes a screenshot, keeps it, and answers a sampler of its pixels at screen points. */
+async function screen(page, name) {
+  const png = await page.screenshot();
+  writeFileSync(path.join(outDir, name), png);
+  return (rects) =>
+    page.evaluate(
+      async ({ b64, rects }) => {
+        const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+        const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
+        const c = new OffscreenCanvas(bitmap.width, bitmap.height);
+        const g = c.getContext("2d");
+        g.drawImage(bitmap, 0, 0);
+        return rects.map(([x, y, w, h]) => {
+          const d = g.getImageData(Math.round(x), Math.round(y), Math.max(1, Math.round(w)), Math.max(1, Math.round(h))).data;
+          let dark = 0, white = 0;
+          const sum = [0, 0, 0];
+          for (let i = 0; i < d.length; i += 4) {
+            if (d[i] < 100 && d[i + 1] < 100 && d[i + 2] < 100) dark++;
+            if (d[i] > 245 && d[i + 1] > 245 && d[i + 2] > 245) white++;
+            for (let k = 0; k < 3; k++) sum[k] += d[i + k];
+          }
+          const n = d.length / 4;
+          return { dark, white, n, mean: sum.map((v) => Math.round(v / n)) };
+        });
+      },
+      { b64: png.toString("base64"), rects },
+    );
+}
+
+/** A rectangle in PDF points (top-down) as a screen rectangle under the view. */
+const onScreen = (view, [x, y, w, h]) => [x * 3 * view.scale + view.x, y * 3 * view.scale + view.y, w * 3 * view.scale, h * 3 * view.scale];
+
+let host;
+let browser;
+try {
+  host = await startDevhost(devhostBin, distDir, { KORVANEL_PROTOCOL_VERBOSE: "1" });
+  const log = host.output;
+  browser = await launchChromium();
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 }, deviceScaleFactor: 1 });
+  const consoleLines = [];
+  page.on("console", (m) => consoleLines.push(m.text()));
+  await page.goto(pageUrl(host, "canvas-demo.html"));
+  await page.waitForFunction(() => globalThis.__KORVANEL_CANVAS_DEMO__, null, { timeout: 20000 });
+  const noPage = await page.textContent('[data-testid="page-canvas"]');
+  check("without a page the canvas says so", noPage.includes("No PDF Loaded") && noPage.includes("Upload a PDF to start takeoff"), noPage);
+
+  // Page 0 of the letter fixture, fitted to the screen.
+  const letter = await demo(
+    page,
+    async (pdf) => {
+      const d = globalThis.__KORVANEL_CANVAS_DEMO__;
+      const shown = d.nextShown();
+      const prefetched = d.nextPrefetch();
+      const pages = await d.open(pdf, "letter");
+      const s = await shown;
+      return { pages, shown: s, prefetched: await prefetched, view: d.getView(), errors: d.errors };
+    },
+    `${fixtureDir}/letter.pdf`,
+  );
+  check("letter page 0 is shown", letter.pages === 5 && letter.shown.pageIndex === 0, JSON.stringify(letter));
+  const fitScale = (800 / 2376) * 0.9;
+  check("the page is fitted at 90 % and centred", Math.abs(letter.view.scale - fitScale) < 1e-9 && Math.abs(letter.view.y - 40) < 1e-6, JSON.stringify(letter.view));
+  check("page 0 prefetches page 1", JSON.stringify(letter.prefetched) === "[1]", JSON.stringify(letter.prefetched));
+  const [text, red, blank, outside] = await (await screen(page, "canvas-letter-page0.png"))([
+    onScreen(letter.view, [72, 74, 72, 19]),
+    onScreen(letter.view, [330, 452, 40, 30]),
+    onScreen(letter.view, [300, 300, 100, 100]),
+    [20, 300, 200, 200],
+  ]);
+  check("page text drawn where the PDF has it", text.dark > 40, JSON.stringify(text));
+  check("red rectangle drawn in its colour", red.mean[0] > 180 && red.mean[1] < 40 && red.mean[2] < 40, JSON.stringify(red));
+  check("blank page area is white", blank.white === blank.n, JSON.stringify(blank));
+  check("outside the page the canvas colour shows", outside.mean.every((v) => v === 229), JSON.stringify(outside));
+
+  // Page Down: the neighbour comes from the prefetch cache.
+  const mark = log.text.length;
+  await page.keyboard.press("PageDown");
+  // The answer's own line: a hit, or a render when the cache missed.
+  await waitFor(() => /RGBA Cache HIT for \("letter", 1,|RGBA page rendered/.test(log.text.slice(mark)));
+  const p1 = await demo(page, () => new Promise((r) => setTimeout(r, 0)).then(() => globalThis.__KORVANEL_CANVAS_DEMO__.getView()));
+  const pageDownLog = log.text.slice(mark);
+  check(
+    "Page Down is answered from the prefetch cache",
+    /Protocol: RGBA Cache HIT for \("letter", 1, "rgba_3\.000"\)/.test(pageDownLog),
+    pageDownLog.split("\n").filter((l) => l.includes("letter")).join(" | "),
+  );
+  check("the next page is fitted too", Math.abs(p1.scale - fitScale) < 1e-9, JSON.stringify(p1));
+  await page.keyboard.press("PageUp");
+  await waitFor(() => demo(page, () => document.querySelector('[data-testid="page-canvas"]').dataset.loading === "0"));
+
+  // Colour filter: dark theme inverts, monochrome greys.
+  const filterCases = [
+    ["dark", false, (r, b) => r.mean[0] < 80 && r.mean[1] > 200 && r.mean[2] > 200 && b.mean.every((v) => v < 10)],
+    ["light", true, (r, b) => Math.abs(r.mean[0] - r.mean[1]) < 4 && Math.abs(r.mean[1] - r.mean[2]) < 4 && r.mean[0] < 80 && b.white === b.n],
+    ["dark", true, (r) => Math.abs(r.mean[0] - r.mean[2]) < 4 && r.mean[0] > 180],
+  ];
+  for (const [theme, mono, ok] of filterCases) {
+    await demo(page, ([t, m]) => globalThis.__KORVANEL_CANVAS_DEMO__.setTheme(t, m), [theme, mono]);
+    await page.waitForTimeout(150);
+    const [r, b] = await (await screen(page, `canvas-letter-${theme}${mono ? "-mono" : ""}.png`))([
+      onScreen(letter.view, [330, 452, 40, 30]),
+      onScreen(letter.view, [300, 300, 100, 100]),
+    ]);
+    check(`${theme} theme${mono ? ", monochrome" : ""} filter`, ok(r, b), JSON.stringify([r, b]));
+  }
+  await demo(page, () => globalThis.__KORVANEL_CANVAS_DEMO__.setTheme("light", false));
+
+  // Wheel: sideways does not zoom, vertical zooms about the pointer; middle drag pans.
+  await page.mouse.move(640, 400);
+  await page.mouse.wheel(120, 0);
+  await page.waitForTimeout(100);
+  const afterSideways = await demo(page, () => globalThis.__KORVANEL_CANVAS_DEMO__.getView());
+  check("a wheel with no vertical movement does not zoom", afterSideways.scale === letter.view.scale, JSON.stringify(afterSideways));
+  await page.mouse.wheel(0, -100);
+  await page.waitForTimeout(100);
+  const zoomed = await demo(page, () => globalThis.__KORVANEL_CANVAS_DEMO__.getView());
+  const worldBefore = (640 - letter.view.x) / letter.view.scale;
+  const worldAfter = (640 - zoomed.x) / zoomed.scale;
+  check("wheel up zooms in by 1.2 about the pointer", Math.abs(zoomed.scale / letter.view.scale - 1.2) < 1e-9 && Math.abs(worldBefore - worldAfter) < 1e-6, JSON.stringify(zoomed));
+  await page.mouse.down({ button: "middle" });
+  await page.mouse.move(600, 380, { steps: 4 });
+  await page.mouse.up({ button: "middle" });
+  const panned = await demo(page, () => globalThis.__KORVANEL_CANVAS_DEMO__.getView());
+  check("middle-button drag pans by the pointer's movement", Math.abs(panned.x - zoomed.x + 40) < 1e-6 && Math.abs(panned.y - zoomed.y + 20) < 1e-6, JSON.stringify(panned));
+
+  // D held pans left by 15 px a frame; the key is forgotten on release.
+  await page.keyboard.down("d");
+  await page.waitForTimeout(200);
+  await page.keyboard.up("d");
+  const keyPanned = await demo(page, () => globalThis.__KORVANEL_CANVAS_DEMO__.getView());
+  const steps = (panned.x - keyPanned.x) / 15;
+  check("holding D pans in steps of 15 px", steps >= 3 && Number.isInteger(steps) && keyPanned.y === panned.y, JSON.stringify(keyPanned));
+
+  // A lost WebGL context restarts the scene and draws the page again.
+  const restarted = await demo(page, async () => {
+    const d = globalThis.__KORVANEL_CANVAS_DEMO__;
+    const shown = d.nextShown();
+    document.querySelector('[data-testid="page-canvas"] canvas').getContext("webgl2").getExtension("WEBGL_lose_context").loseContext();
+    const s = await Promise.race([shown, new Promise((r) => setTimeout(() => r(null), 10000))]);
+    return { shown: s, canvases: document.querySelectorAll('[data-testid="page-canvas"] canvas').length, view: d.getView() };
+  });
+  check("a lost graphics context restarts the canvas and reloads the page", restarted.shown?.pageIndex === 0 && restarted.canvases === 1, JSON.stringify(restarted));
+  const [afterRestart] = await (await screen(page, "canvas-letter-restarted.png"))([onScreen(restarted.view, [330, 452, 40, 30])]);
+  check("the page is drawn again after the restart", afterRestart.mean[0] > 180 && afterRestart.mean[1] < 40, JSON.stringify(afterRestart));
+  check("the restart is logged", consoleLines.includes("[useCanvasInit] WebGL context lost"), "");
+
+  // Zoomed in, the visible area is fetched again, sharper, once the view is still.
+  const hiMark = log.text.length;
+  await demo(page, () => globalThis.__KORVANEL_CANVAS_DEMO__.setView({ scale: 2, x: -300, y: -200 }));
+  const gotTile = await waitFor(() => log.text.slice(hiMark).includes("/rgba/tile/letter/0.png?zoom=6&x=50&y=33&w=214&h=134"), 5000);
+  check("a still view at scale 2 fetches the viewport tile at zoom 6", gotTile, log.text.slice(hiMark).split("\n").filter((l) => l.includes("ENTERING")).join(" | "));
+  await page.waitForTimeout(200);
+  const [sharpText] = await (await screen(page, "canvas-letter-zoom2.png"))([onScreen({ scale: 2, x: -300, y: -200 }, [72, 74, 72, 19])]);
+  check("the zoomed text is drawn", sharpText.dark > 400, JSON.stringify(sharpText));
+
+  // The 36 x 24 in sheet at zoom 3 is too large for one body: drawn from tiles.
+  const denseMark = log.text.length;
+  const dense = await demo(
+    page,
+    async (pdf) => {
+      const d = globalThis.__KORVANEL_CANVAS_DEMO__;
+      const shown = d.nextShown();
+      await d.open(pdf, "dense");
+      const s = await shown;
+      return { shown: s, view: d.getView(), errors: d.errors };
+    },
+    `${fixtureDir}/dense_sheet.pdf`,
+  );
+  const denseLog = log.text.slice(denseMark);
+  const tileLines = denseLog.split("\n").filter((l) => l.startsWith("Protocol: RGBA Tile rendered") && l.includes("zoom=3,"));
+  check("the dense sheet's whole page is refused as too large", denseLog.includes("Protocol: RGBA render error: PDF operation failed: tile too large"), denseLog.slice(0, 2000));
+  check("the canvas falls back to tiles", consoleLines.some((l) => l.includes("Full page render too large, falling back to tiled renderer")), "");
+  const sizes = tileLines.map((l) => l.match(/rendered (\d+x\d+)/)?.[1]).sort();
+  check("four tiles of at most 4095 pixels", JSON.stringify(sizes) === '["3681x1089","3681x4095","4095x1089","4095x4095"]', tileLines.join(" | "));
+  check("no load failure was reported", dense.errors.length === 0, JSON.stringify(dense.errors));
+  const w = 2592, h = 1728;
+  const quads = [
+    [0, 0, w / 2, h / 2],
+    [w / 2, 0, w / 2, h / 2],
+    [0, h / 2, w / 2, h / 2],
+    [w / 2, h / 2, w / 2, h / 2],
+  ].map((r) => onScreen(dense.view, [r[0] + 20, r[1] + 20, r[2] - 40, r[3] - 40]));
+  const quadStats = await (await screen(page, "canvas-dense-tiles.png"))(quads);
+  check(
+    "every quarter of the sheet shows the drawing on white",
+    quadStats.every((q) => q.white < q.n * 0.9 && q.mean.every((v) => v > 235 && v < 252)),
+    JSON.stringify(quadStats),
+  );
+  console.log(`e2e canvas: letter page 0 on screen ${letter.shown.ms.toFixed(0)} ms after open_file; dense sheet ${dense.shown.ms.toFixed(0)} ms`);
+} catch (e) {
+  check("run", false, e?.stack ?? String(e));
+} finally {
+  await shutDown(browser, host);
+}
+process.exit(finish());

@@ -1,0 +1,57 @@
+// Shared by the browser tests and benchmarks: start korvanel-devhost and collect its output,
+// launch Debian's Chromium, and tally named checks.
+import { spawn } from "node:child_process";
+import { chromium } from "playwright-core";
+
+/** Starts the dev host on a free port; `output` collects its standard output and error, and
+ * its errors are echoed unless `quiet` (benchmarks print only their figures). */
+export function startDevhost(binary, distDir, env = {}, quiet = false) {
+  const child = spawn(binary, ["--dist", distDir], { stdio: ["ignore", "pipe", "pipe"], env: { ...process.env, ...env } });
+  const output = { text: "" };
+  child.stderr.on("data", (chunk) => {
+    output.text += chunk;
+    if (!quiet) process.stderr.write(chunk);
+  });
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error("dev host did not start")), 20000);
+    child.stdout.on("data", (chunk) => {
+      output.text += chunk;
+      const m = output.text.match(/korvanel-devhost: (http:\/\/127\.0\.0\.1:(\d+)\/#kvkey=([0-9a-f]+))/);
+      if (m && timer) {
+        clearTimeout(timer);
+        resolve({ child, output, url: m[1], origin: `http://127.0.0.1:${m[2]}`, port: Number(m[2]), key: m[3] });
+      }
+    });
+    child.on("exit", (code) => reject(new Error(`dev host exited with ${code}`)));
+  });
+}
+
+/** Headless Chromium from the system; never a downloaded browser. */
+export function launchChromium() {
+  return chromium.launch({ executablePath: process.env.KORVANEL_CHROMIUM ?? "/usr/bin/chromium", headless: true });
+}
+
+/** The URL of a page of the built front end, with the run key the transport reads. */
+export function pageUrl(host, page) {
+  return `${host.origin}/${page}#kvkey=${host.key}`;
+}
+
+export function checklist(prefix) {
+  const checks = [];
+  return {
+    check(name, ok, detail = "") {
+      checks.push({ name, ok });
+      console.log(`${ok ? "ok  " : "FAIL"} ${name}${ok ? "" : " " + detail}`);
+    },
+    finish() {
+      const failed = checks.filter((c) => !c.ok).length;
+      console.log(`${prefix}: ${checks.length - failed} passed, ${failed} failed`);
+      return failed ? 1 : 0;
+    },
+  };
+}
+
+export async function shutDown(browser, host) {
+  await browser?.close().catch(() => {});
+  host?.child.kill("SIGTERM");
+}

@@ -1,0 +1,361 @@
+// The page canvas without its framework: starts and restarts the WebGL scene in a container
+// element, loads the current page, keeps the view transform, and draws only when asked.
+import type { Sprite, Texture } from "pixi.js";
+import { schemeUrl as shellSchemeUrl } from "../shell";
+import type { CanvasInputs, RedrawPass } from "./canvasProps";
+import { PAGE_ZOOM } from "./constants";
+import { FrameScheduler, latestOnly } from "./frameScheduler";
+import { HighResTileController } from "./highResTile";
+import type { PageBox } from "./pageBox";
+import { pageFilterMatrix } from "./pageFilter";
+import type { ImageFetcher } from "./pageImageFetch";
+import { loadPageImage, type CanvasLog, type PageLoadTarget } from "./pageLoader";
+import { neighbourPages } from "./prefetch";
+import { pageImageRoute } from "./routes";
+import { PixiScene, destroyTexture, makeRgbaTexture, type SceneLayers } from "./scene/pixiScene";
+import { attachViewInput } from "./scene/viewInput";
+import { fitView, sameView, visibleWorldRect, type Size, type ViewTransform } from "./viewTransform";
+
+const log: CanvasLog = console;
+const browserFetch: ImageFetcher = (url, init) => fetch(url, init);
+
+function pageKey(p: CanvasInputs): string | null {
+  return p.documentId !== null && p.documentReady !== false ? `${p.documentId}:${p.pageIndex}` : null;
+}
+
+export class CanvasHost {
+  private scene: PixiScene | null = null;
+  private starting = false;
+  private disposed = false;
+  private view: ViewTransform = { scale: 1, x: 0, y: 0 };
+  private currentUrl: string | null = null;
+  private loadedKey: string | null = null;
+  private loading = false;
+  private shownPending: { documentId: string; pageIndex: number } | null = null;
+  private readonly renderer = new FrameScheduler(() => this.renderFrame());
+  private readonly culler = new FrameScheduler(() => this.cullVisibleMarkups());
+  private readonly highRes: HighResTileController<Texture>;
+  private readonly tileSprites = new Map<Texture, Sprite>();
+  private readonly detachInput: () => void;
+  private stopWatching: (() => void) | null = null;
+  private lastCull: { page: string | null; scale: number } = { page: null, scale: NaN };
+  private readonly askVisible = latestOnly(
+    (args: Record<string, unknown>) => this.props.invoke("get_visible_markups", args),
+    (answer) => this.props.onVisibleMarkups?.(answer),
+    (e) => log.warn("[CanvasMap] get_visible_markups failed:", e),
+  );
+
+  constructor(
+    private readonly container: HTMLElement,
+    private props: CanvasInputs,
+  ) {
+    this.highRes = new HighResTileController<Texture>({
+      fetcher: (url, init) => this.fetcher(url, init),
+      url: (route) => this.url(route),
+      hasContent: () => this.scene?.hasContent() ?? false,
+      makeTexture: (image) => makeRgbaTexture(image, false),
+      showTile: (texture, at) => {
+        this.tileSprites.set(texture, this.scene!.showViewportTile(texture, at));
+        this.requestRender();
+      },
+      destroyTile: (texture) => {
+        const sprite = this.tileSprites.get(texture);
+        this.tileSprites.delete(texture);
+        if (sprite && !sprite.destroyed) this.scene?.destroyViewportTile(sprite);
+        else if (!sprite) destroyTexture(texture);
+        this.requestRender();
+      },
+      log,
+      toast: (m) => this.props.onError?.(m),
+    });
+    if (props.view) this.view = { ...props.view };
+    this.detachInput = attachViewInput(container, { getView: () => this.view, setView: (v) => this.setView(v) });
+    void this.start();
+  }
+
+  /** New inputs: reloads only when the document, the page or its readiness changed. */
+  update(next: CanvasInputs): void {
+    const prev = this.props;
+    this.props = next;
+    if (next.view && !(prev.view && sameView(prev.view, next.view))) this.setView(next.view);
+    if (prev.theme !== next.theme || prev.monochrome !== next.monochrome) {
+      this.applyFilter();
+      this.lastCull.page = null;
+      this.culler.schedule();
+    }
+    if (pageKey(next) !== this.loadedKey) void this.loadPage();
+  }
+
+  get layers(): SceneLayers | null {
+    return this.scene?.layers ?? null;
+  }
+
+  get isLoading(): boolean {
+    return this.loading;
+  }
+
+  getView(): ViewTransform {
+    return { ...this.view };
+  }
+
+  setView(view: ViewTransform): void {
+    if (sameView(view, this.view)) return;
+    this.view = { ...view };
+    this.props.onViewChange?.(this.getView());
+    this.requestRender();
+    this.culler.schedule();
+  }
+
+  fitToScreen(): void {
+    try {
+      const content = this.scene?.contentSize();
+      const fitted = content && fitView(content, this.scene!.screen);
+      if (fitted) this.setView(fitted);
+    } catch (e) {
+      log.error("[CanvasMap] fitToScreen error:", e);
+    }
+  }
+
+  /** One redraw pass on the next animation frame, however often it is asked. */
+  scheduleCullVisibleMarkups(): void {
+    this.culler.schedule();
+  }
+
+  requestRender(): void {
+    this.renderer.schedule();
+  }
+
+  dispose(): void {
+    this.disposed = true;
+    this.detachInput();
+    this.renderer.dispose();
+    this.culler.dispose();
+    this.teardown();
+  }
+
+  // ---- start and restart
+
+  private async start(): Promise<void> {
+    if (this.disposed || this.scene || this.starting) return;
+    this.starting = true;
+    for (const stale of Array.from(this.container.querySelectorAll("canvas"))) {
+      log.warn("[useCanvasInit] Removing stale canvas from container");
+      stale.remove();
+    }
+    let scene: PixiScene;
+    try {
+      scene = await PixiScene.create(this.containerSize(), window.devicePixelRatio || 1);
+    } catch (e) {
+      this.starting = false;
+      log.error("[useCanvasInit] Failed to start the renderer", e);
+      this.props.onError?.("Failed to start the page canvas");
+      return;
+    }
+    this.starting = false;
+    if (this.disposed) return scene.destroy();
+    if (this.scene) {
+      log.warn("[useCanvasInit] App already set by parallel init, destroying duplicate");
+      return scene.destroy();
+    }
+    this.scene = scene;
+    scene.canvas.style.display = "block";
+    this.container.prepend(scene.canvas);
+    this.applyFilter();
+    this.stopWatching = this.watch(scene);
+    this.lastCull.page = null;
+    this.culler.schedule();
+    this.loadedKey = null;
+    void this.loadPage();
+  }
+
+  private watch(scene: PixiScene): () => void {
+    const resize = new FrameScheduler(() => {
+      const size = this.containerSize();
+      if (!size.width || !size.height || this.scene !== scene) return;
+      scene.resize(size);
+      this.culler.schedule();
+      this.requestRender();
+    });
+    const observer = new ResizeObserver(() => resize.schedule());
+    observer.observe(this.container);
+    const onLost = (e: Event) => {
+      e.preventDefault();
+      log.warn("[useCanvasInit] WebGL context lost");
+      this.restart();
+    };
+    const onRestored = () => {
+      log.log("[useCanvasInit] WebGL context restored");
+      this.restart();
+    };
+    const dpr = matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+    const onDpr = () => {
+      log.log("[useCanvasInit] DPR changed, re-initializing renderer");
+      this.restart();
+    };
+    scene.canvas.addEventListener("webglcontextlost", onLost);
+    scene.canvas.addEventListener("webglcontextrestored", onRestored);
+    dpr.addEventListener("change", onDpr);
+    return () => {
+      resize.dispose();
+      observer.disconnect();
+      scene.canvas.removeEventListener("webglcontextlost", onLost);
+      scene.canvas.removeEventListener("webglcontextrestored", onRestored);
+      dpr.removeEventListener("change", onDpr);
+    };
+  }
+
+  private restart(): void {
+    this.teardown();
+    void this.start();
+  }
+
+  private teardown(): void {
+    this.stopWatching?.();
+    this.stopWatching = null;
+    this.highRes.dispose();
+    this.tileSprites.clear();
+    this.currentUrl = null;
+    this.scene?.destroy();
+    this.scene = null;
+  }
+
+  private containerSize(): Size {
+    return { width: this.container.clientWidth, height: this.container.clientHeight };
+  }
+
+  // ---- page loading
+
+  private url(route: string): string {
+    return (this.props.schemeUrl ?? shellSchemeUrl)(route);
+  }
+
+  private fetcher: ImageFetcher = (url, init) => (this.props.fetcher ?? browserFetch)(url, init);
+
+  private pageBox(documentId: string, pageIndex: number): Promise<PageBox> {
+    const { getPageDimensions, invoke } = this.props;
+    return getPageDimensions ? getPageDimensions(documentId, pageIndex) : invoke<PageBox>("get_page_dimensions", { id: documentId, pageIdx: pageIndex });
+  }
+
+  private setLoading(loading: boolean): void {
+    if (this.loading === loading) return;
+    this.loading = loading;
+    this.props.onLoadingChange?.(loading);
+  }
+
+  private clearPage(): void {
+    this.currentUrl = null;
+    this.highRes.setPage(null, 0);
+    this.scene?.clearPage();
+    this.setLoading(false);
+    this.requestRender();
+  }
+
+  private async loadPage(): Promise<void> {
+    const scene = this.scene;
+    if (!scene) return; // loaded once the scene is ready
+    const props = this.props;
+    const key = pageKey(props);
+    this.loadedKey = key;
+    const { documentId, pageIndex, pageCount } = props;
+    if (key === null || documentId === null) {
+      this.clearPage();
+      // A PDF still being opened shows as loading, not as an empty canvas.
+      return this.setLoading(documentId !== null);
+    }
+    if (!Number.isInteger(pageIndex) || pageIndex < 0 || pageIndex >= pageCount) {
+      log.warn("[usePdfRenderer] Page index out of range:", pageIndex);
+      return this.clearPage();
+    }
+    const url = this.url(pageImageRoute(documentId, pageIndex));
+    this.clearPage();
+    this.currentUrl = url;
+    this.setLoading(true);
+    const box = this.pageBox(documentId, pageIndex);
+    box.catch(() => {}); // reported where it is used
+    this.highRes.setPage(documentId, pageIndex, box);
+    const isCurrent = () => this.currentUrl === url && this.scene === scene;
+    const target: PageLoadTarget<Texture> = {
+      isCurrent,
+      isMounted: () => !this.disposed,
+      makeTexture: makeRgbaTexture,
+      showPage: (t) => {
+        scene.showPage(t);
+        this.requestRender();
+      },
+      beginTiles: (size) => scene.beginTiles(size),
+      addTile: (t, at) => {
+        scene.addTile(t, at);
+        this.requestRender();
+      },
+    };
+    try {
+      const outcome = await loadPageImage(
+        { fetcher: this.fetcher, url: (r) => this.url(r), documentId, pageIndex, pageBox: () => box, log },
+        target,
+      );
+      if (outcome === "stale" || !isCurrent()) return;
+      this.setLoading(false);
+      this.shownPending = { documentId, pageIndex };
+      this.fitToScreen();
+      // Drawn at once: waiting for the next animation frame costs up to a frame, far more
+      // while the compositor is busy.
+      this.renderer.runNow();
+      this.lastCull.page = null;
+      this.culler.schedule();
+      this.prefetch(documentId, pageIndex, pageCount);
+    } catch (e) {
+      if (!isCurrent()) return;
+      log.error("[usePdfRenderer] Failed to load PDF page texture", e);
+      this.props.onError?.("Failed to load PDF page");
+      this.setLoading(false);
+    }
+  }
+
+  private prefetch(documentId: string, pageIndex: number, pageCount: number): void {
+    const pages = neighbourPages(pageIndex, pageCount, this.props.isPageDeleted);
+    if (!pages.length) return;
+    this.props.invoke("prefetch_pages", { id: documentId, pages, zoom: PAGE_ZOOM }).then(
+      () => this.props.onPrefetched?.(documentId, pages),
+      (e) => log.warn("[usePdfRenderer] Prefetch failed (non-critical):", e),
+    );
+  }
+
+  // ---- drawing
+
+  private applyFilter(): void {
+    this.scene?.setFilterMatrix(pageFilterMatrix(this.props.theme ?? "light", this.props.monochrome ?? false));
+    this.requestRender();
+  }
+
+  private renderFrame(): void {
+    const scene = this.scene;
+    if (!scene) return;
+    const { main } = scene.layers;
+    main.scale.set(this.view.scale);
+    main.position.set(this.view.x, this.view.y);
+    scene.render();
+    const shown = this.shownPending;
+    this.shownPending = null;
+    if (shown) this.props.onPageShown?.(shown.documentId, shown.pageIndex);
+    this.highRes.onFrame({ view: this.view, screen: scene.screen, dpr: window.devicePixelRatio || 1 });
+  }
+
+  private cullVisibleMarkups(): void {
+    const scene = this.scene;
+    if (!scene) return;
+    const page = pageKey(this.props);
+    const visibleWorld = visibleWorldRect(this.view, scene.screen);
+    const pass: RedrawPass = {
+      layers: scene.layers,
+      view: this.getView(),
+      visibleWorld,
+      scaleChanged: this.view.scale !== this.lastCull.scale,
+      pageChanged: page !== this.lastCull.page,
+    };
+    this.lastCull = { page, scale: this.view.scale };
+    this.props.onRedraw?.(pass);
+    if (this.props.markupPageId && this.props.onVisibleMarkups)
+      this.askVisible({ pageId: this.props.markupPageId, ...visibleWorld });
+    this.requestRender();
+  }
+}

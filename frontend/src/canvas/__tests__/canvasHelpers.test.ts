@@ -1,0 +1,86 @@
+import { describe, expect, it } from "vitest";
+import { FrameScheduler, latestOnly } from "../frameScheduler";
+import { pageFilterMatrix } from "../pageFilter";
+import { neighbourPages } from "../prefetch";
+
+function apply(m: number[] | null, rgb: [number, number, number]): number[] {
+  if (!m) return rgb;
+  const c = [...rgb, 1];
+  return [0, 1, 2, 3].map((r) => m[r * 5] * c[0] + m[r * 5 + 1] * c[1] + m[r * 5 + 2] * c[2] + m[r * 5 + 3] * c[3] + m[r * 5 + 4]);
+}
+
+describe("page colour filter", () => {
+  const orange: [number, number, number] = [1, 0.5, 0];
+  const luma = 0.2126 + 0.7152 * 0.5;
+  it.each([
+    ["light", false, [1, 0.5, 0]],
+    ["light", true, [luma, luma, luma, 1]],
+    ["dark", false, [0, 0.5, 1, 1]],
+    ["dark", true, [1 - luma, 1 - luma, 1 - luma, 1]],
+  ] as const)("%s theme, monochrome %s", (theme, mono, expected) => {
+    const out = apply(pageFilterMatrix(theme, mono), orange);
+    expected.forEach((v, i) => expect(out[i]).toBeCloseTo(v));
+  });
+
+  it("leaves the page alone in the light colour theme", () => {
+    expect(pageFilterMatrix("light", false)).toBeNull();
+  });
+});
+
+describe("neighbour prefetch", () => {
+  it.each([
+    [0, 5, [], [1]],
+    [2, 5, [1], [3]],
+    [4, 5, [], [3]],
+    [0, 1, [], []],
+    [3, 5, [2, 4], []],
+  ])("page %d of %d with %j deleted prefetches %j", (page, count, deleted, expected) => {
+    expect(neighbourPages(page, count, (i) => deleted.includes(i))).toEqual(expected);
+  });
+});
+
+describe("frame scheduling", () => {
+  it("runs once per frame however often it is asked", () => {
+    const frames: (() => void)[] = [];
+    let runs = 0;
+    const s = new FrameScheduler(
+      () => runs++,
+      (cb) => frames.push(cb),
+      () => {},
+    );
+    s.schedule();
+    s.schedule();
+    s.schedule();
+    expect(frames).toHaveLength(1);
+    frames.shift()!();
+    expect(runs).toBe(1);
+    s.schedule();
+    expect(frames).toHaveLength(1);
+    let cancelled = 0;
+    const now = new FrameScheduler(
+      () => runs++,
+      (cb) => frames.push(cb),
+      () => cancelled++,
+    );
+    now.schedule();
+    now.runNow();
+    expect([runs, cancelled, now.pending]).toEqual([2, 1, false]);
+  });
+
+  it("delivers only the latest answer", async () => {
+    const resolvers: ((v: number) => void)[] = [];
+    const got: number[] = [];
+    const ask = latestOnly(
+      () => new Promise<number>((r) => resolvers.push(r)),
+      (v) => got.push(v),
+      () => {},
+    );
+    ask();
+    ask();
+    resolvers[1](2);
+    resolvers[0](1);
+    await Promise.resolve();
+    await Promise.resolve();
+    expect(got).toEqual([2]);
+  });
+});

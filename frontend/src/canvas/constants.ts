@@ -1,0 +1,25 @@
+// Numbers the page canvas is built around.
+
+/** Pixels per PDF point of the page image and of fallback tiles; also world units per point. */
+export const PAGE_ZOOM = 3;
+/** Side of a fallback tile in pixels at PAGE_ZOOM. */
+export const TILE_PIXELS = 4096;
+export const PARALLEL_TILE_FETCHES = 4;
+
+/** Stillness before the sharper tile of the visible area is fetched. */
+export const HIGH_RES_DELAY_MS = 140;
+/** Below this view scale the page image is sharp enough. */
+export const HIGH_RES_MIN_SCALE = 1.25;
+export const HIGH_RES_MAX_ZOOM = 72;
+
+export const RGBA_MAX_SIDE = 16384;
+export const RGBA_MAX_PIXELS = 32_000_000;
+
+export const WHEEL_STEP = 1.2;
+export const MIN_VIEW_SCALE = 0.1;
+export const MAX_VIEW_SCALE = 20;
+/** Screen pixels per frame while W, A, S or D is held. */
+export const KEY_PAN_STEP = 15;
+export const FIT_MARGIN = 0.9;
+
+export const RGBA_ACCEPT = "application/x-mupdf-rgba";

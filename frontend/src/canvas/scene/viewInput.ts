@@ -1,0 +1,82 @@
+// Pointer, wheel and key input that moves the view: wheel zoom about the pointer, drag pan
+// with the middle button or Alt + left button, and W, A, S, D while held. Listeners sit on the
+// container element, which outlives restarts of the scene.
+import { FrameScheduler } from "../frameScheduler";
+import { keyPanDelta, panBy, wheelZoom, type ViewTransform } from "../viewTransform";
+
+export interface ViewInputTarget {
+  getView(): ViewTransform;
+  setView(view: ViewTransform): void;
+}
+
+const PAN_KEYS = new Set(["w", "a", "s", "d"]);
+
+function typingInField(doc: Document): boolean {
+  const el = doc.activeElement;
+  return el instanceof HTMLInputElement || el instanceof HTMLTextAreaElement;
+}
+
+/** Attaches the listeners; the answer detaches them. */
+export function attachViewInput(container: HTMLElement, target: ViewInputTarget): () => void {
+  const win = container.ownerDocument.defaultView ?? window;
+  let panning: { x: number; y: number } | null = null;
+  const held = new Set<string>();
+
+  const onWheel = (e: WheelEvent) => {
+    e.preventDefault();
+    const box = container.getBoundingClientRect();
+    const next = wheelZoom(target.getView(), { x: e.clientX - box.left, y: e.clientY - box.top }, e.deltaY);
+    if (next) target.setView(next);
+  };
+  const endPan = () => {
+    if (!panning) return;
+    panning = null;
+    container.style.cursor = "default";
+  };
+  const onPointerDown = (e: PointerEvent) => {
+    if (e.button !== 1 && !(e.button === 0 && e.altKey)) return;
+    e.preventDefault();
+    panning = { x: e.clientX, y: e.clientY };
+    container.style.cursor = "grabbing";
+  };
+  const onPointerMove = (e: PointerEvent) => {
+    if (!panning) return;
+    if (e.buttons === 0) return endPan();
+    const dx = e.clientX - panning.x;
+    const dy = e.clientY - panning.y;
+    panning = { x: e.clientX, y: e.clientY };
+    if (dx || dy) target.setView(panBy(target.getView(), dx, dy));
+  };
+
+  const keyLoop = new FrameScheduler(() => {
+    const d = keyPanDelta(held);
+    if (d.x || d.y) target.setView(panBy(target.getView(), d.x, d.y));
+    if (held.size) keyLoop.schedule();
+  });
+  const onKeyDown = (e: KeyboardEvent) => {
+    const key = e.key.toLowerCase();
+    if (!PAN_KEYS.has(key) || e.ctrlKey || e.metaKey || e.altKey || typingInField(container.ownerDocument)) return;
+    held.add(key);
+    keyLoop.schedule();
+  };
+  const onKeyUp = (e: KeyboardEvent) => {
+    held.delete(e.key.toLowerCase());
+  };
+  const onBlur = () => held.clear();
+
+  const listeners: [EventTarget, string, EventListener, AddEventListenerOptions?][] = [
+    [container, "wheel", onWheel as EventListener, { passive: false }],
+    [container, "pointerdown", onPointerDown as EventListener],
+    [container, "pointermove", onPointerMove as EventListener],
+    [win, "pointerup", endPan],
+    [win, "mouseup", endPan],
+    [win, "keydown", onKeyDown as EventListener],
+    [win, "keyup", onKeyUp as EventListener],
+    [win, "blur", onBlur],
+  ];
+  for (const [target, type, fn, options] of listeners) target.addEventListener(type, fn, options);
+  return () => {
+    keyLoop.dispose();
+    for (const [target, type, fn] of listeners) target.removeEventListener(type, fn);
+  };
+}
