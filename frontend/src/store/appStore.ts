@@ -4,7 +4,7 @@ import { MarkupDirtyTracker } from '../markups/MarkupDirtyTracker';
 import { ProjectPersistence } from '../persistence/ProjectPersistence';
 import { memoryStorage, shellStoreFs, type KeyValueStorage } from '../persistence/storeFs';
 import { newUuid } from '../project/ids';
-import { invoke, platformSchemeBase } from '../shell';
+import { dialog, invoke, platformSchemeBase } from '../shell';
 import { createAppStore, type AppStore } from './createAppStore';
 import { MarkupIndexSync } from './MarkupIndexSync';
 import type { AppState } from './types';
@@ -31,6 +31,7 @@ export const appStore: AppStore = createAppStore({
   now: () => new Date().toISOString(),
   newId: newUuid,
   schemeBase: platformSchemeBase,
+  dialogs: { open: dialog.open, save: dialog.save },
 });
 
 export function useAppStore<T>(selector: (state: AppState) => T): T {

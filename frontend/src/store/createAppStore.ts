@@ -9,7 +9,7 @@ export type AppStore = StoreApi<AppState>;
 /** The window's state store from its three slices, working through the given dependencies. */
 export function createAppStore(deps: StoreDeps): AppStore {
   return createStore<AppState>()((set, get) => ({
-    ...createProjectSlice(set, deps),
+    ...createProjectSlice(set, get, deps),
     ...createMarkupSlice(set, get, deps),
     ...createUiSlice(set, get, deps),
   }));

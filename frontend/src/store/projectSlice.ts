@@ -1,48 +1,34 @@
-// The current project and what makes a project current. Saving to files, adding PDFs and the
-// project list's editing come with their own screens.
+// The current project and what makes a project current, saving it to a file and opening one.
 import { normalizeCountMarkups } from '../markups/normalizeCountMarkups';
 import { pageIdOf } from '../project/pageIds';
 import { createProject } from '../project/newProject';
-import { parseProjectFile } from '../project/projectFile';
+import { parseProjectFile, serializeProjectFile } from '../project/projectFile';
 import type { Project } from '../project/types';
-import type { AppState, ProjectSlice, SetState, StoreDeps } from './types';
+import { hydrateNativeSide, type HydrationResult } from './hydrateNativeSide';
+import { createPdfActions } from './pdfActions';
+import type { AppState, GetState, PdfOpenState, ProjectSlice, SetState, StoreDeps } from './types';
+
+export const PROJECT_FILTER = { name: 'Korvanel Project', extensions: ['kvn'] };
 
 function firstPageOf(project: Project) {
   return project.pdfs.length > 0 ? pageIdOf(project.pdfs[0].id, 0) : null;
 }
 
-export function createProjectSlice(set: SetState, deps: StoreDeps): ProjectSlice {
-  /** Opens every PDF natively and fills the native markup store; per-document failures are logged. */
-  async function hydrateNativeSide(project: Project): Promise<Project> {
-    console.log('[Store] Hydrating backend for project:', project.name);
-    if (Object.keys(project.markups).length > 0) {
-      deps.markupSync.bulkLoad(project.markups).then(
-        (count) => console.log(`[R-Tree] Bulk loaded ${count} markups`),
-        (error) => console.warn('[R-Tree] Bulk load failed:', error),
-      );
-    }
-    let pdfs = project.pdfs;
-    for (const pdf of project.pdfs) {
-      if (!pdf.path) {
-        console.warn(`[Store] PDF ${pdf.name} (${pdf.id}) is missing path. Cannot re-hydrate.`);
-        continue;
-      }
-      console.log(`[Store] Re-opening PDF: ${pdf.name} (${pdf.id})`);
-      try {
-        await deps.invoke('open_file', { id: pdf.id, path: pdf.path });
-      } catch (error) {
-        console.error(`[Store] Failed to re-open PDF ${pdf.name}:`, error);
-      }
-      if (pdf.ingestionStatus === 'processing') {
-        console.warn(`[Ingestion] Startup found stuck ingestion for ${pdf.name}; marking failed`);
-        pdfs = pdfs.map((p) => (p.id === pdf.id ? { ...p, ingestionStatus: 'failed' } : p));
-      } else if (pdf.ingestionStatus === 'failed') {
-        console.warn(`[Ingestion] Skipping failed ingestion retry on startup for ${pdf.name}`);
-      }
-    }
-    return pdfs === project.pdfs ? project : { ...project, pdfs };
-  }
+function openingStates(project: Project): Record<string, PdfOpenState> {
+  return Object.fromEntries(project.pdfs.map((p) => [p.id, 'opening' as const]));
+}
 
+/** The open states a finished hydration leaves: every PDF open but those it could not open. */
+function openedStates(project: Project, result: HydrationResult): Record<string, PdfOpenState> {
+  return Object.fromEntries(project.pdfs.map((p) => [p.id, result.unopened.includes(p.id) ? 'failed' : 'open']));
+}
+
+/** The PDF whose source a save cannot use, or null when all can be used. */
+function missingSource(project: Project, states: Record<string, PdfOpenState>) {
+  return project.pdfs.find((p) => !p.path || states[p.id] !== 'open') ?? null;
+}
+
+export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps): ProjectSlice {
   function currentState(project: Project, extra: Partial<AppState>): Partial<AppState> {
     return {
       ...extra,
@@ -54,6 +40,41 @@ export function createProjectSlice(set: SetState, deps: StoreDeps): ProjectSlice
     };
   }
 
+  /** Applies a finished hydration when its project is still the current one. */
+  function hydrated(project: Project, result: HydrationResult) {
+    set((s) => {
+      if (s.currentProject?.id !== project.id) return {};
+      const failed = result.project.pdfs.filter((p) => p.ingestionStatus === 'failed').map((p) => p.id);
+      const pdfs = s.currentProject.pdfs.map((p) => (failed.includes(p.id) && p.ingestionStatus === 'processing' ? { ...p, ingestionStatus: 'failed' as const } : p));
+      const changed = pdfs.some((p, i) => p !== s.currentProject!.pdfs[i]);
+      const currentProject = changed ? { ...s.currentProject, pdfs } : s.currentProject;
+      if (changed) deps.persistence.queueSave(currentProject);
+      return { currentProject, pdfOpenStates: { ...s.pdfOpenStates, ...openedStates(project, result) } };
+    });
+  }
+
+  async function writeTo(path: string | null, failureText: string): Promise<boolean> {
+    const project = get().currentProject;
+    if (!project) return false;
+    const missing = missingSource(project, get().pdfOpenStates);
+    if (missing) throw new Error(`The source of "${missing.name}" is missing${missing.path ? `: ${missing.path}` : ''}`);
+    set({ isSaving: true });
+    try {
+      const target = path ?? (await deps.dialogs.save({ defaultPath: `${project.name}.kvn`, filters: [PROJECT_FILTER] }));
+      if (!target) {
+        set({ isSaving: false });
+        return false;
+      }
+      await deps.invoke('save_project_bundle', { path: target, data: serializeProjectFile(project) });
+      set({ projectFilePath: target, isSaving: false });
+      return true;
+    } catch (error) {
+      console.error(failureText, error);
+      set({ isSaving: false });
+      return false;
+    }
+  }
+
   return {
     currentProject: null,
     projects: [],
@@ -63,6 +84,7 @@ export function createProjectSlice(set: SetState, deps: StoreDeps): ProjectSlice
     isUploadingPdfs: false,
     isSaving: false,
     history: { past: [], future: [] },
+    pdfOpenStates: {},
 
     createProject(name) {
       const project = createProject(name, deps.now(), deps.newId());
@@ -73,7 +95,9 @@ export function createProjectSlice(set: SetState, deps: StoreDeps): ProjectSlice
         currentPageId: firstPageOf(project),
         projectFilePath: null,
         history: { past: [], future: [] },
+        pdfOpenStates: {},
       }));
+      void hydrateNativeSide(project, deps);
       return project;
     },
 
@@ -85,9 +109,10 @@ export function createProjectSlice(set: SetState, deps: StoreDeps): ProjectSlice
           set({ isLoadingProject: false });
           return;
         }
-        const project = await hydrateNativeSide(normalizeCountMarkups(stored, deps.now));
-        deps.persistence.queueSave(project);
-        set(currentState(project, { isLoadingProject: false }));
+        const normalized = normalizeCountMarkups(stored, deps.now);
+        const result = await hydrateNativeSide(normalized, deps);
+        deps.persistence.queueSave(result.project);
+        set(currentState(result.project, { isLoadingProject: false, pdfOpenStates: openedStates(result.project, result) }));
       } catch (error) {
         console.error(error);
         set({ isLoadingProject: false });
@@ -102,13 +127,27 @@ export function createProjectSlice(set: SetState, deps: StoreDeps): ProjectSlice
         if (!parsed.ok) throw new Error(parsed.error);
         const project = normalizeCountMarkups(parsed.project, deps.now);
         deps.persistence.queueSave(project);
-        set(currentState(project, { projectFilePath: path, isLoadingProject: false }));
-        void hydrateNativeSide(project);
+        set(currentState(project, { projectFilePath: path, isLoadingProject: false, pdfOpenStates: openingStates(project) }));
+        void hydrateNativeSide(project, deps).then((result) => hydrated(project, result));
       } catch (error) {
         console.error('Open project by path failed', error);
         set({ isLoadingProject: false });
       }
     },
+
+    async openProjectFile() {
+      try {
+        const chosen = await deps.dialogs.open({ multiple: false, filters: [PROJECT_FILTER] });
+        const path = Array.isArray(chosen) ? chosen[0] : chosen;
+        if (path) await get().openProjectByPath(path);
+      } catch (error) {
+        console.error('Open file failed', error);
+        set({ isLoadingProject: false });
+      }
+    },
+
+    saveProjectToFile: () => writeTo(get().projectFilePath, 'Save to file failed'),
+    saveProjectAs: () => writeTo(null, 'Save As failed'),
 
     async refreshProjects() {
       set({ projects: await deps.persistence.loadAll() });
@@ -126,5 +165,7 @@ export function createProjectSlice(set: SetState, deps: StoreDeps): ProjectSlice
       console.log('[Store] setCurrentPageId:', pageId);
       set({ currentPageId: pageId });
     },
+
+    ...createPdfActions(set, get, deps),
   };
 }

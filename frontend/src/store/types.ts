@@ -6,7 +6,7 @@ import type { MarkupData, MarkupProperties, PageId } from '../markups/types';
 import type { ProjectIndexEntry } from '../persistence/indexEntries';
 import type { ProjectPersistence } from '../persistence/ProjectPersistence';
 import type { KeyValueStorage } from '../persistence/storeFs';
-import type { Project } from '../project/types';
+import type { PdfEntry, Project } from '../project/types';
 import type { CalibrationUnit } from '../units/calibration';
 import type { MeasurementSystem, PageScale } from '../units/types';
 import type { HistoryState } from './applyProjectChange';
@@ -24,7 +24,30 @@ export interface StoreDeps {
   newId: () => string;
   /** The platform's custom-scheme base for document URLs. */
   schemeBase: () => string;
+  /** The system's file dialogs: the chosen path(s), or null when cancelled. */
+  dialogs: {
+    open(options: { multiple?: boolean; filters?: DialogFilter[] }): Promise<string | string[] | null>;
+    save(options: { defaultPath?: string; filters?: DialogFilter[] }): Promise<string | null>;
+  };
 }
+
+export interface DialogFilter {
+  name: string;
+  extensions: string[];
+}
+
+/** A PDF to add: its path on disk and the name it is listed under. */
+export interface UploadFile {
+  path: string;
+  name?: string;
+  size?: number;
+}
+
+/** How adding PDFs went; on failure none of the call's PDFs was added and `file` names the one that failed. */
+export type UploadResult = { ok: true; added: string[] } | { ok: false; file: string; error: string };
+
+/** Where a PDF's native `open_file` stands; its page image is asked for only once it is "open". */
+export type PdfOpenState = 'opening' | 'open' | 'failed';
 
 export interface ProjectSlice {
   currentProject: Project | null;
@@ -35,12 +58,26 @@ export interface ProjectSlice {
   isUploadingPdfs: boolean;
   isSaving: boolean;
   history: HistoryState;
+  /** By PDF id, for the PDFs of the current project. */
+  pdfOpenStates: Record<string, PdfOpenState>;
   createProject(name: string): Project;
   loadProject(id: string): Promise<void>;
   openProjectByPath(path: string): Promise<void>;
   refreshProjects(): Promise<void>;
   deleteProject(id: string): Promise<void>;
   setCurrentPageId(pageId: PageId | null): void;
+  openProjectFile(): Promise<void>;
+  /** True once written; false when cancelled or the native save failed. Throws, naming the file,
+   * when a PDF of the project has no usable source: such a save never reports success. */
+  saveProjectToFile(): Promise<boolean>;
+  saveProjectAs(): Promise<boolean>;
+  uploadPdfs(files: readonly UploadFile[]): Promise<UploadResult>;
+  deletePdf(id: string): void;
+  deletePage(pdfId: string, index: number): void;
+  renamePdf(id: string, name: string): void;
+  updatePdf(id: string, fields: Partial<PdfEntry>): void;
+  renamePage(pageId: PageId, name: string): void;
+  batchRenamePages(pdfId: string, names: Record<number, string>): void;
 }
 
 export interface MarkupSlice {

@@ -12,7 +12,15 @@ export interface Call {
   args: Record<string, unknown>;
 }
 
-export function fakeStore(options: { storage?: KeyValueStorage; answers?: Record<string, (args: Record<string, unknown>) => unknown> } = {}) {
+export interface FakeStoreOptions {
+  storage?: KeyValueStorage;
+  answers?: Record<string, (args: Record<string, unknown>) => unknown>;
+  /** What the open and save dialogs answer; cancelled by default. */
+  openAnswer?: string | string[] | null;
+  saveAnswer?: string | null;
+}
+
+export function fakeStore(options: FakeStoreOptions = {}) {
   const calls: Call[] = [];
   const invoke = vi.fn(async (command: string, args: Record<string, unknown>) => {
     calls.push({ command, args: structuredClone(args) });
@@ -33,6 +41,7 @@ export function fakeStore(options: { storage?: KeyValueStorage; answers?: Record
     now: () => new Date(Date.UTC(2026, 0, 1, 0, 0, 0, ++clock)).toISOString(),
     newId: () => `00000000-0000-4000-8000-${String(++ids).padStart(12, '0')}`,
     schemeBase: () => 'korvanel://localhost',
+    dialogs: { open: async () => options.openAnswer ?? null, save: async () => options.saveAnswer ?? null },
   });
   return { store, calls, fs, persistence, dirtyTracker };
 }

@@ -18,6 +18,7 @@ beforeEach(() => {
   t = fakeStore();
   t.store.getState().createProject('Job');
   t.store.getState().setCurrentPageId(PAGE);
+  t.calls.length = 0; // the new project's bulk load of nothing
 });
 afterEach(() => {
   vi.useRealTimers();

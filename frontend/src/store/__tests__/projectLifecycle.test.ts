@@ -1,0 +1,110 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { fakeStore, type FakeStoreOptions } from './fakeStore';
+
+beforeEach(() => {
+  vi.spyOn(console, 'log').mockImplementation(() => {});
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+});
+afterEach(() => vi.restoreAllMocks());
+
+const flush = () => new Promise((r) => setTimeout(r, 0));
+
+function withProject(options: FakeStoreOptions = {}) {
+  const t = fakeStore(options);
+  t.store.getState().createProject('Job');
+  return { ...t, state: () => t.store.getState() };
+}
+
+describe('adding PDFs', () => {
+  it('names pages from the outline, then from text for pages still unnamed, keeping a rename made meanwhile', async () => {
+    let finishIngest: (v: unknown) => void = () => {};
+    const t = withProject({
+      answers: {
+        open_file: () => 3,
+        get_pdf_outline: () => [
+          { title: 'Cover', page_idx: 0 },
+          { title: 'Second title', page_idx: 0 },
+          { title: 'Nowhere', page_idx: null },
+        ],
+        ingest_file: () => new Promise((r) => (finishIngest = r)),
+      },
+    });
+    const result = await t.state().uploadPdfs([{ path: '/plans/a.pdf', name: 'a.pdf' }]);
+    expect(result.ok).toBe(true);
+    const id = t.state().currentProject!.pdfs[0].id;
+    expect(t.state()).toMatchObject({ currentPageId: `${id}:0`, isUploadingPdfs: false, pdfOpenStates: { [id]: 'open' } });
+    expect(t.state().currentProject!.pdfs[0]).toMatchObject({ name: 'a.pdf', pageCount: 3, path: '/plans/a.pdf', ingestionStatus: 'processing', url: `korvanel://localhost/page/${id}` });
+    t.state().renamePage(`${id}:2`, 'Renamed by hand');
+    finishIngest({
+      pages: [
+        { page_index: 0, text: 'A-000 COVER' },
+        { page_index: 1, text: 'ab\n  A-101 Floor Plan  \nmore' },
+        { page_index: 2, text: 'E-1 Electrical' },
+      ],
+    });
+    await flush();
+    const names = Object.fromEntries(Object.entries(t.state().currentProject!.pageMetadata).map(([k, v]) => [k.split(':')[1], v.name]));
+    expect(names).toEqual({ 0: 'Cover', 1: 'A-101 Floor Plan', 2: 'Renamed by hand' });
+    expect(t.state().currentProject!.pdfs[0].ingestionStatus).toBe('completed');
+  });
+
+  it('a failed open adds none of the call and names the file', async () => {
+    const t = withProject({ answers: { open_file: (a) => (String(a.path).includes('bad') ? Promise.reject('not a PDF') : 2), get_pdf_outline: () => [] } });
+    const result = await t.state().uploadPdfs([{ path: '/p/good.pdf', name: 'good.pdf' }, { path: '/p/bad.pdf', name: 'bad.pdf' }]);
+    expect(result).toEqual({ ok: false, file: 'bad.pdf', error: 'not a PDF' });
+    expect(t.state().currentProject!.pdfs).toEqual([]);
+    expect(t.state().isUploadingPdfs).toBe(false);
+  });
+});
+
+describe('removing PDFs and pages', () => {
+  it('moves off a removed PDF or hidden page to the next one left', async () => {
+    const t = withProject({ answers: { open_file: () => 3, get_pdf_outline: () => [], ingest_file: () => ({ pages: [] }) } });
+    await t.state().uploadPdfs([{ path: '/a.pdf' }, { path: '/b.pdf' }]);
+    const [a, b] = t.state().currentProject!.pdfs.map((p) => p.id);
+    t.state().setCurrentPageId(`${a}:1`);
+    t.state().deletePage(a, 0);
+    t.state().deletePage(a, 1);
+    expect(t.state().currentPageId).toBe(`${a}:2`);
+    t.state().deletePdf(a);
+    expect(t.state().currentPageId).toBe(`${b}:0`);
+    t.state().deletePdf(b);
+    expect(t.state()).toMatchObject({ currentPageId: null, currentProject: { pdfs: [] } });
+  });
+});
+
+describe('saving', () => {
+  it.each([
+    ['cancelled', null, false, []],
+    ['written', '/jobs/Job.kvn', true, ['save_project_bundle']],
+  ] as const)('a save %s', async (_name, answer, saved, commands) => {
+    const t = withProject({ saveAnswer: answer });
+    t.calls.length = 0;
+    expect(await t.state().saveProjectAs()).toBe(saved);
+    expect(t.calls.map((c) => c.command)).toEqual(commands);
+    expect(t.state()).toMatchObject({ isSaving: false, projectFilePath: answer });
+  });
+
+  it('never reports success while a PDF source is missing', async () => {
+    const t = fakeStore({
+      saveAnswer: '/jobs/x.kvn',
+      answers: {
+        load_project_bundle: () =>
+          JSON.stringify({ version: '1.0', project: { id: 'p', name: 'P', pdfs: [{ id: 'd', name: 'gone.pdf', pageCount: 1, fileSize: 0, path: '/tmp/gone.pdf', url: '' }], markups: {}, pageMetadata: {}, createdAt: '', updatedAt: '' } }),
+        open_file: () => Promise.reject('No such file'),
+      },
+    });
+    await t.store.getState().openProjectByPath('/jobs/x.kvn');
+    await flush();
+    expect(t.store.getState().pdfOpenStates).toEqual({ d: 'failed' });
+    await expect(t.store.getState().saveProjectToFile()).rejects.toThrow('"gone.pdf" is missing: /tmp/gone.pdf');
+    expect(t.calls.map((c) => c.command)).not.toContain('save_project_bundle');
+  });
+
+  it('creating a project always empties the native markup store', () => {
+    const t = fakeStore();
+    t.store.getState().createProject('Fresh');
+    expect(t.calls).toEqual([{ command: 'markup_bulk_load', args: { markups: {} } }]);
+  });
+});

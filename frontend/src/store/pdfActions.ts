@@ -1,0 +1,182 @@
+// Adding, removing and renaming a project's PDFs and pages. None of these makes an undo step.
+import type { PageId } from '../markups/types';
+import { documentUrl } from '../project/projectFile';
+import { outlinePageNames, textPageNames, type IngestedPage, type OutlineEntry } from '../project/pageNames';
+import { pageIdOf, parsePageId } from '../project/pageIds';
+import type { PdfEntry, Project } from '../project/types';
+import { applyProjectChange } from './applyProjectChange';
+import type { AppState, GetState, PdfOpenState, ProjectSlice, SetState, StoreDeps, UploadFile, UploadResult } from './types';
+
+type PdfActions = Pick<ProjectSlice, 'uploadPdfs' | 'deletePdf' | 'deletePage' | 'renamePdf' | 'updatePdf' | 'renamePage' | 'batchRenamePages'>;
+
+function withoutPrefix<T>(record: Record<string, T>, prefix: string): Record<string, T> {
+  return Object.fromEntries(Object.entries(record).filter(([key]) => !key.startsWith(prefix)));
+}
+
+function visibleIndices(pdf: PdfEntry): number[] {
+  const hidden = new Set(pdf.deletedPageIndices ?? []);
+  return Array.from({ length: pdf.pageCount }, (_, i) => i).filter((i) => !hidden.has(i));
+}
+
+interface Opened {
+  entry: PdfEntry;
+  file: string;
+}
+
+export function createPdfActions(set: SetState, get: GetState, deps: StoreDeps): PdfActions {
+  const change = (fn: (p: Project) => Project, extra?: Partial<AppState>) => set((s) => applyProjectChange(s, deps, null, fn, extra));
+  const setOpenState = (id: string, state: PdfOpenState) => set((s) => ({ pdfOpenStates: { ...s.pdfOpenStates, [id]: state } }));
+
+  /** Extraction results that arrive before their entry is added wait here until it is. */
+  const early = new Map<string, () => void>();
+
+  function applyIngestion(id: string, outcome: { pages: IngestedPage[] } | null) {
+    const apply = () => {
+      const actions = get();
+      actions.updatePdf(id, { ingestionStatus: outcome ? 'completed' : 'failed' });
+      if (!outcome) return;
+      const project = get().currentProject;
+      if (!project) return;
+      const names = textPageNames(outcome.pages, (i) => !!project.pageMetadata[pageIdOf(id, i)]?.name);
+      if (Object.keys(names).length > 0) actions.batchRenamePages(id, names);
+    };
+    if (get().currentProject?.pdfs.some((p) => p.id === id)) apply();
+    else early.set(id, apply);
+  }
+
+  function startIngestion(entry: PdfEntry) {
+    deps.invoke<{ pages?: IngestedPage[] }>('ingest_file', { id: entry.id, path: entry.path }).then(
+      (result) => applyIngestion(entry.id, { pages: Array.isArray(result?.pages) ? result.pages : [] }),
+      (error) => {
+        console.warn(`[Ingestion] Text extraction failed for ${entry.name}:`, error);
+        applyIngestion(entry.id, null);
+      },
+    );
+  }
+
+  async function openOne(file: UploadFile, names: Map<PageId, string>): Promise<Opened | null> {
+    const id = deps.newId();
+    const path = typeof file.path === 'string' ? file.path : '';
+    const name = file.name || 'document.pdf';
+    if (!path) {
+      console.log('File object missing path. Cannot upload in zero-serialization mode.');
+      return null;
+    }
+    setOpenState(id, 'opening');
+    let pageCount: number;
+    try {
+      pageCount = await deps.invoke<number>('open_file', { id, path });
+    } catch (error) {
+      setOpenState(id, 'failed');
+      throw Object.assign(new Error(String(error)), { file: name });
+    }
+    setOpenState(id, 'open');
+    try {
+      outlinePageNames(id, await deps.invoke<OutlineEntry[]>('get_pdf_outline', { id }), names);
+    } catch (error) {
+      console.warn(`[Outline] Failed to get outline for ${name}:`, error);
+    }
+    const entry: PdfEntry = {
+      id,
+      name,
+      pageCount,
+      url: documentUrl(deps.schemeBase(), id),
+      fileSize: file.size ?? 0,
+      path,
+      thumbnails: [],
+      ingestionStatus: 'processing',
+    };
+    startIngestion(entry);
+    return { entry, file: name };
+  }
+
+  return {
+    async uploadPdfs(files): Promise<UploadResult> {
+      set({ isUploadingPdfs: true });
+      if (!get().currentProject) {
+        set({ isUploadingPdfs: false });
+        return { ok: false, file: '', error: 'No project is open' };
+      }
+      const names = new Map<PageId, string>();
+      const added: PdfEntry[] = [];
+      try {
+        for (const file of files) {
+          const opened = await openOne(file, names);
+          if (opened) added.push(opened.entry);
+        }
+      } catch (error) {
+        console.error('Upload failed', error);
+        for (const entry of added) early.delete(entry.id);
+        set({ isUploadingPdfs: false });
+        return { ok: false, file: (error as { file?: string }).file ?? '', error: (error as Error).message };
+      }
+      set((s) =>
+        applyProjectChange(
+          s,
+          deps,
+          null,
+          (p) => {
+            const pageMetadata = { ...p.pageMetadata };
+            for (const [pageId, title] of names) pageMetadata[pageId] = { ...pageMetadata[pageId], name: title };
+            return { ...p, pdfs: [...p.pdfs, ...added], pageMetadata };
+          },
+          { isUploadingPdfs: false, ...(s.currentPageId === null && added.length > 0 ? { currentPageId: pageIdOf(added[0].id, 0) } : {}) },
+        ),
+      );
+      for (const entry of added) {
+        const waiting = early.get(entry.id);
+        early.delete(entry.id);
+        waiting?.();
+      }
+      return { ok: true, added: added.map((e) => e.id) };
+    },
+
+    deletePdf(id) {
+      const project = get().currentProject;
+      if (!project?.pdfs.some((p) => p.id === id)) return;
+      const prefix = `${id}:`;
+      const rest = project.pdfs.filter((p) => p.id !== id);
+      const current = get().currentPageId;
+      const movePage = current?.startsWith(prefix) ? { currentPageId: rest.length > 0 ? pageIdOf(rest[0].id, 0) : null } : {};
+      change((p) => ({ ...p, pdfs: rest, markups: withoutPrefix(p.markups, prefix), pageMetadata: withoutPrefix(p.pageMetadata, prefix) }), movePage);
+    },
+
+    deletePage(pdfId, index) {
+      const pdf = get().currentProject?.pdfs.find((p) => p.id === pdfId);
+      if (!pdf || pdf.deletedPageIndices?.includes(index)) return;
+      const next = { ...pdf, deletedPageIndices: [...(pdf.deletedPageIndices ?? []), index] };
+      const current = get().currentPageId;
+      const first = visibleIndices(next)[0];
+      const movePage = current === pageIdOf(pdfId, index) ? { currentPageId: first === undefined ? null : pageIdOf(pdfId, first) } : {};
+      change((p) => ({ ...p, pdfs: p.pdfs.map((e) => (e.id === pdfId ? next : e)) }), movePage);
+    },
+
+    renamePdf(id, name) {
+      get().updatePdf(id, { name });
+    },
+
+    updatePdf(id, fields) {
+      const project = get().currentProject;
+      if (!project?.pdfs.some((p) => p.id === id)) return;
+      change((p) => ({ ...p, pdfs: p.pdfs.map((e) => (e.id === id ? { ...e, ...fields } : e)) }));
+    },
+
+    renamePage(pageId, name) {
+      if (!parsePageId(pageId)) return;
+      change((p) => ({ ...p, pageMetadata: { ...p.pageMetadata, [pageId]: { ...p.pageMetadata[pageId], name } } }));
+    },
+
+    batchRenamePages(pdfId, names) {
+      const entries = Object.entries(names).filter(([, n]) => typeof n === 'string' && n.trim() !== '');
+      if (entries.length === 0) return;
+      change((p) => {
+        const pageMetadata = { ...p.pageMetadata };
+        for (const [index, n] of entries) {
+          const key = pageIdOf(pdfId, Number(index));
+          pageMetadata[key] = { ...pageMetadata[key], name: n.trim() };
+        }
+        return { ...p, pageMetadata };
+      });
+    },
+  };
+}
