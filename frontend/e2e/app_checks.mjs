@@ -23,7 +23,8 @@ export async function appChecks({ browser, page, appUrl, check, buildDir, dataDi
     tools: [...document.querySelectorAll(".kv-tool-grid button")].map((b) => b.getAttribute("aria-label")),
     titleBar: !!document.querySelector('[data-testid="title-bar"] [data-drag-region]'),
     windowButtons: [...document.querySelectorAll(".kv-window-buttons button")].map((b) => b.getAttribute("aria-label")),
-    scale: document.querySelector('[data-testid="bottom-panel"] .kv-scale-button')?.textContent,
+    scale: document.querySelector('[data-testid="title-bar"] .kv-scale-button')?.textContent,
+    topTools: [...document.querySelectorAll('[data-testid="title-bar"] [role="toolbar"] button')].map((b) => b.getAttribute("aria-label")),
     font: getComputedStyle(document.body).fontFamily,
   }));
   check(
@@ -31,7 +32,8 @@ export async function appChecks({ browser, page, appUrl, check, buildDir, dataDi
     JSON.stringify(layout.rail) === JSON.stringify(["Projects", "Pages", "Tools", "Properties", "Templates", "Estimates", "Settings", "Collapse Sidebar"]) && layout.mark === "Korvanel",
     JSON.stringify(layout),
   );
-  check("layout: tools view with eight tools", layout.sidebar === "Tools" && layout.tools.join() === "Select,Segment,Linear,Area,Count,Note,Draw,Highlight", JSON.stringify(layout));
+  const toolNames = "Select,Segment,Linear,Area,Ruler,Count,Note,Draw,Highlight";
+  check("layout: tools view and top bar with the nine tools", layout.sidebar === "Tools" && layout.tools.join() === toolNames && layout.topTools.join() === toolNames, JSON.stringify(layout));
   check("layout: title bar with drag region and window buttons", layout.titleBar && layout.windowButtons.join() === "Minimize,Maximize,Close", JSON.stringify(layout));
   check("layout: scale selector without a page", layout.scale === "No Page", layout.scale);
   check("layout: Geist text face", layout.font.includes("Geist"), layout.font);
@@ -72,11 +74,15 @@ export async function appChecks({ browser, page, appUrl, check, buildDir, dataDi
   await page.evaluate(() => globalThis.__KORVANEL_STORE__.getState().setMeasurementSystem("imperial"));
 
   // Ten rapid edits to three markups; 200 ms later the native store holds the front end's copy.
+  // A project mounts the page canvas; its start is let finish first, so the timing below is the mirror's own.
+  await page.evaluate(() => globalThis.__KORVANEL_STORE__.getState().createProject("E2E Job"));
+  await page.waitForSelector('[data-testid="page-canvas"] canvas', { timeout: 20000 });
+  await sleep(300);
   const mirror = await page.evaluate(async () => {
     const store = globalThis.__KORVANEL_STORE__;
     const shell = globalThis.__KORVANEL_SHELL__;
     const s = () => store.getState();
-    const project = s().createProject("E2E Job");
+    const project = s().currentProject;
     s().setCurrentPageId("e2e:0");
     await shell.invoke("markup_bulk_load", { markups: {} });
     const ring = (x) => [{ x, y: 0 }, { x: x + 100, y: 0 }, { x: x + 100, y: 100 }, { x, y: 100 }];

@@ -91,13 +91,13 @@ try {
     const shell = globalThis.__KORVANEL_SHELL__;
     const pages = await shell.invoke("open_file", { id: "e2e", path: pdf });
     const res = await fetch(shell.schemeUrl("rgba/page/e2e/0.png?zoom=1"));
-    const img = shell.parseRgbaBody(await res.arrayBuffer());
+    const img = globalThis.__KORVANEL_RGBA__(await res.arrayBuffer());
     const canvas = document.createElement("canvas");
     canvas.width = img.width;
     canvas.height = img.height;
     document.body.appendChild(canvas);
     const ctx = canvas.getContext("2d");
-    ctx.putImageData(new ImageData(shell.packedPixels(img), img.width, img.height), 0, 0);
+    ctx.putImageData(new ImageData(new Uint8ClampedArray(img.pixels.buffer, img.pixels.byteOffset, img.pixels.byteLength), img.width, img.height), 0, 0);
     const all = ctx.getImageData(0, 0, img.width, img.height).data;
     const px = (x, y) => Array.from(all.subarray((y * img.width + x) * 4, (y * img.width + x) * 4 + 4));
     // "Page 1" in 24 pt with its baseline 92 pt below the top, starting 72 pt from the left.

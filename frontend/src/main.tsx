@@ -5,6 +5,7 @@ import './styles/app.css';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from './app/Providers';
+import { readRgbaBody } from './canvas/rgbaBody';
 import * as shell from './shell';
 import { replacePageDialogs } from './shell/dialog';
 import { routeExternalLinks } from './shell/opener';
@@ -13,7 +14,7 @@ import { appStore, projectPersistence } from './store/appStore';
 replacePageDialogs(window);
 routeExternalLinks(document);
 // End-to-end tests drive the bridge and the store through the same modules the application uses.
-Object.assign(globalThis, { __KORVANEL_SHELL__: shell, __KORVANEL_STORE__: appStore, __KORVANEL_PERSISTENCE__: projectPersistence });
+Object.assign(globalThis, { __KORVANEL_SHELL__: shell, __KORVANEL_STORE__: appStore, __KORVANEL_PERSISTENCE__: projectPersistence, __KORVANEL_RGBA__: readRgbaBody });
 
 shell.initPlatform().finally(() => {
   createRoot(document.getElementById('root')!).render(

@@ -1,6 +1,5 @@
 // Checks a raw RGBA page-image body before its pixels become a texture: a bad or truncated
 // answer must fail with a message, never upload garbage.
-import { RGBA_HEADER, packedPixels } from "../shell/rgba";
 import { RGBA_MAX_PIXELS, RGBA_MAX_SIDE } from "./constants";
 
 export interface RgbaPixels {
@@ -12,6 +11,8 @@ export interface RgbaPixels {
   stride: number;
 }
 
+/** "MPXR", width, height and stride as little-endian 32-bit words, then stride * height bytes. */
+const RGBA_HEADER = 16;
 const MAGIC = 0x5258504d; // "MPXR" read as a little-endian word
 
 /** Reads an RgbaBody; throws an Error with a message naming `label`. The pixels share the body's
@@ -33,7 +34,10 @@ export function readRgbaBody(bytes: ArrayBuffer | Uint8Array, label = "RGBA"): R
   if (stride < width * 4) throw new Error(`${label} stride too small: got ${stride}, expected >= ${width * 4}`);
   const needed = RGBA_HEADER + height * stride;
   if (length < needed) throw new Error(`${label} buffer truncated: got ${length}, expected >= ${needed}`);
-  const rows = new Uint8ClampedArray(view.buffer, view.byteOffset + RGBA_HEADER, height * stride);
-  const tight = packedPixels({ width, height, stride, pixels: rows });
-  return { pixels: new Uint8Array(tight.buffer, tight.byteOffset, tight.byteLength), width, height, stride };
+  const rows = view.subarray(RGBA_HEADER, RGBA_HEADER + height * stride);
+  const row = width * 4;
+  if (stride === row) return { pixels: rows, width, height, stride };
+  const pixels = new Uint8Array(row * height);
+  for (let y = 0; y < height; y++) pixels.set(rows.subarray(y * stride, y * stride + row), y * row);
+  return { pixels, width, height, stride };
 }

@@ -1,4 +1,5 @@
 import { PendingDeleteDialog } from '../markups/PendingDeleteDialog';
+import { NewProjectDialog } from '../project-ui/NewProjectDialog';
 import { CalibrationDialog } from '../scale/CalibrationDialog';
 import { ScaleRequiredDialog } from '../scale/ScaleRequiredDialog';
 import { BusyOverlays } from './BusyOverlays';
@@ -21,6 +22,7 @@ export function AppLayout() {
       </div>
       <ScaleRequiredDialog />
       <CalibrationDialog />
+      <NewProjectDialog />
       <PendingDeleteDialog />
       <BusyOverlays />
     </div>

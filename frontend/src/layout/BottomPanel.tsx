@@ -1,5 +1,5 @@
-import { ScaleSelector } from '../scale/ScaleSelector';
 import { Icon } from '../ui/icons';
+import { PageQuantities } from './PageQuantities';
 import { useBottomPanelResize } from './useBottomPanelResize';
 
 /** The takeoff table's place under the page, resizable from its top edge. */
@@ -11,12 +11,12 @@ export function BottomPanel() {
       <header className="kv-bottom-header">
         <h2 className="kv-panel-title">Takeoff</h2>
         <div className="kv-bottom-actions">
-          <ScaleSelector />
           <button type="button" className="kv-icon-button" aria-label={collapsed ? 'Expand Panel' : 'Collapse Panel'} onClick={toggleCollapsed}>
             <Icon name="chevronDown" style={{ transform: collapsed ? 'rotate(180deg)' : undefined }} />
           </button>
         </div>
       </header>
+      {!collapsed && <PageQuantities />}
     </section>
   );
 }

@@ -1,6 +1,7 @@
 import { useAppStore } from '../store/appStore';
 import { EmptyPanel } from '../ui/EmptyPanel';
 import { viewLabel } from './sidebarViews';
+import { PagesView } from '../project-ui/PagesView';
 import { ToolsView } from './ToolsView';
 
 /** The open sidebar view; views whose content comes later show their titled panel. */
@@ -8,5 +9,6 @@ export function Sidebar() {
   const view = useAppStore((s) => s.sidebarView);
   const collapsed = useAppStore((s) => s.sidebarCollapsed);
   if (view === null || collapsed) return null;
-  return <aside className="kv-sidebar" data-testid="sidebar">{view === 'tools' ? <ToolsView /> : <EmptyPanel title={viewLabel(view)} />}</aside>;
+  const content = view === 'tools' ? <ToolsView /> : view === 'pages' ? <PagesView /> : <EmptyPanel title={viewLabel(view)} />;
+  return <aside className="kv-sidebar" data-testid="sidebar">{content}</aside>;
 }

@@ -3,6 +3,7 @@ import type { MouseEvent } from 'react';
 import { windows } from '../shell';
 import { useAppStore } from '../store/appStore';
 import { Icon } from '../ui/icons';
+import { TopBarTools } from './TopBarTools';
 
 function windowOp(op: (w: windows.ShellWindow) => Promise<void>) {
   op(windows.currentWindow()).catch((e) => console.warn('[Window] operation failed:', e));
@@ -20,6 +21,7 @@ export function TitleBar() {
       <div className="kv-titlebar-drag" data-drag-region>
         <span className="kv-titlebar-name">{projectName ?? 'Korvanel'}</span>
       </div>
+      <TopBarTools />
       <div className="kv-window-buttons">
         <button type="button" aria-label="Minimize" onClick={() => windowOp((w) => w.minimize())}>
           <Icon name="minimize" size={14} />

@@ -1,5 +1,6 @@
 import { useAppStore } from '../store/appStore';
 import { EmptyPanel } from '../ui/EmptyPanel';
+import { PageView } from '../pageview/PageView';
 import { BottomPanel } from './BottomPanel';
 
 /** The estimates or templates view, or the page area above the bottom panel. */
@@ -11,7 +12,7 @@ export function WorkArea() {
   return (
     <div className="kv-work-column">
       <div className="kv-page-area" data-testid="page-area">
-        {!hasProject && <EmptyPanel title="Welcome" className="kv-welcome" />}
+        {hasProject ? <PageView /> : <EmptyPanel title="Welcome" className="kv-welcome" />}
       </div>
       <BottomPanel />
     </div>

@@ -3,8 +3,6 @@ export { invoke, invokeRaw, setTransport, transport } from "./core";
 export { emit, emitTo, listen, markReady, once } from "./event";
 export type { ShellEvent, UnlistenFn } from "./event";
 export { initPlatform, platformSchemeBase, schemeUrl } from "./url";
-export { packedPixels, parseRgbaBody } from "./rgba";
-export type { RgbaImage } from "./rgba";
 export * as app from "./app";
 export * as dialog from "./dialog";
 export * as fs from "./fs";

@@ -120,5 +120,13 @@ export function createMarkupSlice(set: SetState, get: GetState, deps: StoreDeps)
       if (legend) state.deleteMarkup(legend.id);
       else state.addMarkup(newLegendMarkup(deps.newId(), pageId, state.toolDefaults.legend));
     },
+
+    setSelectedMarkupIds(ids) {
+      const s = get();
+      if (ids.length === s.selectedMarkupIds.length && ids.every((id, i) => id === s.selectedMarkupIds[i])) return;
+      set({ selectedMarkupIds: ids, selectedPointIndices: {}, selectedShapeIndices: {}, selectionRev: s.selectionRev + 1 });
+    },
+    setRecordingMarkupId: (id) => set({ recordingMarkupId: id }),
+    cancelCutout: () => set({ cutoutParentId: null, isCuttingOut: false }),
   };
 }

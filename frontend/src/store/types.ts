@@ -99,6 +99,10 @@ export interface MarkupSlice {
   toggleMarkupVisibility(id: string): void;
   moveVertex(id: string, pathIndex: number, pointIndex: number, delta: Point): void;
   toggleLegend(): void;
+  /** Replaces the selection; a change raises selectionRev. */
+  setSelectedMarkupIds(ids: string[]): void;
+  setRecordingMarkupId(id: string | null): void;
+  cancelCutout(): void;
 }
 
 export type SidebarView = 'projects' | 'pages' | 'tools' | 'properties' | 'templates' | 'estimates';
@@ -117,6 +121,8 @@ export interface UiSlice {
   isCalibrating: boolean;
   /** World-unit length of the line the canvas measured; the calibration dialog is open while set. */
   calibrationDistance: number | null;
+  /** The note the note dialog asks text for; the dialog is open while set. */
+  pendingNoteId: string | null;
   preferences: Preferences;
   toolDefaults: ToolDefaults;
   setActiveTool(tool: ToolName): void;
@@ -133,6 +139,8 @@ export interface UiSlice {
   setIsCalibrating(flag: boolean): void;
   openCalibrationDialog(distance: number): void;
   closeCalibrationDialog(): void;
+  openNoteDialog(noteId: string): void;
+  closeNoteDialog(): void;
   dismissScaleRequiredWarning(): void;
   setHighlightScaleSelector(flag: boolean): void;
   setMeasurementSystem(system: MeasurementSystem): void;

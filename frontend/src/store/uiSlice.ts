@@ -26,6 +26,7 @@ export function createUiSlice(set: SetState, get: GetState, deps: StoreDeps): Ui
     highlightScaleSelector: false,
     isCalibrating: false,
     calibrationDistance: null,
+    pendingNoteId: null,
     preferences,
     toolDefaults: buildToolDefaults(preferences.measurementSystem),
 
@@ -65,6 +66,8 @@ export function createUiSlice(set: SetState, get: GetState, deps: StoreDeps): Ui
     setIsCalibrating: (flag) => set({ isCalibrating: flag }),
     openCalibrationDialog: (distance) => set({ calibrationDistance: distance }),
     closeCalibrationDialog: () => set({ calibrationDistance: null, isCalibrating: false }),
+    openNoteDialog: (noteId) => set({ pendingNoteId: noteId }),
+    closeNoteDialog: () => set({ pendingNoteId: null }),
     dismissScaleRequiredWarning: () => set({ showScaleRequiredWarning: false }),
     setHighlightScaleSelector: (flag) => set({ highlightScaleSelector: flag }),
 

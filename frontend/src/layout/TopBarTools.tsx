@@ -1,0 +1,57 @@
+// The top bar's centre and left groups: saving the project, the tool buttons and the page's scale.
+import { toast } from 'sonner';
+import { ScaleSelector } from '../scale/ScaleSelector';
+import { appStore, useAppStore } from '../store/appStore';
+import { TOOL_BUTTONS, TOP_BAR_TEXTS } from '../tools';
+import { Icon } from '../ui/icons';
+import { Tip } from '../ui/Tip';
+
+export async function saveProject(): Promise<void> {
+  const s = appStore.getState();
+  try {
+    const saved = s.projectFilePath ? await s.saveProjectToFile() : await s.saveProjectAs();
+    if (saved) toast.success(TOP_BAR_TEXTS.projectSaved);
+  } catch (error) {
+    console.error('Save failed', error);
+    toast.error(TOP_BAR_TEXTS.saveFailed, { description: error instanceof Error ? error.message : String(error) });
+  }
+}
+
+export function ToolButtons({ className }: { className: string }) {
+  const activeTool = useAppStore((s) => s.activeTool);
+  const setActiveTool = useAppStore((s) => s.setActiveTool);
+  return (
+    <div className={className} role="toolbar" aria-label="Tools">
+      {TOOL_BUTTONS.map(({ id, label }) => (
+        <Tip key={id} label={label} side="bottom">
+          <button type="button" aria-label={label} aria-pressed={activeTool === id} className="kv-tool-button" onClick={() => setActiveTool(id)}>
+            <Icon name={id} />
+          </button>
+        </Tip>
+      ))}
+    </div>
+  );
+}
+
+export function TopBarTools() {
+  const hasProject = useAppStore((s) => s.currentProject !== null);
+  const openProjectFile = useAppStore((s) => s.openProjectFile);
+  const setShowNewProjectWizard = useAppStore((s) => s.setShowNewProjectWizard);
+  return (
+    <div className="kv-topbar-groups">
+      <div className="kv-topbar-group">
+        <button type="button" className="kv-button kv-button-ghost" onClick={() => setShowNewProjectWizard(true)}>
+          New Project
+        </button>
+        <button type="button" className="kv-button kv-button-ghost" onClick={() => void openProjectFile()}>
+          Open
+        </button>
+        <button type="button" className="kv-button kv-button-ghost" disabled={!hasProject} onClick={() => void saveProject()}>
+          {TOP_BAR_TEXTS.saveProject}
+        </button>
+      </div>
+      <ToolButtons className="kv-topbar-group kv-topbar-tools" />
+      <ScaleSelector />
+    </div>
+  );
+}
