@@ -53,6 +53,11 @@ export function PageView() {
     return { painter, tools, router, view };
   }, []);
 
+  // End-to-end tests read the view to turn world points into pointer positions.
+  useEffect(() => {
+    Object.assign(globalThis, { __KORVANEL_PAGE_CANVAS__: { getView: () => canvas.current?.getView() ?? null, isLoading: () => canvas.current?.isLoading() ?? false } });
+  }, []);
+
   // Tool, page, markup and selection changes: the tools catch up, the canvas redraws.
   useEffect(() => {
     const unsubscribe = appStore.subscribe((s, prev) => {

@@ -1,0 +1,159 @@
+// The estimator's road in headless Chromium against korvanel-devhost:
+//   node e2e/road.e2e.mjs <korvanel-devhost> <built front end> <fixture folder> <output folder>
+// New project, a fixture PDF added, a preset scale, areas drawn with the pointer and their square
+// feet read off the window, ten count clicks, Page Down, save to a ".kvn" and open it again.
+import { mkdirSync, mkdtempSync, rmSync, statSync } from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { checklist, launchChromium, shutDown, startDevhost } from "./devhostRun.mjs";
+
+const [devhostBin, distDir, fixtureDir, outDir] = process.argv.slice(2);
+if (!devhostBin || !distDir || !fixtureDir || !outDir) {
+  console.error("usage: road.e2e.mjs <korvanel-devhost> <dist> <fixtures> <output>");
+  process.exit(2);
+}
+mkdirSync(outDir, { recursive: true });
+const tmpDir = mkdtempSync(path.join(os.tmpdir(), "korvanel-road-"));
+const { check, finish } = checklist("e2e road");
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const canonical = (list) => JSON.stringify(list.map(({ id, type, pageId, paths, properties }) => ({ id, type, pageId, paths, properties })));
+
+async function waitFor(page, fn, arg, what, timeout = 15000) {
+  try {
+    await page.waitForFunction(fn, arg, { timeout, polling: 50 });
+  } catch {
+    throw new Error(`timed out waiting for ${what}`);
+  }
+}
+
+/** The page's loaded, fitted and idle. */
+async function pageShown(page) {
+  await waitFor(page, () => {
+    const c = globalThis.__KORVANEL_PAGE_CANVAS__;
+    return c && c.getView() && !c.isLoading() && document.querySelector('[data-testid="page-canvas"]')?.dataset.loading === "0";
+  }, null, "the page to show");
+  await sleep(100);
+}
+
+/** Clicks at world points through the canvas's current view. */
+async function clickWorld(page, points, options = {}) {
+  const { view, box } = await page.evaluate(() => {
+    const r = document.querySelector('[data-testid="page-surface"]').getBoundingClientRect();
+    return { view: globalThis.__KORVANEL_PAGE_CANVAS__.getView(), box: { x: r.left, y: r.top } };
+  });
+  for (const [wx, wy] of points) {
+    const x = box.x + wx * view.scale + view.x;
+    const y = box.y + wy * view.scale + view.y;
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    await page.mouse.up();
+    if (options.gap) await sleep(options.gap);
+  }
+}
+
+const store = (page, fn, arg) => page.evaluate(fn, arg);
+
+let host;
+let browser;
+try {
+  host = await startDevhost(devhostBin, distDir, { XDG_DATA_HOME: path.join(tmpDir, "data") });
+  browser = await launchChromium();
+  const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(String(e)));
+  await page.goto(host.url);
+  await page.waitForSelector('[data-testid="app-layout"]', { timeout: 20000 });
+
+  // New project from the top bar's dialog; its files come from the store's action (the dev host
+  // answers no file dialog).
+  await page.click('button:has-text("New Project")');
+  await page.fill('[data-testid="new-project-dialog"] input', "Road Job");
+  await page.click('[data-testid="new-project-dialog"] button:has-text("Next")');
+  await page.click('[data-testid="new-project-dialog"] button:has-text("Skip & Create")');
+  await waitFor(page, () => !document.querySelector('[data-testid="new-project-dialog"]'), null, "the dialog to close");
+  const letter = path.join(fixtureDir, "letter.pdf");
+  const added = await store(page, (p) => globalThis.__KORVANEL_STORE__.getState().uploadPdfs([{ path: p, name: "letter.pdf" }]), letter);
+  const failed = await store(page, () => globalThis.__KORVANEL_STORE__.getState().uploadPdfs([{ path: "/nonexistent/plans.pdf", name: "plans.pdf" }]));
+  const project = await store(page, () => globalThis.__KORVANEL_STORE__.getState().currentProject);
+  check("create: a project named from the dialog", project?.name === "Road Job", JSON.stringify(project?.name));
+  check("add: the fixture PDF with its five pages", added.ok && project.pdfs.length === 1 && project.pdfs[0].pageCount === 5, JSON.stringify(added));
+  check("add: a failed upload names the file and adds nothing", !failed.ok && failed.file === "plans.pdf" && project.pdfs.length === 1, JSON.stringify(failed));
+  const pdfId = project.pdfs[0].id;
+  await pageShown(page);
+  await page.click('button[aria-label="Pages"]');
+  const pageList = await page.$$eval('[data-testid="pages-view"] .kv-page-button', (b) => b.map((x) => x.textContent));
+  check("page list: the PDF's five pages", pageList.length === 5, JSON.stringify(pageList));
+  const shot = path.join(outDir, "road-page1.png");
+  await page.screenshot({ path: shot });
+  check("page 1 on screen (screenshot kept)", statSync(shot).size > 0, shot);
+
+  // A preset scale: 1/4" = 1'0" is 54 world units a foot.
+  await page.click('[data-testid="scale-selector"]');
+  await page.getByRole("menuitem", { name: `1/4" = 1'0"`, exact: true }).click();
+  const scale = await store(page, () => globalThis.__KORVANEL_STORE__.getState().getPageScale(globalThis.__KORVANEL_STORE__.getState().currentPageId));
+  check("scale: the preset applies to the page", scale.id === "arch-1-4" && scale.pixelsPerFoot === 54, JSON.stringify(scale));
+
+  // Two polygons, Enter after each: one area with two rings, 10' x 10' and 5' x 10' = 150 SF.
+  await page.click('[data-testid="title-bar"] [role="toolbar"] button[aria-label="Area"]');
+  await clickWorld(page, [[300, 300], [840, 300], [840, 840], [300, 840]]);
+  await page.keyboard.press("Enter");
+  await clickWorld(page, [[1000, 300], [1270, 300], [1270, 840], [1000, 840]]);
+  await page.keyboard.press("Enter");
+  await sleep(300);
+  const pageId = `${pdfId}:0`;
+  const areas = await store(page, async (id) => {
+    const native = await globalThis.__KORVANEL_SHELL__.invoke("get_all_markups", { pageId: id });
+    return { native, local: globalThis.__KORVANEL_STORE__.getState().currentProject.markups[id] ?? [] };
+  }, pageId);
+  const area = areas.local.filter((m) => m.type === "area");
+  check("area: two polygons and Enter make one area with two rings", area.length === 1 && area[0].paths.length === 2, JSON.stringify(areas.local).slice(0, 400));
+  check("area: the native store holds the same markup", canonical(areas.native) === canonical(areas.local), canonical(areas.native).slice(0, 300));
+  const shown = await page.$$eval('[data-testid="page-quantities"] tr', (rows) => rows.map((r) => r.textContent));
+  const sf = Number.parseFloat((shown.find((t) => t.includes("ft²")) ?? "").replace(/^[^\d]*/, ""));
+  check("area: the quantity shown is 150 square feet within 0.5%", Math.abs(sf - 150) / 150 < 0.005, JSON.stringify(shown));
+
+  // Ten count clicks give one count of 10.
+  await page.click('[data-testid="title-bar"] [role="toolbar"] button[aria-label="Count"]');
+  await clickWorld(page, Array.from({ length: 10 }, (_, i) => [300 + i * 60, 1200]));
+  await sleep(200);
+  const counts = await store(page, (id) => (globalThis.__KORVANEL_STORE__.getState().currentProject.markups[id] ?? []).filter((m) => m.type === "count"), pageId);
+  check("count: ten clicks give one count of 10", counts.length === 1 && counts[0].properties.count === 10, JSON.stringify(counts).slice(0, 300));
+  await page.click('[data-testid="title-bar"] [role="toolbar"] button[aria-label="Select"]');
+  await page.screenshot({ path: path.join(outDir, "road-markups.png") });
+
+  // Page Down shows page 2, Page Up page 1 again.
+  await page.mouse.move(700, 400);
+  await page.keyboard.press("PageDown");
+  await pageShown(page);
+  const second = await store(page, () => globalThis.__KORVANEL_STORE__.getState().currentPageId);
+  await page.keyboard.press("PageUp");
+  await pageShown(page);
+  const first = await store(page, () => globalThis.__KORVANEL_STORE__.getState().currentPageId);
+  check("Page Down and Page Up move between pages", second === `${pdfId}:1` && first === pageId, `${second} ${first}`);
+
+  // Save to a ".kvn" through the top bar, then open it again over another project.
+  const kvn = path.join(tmpDir, "road.kvn");
+  await store(page, (p) => globalThis.__KORVANEL_STORE__.setState({ projectFilePath: p }), kvn);
+  await page.click('[data-testid="title-bar"] button:has-text("Save Project")');
+  await page.waitForSelector("text=Project saved!", { timeout: 10000 });
+  check("save: the .kvn is written", statSync(kvn).size > 0, kvn);
+  const before = await store(page, () => globalThis.__KORVANEL_STORE__.getState().currentProject.markups);
+  const reopened = await store(page, async (p) => {
+    const s = () => globalThis.__KORVANEL_STORE__.getState();
+    s().createProject("Other");
+    await s().openProjectByPath(p);
+    for (let i = 0; i < 100 && Object.values(s().pdfOpenStates).some((v) => v !== "open"); i++) await new Promise((r) => setTimeout(r, 50));
+    const id = Object.keys(s().currentProject.markups)[0];
+    return { name: s().currentProject.name, markups: s().currentProject.markups, states: s().pdfOpenStates, native: await globalThis.__KORVANEL_SHELL__.invoke("get_all_markups", { pageId: id }), id };
+  }, kvn);
+  check("reopen: same project and markups", reopened.name === "Road Job" && JSON.stringify(reopened.markups) === JSON.stringify(before), JSON.stringify(reopened).slice(0, 300));
+  check("reopen: the PDF opens from the archive and the native store holds the markups", Object.values(reopened.states).every((v) => v === "open") && canonical(reopened.native) === canonical(reopened.markups[reopened.id]), JSON.stringify(reopened.states));
+  await pageShown(page);
+  check("no page errors", errors.length === 0, errors.join(" | "));
+} catch (e) {
+  check("run", false, e?.stack ?? String(e));
+} finally {
+  await shutDown(browser, host);
+  rmSync(tmpDir, { recursive: true, force: true });
+}
+process.exit(finish());
