@@ -7,7 +7,7 @@ import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import { appChecks } from "./app_checks.mjs";
-import { checklist, launchChromium, shutDown, startDevhost } from "./devhostRun.mjs";
+import { checklist, launchChromium, runChecked, shutDown, startDevhost } from "./devhostRun.mjs";
 
 const [devhostBin, distDir, fixtureDir] = process.argv.slice(2);
 if (!devhostBin || !distDir || !fixtureDir) {
@@ -31,11 +31,12 @@ function rawRequest(port, { method = "POST", path = "/invoke/plugin%3Aapp%7Cvers
   });
 }
 
-const { check, finish } = checklist("e2e devhost");
+const checks = checklist("e2e devhost");
+const { check } = checks;
 
 let host;
 let browser;
-try {
+await runChecked(checks, async () => {
   host = await startDevhost(devhostBin, distDir, { XDG_DATA_HOME: path.join(tmpDir, "data") });
   const { port, key } = host;
   const self = `http://127.0.0.1:${port}`;
@@ -129,10 +130,7 @@ try {
   check("command errors arrive as text", typeof bridge.missing === "string" && bridge.missing.includes("nonexistent.pdf"), bridge.missing);
   console.log(`e2e devhost: start to first frame ${firstFrameMs} ms`);
   await appChecks({ browser, page, appUrl: host.url, check, buildDir: path.dirname(path.resolve(distDir)), dataDir, tmpDir });
-} catch (e) {
-  check("run", false, e?.stack ?? String(e));
-} finally {
+}, async () => {
   await shutDown(browser, host);
   rmSync(tmpDir, { recursive: true, force: true });
-}
-process.exit(finish());
+});

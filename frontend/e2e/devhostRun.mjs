@@ -55,3 +55,16 @@ export async function shutDown(browser, host) {
   await browser?.close().catch(() => {});
   host?.child.kill("SIGTERM");
 }
+
+/** Runs a test's body; a throw counts as a failed check. `cleanUp` always runs, then the process
+ * exits with the checks' outcome. */
+export async function runChecked(checks, body, cleanUp) {
+  try {
+    await body();
+  } catch (e) {
+    checks.check("run", false, e?.stack ?? String(e));
+  } finally {
+    await cleanUp();
+  }
+  process.exit(checks.finish());
+}

@@ -5,7 +5,7 @@
 import { mkdirSync, mkdtempSync, rmSync, statSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { checklist, launchChromium, shutDown, startDevhost } from "./devhostRun.mjs";
+import { checklist, launchChromium, runChecked, shutDown, startDevhost } from "./devhostRun.mjs";
 
 const [devhostBin, distDir, fixtureDir, outDir] = process.argv.slice(2);
 if (!devhostBin || !distDir || !fixtureDir || !outDir) {
@@ -14,7 +14,8 @@ if (!devhostBin || !distDir || !fixtureDir || !outDir) {
 }
 mkdirSync(outDir, { recursive: true });
 const tmpDir = mkdtempSync(path.join(os.tmpdir(), "korvanel-road-"));
-const { check, finish } = checklist("e2e road");
+const checks = checklist("e2e road");
+const { check } = checks;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const canonical = (list) => JSON.stringify(list.map(({ id, type, pageId, paths, properties }) => ({ id, type, pageId, paths, properties })));
 
@@ -55,7 +56,7 @@ const store = (page, fn, arg) => page.evaluate(fn, arg);
 
 let host;
 let browser;
-try {
+await runChecked(checks, async () => {
   host = await startDevhost(devhostBin, distDir, { XDG_DATA_HOME: path.join(tmpDir, "data") });
   browser = await launchChromium();
   const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
@@ -150,10 +151,7 @@ try {
   check("reopen: the PDF opens from the archive and the native store holds the markups", Object.values(reopened.states).every((v) => v === "open") && canonical(reopened.native) === canonical(reopened.markups[reopened.id]), JSON.stringify(reopened.states));
   await pageShown(page);
   check("no page errors", errors.length === 0, errors.join(" | "));
-} catch (e) {
-  check("run", false, e?.stack ?? String(e));
-} finally {
+}, async () => {
   await shutDown(browser, host);
   rmSync(tmpDir, { recursive: true, force: true });
-}
-process.exit(finish());
+});
