@@ -119,6 +119,16 @@ await runChecked(checks, async () => {
   await sleep(200);
   const counts = await store(page, (id) => (globalThis.__KORVANEL_STORE__.getState().currentProject.markups[id] ?? []).filter((m) => m.type === "count"), pageId);
   check("count: ten clicks give one count of 10", counts.length === 1 && counts[0].properties.count === 10, JSON.stringify(counts).slice(0, 300));
+  // A note: two clicks, then its text in the note dialog.
+  await page.click('[data-testid="title-bar"] [role="toolbar"] button[aria-label="Note"]');
+  await clickWorld(page, [[1400, 300], [1500, 400]]);
+  await page.waitForSelector('[data-testid="note-dialog"] textarea', { timeout: 5000 });
+  await sleep(150);
+  await page.keyboard.type("Check footing depth");
+  await page.keyboard.press("Enter");
+  await waitFor(page, () => !document.querySelector('[data-testid="note-dialog"]'), null, "the note dialog to close");
+  const notes = await store(page, (id) => (globalThis.__KORVANEL_STORE__.getState().currentProject.markups[id] ?? []).filter((m) => m.type === "note"), pageId);
+  check("note: two clicks and the dialog's text make one note", notes.length === 1 && notes[0].properties.text === "Check footing depth", JSON.stringify(notes).slice(0, 300));
   await page.click('[data-testid="title-bar"] [role="toolbar"] button[aria-label="Select"]');
   await page.screenshot({ path: path.join(outDir, "road-markups.png") });
 

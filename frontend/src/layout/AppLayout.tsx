@@ -1,4 +1,5 @@
 import { PendingDeleteDialog } from '../markups/PendingDeleteDialog';
+import { NoteDialog } from '../pageview/NoteDialog';
 import { NewProjectDialog } from '../project-ui/NewProjectDialog';
 import { CalibrationDialog } from '../scale/CalibrationDialog';
 import { ScaleRequiredDialog } from '../scale/ScaleRequiredDialog';
@@ -23,6 +24,7 @@ export function AppLayout() {
       <ScaleRequiredDialog />
       <CalibrationDialog />
       <NewProjectDialog />
+      <NoteDialog />
       <PendingDeleteDialog />
       <BusyOverlays />
     </div>
