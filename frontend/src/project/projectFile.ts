@@ -1,5 +1,5 @@
 import type { PdfEntry, Project, ProjectFile, ProjectFilePdfEntry, ProjectFileProject } from './types';
-import { PROJECT_FILE_VERSION } from './types';
+import { IN_APP_ONLY_MEMBERS, PROJECT_FILE_VERSION } from './types';
 import { isUuid, newUuid } from './ids';
 
 export type ParseProjectFileResult = { ok: true; project: Project } | { ok: false; error: string };
@@ -23,6 +23,7 @@ export function documentUrl(schemeBase: string, documentId: string): string {
 export function serializeProjectFile(project: Project): string {
   const fileProject: Record<string, unknown> = {};
   for (const [member, value] of Object.entries(project)) {
+    if (IN_APP_ONLY_MEMBERS.includes(member)) continue;
     fileProject[member] = member === 'pdfs' ? project.pdfs.map(fileEntryOf) : value;
   }
   const file: ProjectFile = { version: PROJECT_FILE_VERSION, project: fileProject as ProjectFileProject };
@@ -73,6 +74,7 @@ export function parseProjectFile(text: string, options: ParseProjectFileOptions)
   }
 
   const project: Record<string, unknown> = { ...read, pdfs };
+  for (const member of IN_APP_ONLY_MEMBERS) delete project[member];
   if (!isUuid(read.id)) {
     project.id = (options.makeId ?? newUuid)();
     console.warn(`[ProjectFileUtils] Project id ${JSON.stringify(read.id)} is not a UUID; using ${String(project.id)}`);

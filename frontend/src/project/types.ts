@@ -63,7 +63,12 @@ export interface Project {
   createdAt: string;
   updatedAt: string;
   jobInfo?: JobInfo;
+  /** The project file last opened or saved; kept in the in-app store only, never written to a file. */
+  projectFilePath?: string;
 }
+
+/** The members of the in-app record that a project file never carries. */
+export const IN_APP_ONLY_MEMBERS: readonly string[] = ['projectFilePath'];
 
 export const PROJECT_FILE_VERSION = '1.0';
 

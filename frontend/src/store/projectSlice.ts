@@ -23,12 +23,62 @@ function openedStates(project: Project, result: HydrationResult): Record<string,
   return Object.fromEntries(project.pdfs.map((p) => [p.id, result.unopened.includes(p.id) ? 'failed' : 'open']));
 }
 
+/** The project record with the file it belongs to, queued for the in-app store when that changed. */
+function rememberedIn(deps: StoreDeps) {
+  return (project: Project | null, path: string): Partial<AppState> => {
+    if (!project || project.projectFilePath === path) return {};
+    const next = { ...project, projectFilePath: path };
+    deps.persistence.queueSave(next);
+    return { currentProject: next };
+  };
+}
+
 /** The PDF whose source a save cannot use, or null when all can be used. */
 function missingSource(project: Project, states: Record<string, PdfOpenState>) {
   return project.pdfs.find((p) => !p.path || states[p.id] !== 'open') ?? null;
 }
 
 export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps): ProjectSlice {
+  const remembered = rememberedIn(deps);
+
+  /**
+   * PDFs a project file had extracted to temporary files are gone after a restart: when the
+   * project's file is still there, it is read again and those PDFs opened from the new copies.
+   */
+  async function reextract(result: HydrationResult): Promise<HydrationResult> {
+    const path = result.project.projectFilePath;
+    if (result.unopened.length === 0 || !path) return result;
+    let fresh: Project;
+    try {
+      const parsed = parseProjectFile(await deps.invoke<string>('load_project_bundle', { path }), { schemeBase: deps.schemeBase(), makeId: deps.newId });
+      if (!parsed.ok) throw new Error(parsed.error);
+      fresh = parsed.project;
+    } catch (error) {
+      console.warn('[Store] Could not re-read the project file for missing PDFs:', path, error);
+      return result;
+    }
+    const unopened: string[] = [];
+    const pdfs = [];
+    for (const pdf of result.project.pdfs) {
+      const copy = result.unopened.includes(pdf.id) ? fresh.pdfs.find((p) => p.id === pdf.id) : undefined;
+      if (!result.unopened.includes(pdf.id)) pdfs.push(pdf);
+      else if (!copy?.path) {
+        unopened.push(pdf.id);
+        pdfs.push(pdf);
+      } else {
+        try {
+          await deps.invoke('open_file', { id: pdf.id, path: copy.path });
+          console.log(`[Store] Re-extracted PDF ${pdf.name} from ${path}`);
+          pdfs.push({ ...pdf, path: copy.path });
+        } catch (error) {
+          console.error(`[Store] Failed to re-open PDF ${pdf.name}:`, error);
+          unopened.push(pdf.id);
+          pdfs.push(pdf);
+        }
+      }
+    }
+    return { project: { ...result.project, pdfs }, unopened };
+  }
   function currentState(project: Project, extra: Partial<AppState>): Partial<AppState> {
     return {
       ...extra,
@@ -66,7 +116,7 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
         return false;
       }
       await deps.invoke('save_project_bundle', { path: target, data: serializeProjectFile(project) });
-      set({ projectFilePath: target, isSaving: false });
+      set((s) => ({ ...remembered(s.currentProject, target), projectFilePath: target, isSaving: false }));
       return true;
     } catch (error) {
       console.error(failureText, error);
@@ -110,9 +160,15 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
           return;
         }
         const normalized = normalizeCountMarkups(stored, deps.now);
-        const result = await hydrateNativeSide(normalized, deps);
+        const result = await reextract(await hydrateNativeSide(normalized, deps));
         deps.persistence.queueSave(result.project);
-        set(currentState(result.project, { isLoadingProject: false, pdfOpenStates: openedStates(result.project, result) }));
+        set(
+          currentState(result.project, {
+            isLoadingProject: false,
+            pdfOpenStates: openedStates(result.project, result),
+            projectFilePath: result.project.projectFilePath ?? null,
+          }),
+        );
       } catch (error) {
         console.error(error);
         set({ isLoadingProject: false });
@@ -125,7 +181,7 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
         const text = await deps.invoke<string>('load_project_bundle', { path });
         const parsed = parseProjectFile(text, { schemeBase: deps.schemeBase(), makeId: deps.newId });
         if (!parsed.ok) throw new Error(parsed.error);
-        const project = normalizeCountMarkups(parsed.project, deps.now);
+        const project = { ...normalizeCountMarkups(parsed.project, deps.now), projectFilePath: path };
         deps.persistence.queueSave(project);
         set(currentState(project, { projectFilePath: path, isLoadingProject: false, pdfOpenStates: openingStates(project) }));
         void hydrateNativeSide(project, deps).then((result) => hydrated(project, result));

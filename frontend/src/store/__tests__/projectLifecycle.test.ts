@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { serializeProjectFile } from '../../project/projectFile';
 import { fakeStore, type FakeStoreOptions } from './fakeStore';
 
 beforeEach(() => {
@@ -106,5 +107,28 @@ describe('saving', () => {
     const t = fakeStore();
     t.store.getState().createProject('Fresh');
     expect(t.calls).toEqual([{ command: 'markup_bulk_load', args: { markups: {} } }]);
+  });
+});
+
+describe('reopening from the in-app store', () => {
+  it('re-extracts PDFs whose temporary copies are gone from the project file, and knows that file again', async () => {
+    const fileText = (pdfPath: string) =>
+      JSON.stringify({ version: '1.0', project: { id: '11111111-1111-4111-8111-111111111111', name: 'P', pdfs: [{ id: 'd', name: 'a.pdf', pageCount: 1, fileSize: 0, path: pdfPath, url: '' }], markups: {}, pageMetadata: {}, createdAt: '', updatedAt: '' } });
+    let extractedTo = '/tmp/first/a.pdf';
+    const t = fakeStore({
+      answers: {
+        load_project_bundle: () => fileText(extractedTo),
+        open_file: (a) => (a.path === extractedTo ? 1 : Promise.reject(`No such file: ${String(a.path)}`)),
+      },
+    });
+    await t.store.getState().openProjectByPath('/jobs/p.kvn');
+    await flush();
+    await new Promise((r) => setTimeout(r, 1100));
+    await t.persistence.whenIdle();
+    t.store.getState().createProject('Other');
+    extractedTo = '/tmp/second/a.pdf'; // after a restart the first copy is gone
+    await t.store.getState().loadProject('11111111-1111-4111-8111-111111111111');
+    expect(t.store.getState()).toMatchObject({ projectFilePath: '/jobs/p.kvn', pdfOpenStates: { d: 'open' }, currentProject: { pdfs: [{ path: '/tmp/second/a.pdf' }] } });
+    expect(JSON.parse(serializeProjectFile(t.store.getState().currentProject!)).project.projectFilePath).toBeUndefined();
   });
 });
