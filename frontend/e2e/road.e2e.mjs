@@ -57,7 +57,7 @@ const store = (page, fn, arg) => page.evaluate(fn, arg);
 let host;
 let browser;
 await runChecked(checks, async () => {
-  host = await startDevhost(devhostBin, distDir, { XDG_DATA_HOME: path.join(tmpDir, "data") });
+  host = await startDevhost(devhostBin, distDir, { XDG_DATA_HOME: path.join(tmpDir, "data"), KORVANEL_PROTOCOL_VERBOSE: "1" }, true);
   browser = await launchChromium();
   const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
   const errors = [];
@@ -134,8 +134,15 @@ await runChecked(checks, async () => {
 
   // Page Down shows page 2, Page Up page 1 again.
   await page.mouse.move(700, 400);
+  const mark = host.output.text.length;
   await page.keyboard.press("PageDown");
   await pageShown(page);
+  const pageDownLog = host.output.text.slice(mark);
+  check(
+    "Page Down is answered from the prefetch cache",
+    pageDownLog.includes(`Protocol: RGBA Cache HIT for ("${pdfId}", 1, "rgba_3.000")`),
+    pageDownLog.split("\n").filter((l) => l.includes(pdfId)).join(" | "),
+  );
   const second = await store(page, () => globalThis.__KORVANEL_STORE__.getState().currentPageId);
   await page.keyboard.press("PageUp");
   await pageShown(page);
