@@ -193,6 +193,44 @@ try {
   });
   check("navigation away from the app is refused", nav.startsWith("app://localhost/"), nav);
 
+  // The estimator's road in the real window: a project, the fixture PDF, a preset scale, and a
+  // 10' x 10' area drawn with pointer events on the page; the takeoff shows 100 square feet.
+  const road = await wd(base, "POST", `${s}/execute/async`, {
+    script: `const done = arguments[arguments.length - 1];
+      (async () => {
+        const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+        const s = () => globalThis.__KORVANEL_STORE__.getState();
+        s().createProject("Window Road");
+        const added = await s().uploadPdfs([{ path: arguments[0], name: "letter.pdf" }]);
+        const shown = () => {
+          const c = globalThis.__KORVANEL_PAGE_CANVAS__;
+          return c && c.getView() && !c.isLoading() && document.querySelector('[data-testid="page-canvas"]')?.dataset.loading === "0";
+        };
+        for (let i = 0; i < 200 && !shown(); i++) await sleep(50);
+        await sleep(200);
+        s().setPageScale(s().currentPageId, { id: "arch-1-4", name: "quarter inch", category: "architectural", pixelsPerFoot: 54, displayUnit: "ft" });
+        s().setActiveTool("area");
+        const surface = document.querySelector('[data-testid="page-surface"]');
+        const box = surface.getBoundingClientRect();
+        // WebKit's pointer events carry whole pixels: a view that puts even world units on whole
+        // pixels keeps the drawn square exact.
+        const view = { scale: 0.5, x: Math.ceil(box.left) - box.left, y: Math.ceil(box.top) - box.top };
+        globalThis.__KORVANEL_PAGE_CANVAS__.setView(view);
+        await sleep(100);
+        for (const [wx, wy] of [[100, 100], [640, 100], [640, 640], [100, 640]]) {
+          const at = { clientX: box.left + wx * view.scale + view.x, clientY: box.top + wy * view.scale + view.y, button: 0, pointerId: 1, bubbles: true };
+          for (const type of ["pointermove", "pointerdown", "pointerup"]) surface.dispatchEvent(new PointerEvent(type, at));
+        }
+        window.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
+        await sleep(300);
+        const rows = [...document.querySelectorAll('[data-testid="page-quantities"] tr')].map((r) => r.textContent);
+        return { added: added.ok, shown: shown(), rows };
+      })().then(done, (e) => done({ failed: String(e) }));`,
+    args: [`${fixtureDir}/letter.pdf`],
+  });
+  const squareFeet = Number.parseFloat((road.rows?.find((t) => t.includes("ft²")) ?? "").replace(/^[^\d]*/, ""));
+  check("real window: a drawn 10' x 10' area shows 100 square feet within 0.5%", road.added && road.shown && Math.abs(squareFeet - 100) / 100 < 0.005, JSON.stringify(road));
+
   const shot = Buffer.from(await wd(base, "GET", `${s}/screenshot`), "base64");
   if (process.env.KORVANEL_SCREENSHOT) writeFileSync(process.env.KORVANEL_SCREENSHOT, shot);
   const px = distinctPixels(shot);

@@ -53,9 +53,15 @@ export function PageView() {
     return { painter, tools, router, view };
   }, []);
 
-  // End-to-end tests read the view to turn world points into pointer positions.
+  // End-to-end tests read and set the view to turn world points into pointer positions.
   useEffect(() => {
-    Object.assign(globalThis, { __KORVANEL_PAGE_CANVAS__: { getView: () => canvas.current?.getView() ?? null, isLoading: () => canvas.current?.isLoading() ?? false } });
+    Object.assign(globalThis, {
+      __KORVANEL_PAGE_CANVAS__: {
+        getView: () => canvas.current?.getView() ?? null,
+        setView: (v: { scale: number; x: number; y: number }) => canvas.current?.setView(v),
+        isLoading: () => canvas.current?.isLoading() ?? false,
+      },
+    });
   }, []);
 
   // Tool, page, markup and selection changes: the tools catch up, the canvas redraws.
