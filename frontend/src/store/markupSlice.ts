@@ -4,6 +4,7 @@ import { applyMarkupPatch, moveMarkupVertex, type MarkupEdit } from '../markups/
 import type { MarkupData, PageId } from '../markups/types';
 import { markupPageKey } from '../markups/types';
 import type { Project } from '../project/types';
+import { cancelCutoutChange, startCutoutChange } from '../tools/toolSelection';
 import { applyProjectChange } from './applyProjectChange';
 import type { AppState, GetState, MarkupSlice, SetState, StoreDeps } from './types';
 
@@ -127,6 +128,11 @@ export function createMarkupSlice(set: SetState, get: GetState, deps: StoreDeps)
       set({ selectedMarkupIds: ids, selectedPointIndices: {}, selectedShapeIndices: {}, selectionRev: s.selectionRev + 1 });
     },
     setRecordingMarkupId: (id) => set({ recordingMarkupId: id }),
-    cancelCutout: () => set({ cutoutParentId: null, isCuttingOut: false }),
+    startCutout(areaMarkupId) {
+      const change = startCutoutChange(areaMarkupId);
+      set(change.state);
+      get().setSelectedMarkupIds(change.selection ?? []);
+    },
+    cancelCutout: () => set(cancelCutoutChange().state),
   };
 }

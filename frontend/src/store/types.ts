@@ -102,6 +102,8 @@ export interface MarkupSlice {
   /** Replaces the selection; a change raises selectionRev. */
   setSelectedMarkupIds(ids: string[]): void;
   setRecordingMarkupId(id: string | null): void;
+  /** The area tool draws a hole into this area markup, scale or not. */
+  startCutout(areaMarkupId: string): void;
   cancelCutout(): void;
 }
 

@@ -58,4 +58,20 @@ describe('the drawing tools over the application store', () => {
     expect(note.type).toBe('note');
     expect(c.s()).toMatchObject({ pendingNoteId: note.id, activeTool: 'select' });
   });
+
+  it('a cut-out drawn into an area subtracts from it', () => {
+    const c = canvasOverStore();
+    c.s().setActiveTool('area');
+    for (const [px, py] of [[0, 0], [540, 0], [540, 540], [0, 540]]) c.click(px, py);
+    c.router.key({ key: 'Enter', ctrlOrMeta: false });
+    const id = c.markups()[0].id;
+    c.s().startCutout(id);
+    for (const [px, py] of [[100, 100], [370, 100], [370, 370], [100, 370]]) c.click(px, py);
+    c.router.key({ key: 'Enter', ctrlOrMeta: false });
+    const [area] = c.markups();
+    expect(c.markups()).toHaveLength(1);
+    expect(area.properties.holeIndices).toEqual([1]);
+    expect(area.properties.value! / 54 ** 2).toBeCloseTo(100 - 25, 6);
+    expect(c.s().isCuttingOut).toBe(false);
+  });
 });
