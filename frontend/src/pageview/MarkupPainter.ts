@@ -43,6 +43,8 @@ export class MarkupPainter {
   private lastSelection: readonly string[] = [];
   private lastRev = -1;
   private preview: DrawingPreview | null = null;
+  /** A new layer has drawn nothing yet: its first pass draws every markup. */
+  private drawAll = true;
 
   constructor(
     private readonly state: () => AppState,
@@ -58,7 +60,8 @@ export class MarkupPainter {
     layer.retainOnly(new Set(markups.map((m) => m.id)));
     const selected = new Set(s.selectedMarkupIds);
     const selectionChanged = s.selectionRev !== this.lastRev ? new Set([...this.lastSelection, ...s.selectedMarkupIds]) : new Set<string>();
-    const all = pass.pageChanged || pass.scaleChanged;
+    const all = pass.pageChanged || pass.scaleChanged || this.drawAll;
+    this.drawAll = false;
     const context = { viewScale: view.viewScale, pixelsPerFoot: view.pixelsPerFoot, system: s.preferences.measurementSystem, dark: view.dark };
     for (const markup of markups) {
       if (!all && !this.dirty.isDirty(markup.id) && !selectionChanged.has(markup.id)) continue;
@@ -96,6 +99,7 @@ export class MarkupPainter {
     layers.drawing.addChild(this.extra);
     this.boundTo = layers;
     this.lastRev = -1;
+    this.drawAll = true;
     return this.layer;
   }
 

@@ -33,9 +33,9 @@ function rememberedIn(deps: StoreDeps) {
   };
 }
 
-/** The PDF whose source a save cannot use, or null when all can be used. */
+/** The PDF whose source a save cannot use (no path, or its file failed to open), or null. */
 function missingSource(project: Project, states: Record<string, PdfOpenState>) {
-  return project.pdfs.find((p) => !p.path || states[p.id] !== 'open') ?? null;
+  return project.pdfs.find((p) => !p.path || states[p.id] === 'failed') ?? null;
 }
 
 export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps): ProjectSlice {
