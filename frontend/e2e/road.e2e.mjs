@@ -31,7 +31,7 @@ async function waitFor(page, fn, arg, what, timeout = 15000) {
 async function pageShown(page) {
   await waitFor(page, () => {
     const c = globalThis.__KORVANEL_PAGE_CANVAS__;
-    return c && c.getView() && !c.isLoading() && document.querySelector('[data-testid="page-canvas"]')?.dataset.loading === "0";
+    return c && c.shownPage() === globalThis.__KORVANEL_STORE__.getState().currentPageId && !c.isLoading();
   }, null, "the page to show");
   await sleep(100);
 }

@@ -204,7 +204,7 @@ try {
         const added = await s().uploadPdfs([{ path: arguments[0], name: "letter.pdf" }]);
         const shown = () => {
           const c = globalThis.__KORVANEL_PAGE_CANVAS__;
-          return c && c.getView() && !c.isLoading() && document.querySelector('[data-testid="page-canvas"]')?.dataset.loading === "0";
+          return c && c.shownPage() === globalThis.__KORVANEL_STORE__.getState().currentPageId && !c.isLoading();
         };
         for (let i = 0; i < 200 && !shown(); i++) await sleep(50);
         await sleep(200);

@@ -4,7 +4,7 @@ import { useEffect, useMemo, useRef, type PointerEvent as ReactPointerEvent } fr
 import { toast } from 'sonner';
 import { PageCanvas, type PageCanvasHandle, type RedrawPass } from '../canvas';
 import { adjacentPage } from '../project/pageOrder';
-import { parsePageId } from '../project/pageIds';
+import { pageIdOf, parsePageId } from '../project/pageIds';
 import { newUuid } from '../project/ids';
 import { invoke } from '../shell';
 import { appStore, markupDirtyTracker, useAppStore } from '../store/appStore';
@@ -28,6 +28,7 @@ export function PageView() {
   const pdf = useAppStore((s) => (page ? (s.currentProject?.pdfs.find((p) => p.id === page.documentId) ?? null) : null));
   const ready = useAppStore((s) => (page ? s.pdfOpenStates[page.documentId] === 'open' : false));
   const monochrome = useAppStore((s) => s.preferences.pdfMonochrome);
+  const shownPage = useRef<string | null>(null);
   const darkRef = useRef(dark);
   darkRef.current = dark;
 
@@ -60,6 +61,8 @@ export function PageView() {
         getView: () => canvas.current?.getView() ?? null,
         setView: (v: { scale: number; x: number; y: number }) => canvas.current?.setView(v),
         isLoading: () => canvas.current?.isLoading() ?? false,
+        /** The page id of the page image last drawn. */
+        shownPage: () => shownPage.current,
       },
     });
   }, []);
@@ -133,6 +136,7 @@ export function PageView() {
         theme={resolvedTheme}
         monochrome={monochrome}
         onError={(message) => toast.error(message)}
+        onPageShown={(documentId, pageIndex) => (shownPage.current = pageIdOf(documentId, pageIndex))}
         onRedraw={(pass: RedrawPass) => wiring.painter.redraw(pass, { ...wiring.view(), viewScale: pass.view.scale })}
       />
     </div>
