@@ -144,6 +144,14 @@ await runChecked(checks, async () => {
     pageDownLog.split("\n").filter((l) => l.includes(pdfId)).join(" | "),
   );
   const second = await store(page, () => globalThis.__KORVANEL_STORE__.getState().currentPageId);
+  // Calibration on page 2 with two clicks on the canvas: 540 units as 10' is 54 a foot.
+  await page.click('[data-testid="scale-selector"]');
+  await page.getByRole("menuitem", { name: "Calibrate Scale", exact: true }).click();
+  await clickWorld(page, [[300, 300], [840, 300]]);
+  await page.fill('[data-testid="calibration-dialog"] input', "10'");
+  await page.click('[data-testid="calibration-dialog"] button:has-text("Apply Calibration")');
+  const calibrated = await store(page, () => globalThis.__KORVANEL_STORE__.getState().getPageScale(globalThis.__KORVANEL_STORE__.getState().currentPageId));
+  check("calibration: two canvas clicks 540 units apart as 10' give 54 a foot", Math.abs(calibrated.pixelsPerFoot - 54) / 54 < 0.001, JSON.stringify(calibrated));
   await page.keyboard.press("PageUp");
   await pageShown(page);
   const first = await store(page, () => globalThis.__KORVANEL_STORE__.getState().currentPageId);

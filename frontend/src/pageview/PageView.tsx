@@ -84,7 +84,7 @@ export function PageView() {
   // Keys: Page Up and Down move between pages; Enter, N, Escape and C go to the tools; tool keys pick tools.
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      if (typingInField() || e.altKey) return;
+      if (typingInField() || e.altKey || document.querySelector('[role="dialog"]')) return;
       const s = appStore.getState();
       if (e.key === 'PageDown' || e.key === 'PageUp') {
         e.preventDefault();
@@ -92,7 +92,7 @@ export function PageView() {
         if (next && next !== s.currentPageId) s.setCurrentPageId(next);
         return;
       }
-      if (!s.currentProject || document.querySelector('[role="dialog"]')) return;
+      if (!s.currentProject) return;
       if (wiring.router.key({ key: e.key, ctrlOrMeta: e.ctrlKey || e.metaKey })) {
         e.preventDefault();
         return;
