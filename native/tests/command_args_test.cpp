@@ -3,6 +3,7 @@
 #include "commands/args.h"
 #include "json/json.h"
 #include "json/read.h"
+#include "json/struct_reader.h"
 
 namespace kv {
 namespace {
@@ -69,10 +70,7 @@ struct Point {
   double x = 0, y = 0;
 };
 std::optional<std::string> read_json(const Json& v, Point& p) {
-  RecordReader r(v, "Point");
-  r.field("x", p.x);
-  r.field("y", p.y);
-  return r.error();
+  return StructReader("Point", StructReader::Form::ObjectOnly).required("x", p.x).required("y", p.y).read(v);
 }
 
 TEST(ArgReader, RecordsAndDuplicateKeys) {

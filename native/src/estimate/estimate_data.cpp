@@ -1,6 +1,6 @@
 #include "estimate/estimate_data.h"
 
-#include "estimate/struct_reader.h"
+#include "json/struct_reader.h"
 
 namespace kv {
 

@@ -1,5 +1,7 @@
 #include "export/export_payload.h"
 
+#include "json/struct_reader.h"
+
 namespace kv::commands {
 
 using kv::read_json;
@@ -9,16 +11,7 @@ namespace {
 // A record of two numbers written as {"a", "b"} or [a, b].
 std::optional<std::string> read_pair(const Json& v, const char* type_name, const char* a, const char* b, float& fa,
                                      float& fb) {
-  if (v.is_array()) {
-    if (v.size() != 2)
-      return "invalid length " + std::to_string(v.size()) + ", expected struct " + type_name + " with 2 elements";
-    if (auto err = read_json(v[0], fa)) return err;
-    return read_json(v[1], fb);
-  }
-  RecordReader r(v, type_name);
-  r.field(a, fa);
-  r.field(b, fb);
-  return r.error();
+  return StructReader(type_name).required(a, fa).required(b, fb).read(v);
 }
 
 }  // namespace
@@ -32,31 +25,28 @@ std::optional<std::string> read_json(const Json& v, Size& out) {
 }
 
 std::optional<std::string> read_json(const Json& v, MarkupData& out) {
-  RecordReader r(v, "MarkupData");
-  r.field("id", out.id);
-  r.field("type", out.type);
-  r.field("paths", out.paths);
-  if (auto err = r.error()) return err;
-  auto it = v.find("properties");
-  if (it == v.end()) return std::string("missing field `properties`");
-  out.properties = *it;
-  return std::nullopt;
+  return StructReader("MarkupData", StructReader::Form::ObjectOnly)
+      .required("id", out.id)
+      .required("type", out.type)
+      .required("paths", out.paths)
+      .required("properties", out.properties)
+      .read(v);
 }
 
 std::optional<std::string> read_json(const Json& v, LegendItem& out) {
-  RecordReader r(v, "LegendItem");
-  r.field("name", out.name);
-  r.field("color", out.color);
-  r.field("quantity", out.quantity);
-  return r.error();
+  return StructReader("LegendItem", StructReader::Form::ObjectOnly)
+      .required("name", out.name)
+      .required("color", out.color)
+      .required("quantity", out.quantity)
+      .read(v);
 }
 
 std::optional<std::string> read_json(const Json& v, LegendData& out) {
-  RecordReader r(v, "LegendData");
-  r.field("items", out.items);
-  r.field("position", out.position);
-  r.field("size", out.size);
-  return r.error();
+  return StructReader("LegendData", StructReader::Form::ObjectOnly)
+      .required("items", out.items)
+      .required("position", out.position)
+      .required("size", out.size)
+      .read(v);
 }
 
 std::optional<std::string> read_json(const Json& v, MarkupsByKey& out) {

@@ -29,6 +29,8 @@ struct IngestionResult {
 // Keys in declaration order.
 Json to_json(const IngestionResult& r);
 
+std::optional<std::string> read_json(const Json& v, PageText& out);
+
 // Reads either form the index file may hold: an object with all five keys (any order, others
 // ignored, none repeated) or an array of the five values; the same for each PageText. Returns
 // the error text ("missing field `text`", "duplicate field `text`", "invalid type: ..., expected

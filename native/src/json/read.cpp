@@ -71,6 +71,15 @@ std::optional<std::string> read_json(const Json& v, int32_t& out) { return read_
 std::optional<std::string> read_json(const Json& v, uint32_t& out) { return read_integer(v, out, "u32"); }
 std::optional<std::string> read_json(const Json& v, int64_t& out) { return read_integer(v, out, "i64"); }
 
+std::optional<std::string> read_json(const Json& v, uint64_t& out) {
+  if (v.is_number_unsigned()) {
+    out = v.get<uint64_t>();
+    return std::nullopt;
+  }
+  if (v.is_number_integer()) return out_of_range(v, "u64");
+  return invalid_type(v, "u64");
+}
+
 std::optional<std::string> read_json(const Json& v, float& out) {
   if (!v.is_number()) return invalid_type(v, "f32");
   out = static_cast<float>(v.get<double>());
@@ -92,18 +101,6 @@ std::optional<std::string> read_json(const Json& v, bool& out) {
 std::optional<std::string> read_json(const Json& v, Json& out) {
   out = v;
   return std::nullopt;
-}
-
-const Json& RecordReader::empty_object() {
-  static const Json empty = Json::object();
-  return empty;
-}
-
-RecordReader::RecordReader(const Json& value, const char* type_name) : obj_(&value) {
-  if (!value.is_object()) {
-    err_ = invalid_type(value, std::string("struct ") + type_name);
-    obj_ = &empty_object();
-  }
 }
 
 }  // namespace kv

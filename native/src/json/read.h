@@ -22,6 +22,7 @@ std::optional<std::string> read_json(const Json& v, std::string& out);
 std::optional<std::string> read_json(const Json& v, int32_t& out);
 std::optional<std::string> read_json(const Json& v, uint32_t& out);
 std::optional<std::string> read_json(const Json& v, int64_t& out);
+std::optional<std::string> read_json(const Json& v, uint64_t& out);
 std::optional<std::string> read_json(const Json& v, float& out);
 std::optional<std::string> read_json(const Json& v, double& out);
 std::optional<std::string> read_json(const Json& v, bool& out);
@@ -52,42 +53,5 @@ std::optional<std::string> read_json(const Json& v, std::optional<T>& out) {
   out = std::move(item);
   return std::nullopt;
 }
-
-// Reads the members of a record (a JSON object) one by one; the first failure is kept and later
-// reads do nothing. Members not read are ignored. Typical use inside read_json(const Json&, Rec&):
-//   RecordReader r(v, "Point"); r.field("x", out.x); r.field("y", out.y); return r.error();
-class RecordReader {
- public:
-  RecordReader(const Json& value, const char* type_name);
-
-  template <class T>
-  void field(const char* key, T& out) {
-    if (err_) return;
-    auto it = obj_->find(key);
-    if (it == obj_->end()) {
-      err_ = std::string("missing field `") + key + "`";
-      return;
-    }
-    err_ = read_json(*it, out);
-  }
-  // A member that may be missing or null.
-  template <class T>
-  void optional_field(const char* key, std::optional<T>& out) {
-    if (err_) return;
-    auto it = obj_->find(key);
-    if (it == obj_->end()) {
-      out.reset();
-      return;
-    }
-    err_ = read_json(*it, out);
-  }
-
-  std::optional<std::string> error() const { return err_; }
-
- private:
-  static const Json& empty_object();
-  const Json* obj_;
-  std::optional<std::string> err_;
-};
 
 }  // namespace kv

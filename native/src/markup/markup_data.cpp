@@ -1,25 +1,24 @@
 #include "markup/markup_data.h"
 
+#include "json/struct_reader.h"
+
 #include <limits>
 #include <utility>
 
 namespace kv {
 
 std::optional<std::string> read_json(const Json& v, Point& out) {
-  RecordReader r(v, "Point");
-  r.field("x", out.x);
-  r.field("y", out.y);
-  return r.error();
+  return StructReader("Point", StructReader::Form::ObjectOnly).required("x", out.x).required("y", out.y).read(v);
 }
 
 std::optional<std::string> read_json(const Json& v, MarkupData& out) {
-  RecordReader r(v, "MarkupData");
-  r.field("id", out.id);
-  r.field("type", out.type);
-  r.field("paths", out.paths);
-  r.field("properties", out.properties);
-  r.field("pageId", out.page_id);
-  return r.error();
+  return StructReader("MarkupData", StructReader::Form::ObjectOnly)
+      .required("id", out.id)
+      .required("type", out.type)
+      .required("paths", out.paths)
+      .required("properties", out.properties)
+      .required("pageId", out.page_id)
+      .read(v);
 }
 
 Json markup_to_json(const MarkupData& m) {

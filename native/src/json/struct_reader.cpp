@@ -1,10 +1,10 @@
-#include "estimate/struct_reader.h"
+#include "json/struct_reader.h"
 
 namespace kv {
 
 std::optional<std::string> StructReader::read(const Json& v) const {
   if (v.is_object()) return read_object(v);
-  if (v.is_array()) return read_array(v);
+  if (v.is_array() && form_ == Form::ObjectOrArray) return read_array(v);
   return invalid_type(v, std::string("struct ") + type_name_);
 }
 

@@ -1,5 +1,5 @@
-// Reading a record that arrives either as a JSON object or as an array of its fields in
-// declaration order, with the command layer's error texts. Members of an object are read in the
+// Reading a record that arrives as a JSON object or, where its form allows, as an array of its
+// fields in declaration order, with the command layer's error texts. Members of an object are read in the
 // order they appear (so a wrong kind is reported before a missing field), missing required fields
 // are reported in declaration order, unknown keys are ignored.
 #pragma once
@@ -15,7 +15,8 @@ namespace kv {
 
 class StructReader {
  public:
-  explicit StructReader(const char* type_name) : type_name_(type_name) {}
+  enum class Form { ObjectOrArray, ObjectOnly };
+  explicit StructReader(const char* type_name, Form form = Form::ObjectOrArray) : type_name_(type_name), form_(form) {}
 
   template <class T>
   StructReader& required(const char* key, T& out) {
@@ -42,6 +43,7 @@ class StructReader {
   std::optional<std::string> read_array(const Json& v) const;
 
   const char* type_name_;
+  Form form_;
   std::vector<Field> fields_;
 };
 
