@@ -108,6 +108,9 @@ bench_dist=$tmp/bench-dist
 (cd "$(dirname "$0")/../frontend" && KORVANEL_BENCH_PAGES=1 KORVANEL_DIST_DIR="$bench_dist" npx --no-install vite build >/dev/null)
 node "$(dirname "$0")/canvas_first_page.mjs" "$build/korvanel-devhost" "$bench_dist" "$fixtures" "$runs"
 
+echo "== page canvas: frame time while panning a page with 2,000 markups vs the same page with none, headless Chromium"
+node "$(dirname "$0")/canvas_pan_frames.mjs" "$build/korvanel-devhost" "$bench_dist" "$fixtures"
+
 echo "== desktop shell start-up"
 bash "$(dirname "$0")/shell_start.sh" "$build" "$runs"
 

@@ -26,9 +26,9 @@ export function startDevhost(binary, distDir, env = {}, quiet = false) {
   });
 }
 
-/** Headless Chromium from the system; never a downloaded browser. */
-export function launchChromium() {
-  return chromium.launch({ executablePath: process.env.KORVANEL_CHROMIUM ?? "/usr/bin/chromium", headless: true });
+/** Headless Chromium from the system; never a downloaded browser. `args` are extra switches. */
+export function launchChromium(args = []) {
+  return chromium.launch({ executablePath: process.env.KORVANEL_CHROMIUM ?? "/usr/bin/chromium", headless: true, args });
 }
 
 /** The URL of a page of the built front end, with the run key the transport reads. */
