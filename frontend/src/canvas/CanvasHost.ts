@@ -121,6 +121,7 @@ export class CanvasHost {
     this.culler.schedule();
   }
 
+  /** One frame on the next animation frame, however often it is asked. */
   requestRender(): void {
     this.renderer.schedule();
   }
@@ -333,6 +334,7 @@ export class CanvasHost {
     const { main } = scene.layers;
     main.scale.set(this.view.scale);
     main.position.set(this.view.x, this.view.y);
+    this.props.onFrame?.({ layers: scene.layers, view: this.getView(), screen: scene.screen });
     scene.render();
     const shown = this.shownPending;
     this.shownPending = null;

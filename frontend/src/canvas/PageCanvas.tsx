@@ -9,6 +9,7 @@ import type { ViewTransform } from "./viewTransform";
 export interface PageCanvasHandle {
   fitToScreen(): void;
   scheduleCullVisibleMarkups(): void;
+  requestRender(): void;
   getView(): ViewTransform | null;
   setView(view: ViewTransform): void;
   isLoading(): boolean;
@@ -65,6 +66,7 @@ export const PageCanvas = forwardRef<PageCanvasHandle, PageCanvasProps>(function
     () => ({
       fitToScreen: () => host.current?.fitToScreen(),
       scheduleCullVisibleMarkups: () => host.current?.scheduleCullVisibleMarkups(),
+      requestRender: () => host.current?.requestRender(),
       getView: () => host.current?.getView() ?? null,
       setView: (v) => host.current?.setView(v),
       isLoading: () => host.current?.isLoading ?? false,

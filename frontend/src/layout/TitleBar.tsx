@@ -12,7 +12,7 @@ function windowOp(op: (w: windows.ShellWindow) => Promise<void>) {
 export function TitleBar() {
   const projectName = useAppStore((s) => s.currentProject?.name);
   const onMouseDown = (e: MouseEvent) => {
-    if (e.button !== 0 || (e.target as HTMLElement).closest('button')) return;
+    if (e.button !== 0 || (e.target as HTMLElement).closest('button, input')) return;
     if (e.detail === 2) windowOp((w) => w.toggleMaximize());
     else windowOp((w) => w.startDragging());
   };

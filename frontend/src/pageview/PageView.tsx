@@ -11,6 +11,8 @@ import { appStore, markupDirtyTracker, useAppStore } from '../store/appStore';
 import { createStoreToolHost } from '../store/toolHost';
 import { useTheme } from '../theme/ThemeProvider';
 import { PointerRouter, ToolController, toolForHotkey, type PointerInput } from '../tools';
+import { frameSearchHits, type HitQuad } from '../drawing/searchHighlights';
+import { searchFocus } from '../search/searchFocus';
 import { MarkupPainter, type PainterView } from './MarkupPainter';
 
 function typingInField(): boolean {
@@ -31,6 +33,8 @@ export function PageView() {
   const shownPage = useRef<string | null>(null);
   const darkRef = useRef(dark);
   darkRef.current = dark;
+  /** Hits to bring into view once the page they are on is shown (its load fits the page first). */
+  const pendingFrame = useRef<readonly HitQuad[] | null>(null);
 
   const wiring = useMemo(() => {
     const view = (): PainterView => {
@@ -51,7 +55,18 @@ export function PageView() {
     const router = new PointerRouter(host, tools, { toWorld, scale: () => canvas.current?.getView()?.scale ?? 1 }, {
       pan: { start: () => {}, move: () => false, end: () => false },
     });
-    return { painter, tools, router, view };
+    const frameNow = (hits: readonly HitQuad[]) => {
+      const el = surface.current;
+      const framed = el && frameSearchHits(hits, { width: el.clientWidth, height: el.clientHeight });
+      if (framed) canvas.current?.setView(framed);
+    };
+    const frameWhenShown = (hits: readonly HitQuad[]) => {
+      const c = canvas.current;
+      const pageShown = c && !c.isLoading() && shownPage.current === appStore.getState().currentPageId;
+      pendingFrame.current = pageShown || hits.length === 0 ? null : hits;
+      if (pageShown) frameNow(hits);
+    };
+    return { painter, tools, router, view, frameNow, frameWhenShown };
   }, []);
 
   // End-to-end tests read and set the view to turn world points into pointer positions.
@@ -74,9 +89,16 @@ export function PageView() {
         wiring.tools.toolChanged();
       if (s.currentProject !== prev.currentProject || s.selectionRev !== prev.selectionRev || s.currentPageId !== prev.currentPageId)
         canvas.current?.scheduleCullVisibleMarkups();
+      if (s.searchHighlights !== prev.searchHighlights) {
+        canvas.current?.scheduleCullVisibleMarkups();
+        wiring.frameWhenShown(s.searchHighlights);
+      }
+      if (s.isAutoCountActive !== prev.isAutoCountActive || s.autoCountCandidates !== prev.autoCountCandidates) canvas.current?.requestRender();
     });
+    const stopFocus = searchFocus.subscribe((hit) => wiring.frameWhenShown([hit]));
     return () => {
       unsubscribe();
+      stopFocus();
       wiring.painter.destroy();
     };
   }, [wiring]);
@@ -136,7 +158,15 @@ export function PageView() {
         theme={resolvedTheme}
         monochrome={monochrome}
         onError={(message) => toast.error(message)}
-        onPageShown={(documentId, pageIndex) => (shownPage.current = pageIdOf(documentId, pageIndex))}
+        onPageShown={(documentId, pageIndex) => {
+          shownPage.current = pageIdOf(documentId, pageIndex);
+          const hits = pendingFrame.current;
+          if (hits && shownPage.current === appStore.getState().currentPageId) {
+            pendingFrame.current = null;
+            wiring.frameNow(hits);
+          }
+        }}
+        onFrame={(frame) => wiring.painter.drawAutoCount(frame)}
         onRedraw={(pass: RedrawPass) => wiring.painter.redraw(pass, { ...wiring.view(), viewScale: pass.view.scale })}
       />
     </div>

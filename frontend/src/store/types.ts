@@ -10,6 +10,7 @@ import type { PdfEntry, Project } from '../project/types';
 import type { CalibrationUnit } from '../units/calibration';
 import type { MeasurementSystem, PageScale } from '../units/types';
 import type { HistoryState } from './applyProjectChange';
+import type { FindingSlice } from './findingSlice';
 import type { Invoke, MarkupIndexSync } from './MarkupIndexSync';
 import type { CompanyInfo, Preferences } from './preferences';
 
@@ -156,7 +157,7 @@ export interface UiSlice {
   setCompanyInfo(info: CompanyInfo): void;
 }
 
-export type AppState = ProjectSlice & MarkupSlice & UiSlice;
+export type AppState = ProjectSlice & MarkupSlice & UiSlice & FindingSlice;
 
 export type SetState = (partial: Partial<AppState> | ((state: AppState) => Partial<AppState>)) => void;
 export type GetState = () => AppState;
