@@ -1,3 +1,5 @@
+import { AutoCountPanel } from '../autocount/AutoCountPanel';
+import { BatchRenameDialog } from '../rename/BatchRenameDialog';
 import { useAppStore } from '../store/appStore';
 import { EmptyPanel } from '../ui/EmptyPanel';
 import { PageView } from '../pageview/PageView';
@@ -13,6 +15,8 @@ export function WorkArea() {
     <div className="kv-work-column">
       <div className="kv-page-area" data-testid="page-area">
         {hasProject ? <PageView /> : <EmptyPanel title="Welcome" className="kv-welcome" />}
+        {hasProject && <AutoCountPanel />}
+        {hasProject && <BatchRenameDialog />}
       </div>
       <BottomPanel />
     </div>

@@ -5,6 +5,7 @@ import type { HitQuad } from '../drawing/searchHighlights';
 import type { PageId } from '../markups/types';
 import { pageIdOf, parsePageId } from '../project/pageIds';
 import type { Project } from '../project/types';
+import { ViewState } from '../ui/ViewState';
 
 export const SEARCH_DEBOUNCE_MS = 400;
 
@@ -51,25 +52,16 @@ function asMatches(value: unknown): SmartSearchMatch[] {
   return Array.isArray(matches) ? (matches as SmartSearchMatch[]) : [];
 }
 
-export class SearchSession {
-  private view: SearchView = { query: '', ...EMPTY };
-  private readonly listeners = new Set<() => void>();
+export class SearchSession extends ViewState<SearchView> {
   private timer: ReturnType<typeof setTimeout> | null = null;
   /** Raised by every search, close and clear: a reply of an older value is dropped. */
   private generation = 0;
   /** The page and query the results belong to: a page change the panel made itself needs no new search. */
   private resultsFor: string | null = null;
 
-  constructor(private readonly deps: SearchDeps) {}
-
-  get state(): SearchView {
-    return this.view;
+  constructor(private readonly deps: SearchDeps) {
+    super({ query: '', ...EMPTY });
   }
-
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  };
 
   /** The field's text changed. */
   setQuery(query: string): void {
@@ -80,16 +72,16 @@ export class SearchSession {
   /** The project or the current page changed while the field is open. */
   contextChanged(): void {
     const { pageId } = this.deps.context();
-    if (this.resultsFor !== null && this.resultsFor === `${pageId}\n${this.view.query.trim()}`) return;
+    if (this.resultsFor !== null && this.resultsFor === `${pageId}\n${this.state.query.trim()}`) return;
     // The results and highlights on screen belong to the page that was left.
-    if (this.resultsFor !== null || this.view.busy) this.clearResults();
+    if (this.resultsFor !== null || this.state.busy) this.clearResults();
     this.schedule();
   }
 
   /** Enter in the field: steps back with Shift, else forward when there is something to step through, else searches now. */
   enter(shift: boolean): void {
     if (shift) return void this.previous();
-    if (this.view.total > 0 && (this.view.pageResults.length > 0 || this.view.matches.length > 0)) return void this.next();
+    if (this.state.total > 0 && (this.state.pageResults.length > 0 || this.state.matches.length > 0)) return void this.next();
     this.cancelTimer();
     void this.run();
   }
@@ -97,7 +89,7 @@ export class SearchSession {
   /** Runs the search of the current page at once. */
   async run(): Promise<void> {
     this.cancelTimer();
-    const query = this.view.query.trim();
+    const query = this.state.query.trim();
     const { project, pageId } = this.deps.context();
     if (!query || !project || project.pdfs.length === 0 || !pageId) return this.clearResults();
     const page = parsePageId(pageId);
@@ -120,7 +112,7 @@ export class SearchSession {
     if (!page) return;
     const target = pageIdOf(page.documentId, match.page_index);
     console.log('[SearchPanel] Smart Navigation to page:', target, match.char_offset);
-    const query = this.view.query.trim();
+    const query = this.state.query.trim();
     const generation = ++this.generation;
     this.resultsFor = `${target}\n${query}`;
     if (target !== pageId) this.deps.setCurrentPageId(target);
@@ -150,14 +142,14 @@ export class SearchSession {
   dispose(): void {
     this.cancelTimer();
     this.generation++;
-    this.listeners.clear();
+    this.dropListeners();
   }
 
   private schedule(): void {
     this.cancelTimer();
     this.timer = setTimeout(() => {
       this.timer = null;
-      if (this.view.query.trim()) void this.run();
+      if (this.state.query.trim()) void this.run();
       else this.clearResults();
     }, SEARCH_DEBOUNCE_MS);
   }
@@ -211,7 +203,7 @@ export class SearchSession {
    * that direction with hits (wrapping round), or this page's other end when no other page has any.
    */
   private async step(direction: 1 | -1): Promise<void> {
-    const { total, currentIndex, pageResults } = this.view;
+    const { total, currentIndex, pageResults } = this.state;
     if (total === 0) return;
     const next = currentIndex + direction;
     const hits = pageResults[0]?.hits ?? [];
@@ -224,9 +216,9 @@ export class SearchSession {
     if (found === 'stale') return;
     if (found) {
       const target = pageIdOf(found.documentId, found.pageIndex);
-      this.resultsFor = `${target}\n${this.view.query.trim()}`;
+      this.resultsFor = `${target}\n${this.state.query.trim()}`;
       this.deps.setCurrentPageId(target);
-      return this.searchPage(found.documentId, found.pageIndex, this.view.query.trim(), direction === 1 ? 'first' : 'last', found.hits);
+      return this.searchPage(found.documentId, found.pageIndex, this.state.query.trim(), direction === 1 ? 'first' : 'last', found.hits);
     }
     const wrapped = (next + total) % total;
     this.update({ currentIndex: wrapped });
@@ -238,7 +230,7 @@ export class SearchSession {
     const page = pageId === null ? null : parsePageId(pageId);
     const pdf = page && project?.pdfs.find((p) => p.id === page.documentId);
     if (!page || !pdf) return null;
-    const query = this.view.query.trim();
+    const query = this.state.query.trim();
     const hidden = new Set(pdf.deletedPageIndices ?? []);
     const generation = ++this.generation;
     this.update({ busy: true });
@@ -254,10 +246,5 @@ export class SearchSession {
     } finally {
       if (generation === this.generation) this.update({ busy: false });
     }
-  }
-
-  private update(patch: Partial<SearchView>): void {
-    this.view = { ...this.view, ...patch };
-    for (const listener of this.listeners) listener();
   }
 }

@@ -13,12 +13,14 @@ interface Pending {
   reject(error: unknown): void;
 }
 
-function project(pdfs: { id: string; pageCount: number; deleted?: number[] }[]): Project {
+function project(pdfs: PdfSpec[]): Project {
   return { id: 'p', name: 'Job', pdfs: pdfs.map((p) => ({ id: p.id, name: `${p.id}.pdf`, pageCount: p.pageCount, deletedPageIndices: p.deleted })) } as unknown as Project;
 }
 
 /** A session whose native calls wait until the test answers them. */
-function harness(pdfs = [{ id: 'A', pageCount: 3 }, { id: 'B', pageCount: 5 }], pageId = 'B:2') {
+type PdfSpec = { id: string; pageCount: number; deleted?: number[] };
+
+function harness(pdfs: PdfSpec[] = [{ id: 'A', pageCount: 3 }, { id: 'B', pageCount: 5 }], pageId = 'B:2') {
   const pending: Pending[] = [];
   const ctx = { project: project(pdfs) as Project | null, pageId: pageId as string | null };
   const highlights: HitQuad[][] = [];
@@ -178,7 +180,7 @@ describe('replies', () => {
 });
 
 describe('stepping', () => {
-  async function withHits(count: number, pdfs = [{ id: 'B', pageCount: 1 }], pageId = 'B:0') {
+  async function withHits(count: number, pdfs: PdfSpec[] = [{ id: 'B', pageCount: 1 }], pageId = 'B:0') {
     const h = harness(pdfs, pageId);
     h.session.setQuery('beam');
     await vi.advanceTimersByTimeAsync(SEARCH_DEBOUNCE_MS);
