@@ -82,6 +82,8 @@ export class SearchSession extends ViewState<SearchView> {
   enter(shift: boolean): void {
     if (shift) return void this.previous();
     if (this.state.total > 0 && (this.state.pageResults.length > 0 || this.state.matches.length > 0)) return void this.next();
+    // Searched here already and nothing on this page: on to the next page that has the word.
+    if (this.searchedHere() && !this.state.busy) return void this.next();
     this.cancelTimer();
     void this.run();
   }
@@ -145,6 +147,12 @@ export class SearchSession extends ViewState<SearchView> {
     this.dropListeners();
   }
 
+  /** The results on screen are those of the current page and query. */
+  private searchedHere(): boolean {
+    const query = this.state.query.trim();
+    return query !== '' && this.resultsFor === `${this.deps.context().pageId}\n${query}`;
+  }
+
   private schedule(): void {
     this.cancelTimer();
     this.timer = setTimeout(() => {
@@ -204,10 +212,10 @@ export class SearchSession extends ViewState<SearchView> {
    */
   private async step(direction: 1 | -1): Promise<void> {
     const { total, currentIndex, pageResults } = this.state;
-    if (total === 0) return;
+    if (total === 0 && !this.searchedHere()) return;
     const next = currentIndex + direction;
     const hits = pageResults[0]?.hits ?? [];
-    if (next >= 0 && next < total) {
+    if (total > 0 && next >= 0 && next < total) {
       this.update({ currentIndex: next });
       if (hits[next]) this.deps.frameHit(hits[next]);
       return;
@@ -220,6 +228,7 @@ export class SearchSession extends ViewState<SearchView> {
       this.deps.setCurrentPageId(target);
       return this.searchPage(found.documentId, found.pageIndex, this.state.query.trim(), direction === 1 ? 'first' : 'last', found.hits);
     }
+    if (total === 0) return;
     const wrapped = (next + total) % total;
     this.update({ currentIndex: wrapped });
     if (hits[wrapped]) this.deps.frameHit(hits[wrapped]);

@@ -247,6 +247,21 @@ describe('stepping', () => {
     expect(counter(h)).toBe('3 / 3');
     expect(h.framed.at(-1)).toEqual(hit(3));
   });
+  it('from a page without hits, Enter after the search goes on to the next page that has some', async () => {
+    const h = harness([{ id: 'B', pageCount: 4 }], 'B:0');
+    h.session.setQuery('beam');
+    h.session.enter(false);
+    await h.answer('search_index', () => ({ doc_id: 'B', matches: [] }));
+    await h.answer('search_page', () => []);
+    expect(h.session.state).toMatchObject({ total: 0, busy: false });
+    h.session.enter(false);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(h.pending.map((p) => [p.command, p.args.pageIdx])).toEqual([['search_page', 1]]);
+    await h.answer('search_page', () => [hit(4)]);
+    await h.answer('search_index', () => ({ doc_id: 'B', matches: [] }));
+    expect(h.ctx.pageId).toBe('B:1');
+    expect(h.session.state).toMatchObject({ total: 1, currentIndex: 0 });
+  });
 });
 
 describe('going to an index match', () => {
