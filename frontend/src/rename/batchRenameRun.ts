@@ -66,12 +66,12 @@ export class BatchRenameRun extends ViewState<RenameView> {
   }
 
   /** A typed name: text replaces the page's name as typed, a blank entry removes it. */
-  setName(index: number, text: string): void {
+  setName = (index: number, text: string): void => {
     const names = { ...this.state.names };
     if (text.trim()) names[index] = text;
     else delete names[index];
     this.update({ names });
-  }
+  };
 
   /** The entries to apply, trimmed; blank ones left out. */
   readyNames(): Record<number, string> {

@@ -26,3 +26,25 @@ export class ViewState<T extends object> {
     this.listeners.clear();
   }
 }
+
+/**
+ * A subscription that passes on at most one change per interval (and the last one always) while
+ * `busy` holds, and every change at once otherwise: a view that changes for every page read
+ * redraws a few times a second, not once a page, while typing still shows every key.
+ */
+export function throttled(subscribe: (listener: () => void) => () => void, intervalMs: number, busy: () => boolean): (listener: () => void) => () => void {
+  return (listener) => {
+    let timer: ReturnType<typeof setTimeout> | null = null;
+    const stop = subscribe(() => {
+      if (!busy() && timer === null) return listener();
+      timer ??= setTimeout(() => {
+        timer = null;
+        listener();
+      }, intervalMs);
+    });
+    return () => {
+      if (timer !== null) clearTimeout(timer);
+      stop();
+    };
+  };
+}
