@@ -36,17 +36,27 @@ async function pageShown(page) {
   }, null, "the page to show");
 }
 
-/** A drag between two world points with real pointer events through the canvas's view. */
-async function dragWorld(page, [ax, ay], [bx, by]) {
+/** World points to page pixels through the canvas's current view. */
+async function worldToScreen(page) {
   const { view, box } = await page.evaluate(() => {
     const r = document.querySelector('[data-testid="page-surface"]').getBoundingClientRect();
     return { view: globalThis.__KORVANEL_PAGE_CANVAS__.getView(), box: { x: r.left, y: r.top } };
   });
-  const at = (wx, wy) => [box.x + wx * view.scale + view.x, box.y + wy * view.scale + view.y];
+  return (wx, wy) => [box.x + wx * view.scale + view.x, box.y + wy * view.scale + view.y];
+}
+
+/** A drag between two world points with real pointer events. */
+async function dragWorld(page, [ax, ay], [bx, by]) {
+  const at = await worldToScreen(page);
   await page.mouse.move(...at(ax, ay));
   await page.mouse.down();
   for (let i = 1; i <= 5; i++) await page.mouse.move(...at(ax + ((bx - ax) * i) / 5, ay + ((by - ay) * i) / 5));
   await page.mouse.up();
+}
+
+async function clickWorld(page, [wx, wy]) {
+  const at = await worldToScreen(page);
+  await page.mouse.click(...at(wx, wy));
 }
 
 async function upload(page, file) {
@@ -142,8 +152,18 @@ await runChecked(checks, async () => {
     const rows = await page.$$('[data-testid="auto-count-list"] li');
     await rows[found.findIndex((x) => x.id === c.id)].$eval("button", (b) => b.click());
   }
-  const applyLabel = await page.$eval('[data-testid="auto-count-panel"] footer button:last-child', (b) => b.textContent);
-  check("auto-count: the Apply button counts the accepted candidates", applyLabel === "Apply 12 Counts", applyLabel);
+  const applyLabel = () => page.$eval('[data-testid="auto-count-panel"] footer button:last-child', (b) => b.textContent);
+  check("auto-count: the Apply button counts the accepted candidates", (await applyLabel()) === "Apply 12 Counts", await applyLabel());
+  // Clicks on the canvas: on a candidate it flips between accepted and rejected; elsewhere it adds
+  // a manual one, which the next click on it rejects again.
+  const labels = [];
+  const [cx, cy] = copies[0];
+  for (const at of [[cx, cy], [cx, cy], [1000, 1100], [1000, 1100]]) {
+    await clickWorld(page, at);
+    await sleep(150);
+    labels.push(await applyLabel());
+  }
+  check("auto-count: canvas clicks toggle a candidate and add a manual one", labels.join() === "Apply 11 Counts,Apply 12 Counts,Apply 13 Counts,Apply 12 Counts", labels.join());
   await page.screenshot({ path: path.join(outDir, "finding-autocount.png") });
   await page.click('[data-testid="auto-count-panel"] footer button:last-child');
   await waitFor(page, () => !globalThis.__KORVANEL_STORE__.getState().isAutoCountActive, null, "the panel to close");
