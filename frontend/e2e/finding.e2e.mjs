@@ -142,6 +142,10 @@ await runChecked(checks, async () => {
   await dragWorld(page, [sx, sy], [sx + sw, sy + sh]);
   await page.waitForSelector('[data-testid="auto-count-panel"]');
   await waitFor(page, () => document.querySelector('[data-testid="auto-count-panel"]')?.textContent.includes("Found "), null, "the scan to finish", 30000);
+  await waitFor(page, () => document.querySelector('[data-testid="auto-count-panel"] img')?.naturalWidth > 0, null, "the sample preview", 10000).catch(() => {});
+  const preview = await page.$eval('[data-testid="auto-count-panel"] img', (i) => ({ src: i.getAttribute("src"), w: i.naturalWidth, h: i.naturalHeight })).catch((e) => String(e));
+  // The 56.25 x 23.25 box is 18.75 x 7.75 points; with 2-point margins, 22.75 x 11.75 at zoom 3.
+  check("auto-count: the sample preview shows the boxed symbol", preview.w === 68 && preview.h === 35 && preview.src.includes("/tile/"), JSON.stringify(preview));
   const found = await store(page, () => globalThis.__KORVANEL_STORE__.getState().autoCountCandidates);
   const near = (c) => copies.some(([x, y]) => Math.hypot(c.center.x - x, c.center.y - y) < 10);
   check("auto-count: the scan finds the 12 copies of the symbol", found.length === 12 && found.every(near), JSON.stringify(found.map((c) => [Math.round(c.center.x), Math.round(c.center.y), c.score.toFixed(2), c.status])));

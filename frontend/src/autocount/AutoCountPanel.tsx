@@ -90,7 +90,8 @@ export function AutoCountPanel() {
 
   // A new box (or a box on a page not scanned with it) starts a scan by itself.
   useEffect(() => {
-    if (!active) return;
+    // Ended from elsewhere (another tool, batch rename): a reply still out is dropped.
+    if (!active) return scanner.close();
     scanner.maybeScan();
     const stopStore = appStore.subscribe((s, prev) => {
       if (s.autoCountRegion !== prev.autoCountRegion || s.currentPageId !== prev.currentPageId || s.isAutoCountActive !== prev.isAutoCountActive) scanner.maybeScan();

@@ -57,6 +57,8 @@ export class AutoCountScanner extends ViewState<ScanView> {
   maybeScan(): void {
     const s = this.deps.state();
     const key = keyOf(s);
+    // Without a box (a page change, the panel closed) the next box is new, even one of the same numbers.
+    if (key === null || !s.isAutoCountActive) this.lastKey = null;
     if (s.isAutoCountActive && key !== null && !this.state.scanning && key !== this.lastKey) void this.scan();
   }
 

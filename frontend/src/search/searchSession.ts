@@ -117,7 +117,11 @@ export class SearchSession extends ViewState<SearchView> {
     const query = this.state.query.trim();
     const generation = ++this.generation;
     this.resultsFor = `${target}\n${query}`;
-    if (target !== pageId) this.deps.setCurrentPageId(target);
+    if (target !== pageId) {
+      // The highlights on screen belong to the page being left.
+      this.deps.clearHighlights();
+      this.deps.setCurrentPageId(target);
+    }
     try {
       const hits = asHits(await this.deps.invoke('search_page', { id: page.documentId, pageIdx: match.page_index, query }));
       if (generation !== this.generation) return;
@@ -225,6 +229,8 @@ export class SearchSession extends ViewState<SearchView> {
     if (found) {
       const target = pageIdOf(found.documentId, found.pageIndex);
       this.resultsFor = `${target}\n${this.state.query.trim()}`;
+      // The page's hits are known: they are the highlights from the moment it is current.
+      this.deps.setHighlights(found.hits);
       this.deps.setCurrentPageId(target);
       return this.searchPage(found.documentId, found.pageIndex, this.state.query.trim(), direction === 1 ? 'first' : 'last', found.hits);
     }

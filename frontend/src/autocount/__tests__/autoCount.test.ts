@@ -211,6 +211,18 @@ describe('the scan', () => {
     expect(h.candidates.at(-1)).toEqual([]);
   });
 
+  it('after the box is cleared, the same box drawn again is scanned again', async () => {
+    const h = harness();
+    h.scanner.maybeScan();
+    h.calls[0].resolve(results);
+    await vi.waitFor(() => expect(h.scanner.state.scanning).toBe(false));
+    h.state.autoCountRegion = null;
+    h.scanner.maybeScan();
+    h.state.autoCountRegion = { ...REGION };
+    h.scanner.maybeScan();
+    expect(h.calls).toHaveLength(2);
+  });
+
   it('the scan key joins the numbers in their shortest form', () => {
     expect(scanKey('doc', 0, { x: 1.5, y: 20, width: 0.1 + 0.2, height: 3e-7 })).toBe('doc:0:1.5:20:0.30000000000000004:3e-7');
   });
