@@ -168,6 +168,29 @@ await runChecked(checks, async () => {
     labels.push(await applyLabel());
   }
   check("auto-count: canvas clicks toggle a candidate and add a manual one", labels.join() === "Apply 11 Counts,Apply 12 Counts,Apply 13 Counts,Apply 12 Counts", labels.join());
+  // The canvas draws on demand: a moved view must still move the overlay with the page.
+  const pixelAt = async ([x, y]) => {
+    const png = await page.screenshot({ clip: { x: Math.round(x), y: Math.round(y), width: 1, height: 1 } });
+    return [...(await page.evaluate(async (b64) => {
+      const img = new Image();
+      img.src = `data:image/png;base64,${b64}`;
+      await img.decode();
+      const c = new OffscreenCanvas(1, 1).getContext("2d");
+      c.drawImage(img, 0, 0);
+      return Array.from(c.getImageData(0, 0, 1, 1).data.slice(0, 3));
+    }, png.toString("base64")))];
+  };
+  const green = ([r, g, b]) => g > 180 && r < 80 && b < 170;
+  const oldAt = (await worldToScreen(page))(cx, cy);
+  await store(page, () => {
+    const c = globalThis.__KORVANEL_PAGE_CANVAS__;
+    const v = c.getView();
+    c.setView({ scale: v.scale, x: v.x + 150, y: v.y + 80 });
+  });
+  await sleep(200);
+  const newAt = (await worldToScreen(page))(cx, cy);
+  const [left, reached] = [await pixelAt(oldAt), await pixelAt(newAt)];
+  check("auto-count: the overlay follows a moved view", green(reached) && !green(left), JSON.stringify({ left, reached }));
   await page.screenshot({ path: path.join(outDir, "finding-autocount.png") });
   await page.click('[data-testid="auto-count-panel"] footer button:last-child');
   await waitFor(page, () => !globalThis.__KORVANEL_STORE__.getState().isAutoCountActive, null, "the panel to close");
