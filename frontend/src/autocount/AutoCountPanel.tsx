@@ -103,6 +103,8 @@ export function AutoCountPanel() {
     };
   }, [active, scanner]);
 
+  useEffect(() => () => scanner.close(), [scanner]);
+
   if (!active) return null;
   const close = () => {
     scanner.close();

@@ -64,10 +64,11 @@ export function BatchRenameDialog() {
   useEffect(() => {
     if (active && region) void run.start();
   }, [active, region, run]);
-  // Turned off from elsewhere (another tool, auto-count): the running pass stops too.
+  // Turned off from elsewhere (another tool, auto-count) or gone with the project: the running pass stops too.
   useEffect(() => {
     if (!active) run.cancel();
   }, [active, run]);
+  useEffect(() => () => run.cancel(), [run]);
 
   if (!active) return null;
   const close = () => {

@@ -38,7 +38,14 @@ export function SearchPanel({ open, onClose }: { open: boolean; onClose(): void 
   const view = useSyncExternalStore(session.subscribe, () => session.state);
   const field = useRef<HTMLInputElement>(null);
 
-  useEffect(() => () => session.dispose(), [session]);
+  // Gone with the project: the highlights go too.
+  useEffect(
+    () => () => {
+      session.close();
+      session.dispose();
+    },
+    [session],
+  );
   useEffect(() => {
     if (open) field.current?.focus();
     else session.close();
