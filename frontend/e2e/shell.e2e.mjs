@@ -2,12 +2,11 @@
 // xvfb-run). The page loads from the embedded assets, an invoke round-trips through the real
 // channel, the korvanel scheme answers RGBA bodies, scopes hold, and the window is not blank.
 //   node e2e/shell.e2e.mjs <korvanel> <fixture folder>
-import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
-import { startDriver, wd } from "./webdriver.mjs";
+import { openAppSession, startDriver, wd } from "./webdriver.mjs";
 
 const [binary, fixtureDir] = process.argv.slice(2);
 if (!binary || !fixtureDir) {
@@ -69,20 +68,9 @@ let session;
 try {
   ({ driver, base } = await startDriver({ ...process.env, XDG_DATA_HOME: dataHome }));
   const started = Date.now();
-  const created = await wd(base, "POST", "/session", {
-    capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args: ["--automation"] } } },
-  });
-  session = created.sessionId;
-  const s = `/session/${session}`;
-  // The main window loads its page itself; wait until the layout is up, then ask the native side.
-  let ready = false;
-  for (let i = 0; i < 100 && !ready; i++) {
-    ready = await wd(base, "POST", `${s}/execute/sync`, {
-      script: "return !!document.querySelector('[data-testid=app-layout]');",
-      args: [],
-    });
-    if (!ready) await new Promise((r) => setTimeout(r, 100));
-  }
+  session = await openAppSession(base, binary);
+  const s = session.route;
+  const ready = session.ready;
   console.log(`e2e shell: session to first frame ${Date.now() - started} ms`);
   const title = await wd(base, "POST", `${s}/execute/async`, {
     script: `const done = arguments[arguments.length - 1];
@@ -192,37 +180,6 @@ try {
   const squareFeet = Number.parseFloat((road.rows?.find((t) => t.includes("ft²")) ?? "").replace(/^[^\d]*/, ""));
   check("real window: a drawn 10' x 10' area shows 100 square feet within 0.5%", road.added && road.shown && Math.abs(squareFeet - 100) / 100 < 0.005, JSON.stringify(road));
 
-  // Search with real X input: Ctrl+F, a word typed into the field, Enter on to the next hit's page.
-  await wd(base, "POST", `${s}/execute/sync`, { script: "globalThis.__KORVANEL_STORE__.getState().setActiveTool('select'); return true;", args: [] });
-  const xdo = (...args) => execFileSync("xdotool", args).toString().trim();
-  // The main window by its title: the viewer window opened above is visible too.
-  const window = xdo("search", "--onlyvisible", "--name", "^Korvanel$").split("\n")[0];
-  xdo("windowfocus", "--sync", window);
-  xdo("mousemove", "--window", window, "900", "600", "click", "1");
-  xdo("key", "--window", window, "ctrl+f");
-  await new Promise((r) => setTimeout(r, 300));
-  xdo("type", "--delay", "30", "takeoff");
-  const searchState = () =>
-    wd(base, "POST", `${s}/execute/sync`, {
-      script: "const c = document.querySelector('[data-testid=search-counter]'); return [globalThis.__KORVANEL_STORE__.getState().currentPageId.split(':')[1], c ? c.textContent : null, document.activeElement.getAttribute('placeholder')];",
-      args: [],
-    });
-  let typed;
-  for (let i = 0; i < 40 && (typed = await searchState())[1] === null; i++) await new Promise((r) => setTimeout(r, 100));
-  const stepped = [typed.join(" ")];
-  for (const page of ["1", "2"]) {
-    xdo("key", "--window", window, "Return");
-    let now;
-    for (let i = 0; i < 40 && (now = await searchState())[0] !== page; i++) await new Promise((r) => setTimeout(r, 100));
-    stepped.push(now.join(" "));
-  }
-  check(
-    "real window: Ctrl+F, a typed word and Enter step to the next pages with hits",
-    JSON.stringify(stepped) === JSON.stringify(["0 1 / 1 Search document...", "1 1 / 1 Search document...", "2 1 / 1 Search document..."]),
-    JSON.stringify(stepped),
-  );
-  xdo("key", "--window", window, "Escape");
-
   const shot = Buffer.from(await wd(base, "GET", `${s}/screenshot`), "base64");
   if (process.env.KORVANEL_SCREENSHOT) writeFileSync(process.env.KORVANEL_SCREENSHOT, shot);
   const px = distinctPixels(shot);
@@ -230,7 +187,7 @@ try {
 } catch (e) {
   check("run", false, e?.stack ?? String(e));
 } finally {
-  if (session) await wd(base, "DELETE", `/session/${session}`).catch(() => {});
+  await session?.end();
   driver?.kill("SIGTERM");
   rmSync(dataHome, { recursive: true, force: true });
 }

@@ -36,6 +36,11 @@ add_test(NAME e2e.finding
           ${CMAKE_BINARY_DIR}/e2e-output
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
 set_tests_properties(e2e.finding PROPERTIES TIMEOUT 240)
+add_test(NAME e2e.finding_window
+  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp"
+          ${NODE} e2e/finding_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR}
+  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+set_tests_properties(e2e.finding_window PROPERTIES TIMEOUT 240 RESOURCE_LOCK x_display)
 set_tests_properties(e2e.devhost e2e.canvas e2e.road e2e.signin e2e.shell_webdriver e2e.shell_update e2e.shell_second_launch PROPERTIES TIMEOUT 240)
 # Both shell tests start an X server: one at a time.
 set_tests_properties(e2e.shell_webdriver e2e.shell_update e2e.shell_second_launch PROPERTIES RESOURCE_LOCK x_display)
