@@ -1,4 +1,5 @@
 // The window's one AppStore and in-app project store, working through the shell.
+import { toast } from 'sonner';
 import { useStore } from 'zustand';
 import { MarkupDirtyTracker } from '../markups/MarkupDirtyTracker';
 import { ProjectPersistence } from '../persistence/ProjectPersistence';
@@ -32,6 +33,10 @@ export const appStore: AppStore = createAppStore({
   newId: newUuid,
   schemeBase: platformSchemeBase,
   dialogs: { open: dialog.open, save: dialog.save },
+  notify: {
+    error: (title, description) => toast.error(title, { description }),
+    warning: (title, description) => toast.warning(title, { description }),
+  },
 });
 
 export function useAppStore<T>(selector: (state: AppState) => T): T {
