@@ -7,6 +7,7 @@ import { memoryStorage, shellStoreFs, type KeyValueStorage } from '../persistenc
 import { newUuid } from '../project/ids';
 import { dialog, invoke, platformSchemeBase } from '../shell';
 import { createAppStore, type AppStore } from './createAppStore';
+import { forwardClock } from './forwardClock';
 import { MarkupIndexSync } from './MarkupIndexSync';
 import type { AppState } from './types';
 
@@ -29,7 +30,7 @@ export const appStore: AppStore = createAppStore({
   markupSync: markupIndexSync,
   dirtyTracker: markupDirtyTracker,
   storage,
-  now: () => new Date().toISOString(),
+  now: forwardClock(),
   newId: newUuid,
   schemeBase: platformSchemeBase,
   dialogs: { open: dialog.open, save: dialog.save },
