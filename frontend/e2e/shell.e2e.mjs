@@ -66,8 +66,7 @@ let driver;
 let base;
 let session;
 try {
-  driver = await startDriver({ ...process.env, XDG_DATA_HOME: dataHome });
-  base = driver.base;
+  ({ driver, base } = await startDriver({ ...process.env, XDG_DATA_HOME: dataHome }));
   const started = Date.now();
   session = await openAppSession(base, binary);
   const s = session.route;
@@ -189,7 +188,7 @@ try {
   check("run", false, e?.stack ?? String(e));
 } finally {
   await session?.end();
-  driver?.close();
+  driver?.kill("SIGTERM");
   rmSync(dataHome, { recursive: true, force: true });
 }
 const failed = checks.filter((c) => !c.ok).length;

@@ -1,4 +1,4 @@
-// WebKitWebDriver sessions on the desktop binary for the real-window tests (run under xvfb-run).
+// WebKitWebDriver for the real-window tests: a free port, the driver, and its JSON wire calls.
 import { spawn } from "node:child_process";
 import net from "node:net";
 
@@ -11,7 +11,7 @@ export function freePort() {
   });
 }
 
-async function waitForDriver(base) {
+export async function waitForDriver(base) {
   for (let i = 0; i < 100; i++) {
     try {
       const r = await fetch(`${base}/status`);
@@ -35,13 +35,13 @@ export async function wd(base, method, route, body) {
   return json.value;
 }
 
-/** Starts WebKitWebDriver with this environment; `close()` stops it. */
+/** Starts the driver with `env` (the application inherits it); answers { driver, base }. */
 export async function startDriver(env) {
   const port = await freePort();
   const driver = spawn("WebKitWebDriver", [`--port=${port}`], { stdio: ["ignore", "ignore", "inherit"], env });
   const base = `http://127.0.0.1:${port}`;
   await waitForDriver(base);
-  return { base, close: () => driver.kill("SIGTERM") };
+  return { driver, base };
 }
 
 /**

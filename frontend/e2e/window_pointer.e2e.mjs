@@ -92,8 +92,9 @@ const areas = (markups) => Object.values(markups).flat().filter((m) => m.type ==
 let driver;
 const sessions = [];
 await runChecked(checks, async () => {
-  driver = await startDriver({ ...process.env, XDG_DATA_HOME: path.join(work, "data") });
-  const app = await openAppSession(driver.base, binary);
+  let base;
+  ({ driver, base } = await startDriver({ ...process.env, XDG_DATA_HOME: path.join(work, "data") }));
+  const app = await openAppSession(base, binary);
   sessions.push(app);
   check("the window shows the layout", app.ready);
   await app.run(`const done = arguments[arguments.length - 1];
@@ -172,7 +173,7 @@ await runChecked(checks, async () => {
   await app.end();
 
   // Start again and open the project file: every markup is back.
-  const again = await openAppSession(driver.base, binary);
+  const again = await openAppSession(base, binary);
   sessions.push(again);
   const saved = await fileMarkups(again, kvn);
   check("close: \"Save\" writes the last count and closes the window", closed && countPoints(saved) === 4 && areas(saved).length === 1, `${closed} ${countPoints(saved)}`);
@@ -216,6 +217,6 @@ await runChecked(checks, async () => {
   check("drag region: a real drag on the title moves the window", moved.x - before.x === 60 && moved.y - before.y === 40, `${JSON.stringify(before)} -> ${JSON.stringify(moved)}`);
 }, async () => {
   for (const s of sessions) await s.end();
-  driver?.close();
+  driver?.kill("SIGTERM");
   rmSync(work, { recursive: true, force: true });
 });

@@ -100,16 +100,6 @@ export class ProjectPersistence {
     return this.indexCache.some((e) => e.id === id) ? this.loadProject(id) : null;
   }
 
-  /** Writes what is queued now instead of after the delay; resolves when it is on disk. */
-  flush(): Promise<void> {
-    if (this.timer !== null) {
-      this.timers.clearTimeout(this.timer);
-      this.timer = null;
-      void this.enqueue(() => this.pass());
-    }
-    return this.whenIdle();
-  }
-
   deleteProject(id: string): Promise<void> {
     this.queue.delete(id);
     return this.enqueue(async () => {
@@ -126,6 +116,15 @@ export class ProjectPersistence {
         console.error('[Persistence] Failed to delete project:', error);
       }
     });
+  }
+
+  /** Writes what is queued now instead of after the debounce (before the process goes away). */
+  flush(): Promise<void> {
+    if (this.timer !== null) {
+      this.timers.clearTimeout(this.timer);
+      this.timer = null;
+    }
+    return this.enqueue(() => this.pass());
   }
 
   /** Resolves when every pass and deletion started so far has ended (not the pending timer). */
