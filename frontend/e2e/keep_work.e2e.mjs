@@ -18,10 +18,9 @@ const checks = checklist("e2e keep work");
 const { check } = checks;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-/** Waits until the in-app store has written what was queued (its delay is one second). */
+/** Writes what the in-app store has queued now (a reload is no close: nothing flushes it). */
 async function storeWritten(page) {
-  await sleep(1300);
-  await page.evaluate(() => globalThis.__KORVANEL_PERSISTENCE__.whenIdle());
+  await page.evaluate(() => globalThis.__KORVANEL_PERSISTENCE__.flush());
 }
 
 async function restart(page) {
