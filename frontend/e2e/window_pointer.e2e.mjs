@@ -65,6 +65,16 @@ const STATE = `const s = globalThis.__KORVANEL_STORE__.getState();
   return { scale: s.getPageScale(s.currentPageId), pageId: s.currentPageId, markups: s.currentProject?.markups ?? {},
     menu: !!document.querySelector('[role="menu"]'), toasts: [...document.querySelectorAll('[data-sonner-toast]')].map((t) => t.textContent) };`;
 
+/** The state once `ok` holds for it, or the last one read after a few seconds (a loaded machine is slow). */
+async function settled(app, ok, timeout = 5000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const state = await app.sync(STATE);
+    if (ok(state) || Date.now() > end) return state;
+    await sleep(50);
+  }
+}
+
 const PAGE_SHOWN = `const c = globalThis.__KORVANEL_PAGE_CANVAS__;
   return c && c.shownPage() === globalThis.__KORVANEL_STORE__.getState().currentPageId && !c.isLoading();`;
 
@@ -109,8 +119,7 @@ await runChecked(checks, async () => {
   const placed = windowPlace();
   await clickAt(await centreOf(app, '[data-testid="scale-selector"]'));
   await clickAt(await centreOf(app, '[role="menuitem"]', `1/4" = 1'0"`));
-  await sleep(300);
-  let state = await app.sync(STATE);
+  let state = await settled(app, (st) => st.scale.id === "arch-1-4" && !st.menu);
   const after = windowPlace();
   check("scale menu: a real click on 1/4\" = 1'0\" applies it", state.scale.id === "arch-1-4" && state.scale.pixelsPerFoot === 54 && !state.menu, JSON.stringify(state.scale));
   check("scale menu: clicking an item does not move the window", after.x === placed.x && after.y === placed.y, `${JSON.stringify(placed)} -> ${JSON.stringify(after)}`);
@@ -125,8 +134,7 @@ await runChecked(checks, async () => {
   await sleep(150);
   xdotool("type", "--delay", 40, "5");
   await key("Return");
-  await sleep(200);
-  state = await app.sync(STATE);
+  state = await settled(app, (st) => Math.abs(st.scale.pixelsPerFoot - 108) < 0.01);
   check("calibration: two clicks 540 units apart as 5 feet give 108 a foot", Math.abs(state.scale.pixelsPerFoot - 108) < 0.01, JSON.stringify(state.scale));
 
   // An area (hot key 1) of 540 x 540 units, 25 square feet at that scale, and three counts (4).
@@ -136,11 +144,11 @@ await runChecked(checks, async () => {
   await key("Return");
   await key("4");
   for (const p of [[800, 200], [860, 200], [920, 200]]) await clickAt(at(p));
-  await sleep(300);
-  const rows = await app.sync(`return [...document.querySelectorAll('[data-testid="page-quantities"] tr')].map((r) => r.textContent);`);
+  state = await settled(app, (st) => countPoints(st.markups) === 3);
+  const rows = await until(app, `const rows = [...document.querySelectorAll('[data-testid="page-quantities"] tr')].map((r) => r.textContent);
+    return rows.some((t) => t.includes("ft²")) && rows.some((t) => t.includes("3 Ct")) ? rows : null;`, "the quantities of the page");
   const squareFeet = Number.parseFloat((rows.find((t) => t.includes("ft²")) ?? "").replace(/^[^\d]*/, ""));
   check("drawing: the area drawn with clicks shows 25 square feet within 0.5%", Math.abs(squareFeet - 25) / 25 < 0.005, JSON.stringify(rows));
-  state = await app.sync(STATE);
   check("drawing: three count clicks make three count points", countPoints(state.markups) === 3, JSON.stringify(state.markups).slice(0, 300));
 
   // Save to a project file with the top bar's button.
@@ -153,8 +161,7 @@ await runChecked(checks, async () => {
 
   // One more count after the save; the close button asks, and "Save" writes it before closing.
   await clickAt(at([980, 200]));
-  await sleep(200);
-  state = await app.sync(STATE);
+  state = await settled(app, (st) => countPoints(st.markups) === 4);
   const unsaved = await app.sync(`const p = globalThis.__KORVANEL_STORE__.getState().currentProject; return [p.updatedAt, p.fileUpdatedAt];`);
   check("drawing: a count click after the save adds a fourth point", countPoints(state.markups) === 4, JSON.stringify(unsaved));
   await clickAt(await centreOf(app, '[data-testid="title-bar"] button[aria-label="Close"]'));
