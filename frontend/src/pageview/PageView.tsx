@@ -14,6 +14,7 @@ import { PointerRouter, ToolController, toolForHotkey, type PointerInput } from 
 import { frameSearchHits, type HitQuad } from '../drawing/searchHighlights';
 import { searchFocus } from '../search/searchFocus';
 import { MarkupPainter, type PainterView } from './MarkupPainter';
+import { needsRedrawPass } from './redrawScope';
 
 function typingInField(): boolean {
   const el = document.activeElement;
@@ -28,7 +29,9 @@ export function PageView() {
   const pageId = useAppStore((s) => s.currentPageId);
   const page = pageId === null ? null : parsePageId(pageId);
   const pdf = useAppStore((s) => (page ? (s.currentProject?.pdfs.find((p) => p.id === page.documentId) ?? null) : null));
-  const ready = useAppStore((s) => (page ? s.pdfOpenStates[page.documentId] === 'open' : false));
+  // A PDF that failed to open is asked for all the same: its failed load says so, where waiting
+  // for it would leave the canvas loading for ever.
+  const ready = useAppStore((s) => (page ? ['open', 'failed'].includes(s.pdfOpenStates[page.documentId]) : false));
   const monochrome = useAppStore((s) => s.preferences.pdfMonochrome);
   const shownPage = useRef<string | null>(null);
   const darkRef = useRef(dark);
@@ -87,8 +90,7 @@ export function PageView() {
     const unsubscribe = appStore.subscribe((s, prev) => {
       if (s.activeTool !== prev.activeTool || s.currentPageId !== prev.currentPageId || s.isCuttingOut !== prev.isCuttingOut || s.isCalibrating !== prev.isCalibrating)
         wiring.tools.toolChanged();
-      if (s.currentProject !== prev.currentProject || s.selectionRev !== prev.selectionRev || s.currentPageId !== prev.currentPageId)
-        canvas.current?.scheduleCullVisibleMarkups();
+      if (needsRedrawPass(s, prev)) canvas.current?.scheduleCullVisibleMarkups();
       if (s.searchHighlights !== prev.searchHighlights) {
         canvas.current?.scheduleCullVisibleMarkups();
         wiring.frameWhenShown(s.searchHighlights);
