@@ -1,7 +1,7 @@
 import { Toaster } from 'sonner';
 import { AppLayout } from '../layout/AppLayout';
 import { useTheme } from '../theme/ThemeProvider';
-import { EmptyPanel } from '../ui/EmptyPanel';
+import { PageViewer } from '../viewer/PageViewer';
 import { useBlockedKeys } from './useBlockedKeys';
 import { usePdfFileChanged } from './usePdfFileChanged';
 
@@ -16,7 +16,7 @@ export function AppRoot() {
   usePdfFileChanged();
   return (
     <>
-      {isViewerMode(window.location.search) ? <EmptyPanel title="Page Viewer" className="kv-viewer" /> : <AppLayout />}
+      {isViewerMode(window.location.search) ? <PageViewer /> : <AppLayout />}
       <Toaster theme={resolvedTheme} position="bottom-right" />
     </>
   );

@@ -1,3 +1,4 @@
+import { ExportDialog } from '../export/ExportDialog';
 import { PendingDeleteDialog } from '../markups/PendingDeleteDialog';
 import { NoteDialog } from '../pageview/NoteDialog';
 import { NewProjectDialog } from '../project-ui/NewProjectDialog';
@@ -26,6 +27,7 @@ export function AppLayout() {
       <NewProjectDialog />
       <NoteDialog />
       <PendingDeleteDialog />
+      <ExportDialog />
       <BusyOverlays />
     </div>
   );
