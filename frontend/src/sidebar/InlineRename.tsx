@@ -1,5 +1,5 @@
 // A name that becomes a text field on double-click: Enter or leaving the field saves, Escape cancels.
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import { appStore } from '../store/appStore';
 import { renameAction } from './pageRows';
 
@@ -13,11 +13,12 @@ export function saveRename(editedId: string, text: string): void {
 
 export function InlineRename({ id, name, className, onDone }: { id: string; name: string; className?: string; onDone(): void }) {
   const [text, setText] = useState(name);
-  const [finished, setFinished] = useState(false);
+  // Enter or Escape ends the edit; the blur that follows when the field goes must not save again.
+  const finished = useRef(false);
   const finish = (save: boolean) => {
-    if (finished) return;
-    setFinished(true);
-    if (save) saveRename(id, text);
+    if (finished.current) return;
+    finished.current = true;
+    if (save && text.trim() !== name) saveRename(id, text);
     onDone();
   };
   return (

@@ -35,7 +35,7 @@ function HeaderButton({ label, onClick, pressed, children }: { label: string; on
 }
 
 function BatchRenameMenu() {
-  const pdfs = useAppStore((s) => s.currentProject?.pdfs ?? []);
+  const pdfs = useAppStore((s) => s.currentProject?.pdfs) ?? [];
   return (
     <Menu.Root>
       <Tip label="Batch rename pages" side="bottom">

@@ -5,6 +5,7 @@ import { toast } from 'sonner';
 import { PageView } from '../pageview/PageView';
 import { appStore, projectPersistence } from '../store/appStore';
 import { projectHasPage, readViewerQuery, viewerTitle } from './viewerParams';
+import './viewer.css';
 
 /** Loads the window's project into its store; an error text the user sees, or null once shown. */
 export async function loadViewerPage(search: string): Promise<string | null> {
@@ -42,16 +43,16 @@ export function PageViewer() {
       live = false;
     };
   }, []);
-  if (loading)
-    return (
-      <div className="kv-viewer-loading" role="status" data-testid="page-viewer-loading">
-        <div className="kv-spinner kv-spinner-dark" />
-        <span>Loading Page Viewer...</span>
-      </div>
-    );
   return (
-    <div className="kv-viewer" data-testid="page-viewer">
-      <PageView readOnly />
-    </div>
+    <main className="kv-viewer" aria-label="Page Viewer" data-testid={loading ? 'page-viewer-loading' : 'page-viewer'}>
+      {loading ? (
+        <div className="kv-viewer-loading" role="status">
+          <div className="kv-spinner kv-spinner-dark" />
+          <span>Loading Page Viewer...</span>
+        </div>
+      ) : (
+        <PageView readOnly />
+      )}
+    </main>
   );
 }
