@@ -64,6 +64,7 @@ await runChecked(checks, async () => {
     text: document.querySelector('[data-testid="welcome-screen"]').textContent,
     close: !!document.querySelector('[data-testid="welcome-screen"] button[aria-label="Close"]'),
   }));
+  await page.screenshot({ path: path.join(outDir, "sheets-welcome.png") });
   check("welcome: no recent projects and no close button without a project", welcome.text.includes("No recent projects") && !welcome.close, JSON.stringify(welcome));
 
   // A project from the welcome card; its PDF through the store (no file dialog here).
@@ -90,6 +91,7 @@ await runChecked(checks, async () => {
   await store(page, () => globalThis.__KORVANEL_STORE__.getState().setSidebarView("pages"));
   await page.waitForSelector('[data-testid="pages-view"] .kv-page-button');
   const rows = await page.$$eval('[data-testid="pages-view"] .kv-page-item', (r) => r.map((x) => x.id));
+  await page.screenshot({ path: path.join(outDir, "sheets-list.png") });
   check("list: forty rows with their element ids", rows.length === 40 && rows[0] === `page-item-${pdfId}:0`, JSON.stringify(rows.slice(0, 2)));
   const marks = await page.evaluate(() => [...document.querySelectorAll('[data-testid="pages-view"] [aria-label="Has takeoffs"], [data-testid="pages-view"] [aria-label="Contains takeoffs"]')].length);
   check("list: takeoff marks on the PDF and on page 1 only", marks === 2, String(marks));
@@ -146,6 +148,7 @@ await runChecked(checks, async () => {
     cards: document.querySelectorAll('[data-testid^="page-thumb-"]').length,
     deleted: !!document.querySelector(`[data-testid="page-thumb-${id}:3"]`),
   }), pdfId);
+  await page.screenshot({ path: path.join(outDir, "sheets-thumbnails.png") });
   check("thumbnails: 39 cards, the deleted page left out, images only near the view", lazy.first > 0 && !lazy.last && lazy.cards === 39 && !lazy.deleted, JSON.stringify(lazy));
   await page.click('[data-testid="sidebar"] button[aria-label="List view"]');
 
@@ -157,6 +160,7 @@ await runChecked(checks, async () => {
   await page.waitForSelector('[data-testid="export-dialog"]');
   await page.click('[data-testid="export-dialog"] label:has-text("Custom Range") input[type="radio"]');
   await page.fill('[data-testid="export-dialog"] input[aria-label="Page range"]', "1-3, 5");
+  await page.screenshot({ path: path.join(outDir, "sheets-export-dialog.png") });
   await page.click('[data-testid="export-dialog"] button:has-text("Export")');
   const exported = await toastText(page, "Export");
   const info = existsSync(out) ? execFileSync("pdfinfo", [out], { encoding: "utf8" }) : "";
