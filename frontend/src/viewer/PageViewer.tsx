@@ -3,6 +3,7 @@
 import { useEffect, useState } from 'react';
 import { toast } from 'sonner';
 import { PageView } from '../pageview/PageView';
+import { windows } from '../shell';
 import { appStore, projectPersistence } from '../store/appStore';
 import { projectHasPage, readViewerQuery, viewerTitle } from './viewerParams';
 import './viewer.css';
@@ -21,6 +22,11 @@ export async function loadViewerPage(search: string): Promise<string | null> {
     pdfOpenStates: Object.fromEntries(project.pdfs.map((p) => [p.id, 'open' as const])),
   });
   document.title = viewerTitle(project, query.pageId);
+  // The shell's window shows its own title, not the page's.
+  windows
+    .currentWindow()
+    .setTitle(document.title)
+    .catch((error) => console.warn('[Viewer] window title not set:', error));
   return null;
 }
 

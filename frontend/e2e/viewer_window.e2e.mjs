@@ -1,0 +1,115 @@
+// Real-window test of "Open in New Window" (run it under xvfb-run): WebKitWebDriver drives
+// `korvanel --automation`; a right-click and a click from real X input (xdotool) open the page
+// menu of a page row and choose the item; the viewer window that opens is found on the X server
+// by its title and its pixels must show the page.
+//   node e2e/viewer_window.e2e.mjs <korvanel> <window_shot> <fixture folder> <output folder>
+import { execFileSync } from "node:child_process";
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { checklist } from "./devhostRun.mjs";
+import { startDriver, wd } from "./webdriver.mjs";
+
+const [binary, windowShot, fixtureDir, outDir] = process.argv.slice(2);
+if (!binary || !windowShot || !fixtureDir || !outDir) {
+  console.error("usage: viewer_window.e2e.mjs <korvanel> <window_shot> <fixtures> <output>");
+  process.exit(2);
+}
+mkdirSync(outDir, { recursive: true });
+const checks = checklist("e2e viewer window");
+const { check } = checks;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const xdotool = (...args) => execFileSync("xdotool", args.map(String), { encoding: "utf8" }).trim();
+
+/** X window ids whose title matches, newest last; empty when none. */
+function windowsNamed(pattern) {
+  try {
+    return xdotool("search", "--onlyvisible", "--name", pattern).split("\n").filter(Boolean);
+  } catch {
+    return [];
+  }
+}
+
+function geometry(id) {
+  const text = xdotool("getwindowgeometry", "--shell", id);
+  return Object.fromEntries(text.split("\n").map((l) => l.split("=")).map(([k, v]) => [k, Number(v)]));
+}
+
+const dataHome = mkdtempSync(path.join(os.tmpdir(), "kv-viewer-e2e-"));
+let driver;
+let base;
+let session;
+try {
+  ({ driver, base } = await startDriver({ ...process.env, XDG_DATA_HOME: dataHome }));
+  const created = await wd(base, "POST", "/session", {
+    capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args: ["--automation"] } } },
+  });
+  session = created.sessionId;
+  const s = `/session/${session}`;
+  const run = (script, args = []) => wd(base, "POST", `${s}/execute/async`, { script: `const done = arguments[arguments.length - 1];\n(async () => {${script}})().then(done, (e) => done({ failed: String(e) }));`, args });
+  for (let i = 0; i < 100; i++) {
+    if (await wd(base, "POST", `${s}/execute/sync`, { script: "return !!document.querySelector('[data-testid=app-layout]');", args: [] })) break;
+    await sleep(100);
+  }
+
+  // A stored project with the fixture PDF, its page list open on screen.
+  const made = await run(
+    `const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+     const st = () => globalThis.__KORVANEL_STORE__.getState();
+     st().createProject("Viewer Road");
+     const added = await st().uploadPdfs([{ path: arguments[0], name: "letter.pdf" }]);
+     st().renamePage(added.added[0] + ":1", "A-201 Sections");
+     st().setSidebarView("pages");
+     await sleep(1300);
+     await globalThis.__KORVANEL_PERSISTENCE__.whenIdle();
+     const row = document.getElementById("page-item-" + added.added[0] + ":1");
+     const r = row.getBoundingClientRect();
+     return { ok: added.ok, pdfId: added.added[0], x: r.left + 20, y: r.top + r.height / 2, current: st().currentPageId };`,
+    [`${fixtureDir}/letter.pdf`],
+  );
+  check("main window: project stored, page row on screen", made.ok && made.x > 0, JSON.stringify(made));
+
+  // Real input: right-click the row, then click the menu's item where it is drawn.
+  const [main] = windowsNamed("^Korvanel$");
+  const g = geometry(main);
+  xdotool("mousemove", g.X + Math.round(made.x), g.Y + Math.round(made.y));
+  await sleep(100);
+  xdotool("click", 3);
+  let item = null;
+  for (let i = 0; i < 50 && !item; i++) {
+    await sleep(100);
+    item = await wd(base, "POST", `${s}/execute/sync`, {
+      script: `const b = document.querySelector('[data-testid="context-menu"] [role="menuitem"]');
+        if (!b) return null; const r = b.getBoundingClientRect(); return { text: b.textContent, x: r.left + r.width / 2, y: r.top + r.height / 2 };`,
+      args: [],
+    });
+  }
+  check("right-click opens the page menu with its one item", item?.text === "Open in New Window", JSON.stringify(item));
+  xdotool("mousemove", g.X + Math.round(item.x), g.Y + Math.round(item.y));
+  await sleep(100);
+  xdotool("click", 1);
+
+  // The viewer window: titled by the page and project once its page is loaded.
+  let viewer = [];
+  for (let i = 0; i < 100 && viewer.length === 0; i++) {
+    await sleep(100);
+    viewer = windowsNamed("^A-201 Sections - Viewer Road$");
+  }
+  check("a viewer window opens, titled by the page and the project", viewer.length === 1, JSON.stringify(windowsNamed("Viewer|Page")));
+  const after = await wd(base, "POST", `${s}/execute/sync`, { script: "return globalThis.__KORVANEL_STORE__.getState().currentPageId;", args: [] });
+  check("the main window keeps its current page", after === made.current, `${after} ${made.current}`);
+  if (viewer.length === 1) {
+    await sleep(1500);
+    const shot = path.join(outDir, "viewer-window.png");
+    const [width, height, distinct] = execFileSync(windowShot, [viewer[0], shot], { encoding: "utf8" }).trim().split(" ").map(Number);
+    console.log(`e2e viewer window: ${width}x${height}, ${distinct} colours, ${shot}`);
+    check("the viewer window's pixels show the page (1000 by 800, more than a blank or spinner)", width === 1000 && height === 800 && distinct > 16, `${width} ${height} ${distinct}`);
+  }
+} catch (e) {
+  check("run", false, e?.stack ?? String(e));
+} finally {
+  if (session) await wd(base, "DELETE", `/session/${session}`).catch(() => {});
+  driver?.kill("SIGTERM");
+  rmSync(dataHome, { recursive: true, force: true });
+}
+process.exit(checks.finish());
