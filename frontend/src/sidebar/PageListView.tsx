@@ -100,16 +100,11 @@ export function PageListView({ project, current, h }: { project: Project; curren
                         {name}
                       </button>
                     )}
-                    {pageHasTakeoffs(project.markups, id) && (
-                      <Tip label="Has takeoffs">
-                        <span className="kv-takeoff-dot" aria-label="Has takeoffs" />
-                      </Tip>
-                    )}
-                    <Tip label="Delete page">
-                      <button type="button" className="kv-icon-button kv-hover-button" aria-label="Delete page" onClick={() => h.askDeletePage(pdf, i)}>
-                        ×
-                      </button>
-                    </Tip>
+                    {/* Plain titles: a tooltip component per row costs too much on a 500-sheet set. */}
+                    {pageHasTakeoffs(project.markups, id) && <span className="kv-takeoff-dot" aria-label="Has takeoffs" title="Has takeoffs" />}
+                    <button type="button" className="kv-icon-button kv-hover-button" aria-label="Delete page" title="Delete page" onClick={() => h.askDeletePage(pdf, i)}>
+                      ×
+                    </button>
                   </li>
                 );
               })}
