@@ -7,7 +7,7 @@ import type { PdfEntry } from '../project/types';
 import { appStore, useAppStore } from '../store/appStore';
 import { Button } from '../ui/Button';
 import { ModalDialog } from '../ui/ModalDialog';
-import { showContextMenu } from './ContextMenu';
+import { showContextMenu } from '../ui/ContextMenu';
 import { pageMenuItems, quoted } from './pageActions';
 import { PageListView, type PageListHandlers } from './PageListView';
 import { sidebarStore } from './sidebarState';

@@ -2,7 +2,7 @@
 import { toast } from 'sonner';
 import { appStore } from '../store/appStore';
 import { openPageViewer } from '../viewer/openPageViewer';
-import type { ContextMenuItem } from './ContextMenu';
+import type { ContextMenuItem } from '../ui/ContextMenu';
 
 export async function openInNewWindow(pageId: string): Promise<void> {
   const project = appStore.getState().currentProject;

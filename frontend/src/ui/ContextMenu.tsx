@@ -1,7 +1,7 @@
 // The small floating menu of the page list and the canvas, drawn above everything at a screen point.
 import { useEffect, useRef, type ReactNode } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
-import './sidebar.css';
+import './contextMenu.css';
 
 export interface ContextMenuItem {
   label: string;
