@@ -44,7 +44,8 @@ export function PageThumbnail({ pdfId, pageIndex, name, current, marked, stored,
           observer.disconnect();
         }
       },
-      { rootMargin: `${LOAD_MARGIN_PX}px` },
+      // The list's own scroll area is the root: a margin around the window would be clipped by it.
+      { root: el.closest('.kv-sidebar-content'), rootMargin: `${LOAD_MARGIN_PX}px` },
     );
     observer.observe(el);
     return () => observer.disconnect();
