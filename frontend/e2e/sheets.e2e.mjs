@@ -84,7 +84,8 @@ await runChecked(checks, async () => {
   await store(page, (id) => {
     const s = globalThis.__KORVANEL_STORE__.getState();
     s.setPageScale(`${id}:0`, { pixelsPerFoot: 30, name: "Test", id: "test", category: "custom", displayUnit: "ft" });
-    s.addMarkup({ id: "floor", type: "area", pageId: `${id}:0`, paths: [[{ x: 60, y: 60 }, { x: 360, y: 60 }, { x: 360, y: 360 }, { x: 60, y: 360 }]], properties: { name: "Floor", color: "#2563eb", unit: "sq ft" } });
+    s.addMarkup({ id: "floor", type: "area", pageId: `${id}:0`, paths: [[{ x: 60, y: 60 }, { x: 360, y: 60 }, { x: 360, y: 360 }, { x: 60, y: 360 }]], properties: { name: "Floor", color: "#2563eb", unit: "sq ft", value: 90000 } });
+    s.addMarkup({ id: "legend", type: "legend", pageId: `${id}:0`, paths: [[{ x: 380, y: 380 }, { x: 590, y: 380 }, { x: 590, y: 590 }, { x: 380, y: 590 }]], properties: { color: "#000000", backgroundColor: "#ffffff" } });
   }, pdfId);
 
   // The pages view.
@@ -168,7 +169,7 @@ await runChecked(checks, async () => {
   const first = existsSync(out) ? pdfText(out, 1) : "";
   const fourth = existsSync(out) ? pdfText(out, 4) : "";
   check("export: 4 pages written", exported.includes("Export successful!") && pages === 4, `${exported} ${info}`);
-  check("export: page 1 carries the area label, page 4 is source page 5", first.includes("Page 1") && first.includes("100 sq ft") && fourth.includes("Page 5"), `${JSON.stringify(first)} ${JSON.stringify(fourth)}`);
+  check("export: page 1 carries the area label and the legend's row, page 4 is source page 5", first.includes("Page 1") && first.includes("100 sq ft") && first.includes("Floor") && fourth.includes("Page 5"), `${JSON.stringify(first)} ${JSON.stringify(fourth)}`);
   const dialogClosed = !(await page.$('[data-testid="export-dialog"]'));
   check("export: the dialog closes on success", dialogClosed);
 
@@ -187,7 +188,15 @@ await runChecked(checks, async () => {
   await page.click('[data-testid="export-dialog"] button:has-text("Export")');
   const refusedToast = await toastText(page, "source PDF");
   check("export: an output that is the source PDF is refused", refusedToast.includes("Export failed: The output file is the source PDF"), refusedToast);
-  await page.click('[data-testid="export-dialog"] button:has-text("Cancel")');
+  // Legend off: the label stays, the legend's rows go.
+  const noLegend = path.join(tmpDir, "no-legend.pdf");
+  await answerSaveDialog(page, noLegend);
+  await page.click('[data-testid="export-dialog"] button[aria-label="Overlay Legend"]');
+  await page.click('[data-testid="export-dialog"] button:has-text("Export")');
+  for (let i = 0; i < 100 && !existsSync(noLegend); i++) await sleep(100);
+  await waitFor(page, () => !document.querySelector('[data-testid="export-dialog"]'), null, "the dialog to close after the export");
+  const bare = existsSync(noLegend) ? pdfText(noLegend, 1) : "";
+  check("export: Overlay Legend off writes the label without the legend", bare.includes("100 sq ft") && !bare.includes("Floor"), JSON.stringify(bare));
 
   // The page viewer: a page of the stored project, read-only, titled by its page name.
   await sleep(1300);
@@ -207,7 +216,7 @@ await runChecked(checks, async () => {
   await sleep(200);
   const viewerState = await store(viewer, () => ({ title: document.title, markups: Object.values(globalThis.__KORVANEL_STORE__.getState().currentProject.markups).flat().length }));
   await viewer.screenshot({ path: path.join(outDir, "sheets-viewer.png") });
-  check("viewer: the page titled by page and project, on a canvas no tool draws on", viewerState.title === "A-102 Second Floor - Sheet Job" && keyTool === "select" && viewerState.markups === 1, JSON.stringify({ ...viewerState, keyTool }));
+  check("viewer: the page titled by page and project, on a canvas no tool draws on", viewerState.title === "A-102 Second Floor - Sheet Job" && keyTool === "select" && viewerState.markups === 2, JSON.stringify({ ...viewerState, keyTool }));
   for (const [query, message] of [
     [`projectId=${projectId}`, "Missing parameters"],
     [`projectId=..%2Fsettings&pageId=${pdfId}:1`, "Error loading viewer"],

@@ -52,6 +52,9 @@ try {
     await sleep(100);
   }
 
+  const welcome = await wd(base, "POST", `${s}/execute/sync`, { script: "return document.querySelector('[data-testid=welcome-screen]')?.textContent ?? null;", args: [] });
+  check("a newcomer sees the welcome screen with no recent projects", welcome?.includes("No recent projects"), welcome);
+
   // A stored project with the fixture PDF, its page list open on screen.
   const made = await run(
     `const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -105,6 +108,14 @@ try {
     console.log(`e2e viewer window: ${width}x${height}, ${distinct} colours, ${shot}`);
     check("the viewer window's pixels show the page (1000 by 800, more than a blank or spinner)", width === 1000 && height === 800 && distinct > 16, `${width} ${height} ${distinct}`);
   }
+  // The welcome screen over the open project lists it as just modified, with its close button.
+  const recent = await run(
+    `globalThis.__KORVANEL_STORE__.getState().setShowWelcomeModal(true);
+     await new Promise((r) => setTimeout(r, 300));
+     const card = document.querySelector('[data-testid="welcome-screen"]');
+     return { text: card?.textContent ?? "", close: !!card?.querySelector('button[aria-label="Close"]') };`,
+  );
+  check("the welcome screen lists the stored project as just modified", recent.text.includes("Viewer Road") && recent.text.includes("Last modified: Just now") && recent.close, JSON.stringify(recent));
 } catch (e) {
   check("run", false, e?.stack ?? String(e));
 } finally {
