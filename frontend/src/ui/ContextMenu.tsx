@@ -1,5 +1,5 @@
 // The small floating menu of the page list and the canvas, drawn above everything at a screen point.
-import { useEffect, useRef, type ReactNode } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import './contextMenu.css';
 
@@ -10,11 +10,22 @@ export interface ContextMenuItem {
   disabled?: boolean;
 }
 
+/** The menu's top-left corner: at the point, moved left and up as far as it must to fit the window. */
+export function fittedPosition(point: { x: number; y: number }, menu: { width: number; height: number }, viewport: { width: number; height: number }) {
+  return { left: Math.max(0, Math.min(point.x, viewport.width - menu.width)), top: Math.max(0, Math.min(point.y, viewport.height - menu.height)) };
+}
+
 /** Listeners that close the menu wait this long, so the click that opened it does not close it. */
 const LISTEN_DELAY_MS = 10;
 
 function ContextMenuView({ x, y, items, close }: { x: number; y: number; items: readonly ContextMenuItem[]; close(): void }) {
   const menu = useRef<HTMLDivElement>(null);
+  const [at, setAt] = useState({ left: x, top: y });
+  // A menu opened near the window's right or bottom edge moves in so that all of it shows.
+  useLayoutEffect(() => {
+    const box = menu.current?.getBoundingClientRect();
+    if (box) setAt(fittedPosition({ x, y }, { width: box.width, height: box.height }, { width: window.innerWidth, height: window.innerHeight }));
+  }, [x, y]);
   useEffect(() => {
     const onPress = (e: MouseEvent) => {
       if (!menu.current?.contains(e.target as Node)) close();
@@ -33,7 +44,7 @@ function ContextMenuView({ x, y, items, close }: { x: number; y: number; items: 
     };
   }, [close]);
   return (
-    <div ref={menu} className="kv-context-menu" role="menu" style={{ left: x, top: y }} data-testid="context-menu">
+    <div ref={menu} className="kv-context-menu" role="menu" style={at} data-testid="context-menu">
       {items.map((item) => (
         <button
           key={item.label}
