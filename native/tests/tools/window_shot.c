@@ -1,7 +1,8 @@
 /* window_shot: the pixels of one X window as a PNG, for real-window tests that must look at a
  * window the WebDriver session does not control (a page viewer window).
  *   window_shot <window id> <out.png>
- * Prints "<width> <height> <distinct colours>" on success. */
+ * Prints "<width> <height> <distinct colours> <share of white> <share of #e5e5e5>" on success (shares
+ * in percent: the page and the canvas behind it in the light theme). */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <stdio.h>
@@ -92,11 +93,17 @@ int main(int argc, char **argv) {
       colours[(size_t)y * w + x] = (unsigned int)(o[0] << 16 | o[1] << 8 | o[2]);
     }
   }
+  size_t white = 0, grey = 0;
+  for (size_t i = 0; i < (size_t)w * h; i++) {
+    white += colours[i] == 0xffffff;
+    grey += colours[i] == 0xe5e5e5;
+  }
   qsort(colours, (size_t)w * h, sizeof *colours, compare_rgb);
   size_t distinct = w * h > 0;
   for (size_t i = 1; i < (size_t)w * h; i++) distinct += colours[i] != colours[i - 1];
   int ok = write_png(argv[2], rgb, w, h);
-  printf("%d %d %zu\n", w, h, distinct);
+  const double n = w * h > 0 ? (double)w * h : 1;
+  printf("%d %d %zu %.1f %.1f\n", w, h, distinct, 100 * white / n, 100 * grey / n);
   XDestroyImage(image);
   XCloseDisplay(display);
   free(rgb);
