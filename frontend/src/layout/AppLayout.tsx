@@ -1,4 +1,5 @@
 import { ExportDialog } from '../export/ExportDialog';
+import { OrganizationDialog } from '../identity/OrganizationDialog';
 import { PendingDeleteDialog } from '../markups/PendingDeleteDialog';
 import { NoteDialog } from '../pageview/NoteDialog';
 import { NewProjectDialog } from '../project-ui/NewProjectDialog';
@@ -28,6 +29,7 @@ export function AppLayout() {
       <NoteDialog />
       <PendingDeleteDialog />
       <ExportDialog />
+      <OrganizationDialog />
       <BusyOverlays />
     </div>
   );

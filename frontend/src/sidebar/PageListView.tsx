@@ -39,9 +39,7 @@ function PdfHeader({ pdf, project, h }: { pdf: PdfEntry; project: Project; h: Pa
   const toggle = useSidebarState((s) => s.toggleExpanded);
   return (
     <div className="kv-pdf-header" onClick={() => toggle(pdf.id)} data-testid={`pdf-header-${pdf.id}`}>
-      <span className="kv-pdf-arrow" aria-hidden="true">
-        {expanded ? '▾' : '▸'}
-      </span>
+      <span className="kv-pdf-arrow" data-expanded={expanded ? '1' : undefined} aria-hidden="true" />
       {h.renaming === pdf.id ? (
         <InlineRename id={pdf.id} name={pdf.name} onDone={() => h.setRenaming(null)} />
       ) : (

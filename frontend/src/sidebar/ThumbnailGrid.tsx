@@ -19,9 +19,7 @@ export function ThumbnailGrid({ project, current, h }: { project: Project; curre
       {project.pdfs.map((pdf) => (
         <div key={pdf.id} className="kv-pdf-group">
           <button type="button" className="kv-pdf-header kv-pdf-header-button" onClick={() => toggle(pdf.id)}>
-            <span className="kv-pdf-arrow" aria-hidden="true">
-              {expanded.has(pdf.id) ? '▾' : '▸'}
-            </span>
+            <span className="kv-pdf-arrow" data-expanded={expanded.has(pdf.id) ? '1' : undefined} aria-hidden="true" />
             <span className="kv-pdf-title">{pdf.name}</span>
             <span className="kv-pdf-count">{pdf.pageCount} pgs</span>
             <IngestionMark pdf={pdf} />
