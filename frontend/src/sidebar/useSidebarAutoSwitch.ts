@@ -18,6 +18,8 @@ export function useSidebarAutoSwitch(): void {
   }, []);
 }
 
+let refreshed = false;
+
 /** The project list is read again the first time the sidebar shows in this window. */
 export function useRefreshProjectsOnFirstShow(shown: boolean): void {
   useEffect(() => {
@@ -26,4 +28,3 @@ export function useRefreshProjectsOnFirstShow(shown: boolean): void {
     void appStore.getState().refreshProjects();
   }, [shown]);
 }
-let refreshed = false;
