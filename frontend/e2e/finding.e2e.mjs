@@ -198,10 +198,15 @@ await runChecked(checks, async () => {
   check("auto-count: Apply gives one count of 12 points", counted.length === 1 && counted[0].paths.length === 1 && counted[0].paths[0].length === 12 && counted[0].properties.count === 12, JSON.stringify(counted).slice(0, 300));
 
   // ---- batch rename: the title block of every sheet
-  await goTo(page, `${sheets}:0`);
+  // Started from the page list's menu while a page of the other PDF is on screen.
   const before = await store(page, () => globalThis.__KORVANEL_STORE__.getState().currentProject.pageMetadata);
-  await store(page, () => globalThis.__KORVANEL_STORE__.getState().setIsBatchRenameActive(true));
+  await page.click('button[aria-label="Pages"]');
+  await page.click('[data-testid="sidebar"] button[aria-label="Batch rename pages"] >> nth=0');
+  await page.getByRole("menuitem", { name: "sheet_set_40.pdf", exact: true }).click();
   await page.waitForSelector('[data-testid="batch-rename-prompt"]');
+  check("rename: the menu switches to the first page of the chosen PDF", (await currentPage(page)) === `${sheets}:0`, await currentPage(page));
+  await pageShown(page);
+  await sleep(200);
   let reads = 0;
   page.on("request", (r) => r.url().includes("/invoke/extract_region_text") && reads++);
   await dragWorld(page, [1250, 2090], [1780, 2290]);
@@ -220,7 +225,6 @@ await runChecked(checks, async () => {
   const names = Array.from({ length: 40 }, (_, i) => after[`${sheets}:${i}`]?.name ?? null);
   const expected = names.map((_, i) => (i === 9 ? "Cover notes" : i === 24 ? (before[`${sheets}:24`]?.name ?? null) : `A-1${String(i + 1).padStart(2, "0")}`));
   check("rename: the names are applied trimmed; the page without text keeps its name", JSON.stringify(names) === JSON.stringify(expected), JSON.stringify(names));
-  await page.click('button[aria-label="Pages"]');
   const list = await page.$$eval('[data-testid="pages-view"] .kv-page-button', (b) => b.map((x) => x.textContent));
   check("rename: the page list shows the new names", list.some((t) => t.includes("A-140")) && list.some((t) => t.includes("Cover notes")), JSON.stringify(list.slice(0, 12)));
   await page.screenshot({ path: path.join(outDir, "finding-rename.png") });
