@@ -61,12 +61,9 @@ DoneResult save_project_file(const std::string& path_text_in, const std::string&
     fs::create_directories(parent, ec);
     if (ec) return unexpected("Failed to create directory: " + ec.message());
   }
-  Json value;
-  try {
-    value = Json::parse(project_json);
-  } catch (const std::exception& e) {
-    return unexpected("Failed to parse project JSON for saving: " + std::string(e.what()));
-  }
+  auto parsed = parse_json(project_json);
+  if (!parsed) return unexpected("Failed to parse project JSON for saving: " + parsed.error());
+  Json value = std::move(*parsed);
   auto list = embed_list(value);
   if (!list.empty()) {
     project_log("Optimizing: Embedding " + std::to_string(list.size()) + " PDFs in backend...");

@@ -9,11 +9,9 @@
 namespace kv {
 
 Expected<Json, std::string> parse_project_json(const std::string& text) {
-  try {
-    return Json::parse(text);
-  } catch (const std::exception& e) {
-    return unexpected("Failed to parse project JSON: " + std::string(e.what()));
-  }
+  auto value = parse_json(text);
+  if (!value) return unexpected("Failed to parse project JSON: " + value.error());
+  return value;
 }
 
 std::string pretty_project_json(const Json& value) { return value.dump(2, ' ', false, Json::error_handler_t::replace); }
