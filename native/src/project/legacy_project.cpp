@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "core/file_checks.h"
 #include "project/base64.h"
 #include "project/extracted_pdf.h"
 #include "project/project_json.h"
@@ -55,6 +56,8 @@ std::vector<std::pair<std::string, std::string>> embed_list(Json& value) {
 DoneResult save_project_file(const std::string& path_text_in, const std::string& project_json) {
   auto path = validate_path_security(path_text_in);
   if (!path) return unexpected(path.error());
+  // The path as given: resolving it has followed a link at its end.
+  if (auto why = output_file_problem(path_text_in)) return unexpected("Cannot save the project there: " + *why);
   std::error_code ec;
   fs::path parent = path->parent_path();
   if (!parent.empty() && !fs::exists(parent, ec)) {
@@ -98,6 +101,7 @@ TextResult load_project_file(const std::string& path_text_in) {
   if (!path) return unexpected(path.error());
   std::error_code ec;
   if (!fs::exists(*path, ec)) return unexpected("Project file not found: " + path_text_in);
+  if (auto why = input_file_problem(path->string())) return unexpected("Failed to read project file: " + *why);
   if (file_extension(*path) != std::optional<std::string>("kvn"))
     project_log("Warning: File does not have .kvn extension: " + path_text_in);
   auto text = read_text_file(*path);
