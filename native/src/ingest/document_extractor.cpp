@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/file_checks.h"
 #include "ingest/content_hash.h"
 #include "ingest/file_bytes.h"
 #include "ingest/page_cleanup.h"
@@ -175,6 +176,7 @@ DocumentExtractor& DocumentExtractor::shared() {
 }
 
 Expected<ExtractOutcome, std::string> DocumentExtractor::extract(const std::filesystem::path& path) {
+  if (auto why = input_file_problem(path.string())) return unexpected("Failed to read file: " + *why);
   auto bytes = read_ingest_file(path);
   if (!bytes) return unexpected("Failed to read file: " + bytes.error());
   const Sniffed kind = sniff(*bytes);
