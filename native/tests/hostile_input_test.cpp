@@ -106,7 +106,7 @@ TEST(HostileInput, SpecialFilesAreRefusedAsInputsAndOutputs) {
   } cases[] = {
       {"open_file", {{"id", "f"}, {"path", fifo.string()}}, "PDF operation failed: Failed to open document: it is not a regular file"},
       {"open_file", {{"id", "z"}, {"path", "/dev/zero"}}, "PDF operation failed: Failed to open document: it is not a regular file"},
-      {"ingest_file", {{"id", "f"}, {"path", fifo.string()}}, "Internal error: Failed to read file: it is not a regular file"},
+      {"ingest_file", {{"id", "f"}, {"path", fifo.string()}}, "Internal error: Extraction failed: Failed to read file: it is not a regular file"},
       {"load_project_file", {{"path", fifo.string()}}, "Failed to read project file: it is not a regular file"},
       {"export_pdf", export_args(fifo.string(), (dir / "out.pdf").string()),
        "PDF operation failed: Failed to open sibling doc: it is not a regular file"},
