@@ -89,9 +89,6 @@ float relative_size_difference(const ChamferVariant& v, uint32_t w, uint32_t h) 
 }
 
 constexpr float kTwoWayEdgeFloor = 0.8f;
-// Variants this much further from the window's size than the closest are still compared: a turn
-// by 180 degrees has the size of the unturned sample give or take a pixel.
-constexpr float kComparableSizeSlack = 0.1f;
 
 enum class Verdict { Keep, Reject, FallBack };
 struct Outcome {
@@ -99,6 +96,13 @@ struct Outcome {
   float score = 0;
   bool verified = false;
 };
+
+uint32_t apart(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; }
+
+// Whether `v` misses the window's sides by at most a pixel more than `closest` does.
+bool within_a_pixel(const ChamferVariant& v, const ChamferVariant& closest, uint32_t w, uint32_t h) {
+  return apart(v.tw, w) <= apart(closest.tw, w) + 1 && apart(v.th, h) <= apart(closest.th, h) + 1;
+}
 
 // A kept comparison beats a rejected one, which beats none; among kept ones the higher score.
 bool better(const Outcome& a, const Outcome& b) {
@@ -198,17 +202,24 @@ std::vector<AutoCountRawCandidate> verify_candidates_by_chamfer(const std::vecto
   std::vector<AutoCountRawCandidate> kept;
   std::size_t rejected = 0, verified = 0;
   for (const AutoCountRawCandidate& c : candidates) {
+    const ChamferVariant* closest = &variants[0];
     float best = relative_size_difference(variants[0], c.width, c.height);
-    for (const ChamferVariant& v : variants) best = std::min(best, relative_size_difference(v, c.width, c.height));
+    for (const ChamferVariant& v : variants) {
+      const float d = relative_size_difference(v, c.width, c.height);
+      if (d < best) {
+        best = d;
+        closest = &v;
+      }
+    }
     Outcome o;
     if (best > 0.48f) {
       o = c.score >= 0.74f ? Outcome{Verdict::Keep, std::min(0.72f * c.score, 1.0f)} : Outcome{Verdict::Reject};
     } else {
-      // The window's size does not tell a turn by 180 degrees from none: every variant of about
-      // the closest size is compared and the best agreement counts.
+      // The window's size does not tell a turn by 180 degrees from none: every variant within a
+      // pixel of the closest one's size is compared and the best agreement counts.
       o = Outcome{Verdict::FallBack};
       for (ChamferVariant& v : variants) {
-        if (relative_size_difference(v, c.width, c.height) > best + kComparableSizeSlack) continue;
+        if (!within_a_pixel(v, *closest, c.width, c.height)) continue;
         const Outcome tried = compare_edges(c, v, tmpl, sample, edges, page_distance, floor);
         if (better(tried, o)) o = tried;
       }

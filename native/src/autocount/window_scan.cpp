@@ -40,6 +40,24 @@ float coarse_score(uint32_t k, uint32_t on_total) {
   return 1.0f - static_cast<float>(diff) / static_cast<float>(std::max(k, on_total));
 }
 
+CellCounts cell_counts(const MaskIntegral& integral, uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
+  const uint32_t xs[3] = {0, w / 2, w}, ys[3] = {0, h / 2, h};
+  CellCounts out{};
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 2; ++c)
+      out[r * 2 + c] = integral.count(x + xs[c], y + ys[r], xs[c + 1] - xs[c], ys[r + 1] - ys[r]);
+  return out;
+}
+
+float layout_similarity(const CellCounts& a, const CellCounts& b) {
+  uint32_t diff = 0, top = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    diff += a[i] > b[i] ? a[i] - b[i] : b[i] - a[i];
+    top += std::max(a[i], b[i]);
+  }
+  return top == 0 ? 1.0f : 1.0f - static_cast<float>(diff) / static_cast<float>(top);
+}
+
 namespace {
 
 struct Profile {
@@ -52,6 +70,7 @@ struct Variant {
   Profile profile;
   uint32_t tw = 0, th = 0;
   float weight = 0;
+  CellCounts cells{};
 };
 
 std::vector<Variant> make_variants(const AutoCountMask& mask, const std::vector<uint8_t>& tmpl, const SampleRect& s) {
@@ -72,6 +91,7 @@ std::vector<Variant> make_variants(const AutoCountMask& mask, const std::vector<
       v.label = variant_label(angle, scale);
       v.tw = img.width;
       v.th = img.height;
+      v.cells = cell_counts(MaskIntegral(img), 0, 0, img.width, img.height);
       variants.push_back(std::move(v));
     }
   }
@@ -101,7 +121,10 @@ std::vector<Window> coarse_windows(const ScanContext& ctx, const Variant& v, uin
       const uint32_t k = ctx.integral.count(x, y, v.tw, v.th);
       if (k < low || k > high) continue;
       const float score = coarse_score(k, s);
-      if (score >= 0.3f) windows.push_back({x, y, score});
+      // The count alone ranks every stretch of double wall with the sample's ink alike, and only
+      // the first windows survive the caps; where that ink lies in the window ranks them too.
+      if (score >= 0.3f)
+        windows.push_back({x, y, score * layout_similarity(cell_counts(ctx.integral, x, y, v.tw, v.th), v.cells)});
     }
   recorded = windows.size();
   std::stable_sort(windows.begin(), windows.end(), [](const Window& a, const Window& b) { return a.score > b.score; });
