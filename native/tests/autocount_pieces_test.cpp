@@ -135,6 +135,21 @@ void paste(BinaryImage& page, const std::vector<uint8_t>& piece, uint32_t w, uin
     if (piece[i]) page.bits[(y0 + i / w) * page.width + x0 + i % w] = 1;
 }
 
+TEST(AutoCountScan, RefinesAHairlineCopyLyingBetweenTheShifts) {
+  // A plus of one-pixel lines boxed at (8, 8), 24 x 24: grid step 8, shifts -4, -2, 0, 2, 4. Its
+  // copy at (41, 40) lies a pixel beside every position they reach, where its upright line is missed.
+  BinaryImage m{std::vector<uint8_t>(80 * 80, 0), 80, 80};
+  std::vector<uint8_t> plus(24 * 24, 0);
+  for (uint32_t i = 0; i < 24; ++i) plus[12 * 24 + i] = plus[i * 24 + 12] = 1;
+  paste(m, plus, 24, 8, 8);
+  paste(m, plus, 24, 41, 40);
+  AutoCountMask mask{"threshold:128", m, 1.0f, {0}, {1.0f}};
+  const MaskScanResult r = scan_mask_candidates(mask, {8, 8, 24, 24}, 0.56f);
+  EXPECT_TRUE(std::any_of(r.candidates.begin(), r.candidates.end(), [](const AutoCountRawCandidate& c) {
+    return c.x == 41 && c.y == 40 && c.score == 1.0f;
+  }));
+}
+
 TEST(AutoCountScan, LayoutOfTheInkOverTheWindowsQuarters) {
   BinaryImage m{std::vector<uint8_t>(8 * 6, 0), 8, 6};
   for (uint32_t y = 0; y < 6; ++y) m.bits[y * 8] = 1;  // the left column

@@ -150,7 +150,9 @@ std::vector<Window> coarse_windows(const ScanContext& ctx, const Variant& v, uin
 }
 
 // The weighted score of the variant at (x, y), or a negative value when the position gives up.
-float refined_score(const ScanContext& ctx, const Variant& v, uint32_t x, uint32_t y, uint32_t low, uint32_t high) {
+// `hit_out` receives the share of on points on mask pixels where the position got that far.
+float refined_score(const ScanContext& ctx, const Variant& v, uint32_t x, uint32_t y, uint32_t low, uint32_t high,
+                    float* hit_out = nullptr) {
   const BinaryImage& m = ctx.mask.mask;
   const Profile& p = v.profile;
   const uint32_t k = ctx.integral.count(x, y, v.tw, v.th);
@@ -161,6 +163,7 @@ float refined_score(const ScanContext& ctx, const Variant& v, uint32_t x, uint32
   uint32_t hits = 0;
   for (const PixelPos& q : p.on) hits += origin[static_cast<std::size_t>(q.y) * m.width + q.x] != 0;
   const float hit = static_cast<float>(hits) / static_cast<float>(p.on.size());
+  if (hit_out) *hit_out = hit;
   if (hit + 0.12f < ctx.floor) return -1;
   const float precision = clampf(hit * static_cast<float>(p.on_total) / static_cast<float>(std::max(k, 1u)), 0.0f, 1.0f);
   const float f = hit + precision > 1.1920929e-7f ? 2.0f * hit * precision / (hit + precision) : 0.0f;
@@ -230,18 +233,41 @@ MaskScanResult scan_mask_candidates(const AutoCountMask& mask, const SampleRect&
     std::size_t refined = 0;
     if (!v.profile.on.empty()) {
       for (const Window& w : kept) {
-        float best = -1;
-        uint32_t best_x = 0, best_y = 0;
+        float best = -1, best_hit = -1;
+        uint32_t best_x = 0, best_y = 0, hit_x = 0, hit_y = 0;
         for (int dy : offsets)
           for (int dx : offsets) {
             const uint32_t x = clamp_offset(w.x, dx, m.width - v.tw), y = clamp_offset(w.y, dy, m.height - v.th);
-            const float score = refined_score(ctx, v, x, y, low, high);
+            float hit = -1;
+            const float score = refined_score(ctx, v, x, y, low, high, &hit);
             if (score >= 0 && score > best) {
               best = score;
               best_x = x;
               best_y = y;
             }
+            if (hit > best_hit) {
+              best_hit = hit;
+              hit_x = x;
+              hit_y = y;
+            }
           }
+        // The shifts leave up to a quarter step between a copy and the nearest position tried,
+        // which a hairline one pixel wide does not survive: the pixels around the best position
+        // (or, when none passed, around the one with most on points on the mask) are tried too.
+        if (best_hit >= 0) {
+          const uint32_t cx = best >= 0 ? best_x : hit_x, cy = best >= 0 ? best_y : hit_y;
+          for (int dy : {-1, 0, 1})
+            for (int dx : {-1, 0, 1}) {
+              if (dx == 0 && dy == 0) continue;
+              const uint32_t x = clamp_offset(cx, dx, m.width - v.tw), y = clamp_offset(cy, dy, m.height - v.th);
+              const float score = refined_score(ctx, v, x, y, low, high);
+              if (score >= 0 && score > best) {
+                best = score;
+                best_x = x;
+                best_y = y;
+              }
+            }
+        }
         if (best >= 0) {
           result.candidates.push_back({best_x, best_y, v.tw, v.th, best});
           ++refined;
