@@ -41,11 +41,14 @@ float coarse_score(uint32_t k, uint32_t on_total) {
 }
 
 CellCounts cell_counts(const MaskIntegral& integral, uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
-  const uint32_t xs[3] = {0, w / 2, w}, ys[3] = {0, h / 2, h};
+  // Nine lookups: the quarters share their corners.
+  const uint32_t xs[3] = {x, x + w / 2, x + w}, ys[3] = {y, y + h / 2, y + h};
+  uint32_t p[3][3];
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) p[r][c] = integral.before(xs[c], ys[r]);
   CellCounts out{};
   for (int r = 0; r < 2; ++r)
-    for (int c = 0; c < 2; ++c)
-      out[r * 2 + c] = integral.count(x + xs[c], y + ys[r], xs[c + 1] - xs[c], ys[r + 1] - ys[r]);
+    for (int c = 0; c < 2; ++c) out[r * 2 + c] = p[r + 1][c + 1] - p[r + 1][c] - p[r][c + 1] + p[r][c];
   return out;
 }
 

@@ -59,6 +59,8 @@ class MaskIntegral {
     const std::size_t top = static_cast<std::size_t>(y) * stride, bottom = static_cast<std::size_t>(y + h) * stride;
     return sums_[bottom + x + w] - sums_[bottom + x] - sums_[top + x + w] + sums_[top + x];
   }
+  // The 1 pixels above and left of (x, y): rows 0 to y - 1, columns 0 to x - 1.
+  uint32_t before(uint32_t x, uint32_t y) const { return sums_[static_cast<std::size_t>(y) * (width_ + 1) + x]; }
 
  private:
   std::vector<uint32_t> sums_;
