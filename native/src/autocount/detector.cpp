@@ -178,9 +178,7 @@ AppResult<std::vector<AutoCountCandidateResult>> detect_candidates_from_luma(con
     candidates.insert(candidates.end(), r.candidates.begin(), r.candidates.end());
   };
 
-  // A faint sample is held by few threshold pixels, so the edge mask then looks for it turned too.
-  const bool faint = mean > 235.0f;
-  AutoCountMask edges{"edge:sobel", sobel_edge_mask(luma), 0.86f, faint ? all_rotations : std::vector<int>{0}, {1.0f}};
+  AutoCountMask edges{"edge:sobel", sobel_edge_mask(luma), 0.86f, {0}, {1.0f}};
   for (std::size_t i = 0; i < plan.size(); ++i)
     scan({"threshold:" + std::to_string(plan[i]), threshold_mask(luma, plan[i]), 1.0f, all_rotations,
           i == 0 ? all_scales : std::vector<float>{1.0f}});
