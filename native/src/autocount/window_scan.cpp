@@ -256,8 +256,9 @@ MaskScanResult scan_mask_candidates(const AutoCountMask& mask, const SampleRect&
           }
         // The shifts leave up to a quarter step between a copy and the nearest position tried,
         // which a hairline one pixel wide does not survive: the pixels around the best position
-        // (or, when none passed, around the one with most on points on the mask) are tried too.
-        if (best_hit >= 0) {
+        // are tried too, or, when none passed, around the one with most on points on the mask if
+        // it holds at least half the share the hit test asks for.
+        if (best >= 0 || 2.0f * best_hit + 0.12f >= ctx.floor) {
           const uint32_t cx = best >= 0 ? best_x : hit_x, cy = best >= 0 ? best_y : hit_y;
           for (int dy : {-1, 0, 1})
             for (int dx : {-1, 0, 1}) {
