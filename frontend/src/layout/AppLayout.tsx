@@ -1,3 +1,5 @@
+import { ExportDialog } from '../export/ExportDialog';
+import { OrganizationDialog } from '../identity/OrganizationDialog';
 import { PendingDeleteDialog } from '../markups/PendingDeleteDialog';
 import { NoteDialog } from '../pageview/NoteDialog';
 import { NewProjectDialog } from '../project-ui/NewProjectDialog';
@@ -26,6 +28,8 @@ export function AppLayout() {
       <NewProjectDialog />
       <NoteDialog />
       <PendingDeleteDialog />
+      <ExportDialog />
+      <OrganizationDialog />
       <BusyOverlays />
     </div>
   );

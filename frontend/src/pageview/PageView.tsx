@@ -12,13 +12,20 @@ import { createStoreToolHost } from '../store/toolHost';
 import { useTheme } from '../theme/ThemeProvider';
 import { PointerRouter, ToolController, toolForHotkey, type PointerInput } from '../tools';
 import { MarkupPainter, type PainterView } from './MarkupPainter';
+import { needsRedrawPass } from './redrawScope';
 
 function typingInField(): boolean {
   const el = document.activeElement;
   return el instanceof HTMLInputElement || el instanceof HTMLTextAreaElement || (el instanceof HTMLElement && el.isContentEditable);
 }
 
-export function PageView() {
+type Router = Pick<PointerRouter, 'down' | 'move' | 'up' | 'leave' | 'doubleClick' | 'key'>;
+
+/** The router of a read-only page: input reaches no tool (the canvas still pans and zooms). */
+const READ_ONLY_ROUTER: Router = { down() {}, move: (input) => input.screen, up() {}, leave() {}, doubleClick() {}, key: () => false };
+
+/** `readOnly`: panning and zooming only, as in page viewer windows. */
+export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
   const canvas = useRef<PageCanvasHandle>(null);
   const surface = useRef<HTMLDivElement>(null);
   const { resolvedTheme } = useTheme();
@@ -26,7 +33,9 @@ export function PageView() {
   const pageId = useAppStore((s) => s.currentPageId);
   const page = pageId === null ? null : parsePageId(pageId);
   const pdf = useAppStore((s) => (page ? (s.currentProject?.pdfs.find((p) => p.id === page.documentId) ?? null) : null));
-  const ready = useAppStore((s) => (page ? s.pdfOpenStates[page.documentId] === 'open' : false));
+  // A PDF that failed to open is asked for all the same: its failed load says so, where waiting
+  // for it would leave the canvas loading for ever.
+  const ready = useAppStore((s) => (page ? ['open', 'failed'].includes(s.pdfOpenStates[page.documentId]) : false));
   const monochrome = useAppStore((s) => s.preferences.pdfMonochrome);
   const shownPage = useRef<string | null>(null);
   const darkRef = useRef(dark);
@@ -48,11 +57,11 @@ export function PageView() {
       return { x: (p.x - v.x) / v.scale, y: (p.y - v.y) / v.scale };
     };
     // The canvas pans by itself (middle button, Alt + left button): the router only steps aside.
-    const router = new PointerRouter(host, tools, { toWorld, scale: () => canvas.current?.getView()?.scale ?? 1 }, {
+    const router: Router = readOnly ? READ_ONLY_ROUTER : new PointerRouter(host, tools, { toWorld, scale: () => canvas.current?.getView()?.scale ?? 1 }, {
       pan: { start: () => {}, move: () => false, end: () => false },
     });
     return { painter, tools, router, view };
-  }, []);
+  }, [readOnly]);
 
   // End-to-end tests read and set the view to turn world points into pointer positions.
   useEffect(() => {
@@ -72,8 +81,7 @@ export function PageView() {
     const unsubscribe = appStore.subscribe((s, prev) => {
       if (s.activeTool !== prev.activeTool || s.currentPageId !== prev.currentPageId || s.isCuttingOut !== prev.isCuttingOut || s.isCalibrating !== prev.isCalibrating)
         wiring.tools.toolChanged();
-      if (s.currentProject !== prev.currentProject || s.selectionRev !== prev.selectionRev || s.currentPageId !== prev.currentPageId)
-        canvas.current?.scheduleCullVisibleMarkups();
+      if (needsRedrawPass(s, prev)) canvas.current?.scheduleCullVisibleMarkups();
     });
     return () => {
       unsubscribe();
@@ -84,7 +92,7 @@ export function PageView() {
   // Keys: Page Up and Down move between pages; Enter, N, Escape and C go to the tools; tool keys pick tools.
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      if (typingInField() || e.altKey || document.querySelector('[role="dialog"]')) return;
+      if (readOnly || typingInField() || e.altKey || document.querySelector('[role="dialog"]')) return;
       const s = appStore.getState();
       if (e.key === 'PageDown' || e.key === 'PageUp') {
         e.preventDefault();
@@ -102,7 +110,7 @@ export function PageView() {
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
-  }, [wiring]);
+  }, [wiring, readOnly]);
 
   const input = (e: ReactPointerEvent): PointerInput => {
     const box = surface.current!.getBoundingClientRect();
