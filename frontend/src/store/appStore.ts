@@ -5,6 +5,7 @@ import { ProjectPersistence } from '../persistence/ProjectPersistence';
 import { memoryStorage, shellStoreFs, type KeyValueStorage } from '../persistence/storeFs';
 import { newUuid } from '../project/ids';
 import { dialog, invoke, platformSchemeBase } from '../shell';
+import { windowTemplateDeps } from '../templates/windowTemplateDeps';
 import { createAppStore, type AppStore } from './createAppStore';
 import { MarkupIndexSync } from './MarkupIndexSync';
 import type { AppState } from './types';
@@ -32,6 +33,7 @@ export const appStore: AppStore = createAppStore({
   newId: newUuid,
   schemeBase: platformSchemeBase,
   dialogs: { open: dialog.open, save: dialog.save },
+  templates: windowTemplateDeps,
 });
 
 export function useAppStore<T>(selector: (state: AppState) => T): T {
