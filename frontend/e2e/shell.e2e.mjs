@@ -223,7 +223,7 @@ try {
         }
         window.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
         await sleep(300);
-        const rows = [...document.querySelectorAll('[data-testid="page-quantities"] tr')].map((r) => r.textContent);
+        const rows = [...document.querySelectorAll('[data-testid="takeoff-table"] tbody tr')].map((r) => r.textContent);
         return { added: added.ok, shown: shown(), rows };
       })().then(done, (e) => done({ failed: String(e) }));`,
     args: [`${fixtureDir}/letter.pdf`],

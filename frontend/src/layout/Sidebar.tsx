@@ -3,12 +3,14 @@ import { EmptyPanel } from '../ui/EmptyPanel';
 import { viewLabel } from './sidebarViews';
 import { PagesView } from '../project-ui/PagesView';
 import { ToolsView } from './ToolsView';
+import { TemplatePicker } from '../templates/TemplatePicker';
 
 /** The open sidebar view; views whose content comes later show their titled panel. */
 export function Sidebar() {
   const view = useAppStore((s) => s.sidebarView);
   const collapsed = useAppStore((s) => s.sidebarCollapsed);
   if (view === null || collapsed) return null;
-  const content = view === 'tools' ? <ToolsView /> : view === 'pages' ? <PagesView /> : <EmptyPanel title={viewLabel(view)} />;
+  const content =
+    view === 'tools' ? <ToolsView /> : view === 'pages' ? <PagesView /> : view === 'templates' ? <TemplatePicker /> : <EmptyPanel title={viewLabel(view)} />;
   return <aside className="kv-sidebar" data-testid="sidebar">{content}</aside>;
 }

@@ -2,13 +2,14 @@ import { useAppStore } from '../store/appStore';
 import { EmptyPanel } from '../ui/EmptyPanel';
 import { PageView } from '../pageview/PageView';
 import { BottomPanel } from './BottomPanel';
+import { TemplatesView } from '../templates/TemplatesView';
 
 /** The estimates or templates view, or the page area above the bottom panel. */
 export function WorkArea() {
   const view = useAppStore((s) => s.sidebarView);
   const hasProject = useAppStore((s) => s.currentProject !== null);
   if (view === 'estimates') return <EmptyPanel title="Estimates" className="kv-work-view" />;
-  if (view === 'templates') return <EmptyPanel title="Templates" className="kv-work-view" />;
+  if (view === 'templates') return <TemplatesView />;
   return (
     <div className="kv-work-column">
       <div className="kv-page-area" data-testid="page-area">

@@ -25,6 +25,14 @@ const shapes = {
   note: 'M4 4h16v12H8l-4 4z',
   draw: 'M3 21c3 0 4-2 6-5s4-9 8-11 4 3 1 6-8 4-9 8',
   highlight: 'M9 11l-6 6v4h4l6-6M13 7l4 4M14 4l6 6-7 7-6-6z',
+  eye: 'M2 12s3.5-7 10-7 10 7 10 7-3.5 7-10 7S2 12 2 12zM12 9a3 3 0 1 0 0 6 3 3 0 0 0 0-6z',
+  eyeOff: 'M3 3l18 18M10.6 5.1A10 10 0 0 1 12 5c6.5 0 10 7 10 7a17 17 0 0 1-3.2 4M6.6 6.6A17 17 0 0 0 2 12s3.5 7 10 7a9.7 9.7 0 0 0 5.4-1.6M9.9 9.9a3 3 0 0 0 4.2 4.2',
+  trash: 'M4 7h16M10 11v6M14 11v6M6 7l1 13h10l1-13M9 7V4h6v3',
+  record: 'M12 5a7 7 0 1 0 0 14 7 7 0 0 0 0-14zM12 9a3 3 0 1 0 0 6 3 3 0 0 0 0-6z',
+  columns: 'M4 4h16v16H4zM10 4v16M16 4v16',
+  plus: 'M12 5v14M5 12h14',
+  pencil: 'M4 20h4L19 9l-4-4L4 16zM13 7l4 4',
+  save: 'M5 3h11l3 3v15H5zM8 3v6h8V3M8 14h8v7H8z',
 } as const;
 
 export type IconName = keyof typeof shapes;

@@ -1,0 +1,108 @@
+// Pricing in headless Chromium against korvanel-devhost:
+//   node e2e/pricing.e2e.mjs <korvanel-devhost> <built front end> <fixture folder> <output folder>
+// A fresh start with two user templates on disk saves a third without losing them; the library
+// drywall template is chosen in the templates view and a 10' x 20' area drawn at 1/4" = 1'0";
+// the takeoff table and the properties panel show the numbers worked out by hand below.
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { checklist, launchChromium, runChecked, shutDown, startDevhost } from "./devhostRun.mjs";
+import { clickWorld, pageShown, sleep } from "./pageSteps.mjs";
+
+const [devhostBin, distDir, fixtureDir, outDir] = process.argv.slice(2);
+if (!devhostBin || !distDir || !fixtureDir || !outDir) {
+  console.error("usage: pricing.e2e.mjs <korvanel-devhost> <dist> <fixtures> <output>");
+  process.exit(2);
+}
+mkdirSync(outDir, { recursive: true });
+const tmpDir = mkdtempSync(path.join(os.tmpdir(), "korvanel-pricing-"));
+const checks = checklist("e2e pricing");
+const { check } = checks;
+
+// 10' x 20' = 200 ft² with the drywall template: 200 x 1.12 / 32 = 7 sheets exactly (the item's
+// formula), at $1.25 = $8.75. Sub-items: 7 sheets x 15.99 = 111.93; roundup(7 x 32 / 150) = 2 screw
+// boxes x 9.49 = 18.98; roundup(roundup(200 / 32) x 4 / 75) = 1 tape roll, 7.99; roundup(200 / 100)
+// = 2 compound boxes x 18.99 = 37.98; roundup(200 / 100 x 2 / 8) = 1 corner bead piece, 4.25.
+const EXPECTED = { value: "7.00 ft²", unitPrice: "$1.25", total: "$8.75" };
+
+const store = (page, fn, arg) => page.evaluate(fn, arg);
+const userTemplate = (id) => ({ id, name: `Stored ${id}`, toolType: "linear", properties: { name: id, unit: "ft", unitCost: 2, group: "Mine" }, category: "Mine" });
+
+let host;
+let browser;
+await runChecked(checks, async () => {
+  const data = path.join(tmpDir, "data");
+  const appData = path.join(data, "com.korvanel.app");
+  mkdirSync(appData, { recursive: true });
+  const templatesFile = path.join(appData, "templates.json");
+  writeFileSync(templatesFile, JSON.stringify([userTemplate("u1"), userTemplate("u2")]));
+  host = await startDevhost(devhostBin, distDir, { XDG_DATA_HOME: data }, true);
+  browser = await launchChromium();
+  const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(String(e)));
+  await page.goto(host.url);
+  await page.waitForSelector('[data-testid="app-layout"]', { timeout: 20000 });
+
+  // Saving a template before the templates view was ever opened keeps the two on disk.
+  await store(page, () => globalThis.__KORVANEL_STORE__.getState().addTemplate({ id: "t3", name: "Third", toolType: "area", properties: { group: "Walls" } }));
+  const saved = JSON.parse(readFileSync(templatesFile, "utf8"));
+  check("save as template on a fresh start: the file holds 3 templates", saved.length === 3 && saved.map((t) => t.id).join() === "u1,u2,t3", JSON.stringify(saved));
+
+  await store(page, () => globalThis.__KORVANEL_STORE__.getState().createProject("Pricing Job"));
+  const added = await store(page, (p) => globalThis.__KORVANEL_STORE__.getState().uploadPdfs([{ path: p, name: "letter.pdf" }]), path.join(fixtureDir, "letter.pdf"));
+  check("a PDF is added", added.ok, JSON.stringify(added));
+  await pageShown(page);
+
+  // The scale selector sits in the bottom panel's header.
+  const selectorInPanel = await page.$('[data-testid="bottom-panel"] [data-testid="scale-selector"]');
+  const selectorInTopBar = await page.$('[data-testid="title-bar"] [data-testid="scale-selector"]');
+  check("the scale selector is in the bottom panel, not the top bar", selectorInPanel !== null && selectorInTopBar === null);
+  await page.click('[data-testid="scale-selector"]');
+  await page.getByRole("menuitem", { name: `1/4" = 1'0"`, exact: true }).click();
+
+  await page.click('nav[aria-label="Views"] button[aria-label="Templates"]');
+  await page.waitForSelector('[data-testid="template-card"][data-template-id="tpl-area-drywall-001"]', { timeout: 10000 });
+  const cards = await page.$$eval('[data-testid="template-card"]', (c) => c.map((x) => x.dataset.templateId));
+  check("templates view: the six library templates, then the user's three", cards.join() === "tpl-area-flooring-001,tpl-linear-baseboard-001,tpl-area-drywall-001,tpl-linear-pipe-001,tpl-count-outlets-001,tpl-area-roofing-001,u1,u2,t3", cards.join());
+  const footer = await page.textContent('[data-testid="template-picker"] footer');
+  check("picker footer counts built-in and cloud templates", footer.includes("Built-in: 6") && footer.includes("Cloud: 0"), footer);
+  await page.click('[data-template-id="tpl-area-drywall-001"] button:has-text("Use Template")');
+  const afterUse = await store(page, () => {
+    const s = globalThis.__KORVANEL_STORE__.getState();
+    return { tool: s.activeTool, view: s.sidebarView, name: s.toolDefaults.area.name };
+  });
+  check("Use Template: the area tool with the template as its defaults", afterUse.tool === "area" && afterUse.view === "properties" && afterUse.name === "Drywall Coverage", JSON.stringify(afterUse));
+
+  // The page view comes back in place of the templates view. 540 x 1080 world units at 54 a foot
+  // is 10' x 20': with snapping off and a view that puts world units in multiples of 4 on whole
+  // pixels, the clicks land on exactly those points.
+  await pageShown(page);
+  await store(page, () => {
+    const s = globalThis.__KORVANEL_STORE__.getState();
+    s.setSnapEnabled(false);
+    const box = document.querySelector('[data-testid="page-surface"]').getBoundingClientRect();
+    globalThis.__KORVANEL_PAGE_CANVAS__.setView({ scale: 0.25, x: Math.ceil(box.left) - box.left, y: Math.ceil(box.top) - box.top });
+  });
+  await sleep(150);
+  await clickWorld(page, [[300, 300], [840, 300], [840, 1380], [300, 1380]]);
+  await page.keyboard.press("Enter");
+  await sleep(300);
+  const rows = await page.$$eval('[data-testid="takeoff-table"] tbody tr', (trs) => trs.map((tr) => [...tr.querySelectorAll("td")].map((td) => td.textContent.trim())));
+  const row = rows.find((cells) => cells.includes("Drywall Coverage")) ?? [];
+  check("takeoff table: the group row of the template's group", rows.some((cells) => cells.join(" ").includes("Drywall & Carpentry (1)")), JSON.stringify(rows));
+  check(`takeoff table: ${EXPECTED.value}, ${EXPECTED.unitPrice}, ${EXPECTED.total}`, row.includes(EXPECTED.value) && row.includes(EXPECTED.unitPrice) && row.includes(EXPECTED.total), JSON.stringify(row));
+  const header = await page.textContent('[data-testid="takeoff-table"] header');
+  check("takeoff header: one markup and the active tool", header.includes("1 Markups") && header.includes("Area"), header);
+  const markup = await store(page, () => {
+    const s = globalThis.__KORVANEL_STORE__.getState();
+    return s.currentProject.markups[s.currentPageId].find((m) => m.type === "area");
+  });
+  check("the drawn area measures 200 ft² exactly", markup?.properties.value === 540 * 1080, String(markup?.properties.value));
+  check("the drawn area carries the template's sub-items", markup?.properties.subItems?.length === 5 && markup.properties.formula?.startsWith("roundup("), JSON.stringify(markup?.properties).slice(0, 300));
+  await page.screenshot({ path: path.join(outDir, "pricing-table.png") });
+  check("no page errors", errors.length === 0, errors.join(" | "));
+}, async () => {
+  await shutDown(browser, host);
+  rmSync(tmpDir, { recursive: true, force: true });
+});
