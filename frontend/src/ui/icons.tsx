@@ -33,6 +33,7 @@ const shapes = {
   plus: 'M12 5v14M5 12h14',
   pencil: 'M4 20h4L19 9l-4-4L4 16zM13 7l4 4',
   save: 'M5 3h11l3 3v15H5zM8 3v6h8V3M8 14h8v7H8z',
+  info: 'M12 3a9 9 0 1 0 0 18 9 9 0 0 0 0-18zM12 11v6M12 7.5v.5',
 } as const;
 
 export type IconName = keyof typeof shapes;
