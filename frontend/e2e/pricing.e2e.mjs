@@ -7,7 +7,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "nod
 import os from "node:os";
 import path from "node:path";
 import { checklist, launchChromium, runChecked, shutDown, startDevhost } from "./devhostRun.mjs";
-import { clickWorld, pageShown, sleep } from "./pageSteps.mjs";
+import { clickWorld, pageShown, sleep, waitFor } from "./pageSteps.mjs";
 
 const [devhostBin, distDir, fixtureDir, outDir] = process.argv.slice(2);
 if (!devhostBin || !distDir || !fixtureDir || !outDir) {
@@ -101,6 +101,36 @@ await runChecked(checks, async () => {
   check("the drawn area measures 200 ft² exactly", markup?.properties.value === 540 * 1080, String(markup?.properties.value));
   check("the drawn area carries the template's sub-items", markup?.properties.subItems?.length === 5 && markup.properties.formula?.startsWith("roundup("), JSON.stringify(markup?.properties).slice(0, 300));
   await page.screenshot({ path: path.join(outDir, "pricing-table.png") });
+
+  // The properties panel shows the drawn area: the formula's result and the bill of materials.
+  await page.waitForSelector('[data-testid="properties-panel"] [data-testid="formula-preview"]', { timeout: 5000 });
+  const preview = await page.textContent('[data-testid="properties-panel"] [data-testid="formula-preview"]');
+  check("properties: the formula previews 7.00 ft²", preview.trim() === "✓ 7.00 ft²", preview);
+  await page.click('[data-testid="properties-panel"] [role="tab"]:has-text("BOM")');
+  const bom = await page.$$eval('[data-testid="sub-item-list"] .kv-sub-item', (rows) => rows.map((r) => r.textContent));
+  check("properties: the sub-items with their quantities", bom.length === 5 && bom[0].includes("Drywall Sheets (4x8)") && bom[0].includes("7 sheet") && bom[0].includes("$15.99/sheet"), JSON.stringify(bom));
+
+  // Choose Template for the selection: only area templates, applied to the drawn area.
+  await page.click('[data-testid="properties-panel"] button:has-text("Choose Template")');
+  await page.waitForSelector('[data-testid="templates-view"]');
+  const heading = await page.textContent('[data-testid="templates-view"] header');
+  check("selection mode: area templates only", heading.includes("Choose area Template") && heading.includes("4 compatible templates available"), heading);
+  await page.click('[data-template-id="tpl-area-flooring-001"] button:has-text("Apply to Selection")');
+  await page.waitForSelector("text=Template applied to 1 item", { timeout: 5000 });
+  await pageShown(page);
+  const floor = await page.$$eval('[data-testid="takeoff-table"] tbody tr', (trs) => trs.map((tr) => [...tr.querySelectorAll("td")].map((td) => td.textContent.trim())));
+  const floorRow = floor.find((cells) => cells.includes("Flooring Area")) ?? [];
+  // 200 ft² + 10 % waste = 220 ft² at $8.50 = $1,870.00.
+  check("flooring applied: 220.00 ft², $8.50, $1,870.00", floorRow.includes("220.00 ft²") && floorRow.includes("$8.50") && floorRow.includes("$1,870.00"), JSON.stringify(floor));
+
+  // Save as Template from the panel adds a fourth template to the file.
+  await page.click('[data-testid="properties-panel"] button[aria-label="Save as Template"]');
+  await page.fill('[data-testid="save-template-dialog"] input', "My Floor");
+  await page.click('[data-testid="save-template-dialog"] button:has-text("Save")');
+  await waitFor(page, () => !document.querySelector('[data-testid="save-template-dialog"]'), null, "the dialog to close");
+  const four = JSON.parse(readFileSync(templatesFile, "utf8"));
+  const mine = four.find((t) => t.name === "My Floor");
+  check("save as template: the file holds 4, the new one without per-markup keys", four.length === 4 && mine?.toolType === "area" && !("value" in mine.properties) && mine.properties.unitCost === 8.5, JSON.stringify(four.map((t) => t.name)));
   check("no page errors", errors.length === 0, errors.join(" | "));
 }, async () => {
   await shutDown(browser, host);

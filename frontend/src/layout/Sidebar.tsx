@@ -4,6 +4,7 @@ import { viewLabel } from './sidebarViews';
 import { PagesView } from '../project-ui/PagesView';
 import { ToolsView } from './ToolsView';
 import { TemplatePicker } from '../templates/TemplatePicker';
+import { PropertiesPanel } from '../properties/PropertiesPanel';
 
 /** The open sidebar view; views whose content comes later show their titled panel. */
 export function Sidebar() {
@@ -11,6 +12,16 @@ export function Sidebar() {
   const collapsed = useAppStore((s) => s.sidebarCollapsed);
   if (view === null || collapsed) return null;
   const content =
-    view === 'tools' ? <ToolsView /> : view === 'pages' ? <PagesView /> : view === 'templates' ? <TemplatePicker /> : <EmptyPanel title={viewLabel(view)} />;
+    view === 'tools' ? (
+      <ToolsView />
+    ) : view === 'pages' ? (
+      <PagesView />
+    ) : view === 'templates' ? (
+      <TemplatePicker />
+    ) : view === 'properties' ? (
+      <PropertiesPanel />
+    ) : (
+      <EmptyPanel title={viewLabel(view)} />
+    );
   return <aside className="kv-sidebar" data-testid="sidebar">{content}</aside>;
 }
