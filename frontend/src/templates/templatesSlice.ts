@@ -183,7 +183,9 @@ export function createTemplatesSlice(set: SetState, get: GetState, storeDeps: St
       const tool = template.toolType as Parameters<typeof s.updateToolDefault>[0];
       if (!Object.hasOwn(s.toolDefaults, tool)) return;
       s.updateToolDefault(tool, templateOverlay(template));
-      s.setActiveTool(tool);
+      // A tool already active would draw on into the markup it made last, without the template.
+      if (s.activeTool === tool) s.setActiveTool('select');
+      get().setActiveTool(tool);
     },
   };
 }
