@@ -60,7 +60,7 @@ function cellOf(spec: TakeoffColumnSpec): ColumnDef<TakeoffRow> {
     case 'type':
       return { ...base, accessorFn: (r) => r.type };
     case 'quantityDisplay':
-      return { ...base, accessorFn: (r) => r.quantityValue, cell: (c) => c.row.original.quantityDisplay };
+      return { ...base, accessorFn: (r) => r.formulaValue ?? r.quantityValue, cell: (c) => c.row.original.quantityDisplay };
     case 'formulaDisplay':
       return { ...base, accessorFn: (r) => r.formulaValue ?? -Infinity, cell: (c) => c.row.original.formulaDisplay };
     case 'unitPrice':

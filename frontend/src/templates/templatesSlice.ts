@@ -57,6 +57,14 @@ function defaultTemplateDeps(): TemplateDeps {
 export function createTemplatesSlice(set: SetState, get: GetState, storeDeps: StoreDeps): TemplatesSlice {
   const deps = storeDeps.templates ?? defaultTemplateDeps();
   let loading: Promise<void> | null = null;
+  // Loads, adds and deletes run one after another: a load that read the user file before a save
+  // must not replace the list afterwards with one that lacks the saved template.
+  let chain: Promise<unknown> = Promise.resolve();
+  const inTurn = <T>(step: () => Promise<T>): Promise<T> => {
+    const run = chain.then(step, step);
+    chain = run.catch(() => {});
+    return run;
+  };
 
   /** Reads the user file; the list keeps its other templates. False when it could not be read. */
   async function readUserTemplates(): Promise<Template[] | null> {
@@ -84,11 +92,9 @@ export function createTemplatesSlice(set: SetState, get: GetState, storeDeps: St
     }
   }
 
-  /** Resolves once the user file is read; rejects when it cannot be. */
+  /** Resolves once the user file is read (loading the templates when it was not); rejects when it cannot be. Runs in turn. */
   async function userTemplatesRead(): Promise<void> {
-    if (get().userTemplatesState === 'read') return;
-    if (loading) await loading;
-    else await get().loadTemplates();
+    if (get().userTemplatesState !== 'read') await load();
     if (get().userTemplatesState !== 'read') throw new Error(USER_TEMPLATES_UNREADABLE);
   }
 
@@ -109,13 +115,13 @@ export function createTemplatesSlice(set: SetState, get: GetState, storeDeps: St
     setSelectedTemplateCategory: (category) => set({ selectedTemplateCategory: category }),
 
     loadTemplates() {
-      loading ??= load().finally(() => {
+      loading ??= inTurn(load).finally(() => {
         loading = null;
       });
       return loading;
     },
 
-    async addTemplate(template) {
+    addTemplate: (template) => inTurn(async () => {
       await userTemplatesRead();
       const group = template.properties?.group;
       const stored: Template = { ...template, source: 'user', category: typeof group === 'string' && group !== '' ? group : 'General' };
@@ -127,9 +133,9 @@ export function createTemplatesSlice(set: SetState, get: GetState, storeDeps: St
       } catch (error) {
         console.error('Failed to save template', error);
       }
-    },
+    }),
 
-    async deleteTemplate(id) {
+    deleteTemplate: (id) => inTurn(async () => {
       await userTemplatesRead();
       set({ templates: get().templates.filter((t) => t.id !== id) });
       try {
@@ -137,7 +143,7 @@ export function createTemplatesSlice(set: SetState, get: GetState, storeDeps: St
       } catch (error) {
         console.error('Failed to delete template', error);
       }
-    },
+    }),
 
     async exportTemplate(id) {
       const template = get().templates.find((t) => t.id === id);

@@ -144,6 +144,18 @@ describe('saving user templates', () => {
     expect(saved[2].properties).toEqual({ name: 'Wall', group: 'Walls', alpha: 0.4 });
   });
 
+  it('keeps a template saved while the templates sync, whichever comes first', async () => {
+    for (const order of ['sync first', 'save first']) {
+      const t = setup({ userFile: JSON.stringify([userTemplate('u1')]) });
+      await t.state().loadTemplates();
+      const steps = order === 'sync first' ? [t.state().loadTemplates(), t.state().addTemplate(userTemplate('new'))] : [t.state().addTemplate(userTemplate('new')), t.state().loadTemplates()];
+      await Promise.all(steps);
+      expect(t.state().templates.filter((x) => x.source === 'user').map((x) => x.id)).toEqual(['u1', 'new']);
+      await t.state().addTemplate(userTemplate('later'));
+      expect(t.userFile().map((x) => x.id)).toEqual(['u1', 'new', 'later']);
+    }
+  });
+
   it('refuses to save while the user file cannot be read, and leaves the file alone', async () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
     for (const userFile of ['', '{"not": "a list"}', () => { throw new Error('Failed to read templates: denied'); }]) {
