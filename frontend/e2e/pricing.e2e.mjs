@@ -102,6 +102,31 @@ await runChecked(checks, async () => {
   check("the drawn area carries the template's sub-items", markup?.properties.subItems?.length === 5 && markup.properties.formula?.startsWith("roundup("), JSON.stringify(markup?.properties).slice(0, 300));
   await page.screenshot({ path: path.join(outDir, "pricing-table.png") });
 
+  // The table's own controls: sorting, a hidden column shown, a column moved, a group collapsed.
+  const headers = () => page.$$eval('[data-testid="takeoff-table"] thead th', (ths) => ths.map((th) => th.textContent));
+  await page.click('[data-testid="takeoff-table"] thead th:has-text("Value")');
+  const ascending = await headers();
+  await page.click('[data-testid="takeoff-table"] thead th:has-text("Value")');
+  const descending = await headers();
+  check("sorting: the header ends in ↑, then ↓", ascending.includes("Value ↑") && descending.includes("Value ↓"), JSON.stringify([ascending, descending]));
+  await page.click('[data-testid="takeoff-table"] button:has-text("Columns")');
+  await page.getByRole("menuitemcheckbox", { name: "Type" }).click();
+  await page.click('button[aria-label="Move Value left"]');
+  await page.keyboard.press("Escape");
+  const arranged = await headers();
+  check("columns: Type shown after Name, then Value moved before it", arranged.slice(0, 4).join("|") === "Color|Name|Value ↓|Type", JSON.stringify(arranged));
+  await page.click('[data-testid="takeoff-table"] tr.kv-takeoff-group');
+  const collapsed = await page.$$eval('[data-testid="takeoff-table"] tbody tr', (trs) => trs.length);
+  const stored = await store(page, () => globalThis.__KORVANEL_STORE__.getState().markupListGroupsExpanded);
+  await page.click('[data-testid="takeoff-table"] tr.kv-takeoff-group');
+  const expanded = await page.$$eval('[data-testid="takeoff-table"] tbody tr', (trs) => trs.length);
+  check("groups: a click collapses and expands, kept in the store", collapsed === 1 && expanded === 2 && stored["Drywall & Carpentry"] === false, JSON.stringify({ collapsed, expanded, stored }));
+  // Escape closed the menu and cleared the selection; a click on the row selects the area alone.
+  await store(page, () => globalThis.__KORVANEL_STORE__.getState().setSelectedMarkupIds([]));
+  await page.click('[data-testid="takeoff-table"] tr.kv-takeoff-row');
+  const reselected = await store(page, () => globalThis.__KORVANEL_STORE__.getState().selectedMarkupIds);
+  check("a row click selects its markup alone", reselected.length === 1 && reselected[0] === markup.id, JSON.stringify(reselected));
+
   // The properties panel shows the drawn area: the formula's result and the bill of materials.
   await page.waitForSelector('[data-testid="properties-panel"] [data-testid="formula-preview"]', { timeout: 5000 });
   const preview = await page.textContent('[data-testid="properties-panel"] [data-testid="formula-preview"]');

@@ -155,6 +155,8 @@ export function TakeoffTable({ height, collapsed, onToggleCollapse }: { height: 
     getCoreRowModel: getCoreRowModel(),
     getSortedRowModel: getSortedRowModel(),
     getRowId: (r) => r.id,
+    // Every column sorts ascending at the first click, numbers too.
+    sortDescFirst: false,
   });
   const toolName = TOOL_BUTTONS.find((b) => b.id === activeTool)?.label ?? activeTool;
   const visibleColumns = table.getVisibleLeafColumns();
