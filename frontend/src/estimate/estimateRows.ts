@@ -134,7 +134,7 @@ function priceGroup(group: ItemGroup, ppfs: readonly number[], taxPercent: numbe
   const grandTotal = itemTotal + subItemsTotal;
   const taxAmount = (grandTotal * taxPercent) / 100;
   const unitPrice = unitCost !== 0 ? unitCost : grandTotal > 0 && Math.abs(priced) > 0 ? grandTotal / Math.abs(priced) : 0;
-  const group_ = textOf(u.group).trim();
+  const groupName = textOf(u.group).trim();
   return {
     id: group.key,
     markupIds: group.members.map((m) => m.id),
@@ -150,7 +150,7 @@ function priceGroup(group: ItemGroup, ppfs: readonly number[], taxPercent: numbe
     itemTotal,
     subItemsTotal,
     grandTotal,
-    group: group_ === '' ? 'Ungrouped' : group_,
+    group: groupName === '' ? 'Ungrouped' : groupName,
     hasSubItems: subItems.length > 0,
     subItems,
     wastePercent,
@@ -168,7 +168,7 @@ interface PricedGroup {
   row: EstimateRow;
 }
 
-/** Where a page's markup sits: its item's index and its place among the item's members; -1 for unpriced markups. */
+/** Where a priced markup of a page sits: its item's index and its place among the item's members. */
 type Slot = readonly [groupIndex: number, memberIndex: number];
 
 interface Priced {
