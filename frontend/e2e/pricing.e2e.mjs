@@ -135,6 +135,44 @@ await runChecked(checks, async () => {
   const bom = await page.$$eval('[data-testid="sub-item-list"] .kv-sub-item', (rows) => rows.map((r) => r.textContent));
   check("properties: the sub-items with their quantities", bom.length === 5 && bom[0].includes("Drywall Sheets (4x8)") && bom[0].includes("7 sheet") && bom[0].includes("$15.99/sheet"), JSON.stringify(bom));
 
+  // A slider drag writes once, on release, however many steps the pointer takes.
+  await page.click('[data-testid="properties-panel"] [role="tab"]:has-text("General")');
+  await page.click('[data-testid="properties-panel"] [role="tab"]:has-text("Style")');
+  await store(page, (id) => {
+    globalThis.__alphaWrites = [];
+    globalThis.__KORVANEL_STORE__.subscribe((now, before) => {
+      const find = (s) => Object.values(s.currentProject?.markups ?? {}).flat().find((m) => m.id === id);
+      const a = find(now)?.properties.alpha;
+      if (a !== find(before)?.properties.alpha) globalThis.__alphaWrites.push(a);
+    });
+  }, markup.id);
+  const track = await page.$('[data-testid="properties-panel"] .kv-slider[aria-label="Transparency"]');
+  const box = await track.boundingBox();
+  const thumb = await page.$('[data-testid="properties-panel"] .kv-slider[aria-label="Transparency"] [role="slider"]');
+  const start = await thumb.boundingBox();
+  await page.mouse.move(start.x + start.width / 2, start.y + start.height / 2);
+  await page.mouse.down();
+  for (let i = 1; i <= 10; i++) await page.mouse.move(box.x + (box.width * (40 + i * 4)) / 100, box.y + box.height / 2);
+  await page.mouse.up();
+  const writes = await store(page, () => globalThis.__alphaWrites);
+  const badge = await page.textContent('[data-testid="properties-panel"] .kv-slider-field .kv-badge');
+  check("transparency drag: one write on release, matching the badge", writes.length === 1 && `${Math.round(writes[0] * 100)}%` === badge.trim() && writes[0] > 0.7, JSON.stringify({ writes, badge }));
+
+  // Template files: a rejected one and an accepted one, with their messages.
+  await page.click('nav[aria-label="Views"] button[aria-label="Templates"]');
+  await page.waitForSelector('[data-testid="templates-view"]');
+  await page.setInputFiles('[data-testid="template-import-input"]', { name: "bad.json", mimeType: "application/json", buffer: Buffer.from('{"id": "x", "name": "No properties", "toolType": "area"}') });
+  await page.waitForSelector("text=Could not import template", { timeout: 5000 });
+  const imported = { id: "imp-1", name: "Imported Wall", toolType: "linear", properties: { unitCost: "9", formula: "qty * 2", group: "Imported" } };
+  await page.setInputFiles('[data-testid="template-import-input"]', { name: "wall.template.json", mimeType: "application/json", buffer: Buffer.from(JSON.stringify(imported)) });
+  await page.waitForSelector("text=Template imported", { timeout: 5000 });
+  const importedCard = await page.textContent('[data-template-id="imp-1"]');
+  const afterImport = JSON.parse(readFileSync(templatesFile, "utf8"));
+  const storedImport = afterImport.find((t) => t.id === "imp-1");
+  check("import: a good file is added and saved without its bad price", importedCard.includes("Imported Wall") && storedImport && !("unitCost" in storedImport.properties) && storedImport.properties.formula === "qty * 2", JSON.stringify(storedImport));
+  await store(page, () => globalThis.__KORVANEL_STORE__.getState().setSidebarView("properties"));
+  await pageShown(page);
+
   // Choose Template for the selection: only area templates, applied to the drawn area.
   await page.click('[data-testid="properties-panel"] button:has-text("Choose Template")');
   await page.waitForSelector('[data-testid="templates-view"]');
@@ -155,7 +193,7 @@ await runChecked(checks, async () => {
   await waitFor(page, () => !document.querySelector('[data-testid="save-template-dialog"]'), null, "the dialog to close");
   const four = JSON.parse(readFileSync(templatesFile, "utf8"));
   const mine = four.find((t) => t.name === "My Floor");
-  check("save as template: the file holds 4, the new one without per-markup keys", four.length === 4 && mine?.toolType === "area" && !("value" in mine.properties) && mine.properties.unitCost === 8.5, JSON.stringify(four.map((t) => t.name)));
+  check("save as template: the file holds 5, the new one without per-markup keys", four.length === 5 && mine?.toolType === "area" && !("value" in mine.properties) && mine.properties.unitCost === 8.5, JSON.stringify(four.map((t) => t.name)));
   check("no page errors", errors.length === 0, errors.join(" | "));
 }, async () => {
   await shutDown(browser, host);
