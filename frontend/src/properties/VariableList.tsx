@@ -1,10 +1,10 @@
-import { renameVariableReferences } from '../formula/names';
 import type { MarkupProperties } from '../markups/types';
 import { newUuid } from '../project/ids';
 import { VARIABLE_UNITS } from './unitChoices';
 import { useEditCopies } from './editCopies';
 import { CopyField, Switch, UnitSelect } from './fields';
 import { parsedNumber } from './panelValues';
+import { renamedVariablePatch } from './variableEdits';
 
 export interface PanelVariable {
   id: string;
@@ -32,7 +32,6 @@ export function panelVariables(p: MarkupProperties): PanelVariable[] {
 export function VariableList({ p, write }: { p: MarkupProperties; write: (patch: MarkupProperties) => void }) {
   const variables = panelVariables(p);
   const copies = useEditCopies<VariableCopy>(variables.map((v) => v.id));
-  const formula = typeof p.formula === 'string' ? p.formula : '';
   const startEdit = (v: PanelVariable) => copies.open(v.id, { name: v.name, value: String(v.value ?? 0), unit: v.unit ?? '', showLabel: v.showLabel === true, startName: v.name });
 
   const add = () => {
@@ -44,9 +43,7 @@ export function VariableList({ p, write }: { p: MarkupProperties; write: (patch:
     const c = copies.copyOf(id);
     if (!c) return;
     const next = variables.map((v) => (v.id === id ? { ...v, name: c.name, value: parsedNumber(c.value, 0), unit: c.unit, showLabel: c.showLabel } : v));
-    const patch: MarkupProperties = { variables: next };
-    if (c.name !== c.startName) patch.formula = renameVariableReferences(formula, c.startName, c.name);
-    write(patch);
+    write(renamedVariablePatch(p, next, c.startName, c.name));
     copies.close(id);
   };
 

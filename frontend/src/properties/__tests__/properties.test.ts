@@ -4,6 +4,7 @@ import type { MarkupData } from '../../markups/types';
 import type { Project } from '../../project/types';
 import { alphaPercent, previewFormula, shownInteger, symbolFeetFromEntry, thicknessFeetFromEntry, thicknessShown, withChip } from '../panelValues';
 import { currentQuantity, panelTarget, writeProperties } from '../propertyAccess';
+import { renamedVariablePatch } from '../variableEdits';
 
 const markup = (id: string, pageId: string, color: string): MarkupData => ({ id, type: 'area', pageId, paths: [], properties: { color, value: 54 * 54 * 10, unit: 'ft²' } });
 
@@ -89,5 +90,21 @@ describe('panel values', () => {
     expect(thicknessShown(0.5, false)).toBe('0.50');
     expect(symbolFeetFromEntry('0.3048', true)).toBeCloseTo(1, 12);
     expect(symbolFeetFromEntry('nope', false)).toBe(0);
+  });
+});
+
+describe('renaming a variable', () => {
+  it('rewrites its references in the main formula and the sub-items, and nothing else', () => {
+    const p = {
+      formula: 'qty * (1 + [waste_factor] / 100) + [waste_factor]',
+      subItems: [{ id: 's1', quantityFormula: 'roundup(qty * [waste_factor])' }, { id: 's2', quantityFormula: '[waste_factor2]' }, 'junk'],
+    };
+    const variables = [{ id: 'v', name: 'waste_pct', value: 10 }];
+    expect(renamedVariablePatch(p, variables, 'waste_factor', 'waste_pct')).toEqual({
+      variables,
+      formula: 'qty * (1 + [waste_pct] / 100) + [waste_pct]',
+      subItems: [{ id: 's1', quantityFormula: 'roundup(qty * [waste_pct])' }, { id: 's2', quantityFormula: '[waste_factor2]' }, 'junk'],
+    });
+    expect(renamedVariablePatch(p, variables, 'same', 'same')).toEqual({ variables });
   });
 });
