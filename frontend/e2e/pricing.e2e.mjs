@@ -194,6 +194,16 @@ await runChecked(checks, async () => {
   const four = JSON.parse(readFileSync(templatesFile, "utf8"));
   const mine = four.find((t) => t.name === "My Floor");
   check("save as template: the file holds 5, the new one without per-markup keys", four.length === 5 && mine?.toolType === "area" && !("value" in mine.properties) && mine.properties.unitCost === 8.5, JSON.stringify(four.map((t) => t.name)));
+  // Text typed into a field is written even when the selection changes before the field is left.
+  await page.click('[data-testid="properties-panel"] [role="tab"]:has-text("General")');
+  await page.click('[data-testid="properties-panel"] [role="tab"]:has-text("Properties")');
+  await page.fill('[data-testid="properties-panel"] input[aria-label="Name"]', "Typed Name");
+  await store(page, () => globalThis.__KORVANEL_STORE__.getState().setSelectedMarkupIds([]));
+  const typed = await store(page, (id) => {
+    const s = globalThis.__KORVANEL_STORE__.getState();
+    return s.currentProject.markups[s.currentPageId].find((m) => m.id === id).properties.name;
+  }, markup.id);
+  check("a name typed and left by a selection change is kept", typed === "Typed Name", typed);
   check("no page errors", errors.length === 0, errors.join(" | "));
 }, async () => {
   await shutDown(browser, host);

@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useDraft } from './fields';
 import { previewFormula, withChip } from './panelValues';
 
 interface NamedValue {
@@ -14,7 +14,7 @@ export function FormulaEditor({ formula, variables, qty = 10, unit, onChange }: 
   unit: string;
   onChange: (formula: string) => void;
 }) {
-  const [draft, setDraft] = useState<string | null>(null);
+  const [draft, setDraft] = useDraft(formula, onChange);
   const text = draft ?? formula;
   const preview = previewFormula(text, variables, qty);
   const shown = preview.result === null ? '' : `${preview.result.toFixed(2)} ${unit}`;

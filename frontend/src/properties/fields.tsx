@@ -1,7 +1,29 @@
 // The panel's inputs. Text and number fields keep what is typed until Enter or leaving the field,
 // and sliders until the pointer is released: each edit is one write, one undo step.
 import * as Slider from '@radix-ui/react-slider';
-import { useEffect, useState, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
+
+/**
+ * Typed text not yet written. A field that goes away with text in it (another markup selected
+ * while typing) writes it to the markup it was showing, so nothing typed is lost.
+ */
+export function useDraft(value: string, onCommit: (text: string) => void): [string | null, (d: string | null) => void] {
+  const [draft, setDraft] = useState<string | null>(null);
+  const latest = useRef({ draft, value, onCommit });
+  latest.current = { draft, value, onCommit };
+  useEffect(
+    () => () => {
+      const { draft: left, value: shown, onCommit: write } = latest.current;
+      if (left !== null && left !== shown) write(left);
+    },
+    [],
+  );
+  const set = (d: string | null) => {
+    latest.current.draft = d;
+    setDraft(d);
+  };
+  return [draft, set];
+}
 
 export function Section({ title, children }: { title: string; children: ReactNode }) {
   return (
@@ -23,7 +45,7 @@ export function DraftField({ label, value, onCommit, type = 'text', placeholder,
   step?: number;
   multiline?: boolean;
 }) {
-  const [draft, setDraft] = useState<string | null>(null);
+  const [draft, setDraft] = useDraft(value, onCommit);
   const commit = () => {
     if (draft !== null && draft !== value) onCommit(draft);
     setDraft(null);
