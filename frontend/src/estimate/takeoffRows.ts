@@ -23,33 +23,53 @@ export interface TakeoffRow {
 
 const hasPath = (m: MarkupData) => Array.isArray(m.paths) && m.paths.some((p) => Array.isArray(p) && p.length > 0);
 
-/** One row per priced markup with a path among the page's markups, in list order. */
-export function takeoffRows(markups: readonly MarkupData[], pageId: string, pixelsPerFoot: number): TakeoffRow[] {
+/** A row made for a markup record at a scale; an edit replaces the record, so the row is made again. */
+export interface TakeoffRowCacheEntry {
+  pixelsPerFoot: number;
+  row: TakeoffRow;
+}
+
+/**
+ * One row per priced markup with a path among the page's markups, in list order. With a cache,
+ * an unchanged markup keeps its row object.
+ */
+export function takeoffRows(markups: readonly MarkupData[], pageId: string, pixelsPerFoot: number, cache?: WeakMap<MarkupData, TakeoffRowCacheEntry>): TakeoffRow[] {
   const rows: TakeoffRow[] = [];
   for (const markup of markups) {
     if (markup.pageId && markup.pageId !== pageId) continue;
     if (!isPricedMarkup(markup) || !hasPath(markup)) continue;
-    const p = markup.properties;
-    const measured = measuredQuantity(markup, pixelsPerFoot);
-    const formulaValue = markupFormulaResult(markup, measured);
-    const quantity = formulaValue ?? measured;
-    const unitPrice = finiteOr0(p.unitCost);
-    rows.push({
-      id: markup.id,
-      markup,
-      color: textOf(p.color) || '#000',
-      name: textOf(p.name) || markup.type,
-      type: markup.type,
-      quantityDisplay: markupQuantityText(markup, pixelsPerFoot),
-      quantityValue: measured,
-      formulaDisplay: formulaValue === null ? '-' : formatLocaleNumber(formulaValue),
-      formulaValue,
-      unitPrice,
-      // An infinite formula result is priced as nothing, as in the estimate.
-      totalCost: Number.isFinite(quantity) ? quantity * unitPrice : 0,
-      group: textOf(p.group) || 'Ungrouped',
-      isHidden: p.hidden === true,
-    });
+    const cached = cache?.get(markup);
+    if (cached && cached.pixelsPerFoot === pixelsPerFoot) {
+      rows.push(cached.row);
+      continue;
+    }
+    const row = takeoffRow(markup, pixelsPerFoot);
+    cache?.set(markup, { pixelsPerFoot, row });
+    rows.push(row);
   }
   return rows;
+}
+
+function takeoffRow(markup: MarkupData, pixelsPerFoot: number): TakeoffRow {
+  const p = markup.properties;
+  const measured = measuredQuantity(markup, pixelsPerFoot);
+  const formulaValue = markupFormulaResult(markup, measured);
+  const quantity = formulaValue ?? measured;
+  const unitPrice = finiteOr0(p.unitCost);
+  return {
+    id: markup.id,
+    markup,
+    color: textOf(p.color) || '#000',
+    name: textOf(p.name) || markup.type,
+    type: markup.type,
+    quantityDisplay: markupQuantityText(markup, pixelsPerFoot),
+    quantityValue: measured,
+    formulaDisplay: formulaValue === null ? '-' : formatLocaleNumber(formulaValue),
+    formulaValue,
+    unitPrice,
+    // An infinite formula result is priced as nothing, as in the estimate.
+    totalCost: Number.isFinite(quantity) ? quantity * unitPrice : 0,
+    group: textOf(p.group) || 'Ungrouped',
+    isHidden: p.hidden === true,
+  };
 }

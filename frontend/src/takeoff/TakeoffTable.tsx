@@ -9,9 +9,10 @@ import {
   type SortingState,
   type VisibilityState,
 } from '@tanstack/react-table';
-import { useMemo, useState } from 'react';
+import { memo, useMemo, useRef, useState } from 'react';
 import { formatMoney } from '../estimate/numberText';
-import { takeoffRows, type TakeoffRow } from '../estimate/takeoffRows';
+import { takeoffRows, type TakeoffRow, type TakeoffRowCacheEntry } from '../estimate/takeoffRows';
+import type { MarkupData } from '../markups/types';
 import { markupPageKey } from '../markups/types';
 import { ScaleSelector } from '../scale/ScaleSelector';
 import { useAppStore } from '../store/appStore';
@@ -50,29 +51,64 @@ function RowActions({ row }: { row: TakeoffRow }) {
   );
 }
 
-function cellOf(spec: TakeoffColumnSpec): ColumnDef<TakeoffRow> {
+/** What the table sorts a column by. */
+function columnOf(spec: TakeoffColumnSpec): ColumnDef<TakeoffRow> {
   const base = { id: spec.id, header: spec.header, size: spec.width };
   switch (spec.id) {
     case 'color':
-      return { ...base, accessorFn: (r) => r.color, cell: (c) => <span className="kv-swatch" style={{ background: c.row.original.color }} /> };
+      return { ...base, accessorFn: (r) => r.color };
     case 'name':
-      return { ...base, accessorFn: (r) => r.name, cell: (c) => <span className="kv-takeoff-name">{c.row.original.name}</span> };
+      return { ...base, accessorFn: (r) => r.name };
     case 'type':
       return { ...base, accessorFn: (r) => r.type };
     case 'quantityDisplay':
-      return { ...base, accessorFn: (r) => r.formulaValue ?? r.quantityValue, cell: (c) => c.row.original.quantityDisplay };
+      return { ...base, accessorFn: (r) => r.formulaValue ?? r.quantityValue };
     case 'formulaDisplay':
-      return { ...base, accessorFn: (r) => r.formulaValue ?? -Infinity, cell: (c) => c.row.original.formulaDisplay };
+      return { ...base, accessorFn: (r) => r.formulaValue ?? -Infinity };
     case 'unitPrice':
-      return { ...base, accessorFn: (r) => r.unitPrice, cell: (c) => (c.row.original.unitPrice === 0 ? '-' : `$${c.row.original.unitPrice.toFixed(2)}`) };
+      return { ...base, accessorFn: (r) => r.unitPrice };
     case 'totalCost':
-      return { ...base, accessorFn: (r) => r.totalCost, cell: (c) => (c.row.original.totalCost === 0 ? '-' : formatMoney(c.row.original.totalCost)) };
+      return { ...base, accessorFn: (r) => r.totalCost };
     case 'actions':
-      return { ...base, enableSorting: false, cell: (c) => <RowActions row={c.row.original} /> };
+      return { ...base, enableSorting: false };
   }
 }
 
-const COLUMNS = TAKEOFF_COLUMNS.map(cellOf);
+function cellContent(id: string, row: TakeoffRow) {
+  switch (id) {
+    case 'color':
+      return <span className="kv-swatch" style={{ background: row.color }} />;
+    case 'name':
+      return <span className="kv-takeoff-name">{row.name}</span>;
+    case 'type':
+      return row.type;
+    case 'quantityDisplay':
+      return row.quantityDisplay;
+    case 'formulaDisplay':
+      return row.formulaDisplay;
+    case 'unitPrice':
+      return row.unitPrice === 0 ? '-' : `$${row.unitPrice.toFixed(2)}`;
+    case 'totalCost':
+      return row.totalCost === 0 ? '-' : formatMoney(row.totalCost);
+    case 'actions':
+      return <RowActions row={row} />;
+  }
+  return null;
+}
+
+/** One markup's row; drawn again only when its markup, its selection or the columns change. */
+const DataRow = memo(function DataRow({ row, columns, selected }: { row: TakeoffRow; columns: string; selected: boolean }) {
+  const select = useAppStore((s) => s.setSelectedMarkupIds);
+  return (
+    <tr className={`kv-takeoff-row ${selected ? 'kv-selected' : ''} ${row.isHidden ? 'kv-hidden-row' : ''}`} onClick={() => select([row.id])}>
+      {columns.split(',').map((id) => (
+        <td key={id}>{cellContent(id, row)}</td>
+      ))}
+    </tr>
+  );
+});
+
+const COLUMNS = TAKEOFF_COLUMNS.map(columnOf);
 const FIRST_VISIBILITY: VisibilityState = Object.fromEntries(TAKEOFF_COLUMNS.map((c) => [c.id, c.shownAtFirst]));
 const FIRST_ORDER: ColumnOrderState = TAKEOFF_COLUMNS.map((c) => c.id);
 
@@ -142,8 +178,8 @@ export function TakeoffTable({ height, collapsed, onToggleCollapse }: { height: 
   const activeTool = useAppStore((s) => s.activeTool);
   const expanded = useAppStore((s) => s.markupListGroupsExpanded);
   const setExpanded = useAppStore((s) => s.setMarkupListGroupsExpanded);
-  const select = useAppStore((s) => s.setSelectedMarkupIds);
-  const rows = useMemo(() => takeoffRows(markups ?? [], pageId, pixelsPerFoot), [markups, pageId, pixelsPerFoot]);
+  const rowCache = useRef(new WeakMap<MarkupData, TakeoffRowCacheEntry>());
+  const rows = useMemo(() => takeoffRows(markups ?? [], pageId, pixelsPerFoot, rowCache.current), [markups, pageId, pixelsPerFoot]);
   const [sorting, setSorting] = useState<SortingState>([]);
   const [visibility, setVisibility] = useState<VisibilityState>(FIRST_VISIBILITY);
   const [order, setOrder] = useState<ColumnOrderState>(FIRST_ORDER);
@@ -160,6 +196,7 @@ export function TakeoffTable({ height, collapsed, onToggleCollapse }: { height: 
   });
   const toolName = TOOL_BUTTONS.find((b) => b.id === activeTool)?.label ?? activeTool;
   const visibleColumns = table.getVisibleLeafColumns();
+  const columnIds = visibleColumns.map((c) => c.id).join(',');
   const groups = groupRows(table.getRowModel().rows.map((r) => ({ group: r.original.group, row: r })));
 
   return (
@@ -210,19 +247,7 @@ export function TakeoffTable({ height, collapsed, onToggleCollapse }: { height: 
                         <span className="kv-takeoff-arrow">{open ? '▾' : '▸'}</span> {group} <span className="kv-takeoff-count">({members.length})</span>
                       </td>
                     </tr>,
-                    ...(open
-                      ? members.map(({ row }) => (
-                          <tr
-                            key={row.id}
-                            className={`kv-takeoff-row ${selected.includes(row.id) ? 'kv-selected' : ''} ${row.original.isHidden ? 'kv-hidden-row' : ''}`}
-                            onClick={() => select([row.id])}
-                          >
-                            {row.getVisibleCells().map((cell) => (
-                              <td key={cell.id}>{flexRender(cell.column.columnDef.cell, cell.getContext())}</td>
-                            ))}
-                          </tr>
-                        ))
-                      : []),
+                    ...(open ? members.map(({ row }) => <DataRow key={row.id} row={row.original} columns={columnIds} selected={selected.includes(row.id)} />) : []),
                   ];
                 })}
               </tbody>

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { MarkupData, MarkupProperties, MarkupType } from '../../markups/types';
-import { takeoffRows } from '../takeoffRows';
+import { takeoffRows, type TakeoffRowCacheEntry } from '../takeoffRows';
 
 const path = [[{ x: 0, y: 0 }, { x: 10, y: 0 }]];
 const m = (id: string, type: MarkupType, properties: MarkupProperties, extra: Partial<MarkupData> = {}): MarkupData => ({
@@ -37,5 +37,19 @@ describe('takeoff rows', () => {
     expect(r).toMatchObject({ formulaValue: Infinity, totalCost: 0 });
     expect(d).toMatchObject({ quantityDisplay: '50.00 ft² (Ded)', quantityValue: -50, totalCost: -100 });
     expect(s.quantityDisplay).toBe('1.00 ft');
+  });
+
+  it('keeps the row of an unchanged markup and makes it again after an edit or a new scale', () => {
+    const cache = new WeakMap<MarkupData, TakeoffRowCacheEntry>();
+    const a = m('a', 'linear', { value: 540, unit: 'ft' });
+    const b = m('b', 'linear', { value: 1080, unit: 'ft' });
+    const first = takeoffRows([a, b], 'd:0', 54, cache);
+    const edited = { ...b, properties: { ...b.properties, value: 270 } };
+    const second = takeoffRows([a, edited], 'd:0', 54, cache);
+    expect(second[0]).toBe(first[0]);
+    expect(second[1].quantityDisplay).toBe('5.00 ft');
+    const rescaled = takeoffRows([a, edited], 'd:0', 27, cache);
+    expect(rescaled[0]).not.toBe(first[0]);
+    expect(rescaled[0].quantityDisplay).toBe('20.00 ft');
   });
 });
