@@ -33,6 +33,13 @@ export interface StoreDeps {
   };
   /** The template sources and file writing; without them only the user file is used. */
   templates?: TemplateDeps;
+  /** Messages the user must see (toasts in the window); none by default. */
+  notify?: Notifier;
+}
+
+export interface Notifier {
+  error(title: string, description?: string): void;
+  warning(title: string, description?: string): void;
 }
 
 export interface DialogFilter {

@@ -7,6 +7,7 @@ import { memoryStorage, type KeyValueStorage } from '../../persistence/storeFs';
 import { createAppStore } from '../createAppStore';
 import { MarkupIndexSync } from '../MarkupIndexSync';
 import type { TemplateDeps } from '../../templates/templatesSlice';
+import type { Notifier } from '../types';
 
 export interface Call {
   command: string;
@@ -20,6 +21,7 @@ export interface FakeStoreOptions {
   openAnswer?: string | string[] | null;
   saveAnswer?: string | null;
   templates?: TemplateDeps;
+  notify?: Notifier;
 }
 
 export function fakeStore(options: FakeStoreOptions = {}) {
@@ -45,6 +47,7 @@ export function fakeStore(options: FakeStoreOptions = {}) {
     schemeBase: () => 'korvanel://localhost',
     dialogs: { open: async () => options.openAnswer ?? null, save: async () => options.saveAnswer ?? null },
     templates: options.templates,
+    notify: options.notify,
   });
   return { store, calls, fs, persistence, dirtyTracker };
 }
