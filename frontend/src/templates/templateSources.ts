@@ -1,4 +1,5 @@
 // The three sources of templates and how they merge into one list.
+import { offlineBackend, type BackendClient } from '../identity/identityClient';
 import type { Invoke } from '../store/MarkupIndexSync';
 import { checkTemplate } from './templateChecks';
 import type { RemoteTemplateRow, RemoteTemplateSource, Template } from './types';
@@ -94,23 +95,20 @@ export function userTemplatesJson(templates: readonly Template[]): string {
   return JSON.stringify([...byId.values()]);
 }
 
-/** No address set: no rows, and nothing is asked of any server. */
-export const noRemoteTemplates: RemoteTemplateSource = { activeTemplates: async () => [] };
-
 /**
- * The backend's one-shot query over HTTP at the address the settings hold: POST
- * "<address>/api/query" with {"path": "templates.getActiveTemplates", "args": {}}, answered by
- * {"value": [rows]}.
+ * Shared templates from the hosted backend's one-shot query, through the window's backend client;
+ * without a backend address (the offline client) there are no rows and nothing is asked.
  */
-export function httpRemoteTemplates(address: () => Promise<string | null>, fetchJson: (url: string, body: string) => Promise<Response>): RemoteTemplateSource {
+export function backendTemplateSource(client: () => BackendClient): RemoteTemplateSource {
   return {
     async activeTemplates() {
-      const base = (await address())?.trim();
-      if (!base) return [];
-      const response = await fetchJson(`${base.replace(/\/+$/, '')}/api/query`, JSON.stringify({ path: 'templates.getActiveTemplates', args: {} }));
-      if (!response.ok) throw new Error(`templates.getActiveTemplates answered ${response.status}`);
-      const body = await response.json();
-      return Array.isArray(body?.value) ? body.value : [];
+      const backend = client();
+      if (backend === offlineBackend) return [];
+      const rows = await backend.query<RemoteTemplateRow[] | null>('templates.getActiveTemplates');
+      return Array.isArray(rows) ? rows : [];
     },
   };
 }
+
+/** No shared templates: what a store without the window's sources uses. */
+export const noRemoteTemplates: RemoteTemplateSource = { activeTemplates: async () => [] };

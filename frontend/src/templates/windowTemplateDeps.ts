@@ -1,15 +1,24 @@
-// The window's template sources: the library from the front end's own origin, the backend at the
-// address the settings hold (none by default), files written through the shell.
-import { BACKEND_URL_SETTING } from '../identity/identityClient';
-import { fs, http, invoke } from '../shell';
-import { httpRemoteTemplates, LIBRARY_URL } from './templateSources';
+// The window's template sources: the library from the front end's own origin, shared templates
+// through the window's backend client (none without a backend address), files written through
+// the shell.
+import { offlineBackend, type BackendClient } from '../identity/identityClient';
+import { useBackend } from '../identity/IdentityProvider';
+import { fs } from '../shell';
+import { backendTemplateSource, LIBRARY_URL } from './templateSources';
 import type { TemplateDeps } from './templatesSlice';
+
+let backend: BackendClient = offlineBackend;
+
+/**
+ * Hands the window's backend client to the template sources; used inside the backend provider.
+ * Set while rendering, so that views below that load templates in their first effects see it.
+ */
+export function useTemplateBackend(): void {
+  backend = useBackend();
+}
 
 export const windowTemplateDeps: TemplateDeps = {
   fetchLibrary: () => fetch(LIBRARY_URL),
-  remote: httpRemoteTemplates(
-    () => invoke<string | null>('get_setting', { key: BACKEND_URL_SETTING }),
-    (url, body) => http.fetch(url, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body }),
-  ),
+  remote: backendTemplateSource(() => backend),
   writeTextFile: (path, text) => fs.writeTextFile(path, text),
 };

@@ -4,7 +4,8 @@ import type { MarkupData } from '../../markups/types';
 import { fakeStore } from '../../store/__tests__/fakeStore';
 import { exportFileName, appliedToastText } from '../templateApply';
 import { checkTemplate } from '../templateChecks';
-import { httpRemoteTemplates, mergeTemplates } from '../templateSources';
+import { offlineBackend, type BackendClient } from '../../identity/identityClient';
+import { backendTemplateSource, mergeTemplates } from '../templateSources';
 import { templateFromProperties, USER_TEMPLATES_UNREADABLE, type TemplateDeps } from '../templatesSlice';
 import type { RemoteTemplateRow, Template } from '../types';
 
@@ -23,11 +24,11 @@ const userTemplate = (id: string, extra: Partial<Template> = {}): Template => ({
   ...extra,
 });
 
-function setup(options: { userFile?: string | (() => never); libraryStatus?: number; remoteRows?: RemoteTemplateRow[] } = {}) {
+function setup(options: { userFile?: string | (() => never); libraryStatus?: number; remoteRows?: RemoteTemplateRow[]; remoteFails?: boolean } = {}) {
   let userFile = typeof options.userFile === 'function' ? null : (options.userFile ?? '[]');
   const deps: TemplateDeps = {
     fetchLibrary: vi.fn(async () => (options.libraryStatus ? response('nope', options.libraryStatus) : response(libraryText))),
-    remote: { activeTemplates: vi.fn(async () => options.remoteRows ?? []) },
+    remote: { activeTemplates: vi.fn(async () => (options.remoteFails ? Promise.reject('Backend query templates.getActiveTemplates refused: not signed in') : (options.remoteRows ?? []))) },
     writeTextFile: vi.fn(async () => {}),
   };
   const t = fakeStore({
@@ -119,17 +120,22 @@ describe('loading and merging', () => {
     await t.state().loadTemplates();
     expect(t.state().templates.map((x) => x.id)).toEqual(['r1', 'u1']);
     warn.mockRestore();
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const offline = setup({ remoteFails: true, userFile: JSON.stringify([userTemplate('u1')]) });
+    await offline.state().loadTemplates();
+    expect(offline.state().templates).toHaveLength(7);
+    expect(error).toHaveBeenCalledWith('Failed to load cloud templates', expect.anything());
+    error.mockRestore();
   });
 
-  it('asks no server for backend templates while no address is set', async () => {
-    const fetchJson = vi.fn(async () => response({ value: [] }));
-    expect(await httpRemoteTemplates(async () => '  ', fetchJson).activeTemplates()).toEqual([]);
-    expect(await httpRemoteTemplates(async () => null, fetchJson).activeTemplates()).toEqual([]);
-    expect(fetchJson).not.toHaveBeenCalled();
-    const rows = [{ name: 'S', template_data: { id: 'r1', toolType: 'area', properties: {} } }];
-    const answering = vi.fn(async () => response({ value: rows }));
-    expect(await httpRemoteTemplates(async () => 'http://127.0.0.1:9/', answering).activeTemplates()).toEqual(rows);
-    expect(answering).toHaveBeenCalledWith('http://127.0.0.1:9/api/query', JSON.stringify({ path: 'templates.getActiveTemplates', args: {} }));
+  it('asks the backend for shared templates only when it has an address', async () => {
+    const query = vi.fn(async () => [{ name: 'S', template_data: { id: 'r1', toolType: 'area', properties: {} } }]);
+    const hosted = { query, mutation: vi.fn() } as unknown as BackendClient;
+    expect(await backendTemplateSource(() => offlineBackend).activeTemplates()).toEqual([]);
+    expect(await backendTemplateSource(() => hosted).activeTemplates()).toHaveLength(1);
+    expect(query).toHaveBeenCalledWith('templates.getActiveTemplates');
+    const empty = { query: vi.fn(async () => null), mutation: vi.fn() } as unknown as BackendClient;
+    expect(await backendTemplateSource(() => empty).activeTemplates()).toEqual([]);
   });
 });
 
