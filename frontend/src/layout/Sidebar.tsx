@@ -1,7 +1,10 @@
 import { useAppStore } from '../store/appStore';
 import { EmptyPanel } from '../ui/EmptyPanel';
 import { viewLabel } from './sidebarViews';
-import { PagesView } from '../project-ui/PagesView';
+import { PagesView } from '../sidebar/PagesView';
+import { SidebarPanel } from '../sidebar/SidebarPanel';
+import { useRefreshProjectsOnFirstShow, useSidebarAutoSwitch } from '../sidebar/useSidebarAutoSwitch';
+import { ProjectList } from '../welcome/ProjectList';
 import { ToolsView } from './ToolsView';
 import { TemplatePicker } from '../templates/TemplatePicker';
 import { PropertiesPanel } from '../properties/PropertiesPanel';
@@ -10,12 +13,16 @@ import { PropertiesPanel } from '../properties/PropertiesPanel';
 export function Sidebar() {
   const view = useAppStore((s) => s.sidebarView);
   const collapsed = useAppStore((s) => s.sidebarCollapsed);
+  useSidebarAutoSwitch();
+  useRefreshProjectsOnFirstShow(view !== null && !collapsed);
   if (view === null || collapsed) return null;
   const content =
     view === 'tools' ? (
       <ToolsView />
     ) : view === 'pages' ? (
       <PagesView />
+    ) : view === 'projects' ? (
+      <ProjectList />
     ) : view === 'templates' ? (
       <TemplatePicker />
     ) : view === 'properties' ? (
@@ -23,5 +30,5 @@ export function Sidebar() {
     ) : (
       <EmptyPanel title={viewLabel(view)} />
     );
-  return <aside className="kv-sidebar" data-testid="sidebar">{content}</aside>;
+  return <SidebarPanel view={view}>{content}</SidebarPanel>;
 }
