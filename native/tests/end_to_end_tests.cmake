@@ -9,6 +9,12 @@ add_test(NAME frontend.vitest
 add_test(NAME e2e.devhost
   COMMAND ${NODE} e2e/devhost.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+# The dev host under hostile load (no browser): descriptors limited by prlimit (util-linux).
+find_program(PRLIMIT prlimit REQUIRED)
+add_test(NAME e2e.devhost_hostile
+  COMMAND ${NODE} e2e/devhost_hostile.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR}
+  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+set_tests_properties(e2e.devhost_hostile PROPERTIES TIMEOUT 120)
 add_test(NAME e2e.canvas
   COMMAND ${NODE} e2e/canvas.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
           ${CMAKE_BINARY_DIR}/e2e-output
