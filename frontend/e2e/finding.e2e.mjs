@@ -196,6 +196,16 @@ await runChecked(checks, async () => {
   await waitFor(page, () => !globalThis.__KORVANEL_STORE__.getState().isAutoCountActive, null, "the panel to close");
   const counted = await store(page, (id) => (globalThis.__KORVANEL_STORE__.getState().currentProject.markups[`${id}:0`] ?? []).filter((m) => m.type === "count"), symbols);
   check("auto-count: Apply gives one count of 12 points", counted.length === 1 && counted[0].paths.length === 1 && counted[0].paths[0].length === 12 && counted[0].properties.count === 12, JSON.stringify(counted).slice(0, 300));
+  // The new count is selected: the properties panel's "Auto" starts auto-count to extend it.
+  // Selecting the count may have brought up the properties view already.
+  if ((await page.getAttribute('.kv-rail button[aria-label="Properties"]', "aria-pressed")) !== "true") await page.click('.kv-rail button[aria-label="Properties"]');
+  await page.waitForSelector('[data-testid="properties-panel"]');
+  await page.click('[data-testid="properties-panel"] button:has-text("Auto")');
+  await page.waitForSelector('[data-testid="auto-count-prompt"]');
+  const started = await store(page, () => ({ active: globalThis.__KORVANEL_STORE__.getState().isAutoCountActive, target: globalThis.__KORVANEL_STORE__.getState().autoCountTargetMarkupId }));
+  check("auto-count: \"Auto\" in the properties of the count starts it for that count", started.active && started.target === counted[0].id, JSON.stringify(started));
+  await page.click('[data-testid="auto-count-prompt"] button:has-text("Cancel")');
+  await waitFor(page, () => !globalThis.__KORVANEL_STORE__.getState().isAutoCountActive, null, "Cancel to end auto-count");
 
   // ---- batch rename: the title block of every sheet
   // Started from the page list's menu while a page of the other PDF is on screen.
