@@ -11,7 +11,10 @@ import { pageFilterMatrix } from "./pageFilter";
 import type { ImageFetcher } from "./pageImageFetch";
 import { loadPageImage, type CanvasLog, type PageLoadTarget } from "./pageLoader";
 import { neighbourPages } from "./prefetch";
+import { pageBoxSize } from "./pageBox";
+import { firstImageZoom } from "./firstImage";
 import { pageImageRoute } from "./routes";
+import { ViewTiles } from "./viewTiles";
 import { PixiScene, destroyTexture, makeRgbaTexture, type SceneLayers } from "./scene/pixiScene";
 import { attachViewInput } from "./scene/viewInput";
 import { fitView, sameView, visibleWorldRect, type Size, type ViewTransform } from "./viewTransform";
@@ -36,6 +39,8 @@ export class CanvasHost {
   private readonly culler = new FrameScheduler(() => this.cullVisibleMarkups());
   private readonly highRes: HighResTileController<Texture>;
   private readonly tileSprites = new Map<Texture, Sprite>();
+  private readonly viewTiles: ViewTiles<Texture>;
+  private readonly viewTileSprites = new Map<Texture, Sprite>();
   private readonly detachInput: () => void;
   private stopWatching: (() => void) | null = null;
   private lastCull: { page: string | null; scale: number } = { page: null, scale: NaN };
@@ -67,6 +72,25 @@ export class CanvasHost {
       },
       log,
       toast: (m) => this.props.onError?.(m),
+    });
+    this.viewTiles = new ViewTiles<Texture>({
+      fetcher: (url, init) => this.fetcher(url, init),
+      url: (route) => this.url(route),
+      makeTexture: (image) => makeRgbaTexture(image, false),
+      showTile: (texture, at) => {
+        const sprite = this.scene?.addTile(texture, at);
+        if (sprite) this.viewTileSprites.set(texture, sprite);
+        this.requestRender();
+      },
+      destroyTile: (texture) => {
+        const sprite = this.viewTileSprites.get(texture);
+        this.viewTileSprites.delete(texture);
+        if (sprite && !sprite.destroyed) sprite.destroy({ texture: true, textureSource: true });
+        else if (!sprite) destroyTexture(texture);
+        this.requestRender();
+      },
+      log,
+      onError: (m) => this.props.onError?.(m),
     });
     if (props.view) this.view = { ...props.view };
     this.detachInput = attachViewInput(container, { getView: () => this.view, setView: (v) => this.setView(v) });
@@ -214,6 +238,8 @@ export class CanvasHost {
     this.stopWatching = null;
     this.highRes.dispose();
     this.tileSprites.clear();
+    this.viewTiles.clear();
+    this.viewTileSprites.clear();
     this.currentUrl = null;
     this.scene?.destroy();
     this.scene = null;
@@ -245,6 +271,7 @@ export class CanvasHost {
   private clearPage(): void {
     this.currentUrl = null;
     this.highRes.setPage(null, 0);
+    this.viewTiles.setPage(null);
     this.scene?.clearPage();
     this.setLoading(false);
     this.requestRender();
@@ -274,26 +301,29 @@ export class CanvasHost {
     box.catch(() => {}); // reported where it is used
     this.highRes.setPage(documentId, pageIndex, box);
     const isCurrent = () => this.currentUrl === url && this.scene === scene;
+    let worldSize: Size = { width: 0, height: 0 };
     const target: PageLoadTarget<Texture> = {
       isCurrent,
       isMounted: () => !this.disposed,
-      makeTexture: makeRgbaTexture,
+      // The first image is drawn at about its own size; the zoom-3 image also smaller.
+      makeTexture: (image, zoom) => makeRgbaTexture(image, zoom >= PAGE_ZOOM),
       showPage: (t) => {
-        scene.showPage(t);
-        this.requestRender();
-      },
-      beginTiles: (size) => scene.beginTiles(size),
-      addTile: (t, at) => {
-        scene.addTile(t, at);
+        // Its pixels are whole, the page's points need not be: stretched to the page exactly.
+        scene.showPage(t, worldSize);
         this.requestRender();
       },
     };
+    const req = { fetcher: this.fetcher, url: (r: string) => this.url(r), documentId, pageIndex, log };
     try {
-      const outcome = await loadPageImage(
-        { fetcher: this.fetcher, url: (r) => this.url(r), documentId, pageIndex, pageBox: () => box, log },
-        target,
-      );
+      const pageBox = await box;
+      if (!isCurrent()) return;
+      const size = pageBoxSize(pageBox);
+      worldSize = { width: size.width * PAGE_ZOOM, height: size.height * PAGE_ZOOM };
+      const first = firstImageZoom(pageBox, scene.screen, window.devicePixelRatio || 1);
+      let outcome = await loadPageImage(req, target, first);
       if (outcome === "stale" || !isCurrent()) return;
+      const underTiles = outcome === "page" ? first : 0;
+      if (outcome === "too-large") scene.showBacking(worldSize);
       this.setLoading(false);
       this.shownPending = { documentId, pageIndex };
       this.fitToScreen();
@@ -302,7 +332,13 @@ export class CanvasHost {
       this.renderer.runNow();
       this.lastCull.page = null;
       this.culler.schedule();
-      this.prefetch(documentId, pageIndex, pageCount);
+      this.prefetch(documentId, pageIndex, pageCount, first);
+      // Asked for only now: asked together, the small image queues behind the large one.
+      if (outcome === "page" && first < PAGE_ZOOM) outcome = await loadPageImage(req, target, PAGE_ZOOM);
+      if (outcome !== "too-large" || !isCurrent()) return;
+      log.warn("[usePdfRenderer] Full page render too large, falling back to tiled renderer");
+      this.viewTiles.setPage({ documentId, pageIndex, box: pageBox, floorZoom: underTiles });
+      this.requestRender();
     } catch (e) {
       if (!isCurrent()) return;
       log.error("[usePdfRenderer] Failed to load PDF page texture", e);
@@ -311,10 +347,15 @@ export class CanvasHost {
     }
   }
 
-  private prefetch(documentId: string, pageIndex: number, pageCount: number): void {
+  private prefetch(documentId: string, pageIndex: number, pageCount: number, firstZoom: number): void {
     const pages = neighbourPages(pageIndex, pageCount, this.props.isPageDeleted);
     if (!pages.length) return;
-    this.props.invoke("prefetch_pages", { id: documentId, pages, zoom: PAGE_ZOOM }).then(
+    // The neighbours' first images first, so the next page shows as quickly as this one did.
+    const zooms = firstZoom < PAGE_ZOOM ? [firstZoom, PAGE_ZOOM] : [PAGE_ZOOM];
+    const warm = async () => {
+      for (const zoom of zooms) await this.props.invoke("prefetch_pages", { id: documentId, pages, zoom });
+    };
+    warm().then(
       () => this.props.onPrefetched?.(documentId, pages),
       (e) => log.warn("[usePdfRenderer] Prefetch failed (non-critical):", e),
     );
@@ -337,7 +378,9 @@ export class CanvasHost {
     const shown = this.shownPending;
     this.shownPending = null;
     if (shown) this.props.onPageShown?.(shown.documentId, shown.pageIndex);
-    this.highRes.onFrame({ view: this.view, screen: scene.screen, dpr: window.devicePixelRatio || 1 });
+    const frame = { view: this.view, screen: scene.screen, dpr: window.devicePixelRatio || 1 };
+    this.viewTiles.onFrame(frame);
+    this.highRes.onFrame(frame);
   }
 
   private cullVisibleMarkups(): void {
