@@ -192,13 +192,18 @@ try {
     },
     `${fixtureDir}/dense_sheet.pdf`,
   );
-  const denseLog = log.text.slice(denseMark);
   const tileLines = (text) => text.split("\n").filter((l) => l.startsWith("Protocol: RGBA Tile rendered"));
-  check("the dense sheet's whole page is refused as too large", denseLog.includes("Protocol: RGBA render error: PDF operation failed: tile too large"), denseLog.slice(0, 2000));
   // The zoom-3 image is asked for once the first one is on screen.
   const fellBack = await waitFor(async () => consoleLines.some((l) => l.includes("Full page render too large, falling back to tiled renderer")), 5000);
   check("the canvas falls back to tiles", fellBack, "");
-  check("fitted, the sheet is drawn from its first image alone", tileLines(denseLog).length === 0, tileLines(denseLog).join(" | "));
+  check(
+    "the dense sheet's whole page is refused as too large",
+    log.text.slice(denseMark).includes("Protocol: RGBA render error: PDF operation failed: tile too large"),
+    log.text.slice(denseMark, denseMark + 2000),
+  );
+  await page.waitForTimeout(300);
+  const fittedTiles = tileLines(log.text.slice(denseMark));
+  check("fitted, the sheet is drawn from its first image alone", fittedTiles.length === 0, fittedTiles.join(" | "));
   check("no load failure was reported", dense.errors.length === 0, JSON.stringify(dense.errors));
   const w = 2592, h = 1728;
   const quads = [

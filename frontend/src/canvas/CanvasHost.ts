@@ -15,6 +15,7 @@ import { pageBoxSize } from "./pageBox";
 import { firstImageZoom } from "./firstImage";
 import { pageImageRoute } from "./routes";
 import { ViewTiles } from "./viewTiles";
+import { PanCache } from "./scene/panCache";
 import { PixiScene, destroyTexture, makeRgbaTexture, type SceneLayers } from "./scene/pixiScene";
 import { attachViewInput } from "./scene/viewInput";
 import { fitView, sameView, visibleWorldRect, type Size, type ViewTransform } from "./viewTransform";
@@ -43,6 +44,7 @@ export class CanvasHost {
   private readonly viewTileSprites = new Map<Texture, Sprite>();
   private readonly detachInput: () => void;
   private stopWatching: (() => void) | null = null;
+  private panCache: PanCache | null = null;
   private lastCull: { page: string | null; scale: number } = { page: null, scale: NaN };
   private readonly askVisible = latestOnly(
     (args: Record<string, unknown>) => this.props.invoke("get_visible_markups", args),
@@ -61,14 +63,14 @@ export class CanvasHost {
       makeTexture: (image) => makeRgbaTexture(image, false),
       showTile: (texture, at) => {
         this.tileSprites.set(texture, this.scene!.showViewportTile(texture, at));
-        this.requestRender();
+        this.frame();
       },
       destroyTile: (texture) => {
         const sprite = this.tileSprites.get(texture);
         this.tileSprites.delete(texture);
         if (sprite && !sprite.destroyed) this.scene?.destroyViewportTile(sprite);
         else if (!sprite) destroyTexture(texture);
-        this.requestRender();
+        this.frame();
       },
       log,
       toast: (m) => this.props.onError?.(m),
@@ -80,14 +82,14 @@ export class CanvasHost {
       showTile: (texture, at) => {
         const sprite = this.scene?.addTile(texture, at);
         if (sprite) this.viewTileSprites.set(texture, sprite);
-        this.requestRender();
+        this.frame();
       },
       destroyTile: (texture) => {
         const sprite = this.viewTileSprites.get(texture);
         this.viewTileSprites.delete(texture);
         if (sprite && !sprite.destroyed) sprite.destroy({ texture: true, textureSource: true });
         else if (!sprite) destroyTexture(texture);
-        this.requestRender();
+        this.frame();
       },
       log,
       onError: (m) => this.props.onError?.(m),
@@ -103,6 +105,7 @@ export class CanvasHost {
     this.props = next;
     if (next.view && !(prev.view && sameView(prev.view, next.view))) this.setView(next.view);
     if (prev.theme !== next.theme || prev.monochrome !== next.monochrome) {
+      this.panCache?.invalidate();
       this.applyFilter();
       this.lastCull.page = null;
       this.culler.schedule();
@@ -126,7 +129,7 @@ export class CanvasHost {
     if (sameView(view, this.view)) return;
     this.view = { ...view };
     this.props.onViewChange?.(this.getView());
-    this.requestRender();
+    this.frame();
     this.culler.schedule();
   }
 
@@ -140,12 +143,20 @@ export class CanvasHost {
     }
   }
 
-  /** One redraw pass on the next animation frame, however often it is asked. */
+  /** One redraw pass on the next animation frame, however often it is asked. Whatever changes
+   * the markups or labels layers asks for one (or for a frame): the layers are then drawn
+   * directly, not from the texture they are panned with. */
   scheduleCullVisibleMarkups(): void {
+    this.panCache?.invalidate();
     this.culler.schedule();
   }
 
   requestRender(): void {
+    this.panCache?.invalidate();
+    this.frame();
+  }
+
+  private frame(): void {
     this.renderer.schedule();
   }
 
@@ -182,6 +193,7 @@ export class CanvasHost {
       return scene.destroy();
     }
     this.scene = scene;
+    this.panCache = new PanCache([scene.layers.markups, scene.layers.labels], () => this.frame(), scene.markupCulling);
     scene.canvas.style.display = "block";
     this.container.prepend(scene.canvas);
     this.applyFilter();
@@ -198,7 +210,7 @@ export class CanvasHost {
       if (!size.width || !size.height || this.scene !== scene) return;
       scene.resize(size);
       this.culler.schedule();
-      this.requestRender();
+      this.frame();
     });
     const observer = new ResizeObserver(() => resize.schedule());
     observer.observe(this.container);
@@ -240,6 +252,8 @@ export class CanvasHost {
     this.tileSprites.clear();
     this.viewTiles.clear();
     this.viewTileSprites.clear();
+    this.panCache?.dispose();
+    this.panCache = null;
     this.currentUrl = null;
     this.scene?.destroy();
     this.scene = null;
@@ -270,11 +284,12 @@ export class CanvasHost {
 
   private clearPage(): void {
     this.currentUrl = null;
+    this.panCache?.invalidate();
     this.highRes.setPage(null, 0);
     this.viewTiles.setPage(null);
     this.scene?.clearPage();
     this.setLoading(false);
-    this.requestRender();
+    this.frame();
   }
 
   private async loadPage(): Promise<void> {
@@ -310,7 +325,7 @@ export class CanvasHost {
       showPage: (t) => {
         // Its pixels are whole, the page's points need not be: stretched to the page exactly.
         scene.showPage(t, worldSize);
-        this.requestRender();
+        this.frame();
       },
     };
     const req = { fetcher: this.fetcher, url: (r: string) => this.url(r), documentId, pageIndex, log };
@@ -338,7 +353,7 @@ export class CanvasHost {
       if (outcome !== "too-large" || !isCurrent()) return;
       log.warn("[usePdfRenderer] Full page render too large, falling back to tiled renderer");
       this.viewTiles.setPage({ documentId, pageIndex, box: pageBox, floorZoom: underTiles });
-      this.requestRender();
+      this.frame();
     } catch (e) {
       if (!isCurrent()) return;
       log.error("[usePdfRenderer] Failed to load PDF page texture", e);
@@ -365,7 +380,7 @@ export class CanvasHost {
 
   private applyFilter(): void {
     this.scene?.setFilterMatrix(pageFilterMatrix(this.props.theme ?? "light", this.props.monochrome ?? false));
-    this.requestRender();
+    this.frame();
   }
 
   private renderFrame(): void {
@@ -374,11 +389,13 @@ export class CanvasHost {
     const { main } = scene.layers;
     main.scale.set(this.view.scale);
     main.position.set(this.view.x, this.view.y);
+    const dpr = window.devicePixelRatio || 1;
+    this.panCache?.beforeFrame(this.view, scene.screen, dpr);
     scene.render();
     const shown = this.shownPending;
     this.shownPending = null;
     if (shown) this.props.onPageShown?.(shown.documentId, shown.pageIndex);
-    const frame = { view: this.view, screen: scene.screen, dpr: window.devicePixelRatio || 1 };
+    const frame = { view: this.view, screen: scene.screen, dpr };
     this.viewTiles.onFrame(frame);
     this.highRes.onFrame(frame);
   }
@@ -399,6 +416,6 @@ export class CanvasHost {
     this.props.onRedraw?.(pass);
     if (this.props.markupPageId && this.props.onVisibleMarkups)
       this.askVisible({ pageId: this.props.markupPageId, ...visibleWorld });
-    this.requestRender();
+    this.frame();
   }
 }

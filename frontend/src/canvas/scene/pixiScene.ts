@@ -1,7 +1,8 @@
 // The WebGL scene of the page canvas: the application, its layers in their z order, and the
 // page layer's content. Nothing here decides what to show; the canvas host does.
 import "pixi.js/unsafe-eval";
-import { Application, BufferImageSource, ColorMatrixFilter, Container, Graphics, Rectangle, Sprite, Texture } from "pixi.js";
+import { Application, BufferImageSource, ColorMatrixFilter, Container, Culler, Graphics, Rectangle, Sprite, Texture } from "pixi.js";
+import type { LayerCulling } from "./panCache";
 import type { RgbaPixels } from "../rgbaBody";
 import type { TilePlacement } from "../highResTile";
 import type { Size } from "../viewTransform";
@@ -198,6 +199,27 @@ export class PixiScene {
 
   private applyFilter(): void {
     this.layers.page.filters = this.filter ? [this.filter] : [];
+  }
+
+  /** Culling of the markups and labels layers' children against the screen. */
+  get markupCulling(): LayerCulling {
+    const layers = [this.layers.markups, this.layers.labels];
+    return {
+      cull: (screen) => {
+        const view = new Rectangle(0, 0, screen.width, screen.height);
+        let any = false;
+        for (const l of layers)
+          for (const child of l.children) {
+            child.cullable = true;
+            Culler.shared.cull(child, view, false);
+            any ||= child.culled;
+          }
+        return any;
+      },
+      uncull: () => {
+        for (const l of layers) for (const child of l.children) child.culled = false;
+      },
+    };
   }
 
   destroy(): void {
