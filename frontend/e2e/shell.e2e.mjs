@@ -2,12 +2,11 @@
 // xvfb-run). The page loads from the embedded assets, an invoke round-trips through the real
 // channel, the korvanel scheme answers RGBA bodies, scopes hold, and the window is not blank.
 //   node e2e/shell.e2e.mjs <korvanel> <fixture folder>
-import { spawn } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
+import { startDriver, wd } from "./webdriver.mjs";
 
 const [binary, fixtureDir] = process.argv.slice(2);
 if (!binary || !fixtureDir) {
@@ -19,39 +18,6 @@ const checks = [];
 function check(name, ok, detail = "") {
   checks.push({ name, ok });
   console.log(`${ok ? "ok  " : "FAIL"} ${name}${ok ? "" : " " + detail}`);
-}
-
-function freePort() {
-  return new Promise((resolve) => {
-    const s = net.createServer().listen(0, "127.0.0.1", () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-  });
-}
-
-async function waitForDriver(base) {
-  for (let i = 0; i < 100; i++) {
-    try {
-      const r = await fetch(`${base}/status`);
-      if (r.ok) return;
-    } catch {
-      // not listening yet
-    }
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error("WebKitWebDriver did not start");
-}
-
-async function wd(base, method, route, body) {
-  const r = await fetch(base + route, {
-    method,
-    headers: { "Content-Type": "application/json" },
-    body: body ? JSON.stringify(body) : undefined,
-  });
-  const json = await r.json();
-  if (!r.ok) throw new Error(`${method} ${route}: ${JSON.stringify(json.value)}`);
-  return json.value;
 }
 
 // Distinct pixel values in a PNG screenshot (a blank window has one).
@@ -100,13 +66,7 @@ let driver;
 let base;
 let session;
 try {
-  const port = await freePort();
-  driver = spawn("WebKitWebDriver", [`--port=${port}`], {
-    stdio: ["ignore", "ignore", "inherit"],
-    env: { ...process.env, XDG_DATA_HOME: dataHome },
-  });
-  base = `http://127.0.0.1:${port}`;
-  await waitForDriver(base);
+  ({ driver, base } = await startDriver({ ...process.env, XDG_DATA_HOME: dataHome }));
   const started = Date.now();
   const created = await wd(base, "POST", "/session", {
     capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args: ["--automation"] } } },

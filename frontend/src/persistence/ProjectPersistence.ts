@@ -110,6 +110,15 @@ export class ProjectPersistence {
     });
   }
 
+  /** Writes what is queued now instead of after the debounce (before the process goes away). */
+  flush(): Promise<void> {
+    if (this.timer !== null) {
+      this.timers.clearTimeout(this.timer);
+      this.timer = null;
+    }
+    return this.enqueue(() => this.pass());
+  }
+
   /** Resolves when every pass and deletion started so far has ended (not the pending timer). */
   whenIdle(): Promise<void> {
     return this.work;

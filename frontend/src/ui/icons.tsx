@@ -25,6 +25,7 @@ const shapes = {
   note: 'M4 4h16v12H8l-4 4z',
   draw: 'M3 21c3 0 4-2 6-5s4-9 8-11 4 3 1 6-8 4-9 8',
   highlight: 'M9 11l-6 6v4h4l6-6M13 7l4 4M14 4l6 6-7 7-6-6z',
+  info: 'M12 3a9 9 0 1 0 0 18 9 9 0 0 0 0-18zM12 11v6M12 7.5v.5',
 } as const;
 
 export type IconName = keyof typeof shapes;

@@ -12,7 +12,7 @@ Answer from_result(const CommandResult& r) { return r ? ok_answer(*r) : error_an
 }  // namespace
 
 Bridge::Bridge(Dispatcher& dispatcher, ShellHost& host, Runtime& runtime, BridgeConfig config)
-    : dispatcher_(dispatcher), host_(host), runtime_(runtime), config_(std::move(config)) {}
+    : dispatcher_(dispatcher), host_(host), runtime_(runtime), config_(std::move(config)), updater_(config_.updater) {}
 
 void Bridge::invoke(const CallSource& source, std::string_view command, const std::string& args_json,
                     Responder respond) {
@@ -84,6 +84,15 @@ void Bridge::run_plugin(const CallSource& source, const std::string& area, const
     runtime_.spawn_blocking([this, op, args = std::move(args), respond = std::move(respond)] {
       if (auto handled = fs_handles_.run(config_.fs_scope, op, args)) return respond(from_result(*handled));
       respond(from_result(run_fs_operation(config_.fs_scope, op, args)));
+    });
+    return;
+  } else if (area == "updater") {
+    // Installing replaces the whole application: only the main window may start it.
+    if (source.label != "main") return respond(error_answer("updater: only the main window updates the application"));
+    runtime_.spawn_blocking([this, label = source.label, op, args = std::move(args), respond = std::move(respond)] {
+      respond(from_result(updater_.run(op, args, [this, &label](const Json& payload) {
+        host_.emit_to(label, "updater-progress", payload);
+      })));
     });
     return;
   } else if (area == "http") {
