@@ -50,7 +50,7 @@ try {
         (async () => {
           const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
           const st = () => globalThis.__KORVANEL_STORE__.getState();
-          if (!st().currentProject) st().createProject("Window Bench");
+          st().createProject("Window Bench " + arguments[1]);
           const started = performance.now();
           const added = await st().uploadPdfs([{ path: arguments[0], name: arguments[1] }]);
           const shown = () => {
