@@ -43,3 +43,26 @@ export async function startDriver(env) {
   await waitForDriver(base);
   return { driver, base };
 }
+
+/**
+ * A session on `korvanel --automation`, ready once the main layout is up. `run` executes an
+ * async script (its last argument is the callback) and answers what it passed back.
+ */
+export async function openAppSession(base, binary) {
+  const created = await wd(base, "POST", "/session", {
+    capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args: ["--automation"] } } },
+  });
+  const s = `/session/${created.sessionId}`;
+  let ready = false;
+  for (let i = 0; i < 100 && !ready; i++) {
+    ready = await wd(base, "POST", `${s}/execute/sync`, { script: "return !!document.querySelector('[data-testid=app-layout]');", args: [] });
+    if (!ready) await new Promise((r) => setTimeout(r, 100));
+  }
+  return {
+    ready,
+    route: s,
+    run: (script, args = []) => wd(base, "POST", `${s}/execute/async`, { script, args }),
+    sync: (script, args = []) => wd(base, "POST", `${s}/execute/sync`, { script, args }),
+    end: () => wd(base, "DELETE", s).catch(() => {}),
+  };
+}

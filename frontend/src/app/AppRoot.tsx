@@ -1,5 +1,6 @@
 import { Toaster } from 'sonner';
 import { AppLayout } from '../layout/AppLayout';
+import { UsageTelemetry } from '../telemetry/UsageTelemetry';
 import { useTheme } from '../theme/ThemeProvider';
 import { EmptyPanel } from '../ui/EmptyPanel';
 import { UpdateDialog } from '../update/UpdateDialog';
@@ -19,6 +20,7 @@ export function AppRoot() {
   const updateFlow = useUpdateFlow();
   return (
     <>
+      <UsageTelemetry />
       {isViewerMode(window.location.search) ? <EmptyPanel title="Page Viewer" className="kv-viewer" /> : <AppLayout />}
       <Toaster theme={resolvedTheme} position="bottom-right" />
       {updateFlow && <UpdateDialog flow={updateFlow} />}

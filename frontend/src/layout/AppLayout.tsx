@@ -1,3 +1,4 @@
+import { OrganizationDialog } from '../identity/OrganizationDialog';
 import { PendingDeleteDialog } from '../markups/PendingDeleteDialog';
 import { NoteDialog } from '../pageview/NoteDialog';
 import { NewProjectDialog } from '../project-ui/NewProjectDialog';
@@ -26,6 +27,7 @@ export function AppLayout() {
       <NewProjectDialog />
       <NoteDialog />
       <PendingDeleteDialog />
+      <OrganizationDialog />
       <BusyOverlays />
     </div>
   );

@@ -12,6 +12,7 @@ import { createStoreToolHost } from '../store/toolHost';
 import { useTheme } from '../theme/ThemeProvider';
 import { PointerRouter, ToolController, toolForHotkey, type PointerInput } from '../tools';
 import { MarkupPainter, type PainterView } from './MarkupPainter';
+import { needsRedrawPass } from './redrawScope';
 
 function typingInField(): boolean {
   const el = document.activeElement;
@@ -26,7 +27,9 @@ export function PageView() {
   const pageId = useAppStore((s) => s.currentPageId);
   const page = pageId === null ? null : parsePageId(pageId);
   const pdf = useAppStore((s) => (page ? (s.currentProject?.pdfs.find((p) => p.id === page.documentId) ?? null) : null));
-  const ready = useAppStore((s) => (page ? s.pdfOpenStates[page.documentId] === 'open' : false));
+  // A PDF that failed to open is asked for all the same: its failed load says so, where waiting
+  // for it would leave the canvas loading for ever.
+  const ready = useAppStore((s) => (page ? ['open', 'failed'].includes(s.pdfOpenStates[page.documentId]) : false));
   const monochrome = useAppStore((s) => s.preferences.pdfMonochrome);
   const shownPage = useRef<string | null>(null);
   const darkRef = useRef(dark);
@@ -72,8 +75,7 @@ export function PageView() {
     const unsubscribe = appStore.subscribe((s, prev) => {
       if (s.activeTool !== prev.activeTool || s.currentPageId !== prev.currentPageId || s.isCuttingOut !== prev.isCuttingOut || s.isCalibrating !== prev.isCalibrating)
         wiring.tools.toolChanged();
-      if (s.currentProject !== prev.currentProject || s.selectionRev !== prev.selectionRev || s.currentPageId !== prev.currentPageId)
-        canvas.current?.scheduleCullVisibleMarkups();
+      if (needsRedrawPass(s, prev)) canvas.current?.scheduleCullVisibleMarkups();
     });
     return () => {
       unsubscribe();

@@ -92,6 +92,14 @@ export class ProjectPersistence {
     }
   }
 
+  /** The newest state of a project this store knows, queued or written; null for one it has never held. */
+  async latestCopy(id: string): Promise<Project | null> {
+    const queued = this.queue.get(id);
+    if (queued) return queued;
+    await this.init();
+    return this.indexCache.some((e) => e.id === id) ? this.loadProject(id) : null;
+  }
+
   deleteProject(id: string): Promise<void> {
     this.queue.delete(id);
     return this.enqueue(async () => {

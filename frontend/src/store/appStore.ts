@@ -1,4 +1,5 @@
 // The window's one AppStore and in-app project store, working through the shell.
+import { toast } from 'sonner';
 import { useStore } from 'zustand';
 import { MarkupDirtyTracker } from '../markups/MarkupDirtyTracker';
 import { ProjectPersistence } from '../persistence/ProjectPersistence';
@@ -6,6 +7,7 @@ import { memoryStorage, shellStoreFs, type KeyValueStorage } from '../persistenc
 import { newUuid } from '../project/ids';
 import { dialog, invoke, platformSchemeBase } from '../shell';
 import { createAppStore, type AppStore } from './createAppStore';
+import { forwardClock } from './forwardClock';
 import { MarkupIndexSync } from './MarkupIndexSync';
 import type { AppState } from './types';
 
@@ -28,10 +30,14 @@ export const appStore: AppStore = createAppStore({
   markupSync: markupIndexSync,
   dirtyTracker: markupDirtyTracker,
   storage,
-  now: () => new Date().toISOString(),
+  now: forwardClock(),
   newId: newUuid,
   schemeBase: platformSchemeBase,
   dialogs: { open: dialog.open, save: dialog.save },
+  notify: {
+    error: (title, description) => toast.error(title, { description }),
+    warning: (title, description) => toast.warning(title, { description }),
+  },
 });
 
 export function useAppStore<T>(selector: (state: AppState) => T): T {

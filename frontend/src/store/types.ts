@@ -29,6 +29,13 @@ export interface StoreDeps {
     open(options: { multiple?: boolean; filters?: DialogFilter[] }): Promise<string | string[] | null>;
     save(options: { defaultPath?: string; filters?: DialogFilter[] }): Promise<string | null>;
   };
+  /** Messages the user must see (toasts in the window); none by default. */
+  notify?: Notifier;
+}
+
+export interface Notifier {
+  error(title: string, description?: string): void;
+  warning(title: string, description?: string): void;
 }
 
 export interface DialogFilter {

@@ -95,6 +95,14 @@ void Bridge::run_plugin(const CallSource& source, const std::string& area, const
       })));
     });
     return;
+  } else if (area == "oauth") {
+    if (op == "listen") {
+      auto port = oauth_.listen([this, label = source.label](const std::string& url) {
+        host_.emit_to(label, "oauth-callback", Json{{"url", url}});
+      });
+      if (!port) return respond(error_answer(port.error()));
+      return respond(ok_answer(Json{{"redirectUri", "http://127.0.0.1:" + std::to_string(*port) + "/callback"}}));
+    }
   } else if (area == "http") {
     if (op == "fetch" || op == "fetch_send") {
       runtime_.spawn_blocking([this, args = std::move(args), respond = std::move(respond)] {

@@ -15,6 +15,7 @@
 #include "plugins/fs_handles.h"
 #include "plugins/http_plugin.h"
 #include "plugins/info_plugins.h"
+#include "plugins/oauth_redirect.h"
 #include "plugins/shell_host.h"
 #include "updater/updater_plugin.h"
 
@@ -50,6 +51,7 @@ class Bridge {
   BridgeConfig config_;
   FsHandles fs_handles_;
   UpdaterPlugin updater_;
+  OAuthRedirects oauth_;
 };
 
 }  // namespace kv

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "instance/single_instance.h"
+#include "acl/service_settings.h"
 #include "plugins/bridge.h"
 #include "shell/gtk_shell.h"
 #include "updater/release_install.h"
@@ -73,7 +74,8 @@ int main(int argc, char** argv) {
   // 7-15. The plug-ins, the page-image handler and the dispatcher behind one bridge.
   auto shell = std::make_shared<kv::GtkShell>(config, state, automation, raw_args);
   kv::Dispatcher dispatcher(state, shell, runtime, kv::command_table());
-  kv::BridgeConfig bridge_config{config.capability_origins, config.fs_scope, config.http_scope,
+  kv::BridgeConfig bridge_config{config.capability_origins, config.fs_scope,
+                                 kv::http_scope_with_settings(config.http_scope, *shell),
                                  kv::BaseDirs{shell->app_data_dir(), shell->resource_dir()}, kv::curl_hop(),
                                  kv::updater_config_for_build(config.hosts, shell->install_dir(), config.version)};
   const bool updates_configured = !bridge_config.updater.manifest_url.empty();

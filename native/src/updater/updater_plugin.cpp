@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "acl/service_settings.h"
 #include "core/unique_fd.h"
 #include "estimate/private_folder.h"
 #include "updater/minisign.h"
@@ -50,12 +51,12 @@ UpdaterConfig updater_config_for_build(const ServiceHosts& hosts, const fs::path
   std::error_code ec;
   c.scratch_dir = fs::temp_directory_path(ec);
   if (ec) c.scratch_dir = "/tmp";
-#ifndef KORVANEL_RELEASE_BUILD
-  c.manifest_url = env_or("KORVANEL_UPDATE_MANIFEST_URL", c.manifest_url);
-  c.public_key = env_or("KORVANEL_UPDATE_PUBLIC_KEY", c.public_key);
-  c.install_dir = env_or("KORVANEL_UPDATE_INSTALL_DIR", c.install_dir.string());
-  c.allow_loopback_http = true;
-#endif
+  if (loopback_services_allowed()) {
+    c.manifest_url = env_or("KORVANEL_UPDATE_MANIFEST_URL", c.manifest_url);
+    c.public_key = env_or("KORVANEL_UPDATE_PUBLIC_KEY", c.public_key);
+    c.install_dir = env_or("KORVANEL_UPDATE_INSTALL_DIR", c.install_dir.string());
+    c.allow_loopback_http = true;
+  }
   return c;
 }
 
