@@ -100,7 +100,11 @@ export class ViewTiles<T> {
   private bytes = 0;
   private reportedError = false;
 
-  constructor(private readonly deps: ViewTilesDeps<T>) {}
+  /** `budget`: texture bytes held beyond what the current view needs. */
+  constructor(
+    private readonly deps: ViewTilesDeps<T>,
+    private readonly budget = TILE_TEXTURE_BUDGET,
+  ) {}
 
   /** Tiles for this page from now on (null: none); drops every tile of the previous one. */
   setPage(page: PageRef | null): void {
@@ -187,10 +191,10 @@ export class ViewTiles<T> {
 
   /** Least recently needed first, never a tile the current view needs. */
   private evict(stamp: number): void {
-    if (this.bytes <= TILE_TEXTURE_BUDGET) return;
+    if (this.bytes <= this.budget) return;
     const spare = [...this.held.entries()].filter(([, h]) => h.lastNeeded < stamp).sort((a, b) => a[1].lastNeeded - b[1].lastNeeded);
     for (const [url, h] of spare) {
-      if (this.bytes <= TILE_TEXTURE_BUDGET) break;
+      if (this.bytes <= this.budget) break;
       this.held.delete(url);
       this.bytes -= h.bytes;
       this.deps.destroyTile(h.tile);

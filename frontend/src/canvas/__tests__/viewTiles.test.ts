@@ -1,5 +1,4 @@
 import { describe, expect, it } from "vitest";
-import { TILE_TEXTURE_BUDGET } from "../constants";
 import { firstImageZoom } from "../firstImage";
 import type { PageBox } from "../pageBox";
 import { tileLevel, ViewTiles, visibleTiles } from "../viewTiles";
@@ -67,7 +66,7 @@ describe("tile plan", () => {
   });
 });
 
-function controller(status: (url: string) => number = () => 200) {
+function controller(status: (url: string) => number = () => 200, budget?: number) {
   const net = fakeFetcher(status);
   const { lines, log } = silentLog();
   const shown = new Set<string>();
@@ -81,7 +80,7 @@ function controller(status: (url: string) => number = () => 200) {
     destroyTile: (t) => shown.delete(t),
     log,
     onError: (m) => errors.push(m),
-  });
+  }, budget);
   return { net, lines, shown, errors, tiles };
 }
 
@@ -108,21 +107,29 @@ describe("view tiles", () => {
     expect(c.shown.size).toBe(6);
   });
 
-  it("never holds more than the budget beyond what the screen needs", async () => {
-    const c = controller();
+  it("never holds more than the budget beyond what the screen needs, dropping the least recently needed", async () => {
+    // The fake answers 64 x 64 bodies (16 KiB): a budget of ten tiles.
+    const tileBytes = 64 * 64 * 4;
+    const c = controller(() => 200, 10 * tileBytes);
     c.tiles.setPage({ documentId: "d", pageIndex: 0, box: HUGE, floorZoom: 0.071 });
-    // The fake answers 64 x 64 bodies: pan across the whole sheet row by row at scale 1.
-    for (let y = 0; y < 10187 * 3; y += 800)
-      for (let x = 0; x < 14400 * 3; x += 1280) {
-        const frame = { view: { scale: 1, x: -x, y: -y }, screen, dpr: 1 };
-        c.tiles.onFrame(frame);
+    const frameAt = (x: number) => ({ view: { scale: 1, x: -x, y: -1500 }, screen, dpr: 1 });
+    const load = async (x: number) => {
+      for (let k = 0; k < 3; k++) {
+        c.tiles.onFrame(frameAt(x));
         await settle();
-        await settle();
-        c.tiles.onFrame(frame);
       }
-    expect(c.tiles.stats.bytes).toBeLessThanOrEqual(TILE_TEXTURE_BUDGET);
-    expect(c.shown.size).toBe(c.tiles.stats.tiles);
-    expect(c.shown.size).toBeGreaterThan(1000); // every tile of the sheet, as the budget allows it
+      c.tiles.onFrame(frameAt(x));
+    };
+    await load(3000); // six tiles
+    const first = new Set(c.shown);
+    await load(3000 + 3 * 1023); // three columns on: six new tiles, twelve held in all
+    expect(c.tiles.stats.tiles).toBe(10);
+    expect(c.tiles.stats.bytes).toBe(10 * tileBytes);
+    // What went were tiles of the first view, not of this one.
+    expect([...first].filter((t) => !c.shown.has(t))).toHaveLength(2);
+    await load(3000 + 30 * 1023); // far away: only its own six tiles and four others stay
+    expect(c.tiles.stats.tiles).toBe(10);
+    expect(c.shown.size).toBe(10);
   });
 
   it("drops everything on a new page, lands nothing late, and reports a failure once", async () => {
