@@ -40,7 +40,6 @@ describe("pan cache", () => {
   });
 
   it.each([
-    ["a zoom", (c: ReturnType<typeof setup>) => c.cache.beforeFrame({ scale: 0.36, x: 5, y: 2 }, screen, 1)],
     ["a change of content", (c: ReturnType<typeof setup>) => c.cache.invalidate()],
     ["stillness", () => vi.advanceTimersByTime(PAN_CACHE_IDLE_MS + 1)],
   ])("drops the texture after %s", (_, event) => {
@@ -50,6 +49,19 @@ describe("pan cache", () => {
     event(c);
     expect(c.markups.calls).toEqual([0.3, false]);
     expect(c.cache.cached).toBe(false);
+  });
+
+  it("shows the texture scaled while zooming and draws directly once the zoom settles", () => {
+    const c = setup();
+    c.cache.beforeFrame({ scale: 0.3, x: 0, y: 0 }, screen, 1);
+    c.cache.beforeFrame({ scale: 0.36, x: 0, y: 0 }, screen, 1); // a wheel step makes it
+    c.cache.beforeFrame({ scale: 0.432, x: 0, y: 0 }, screen, 1); // the next ones reuse it
+    expect(c.markups.calls).toEqual([0.36]);
+    vi.advanceTimersByTime(PAN_CACHE_IDLE_MS + 1);
+    expect(c.markups.calls).toEqual([0.36, false]);
+    expect(c.frames()).toBe(1);
+    c.cache.beforeFrame({ scale: 0.432, x: 0, y: 0 }, screen, 1); // still: drawn directly
+    expect(c.markups.calls).toEqual([0.36, false]);
   });
 
   it("asks for a frame when stillness drops the texture, so the still view is drawn sharp", () => {

@@ -1,10 +1,10 @@
-// While the view only pans, the markups and labels layers are drawn from one texture of
-// themselves, rendered at the view's scale and the device pixel ratio, instead of thousands of
-// shapes a frame. The texture is made at the first frame that only moves the view, dropped when
-// the scale changes, when their content changes (the host calls `invalidate`) and once the view
-// has been still for a moment (so a still view is drawn directly, sharp to the pixel). A texture
-// that would be too large (zoomed far in) is never made: there the layers' children off screen
-// are culled instead.
+// While the view moves, the markups and labels layers are drawn from one texture of themselves,
+// rendered at the view's scale and the device pixel ratio, instead of thousands of shapes a
+// frame. The texture is made at the first frame that moves the view; panning shows it as it is,
+// zooming shows it scaled until the view settles. It is dropped when their content changes (the
+// host calls `invalidate`) and once the view has been still for a moment, so a still view is
+// drawn directly at its own scale, sharp to the pixel. A texture that would be too large (zoomed
+// far in) is never made: there the layers' children off screen are culled instead.
 import type { Size, ViewTransform } from "../viewTransform";
 
 /** What the cache needs of a layer (a PixiJS container). */
@@ -47,9 +47,8 @@ export class PanCache {
 
   /** Before each frame is drawn with `view` on a screen of `screen` CSS pixels. */
   beforeFrame(view: ViewTransform, screen: Size, dpr: number): void {
-    const moved = this.last !== null && this.last.scale === view.scale && (this.last.x !== view.x || this.last.y !== view.y);
+    const moved = this.last !== null && (this.last.scale !== view.scale || this.last.x !== view.x || this.last.y !== view.y);
     this.last = { ...view };
-    if (this.cachedScale !== null && this.cachedScale !== view.scale) this.drop();
     if (moved) this.restartIdle();
     if (moved && this.cachedScale === null) this.tryCache(view.scale * dpr);
     if (this.cachedScale === null) this.cull(screen);
