@@ -1,3 +1,4 @@
+import { ExportDialog } from '../export/ExportDialog';
 import { OrganizationDialog } from '../identity/OrganizationDialog';
 import { PendingDeleteDialog } from '../markups/PendingDeleteDialog';
 import { NoteDialog } from '../pageview/NoteDialog';
@@ -27,6 +28,7 @@ export function AppLayout() {
       <NewProjectDialog />
       <NoteDialog />
       <PendingDeleteDialog />
+      <ExportDialog />
       <OrganizationDialog />
       <BusyOverlays />
     </div>

@@ -19,7 +19,13 @@ function typingInField(): boolean {
   return el instanceof HTMLInputElement || el instanceof HTMLTextAreaElement || (el instanceof HTMLElement && el.isContentEditable);
 }
 
-export function PageView() {
+type Router = Pick<PointerRouter, 'down' | 'move' | 'up' | 'leave' | 'doubleClick' | 'key'>;
+
+/** The router of a read-only page: input reaches no tool (the canvas still pans and zooms). */
+const READ_ONLY_ROUTER: Router = { down() {}, move: (input) => input.screen, up() {}, leave() {}, doubleClick() {}, key: () => false };
+
+/** `readOnly`: panning and zooming only, as in page viewer windows. */
+export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
   const canvas = useRef<PageCanvasHandle>(null);
   const surface = useRef<HTMLDivElement>(null);
   const { resolvedTheme } = useTheme();
@@ -51,11 +57,11 @@ export function PageView() {
       return { x: (p.x - v.x) / v.scale, y: (p.y - v.y) / v.scale };
     };
     // The canvas pans by itself (middle button, Alt + left button): the router only steps aside.
-    const router = new PointerRouter(host, tools, { toWorld, scale: () => canvas.current?.getView()?.scale ?? 1 }, {
+    const router: Router = readOnly ? READ_ONLY_ROUTER : new PointerRouter(host, tools, { toWorld, scale: () => canvas.current?.getView()?.scale ?? 1 }, {
       pan: { start: () => {}, move: () => false, end: () => false },
     });
     return { painter, tools, router, view };
-  }, []);
+  }, [readOnly]);
 
   // End-to-end tests read and set the view to turn world points into pointer positions.
   useEffect(() => {
@@ -86,7 +92,7 @@ export function PageView() {
   // Keys: Page Up and Down move between pages; Enter, N, Escape and C go to the tools; tool keys pick tools.
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      if (typingInField() || e.altKey || document.querySelector('[role="dialog"]')) return;
+      if (readOnly || typingInField() || e.altKey || document.querySelector('[role="dialog"]')) return;
       const s = appStore.getState();
       if (e.key === 'PageDown' || e.key === 'PageUp') {
         e.preventDefault();
@@ -104,7 +110,7 @@ export function PageView() {
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
-  }, [wiring]);
+  }, [wiring, readOnly]);
 
   const input = (e: ReactPointerEvent): PointerInput => {
     const box = surface.current!.getBoundingClientRect();
