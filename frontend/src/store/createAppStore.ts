@@ -1,6 +1,8 @@
 import { createStore, type StoreApi } from 'zustand/vanilla';
 import { createMarkupSlice } from './markupSlice';
+import { createPricingSlice } from './pricingSlice';
 import { createProjectSlice } from './projectSlice';
+import { createTemplatesSlice } from '../templates/templatesSlice';
 import type { AppState, StoreDeps } from './types';
 import { createUiSlice } from './uiSlice';
 
@@ -12,5 +14,7 @@ export function createAppStore(deps: StoreDeps): AppStore {
     ...createProjectSlice(set, get, deps),
     ...createMarkupSlice(set, get, deps),
     ...createUiSlice(set, get, deps),
+    ...createPricingSlice(set, get),
+    ...createTemplatesSlice(set, get, deps),
   }));
 }
