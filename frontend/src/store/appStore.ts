@@ -1,4 +1,5 @@
 // The window's one AppStore and in-app project store, working through the shell.
+import { toast } from 'sonner';
 import { useStore } from 'zustand';
 import { MarkupDirtyTracker } from '../markups/MarkupDirtyTracker';
 import { ProjectPersistence } from '../persistence/ProjectPersistence';
@@ -32,6 +33,7 @@ export const appStore: AppStore = createAppStore({
   newId: newUuid,
   schemeBase: platformSchemeBase,
   dialogs: { open: dialog.open, save: dialog.save },
+  notify: { info: (m) => toast.info(m), warning: (m) => toast.warning(m), error: (m) => toast.error(m) },
 });
 
 export function useAppStore<T>(selector: (state: AppState) => T): T {

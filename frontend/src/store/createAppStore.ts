@@ -1,4 +1,5 @@
 import { createStore, type StoreApi } from 'zustand/vanilla';
+import { createEditActions } from './editActions';
 import { createMarkupSlice } from './markupSlice';
 import { createProjectSlice } from './projectSlice';
 import type { AppState, StoreDeps } from './types';
@@ -12,5 +13,6 @@ export function createAppStore(deps: StoreDeps): AppStore {
     ...createProjectSlice(set, get, deps),
     ...createMarkupSlice(set, get, deps),
     ...createUiSlice(set, get, deps),
+    ...createEditActions(set, get, deps),
   }));
 }

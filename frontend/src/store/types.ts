@@ -9,7 +9,7 @@ import type { KeyValueStorage } from '../persistence/storeFs';
 import type { PdfEntry, Project } from '../project/types';
 import type { CalibrationUnit } from '../units/calibration';
 import type { MeasurementSystem, PageScale } from '../units/types';
-import type { HistoryState } from './applyProjectChange';
+import type { HistoryManager } from '../history/HistoryManager';
 import type { Invoke, MarkupIndexSync } from './MarkupIndexSync';
 import type { CompanyInfo, Preferences } from './preferences';
 
@@ -25,10 +25,18 @@ export interface StoreDeps {
   /** The platform's custom-scheme base for document URLs. */
   schemeBase: () => string;
   /** The system's file dialogs: the chosen path(s), or null when cancelled. */
+  /** Toasts for outcomes the user must hear of; none in tests that do not ask. */
+  notify?: Notifier;
   dialogs: {
     open(options: { multiple?: boolean; filters?: DialogFilter[] }): Promise<string | string[] | null>;
     save(options: { defaultPath?: string; filters?: DialogFilter[] }): Promise<string | null>;
   };
+}
+
+export interface Notifier {
+  info(message: string): void;
+  warning(message: string): void;
+  error(message: string): void;
 }
 
 export interface DialogFilter {
@@ -57,7 +65,8 @@ export interface ProjectSlice {
   isLoadingProject: boolean;
   isUploadingPdfs: boolean;
   isSaving: boolean;
-  history: HistoryState;
+  /** The project's undo history; emptied whenever a project becomes current. */
+  history: HistoryManager<Project>;
   /** By PDF id, for the PDFs of the current project. */
   pdfOpenStates: Record<string, PdfOpenState>;
   createProject(name: string): Project;
@@ -156,7 +165,22 @@ export interface UiSlice {
   setCompanyInfo(info: CompanyInfo): void;
 }
 
-export type AppState = ProjectSlice & MarkupSlice & UiSlice;
+/** Selection operations, the clipboard and undo; each edit is one undo step. */
+export interface EditSlice {
+  /** Sets the selected ids with their vertex positions and paths; selectionRev + 1. */
+  setSelection(ids: string[], points?: Record<string, number[]>, shapes?: Record<string, number[]>): void;
+  deleteSelection(): void;
+  moveSelection(delta: Point): void;
+  copySelection(): void;
+  paste(): void;
+  startHistoryBatch(): void;
+  endHistoryBatch(actionType: string): void;
+  /** Resolve once the native store holds the restored markups. */
+  undo(): Promise<void>;
+  redo(): Promise<void>;
+}
+
+export type AppState = ProjectSlice & MarkupSlice & UiSlice & EditSlice;
 
 export type SetState = (partial: Partial<AppState> | ((state: AppState) => Partial<AppState>)) => void;
 export type GetState = () => AppState;
