@@ -1,3 +1,4 @@
+import { useHotkeys } from '../hotkeys/useHotkeys';
 import { PendingDeleteDialog } from '../markups/PendingDeleteDialog';
 import { NoteDialog } from '../pageview/NoteDialog';
 import { NewProjectDialog } from '../project-ui/NewProjectDialog';
@@ -13,6 +14,7 @@ import { WorkArea } from './WorkArea';
 /** The main window: rail and sidebar on the left, title bar and work area on the right. */
 export function AppLayout() {
   useProjectOpenRequests();
+  useHotkeys();
   return (
     <div className="kv-frame" data-testid="app-layout">
       <IconRail />

@@ -3,20 +3,15 @@
 import { useEffect, useMemo, useRef, type PointerEvent as ReactPointerEvent } from 'react';
 import { toast } from 'sonner';
 import { PageCanvas, type PageCanvasHandle, type RedrawPass } from '../canvas';
-import { adjacentPage } from '../project/pageOrder';
 import { pageIdOf, parsePageId } from '../project/pageIds';
 import { newUuid } from '../project/ids';
 import { invoke } from '../shell';
 import { appStore, markupDirtyTracker, useAppStore } from '../store/appStore';
 import { createStoreToolHost } from '../store/toolHost';
 import { useTheme } from '../theme/ThemeProvider';
-import { PointerRouter, ToolController, toolForHotkey, type PointerInput } from '../tools';
+import { setCanvasKeys } from '../hotkeys/useHotkeys';
+import { PointerRouter, ToolController, type PointerInput } from '../tools';
 import { MarkupPainter, type PainterView } from './MarkupPainter';
-
-function typingInField(): boolean {
-  const el = document.activeElement;
-  return el instanceof HTMLInputElement || el instanceof HTMLTextAreaElement || (el instanceof HTMLElement && el.isContentEditable);
-}
 
 export function PageView() {
   const canvas = useRef<PageCanvasHandle>(null);
@@ -81,27 +76,10 @@ export function PageView() {
     };
   }, [wiring]);
 
-  // Keys: Page Up and Down move between pages; Enter, N, Escape and C go to the tools; tool keys pick tools.
+  // The window's key dispatcher reaches the tools and the view through these while the page shows.
   useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (typingInField() || e.altKey || document.querySelector('[role="dialog"]')) return;
-      const s = appStore.getState();
-      if (e.key === 'PageDown' || e.key === 'PageUp') {
-        e.preventDefault();
-        const next = s.currentProject && adjacentPage(s.currentProject, s.currentPageId, e.key === 'PageDown' ? 1 : -1);
-        if (next && next !== s.currentPageId) s.setCurrentPageId(next);
-        return;
-      }
-      if (!s.currentProject) return;
-      if (wiring.router.key({ key: e.key, ctrlOrMeta: e.ctrlKey || e.metaKey })) {
-        e.preventDefault();
-        return;
-      }
-      const tool = e.ctrlKey || e.metaKey ? null : toolForHotkey(e.key);
-      if (tool) s.setActiveTool(tool);
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
+    setCanvasKeys({ key: (input) => wiring.router.key(input), fitToScreen: () => canvas.current?.fitToScreen() });
+    return () => setCanvasKeys(null);
   }, [wiring]);
 
   const input = (e: ReactPointerEvent): PointerInput => {

@@ -108,6 +108,8 @@ export function createEditActions(set: SetState, get: GetState, deps: StoreDeps)
       get().setSelection(copies.map((m) => m.id));
     },
 
+    setCutoutMode: (on) => set({ isCutoutMode: on }),
+
     startHistoryBatch() {
       const project = get().currentProject;
       if (project) get().history.startBatch(project);

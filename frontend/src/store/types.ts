@@ -173,6 +173,8 @@ export interface EditSlice {
   moveSelection(delta: Point): void;
   copySelection(): void;
   paste(): void;
+  /** The flag the X key flips while the area tool is active; cleared by Escape and by every tool change. */
+  setCutoutMode(on: boolean): void;
   startHistoryBatch(): void;
   endHistoryBatch(actionType: string): void;
   /** Resolve once the native store holds the restored markups. */
