@@ -1,6 +1,6 @@
 // The current page of the current project on the page canvas, with the markups drawn over it
 // and the pointer and keys routed to the drawing tools.
-import { useEffect, useMemo, useRef, type PointerEvent as ReactPointerEvent } from 'react';
+import { useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
 import { toast } from 'sonner';
 import { PageCanvas, type PageCanvasHandle, type RedrawPass } from '../canvas';
 import { pageIdOf, parsePageId } from '../project/pageIds';
@@ -11,7 +11,9 @@ import { createStoreToolHost } from '../store/toolHost';
 import { useTheme } from '../theme/ThemeProvider';
 import { setCanvasKeys } from '../hotkeys/useHotkeys';
 import { PointerRouter, ToolController, type PointerInput } from '../tools';
+import { CanvasContextMenu, type CanvasMenuState } from './CanvasContextMenu';
 import { MarkupPainter, type PainterView } from './MarkupPainter';
+import { createSelectWiring } from './selectWiring';
 
 export function PageView() {
   const canvas = useRef<PageCanvasHandle>(null);
@@ -38,6 +40,14 @@ export function PageView() {
       canvas.current?.scheduleCullVisibleMarkups();
     }, newUuid);
     const tools = new ToolController(host);
+    const select = createSelectWiring({
+      viewScale: () => canvas.current?.getView()?.scale ?? 1,
+      showPreview: (preview) => {
+        painter.showEditPreview(preview, view());
+        canvas.current?.scheduleCullVisibleMarkups();
+      },
+      setCursor: (cursor) => surface.current?.style.setProperty('cursor', cursor),
+    });
     const toWorld = (p: { x: number; y: number }) => {
       const v = canvas.current?.getView() ?? { scale: 1, x: 0, y: 0 };
       return { x: (p.x - v.x) / v.scale, y: (p.y - v.y) / v.scale };
@@ -45,8 +55,9 @@ export function PageView() {
     // The canvas pans by itself (middle button, Alt + left button): the router only steps aside.
     const router = new PointerRouter(host, tools, { toWorld, scale: () => canvas.current?.getView()?.scale ?? 1 }, {
       pan: { start: () => {}, move: () => false, end: () => false },
+      select: select.handlers,
     });
-    return { painter, tools, router, view };
+    return { painter, tools, router, view, select, toWorld };
   }, []);
 
   // End-to-end tests read and set the view to turn world points into pointer positions.
@@ -82,12 +93,17 @@ export function PageView() {
     return () => setCanvasKeys(null);
   }, [wiring]);
 
+  const [menu, setMenu] = useState<CanvasMenuState | null>(null);
+
   const input = (e: ReactPointerEvent): PointerInput => {
     const box = surface.current!.getBoundingClientRect();
     return { screen: { x: e.clientX - box.left, y: e.clientY - box.top }, button: e.button, altKey: e.altKey, shiftKey: e.shiftKey };
   };
 
+  // The menu sits beside the surface: its portal's pointer events must not reach the canvas's handlers.
   return (
+    <>
+    <CanvasContextMenu menu={menu} onClose={() => setMenu(null)} />
     <div
       ref={surface}
       className="kv-page-surface"
@@ -98,7 +114,17 @@ export function PageView() {
       }}
       onPointerMove={(e) => wiring.router.move(input(e))}
       onPointerUp={(e) => wiring.router.up(input(e))}
-      onPointerLeave={() => wiring.router.leave()}
+      onPointerLeave={() => {
+        wiring.router.leave();
+        wiring.select.tool.leave();
+      }}
+      onContextMenu={(e) => {
+        e.preventDefault();
+        const box = surface.current!.getBoundingClientRect();
+        const screen = { x: e.clientX - box.left, y: e.clientY - box.top };
+        setMenu(null);
+        void wiring.select.contextMenuAt(wiring.toWorld(screen), screen).then(setMenu);
+      }}
       onDoubleClick={() => wiring.router.doubleClick()}
     >
       <PageCanvas
@@ -118,5 +144,6 @@ export function PageView() {
         onRedraw={(pass: RedrawPass) => wiring.painter.redraw(pass, { ...wiring.view(), viewScale: pass.view.scale })}
       />
     </div>
+    </>
   );
 }
