@@ -24,7 +24,10 @@ add_test(NAME e2e.road
   COMMAND ${NODE} e2e/road.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
           ${CMAKE_BINARY_DIR}/e2e-output
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
-set_tests_properties(e2e.devhost e2e.canvas e2e.road e2e.shell_webdriver e2e.shell_second_launch PROPERTIES TIMEOUT 240)
+add_test(NAME e2e.editing
+  COMMAND ${NODE} e2e/editing.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
+  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+set_tests_properties(e2e.devhost e2e.canvas e2e.road e2e.editing e2e.shell_webdriver e2e.shell_second_launch PROPERTIES TIMEOUT 240)
 # Both shell tests start an X server: one at a time.
 set_tests_properties(e2e.shell_webdriver e2e.shell_second_launch PROPERTIES RESOURCE_LOCK x_display)
 # The markup layer on a bare PixiJS stage in headless Chromium (a demo page built for the test).
