@@ -14,6 +14,7 @@ import { PointerRouter, ToolController, type PointerInput } from '../tools';
 import { CanvasContextMenu, type CanvasMenuState } from './CanvasContextMenu';
 import { MarkupPainter, type PainterView } from './MarkupPainter';
 import { createSelectWiring } from './selectWiring';
+import { SnapCursor, updateSnapCursor, type CursorSource } from './SnapCursor';
 
 export function PageView() {
   const canvas = useRef<PageCanvasHandle>(null);
@@ -57,7 +58,19 @@ export function PageView() {
       pan: { start: () => {}, move: () => false, end: () => false },
       select: select.handlers,
     });
-    return { painter, tools, router, view, select, toWorld };
+    const cursorSource: CursorSource = {
+      showsCrosshair: () => appStore.getState().activeTool !== 'select' || appStore.getState().isCalibrating,
+      toScreen: (p) => {
+        const v = canvas.current?.getView() ?? { scale: 1, x: 0, y: 0 };
+        return { x: p.x * v.scale + v.x, y: p.y * v.scale + v.y };
+      },
+      snapped: () => router.snapTarget() !== null,
+      pointsInProgress: () => (appStore.getState().isCalibrating ? tools.calibrationPoints() : tools.pointsInProgress()),
+      pixelsPerFoot: () => view().pixelsPerFoot,
+      system: () => appStore.getState().preferences.measurementSystem,
+      dark: () => darkRef.current,
+    };
+    return { painter, tools, router, view, select, toWorld, cursorSource, cursor: null as SnapCursor | null };
   }, []);
 
   // End-to-end tests read and set the view to turn world points into pointer positions.
@@ -87,6 +100,16 @@ export function PageView() {
     };
   }, [wiring]);
 
+  useEffect(() => {
+    const cursor = new SnapCursor(surface.current!);
+    wiring.cursor = cursor;
+    return () => {
+      cursor.destroy();
+      wiring.cursor = null;
+    };
+  }, [wiring]);
+  const moveCursor = (point: { x: number; y: number } | null) => wiring.cursor && updateSnapCursor(wiring.cursor, surface.current!, wiring.cursorSource, point);
+
   // The window's key dispatcher reaches the tools and the view through these while the page shows.
   useEffect(() => {
     setCanvasKeys({ key: (input) => wiring.router.key(input), fitToScreen: () => canvas.current?.fitToScreen() });
@@ -112,11 +135,12 @@ export function PageView() {
         if (e.button === 0 && !e.altKey) (e.target as Element).setPointerCapture?.(e.pointerId);
         wiring.router.down(input(e));
       }}
-      onPointerMove={(e) => wiring.router.move(input(e))}
+      onPointerMove={(e) => moveCursor(wiring.router.move(input(e)))}
       onPointerUp={(e) => wiring.router.up(input(e))}
       onPointerLeave={() => {
         wiring.router.leave();
         wiring.select.tool.leave();
+        moveCursor(null);
       }}
       onContextMenu={(e) => {
         e.preventDefault();
