@@ -29,6 +29,7 @@ export interface WindowCommands {
   save(): void;
   saveAs(): void;
   open(): void;
+  helpGuide(): void;
 }
 
 export interface HotkeyContext {
@@ -118,6 +119,10 @@ export function dispatchKeyDown(e: KeyPress, ctx: HotkeyContext): boolean {
   const s = ctx.state();
   if (e.ctrlKey || e.metaKey) return !e.altKey && commandKey(key, e, ctx);
   if (e.altKey) return false;
+  if (key === 'F1') {
+    ctx.commands.helpGuide();
+    return true;
+  }
   if (key === 'Escape' || key === 'C') {
     if (key === 'C' && !s.highlightScaleSelector && !ctx.canvas) return false;
     if (!e.repeat) cancelKey(key, ctx);

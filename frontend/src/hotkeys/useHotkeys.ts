@@ -1,6 +1,7 @@
 // Installs the window's one key dispatcher. The page canvas registers what it offers the keys
 // while it is shown; S and D toggle snapping and the theme only when tapped (they also pan).
 import { useEffect } from 'react';
+import { setHelpGuideOpen } from '../help/helpState';
 import { saveProject } from '../layout/TopBarTools';
 import { appStore } from '../store/appStore';
 import { dispatchKeyDown, type CanvasKeys, type WindowCommands } from './keyDispatcher';
@@ -25,6 +26,7 @@ const commands: WindowCommands = {
   save: () => void saveProject(),
   saveAs: () => void appStore.getState().saveProjectAs().catch((e) => console.error('Save As failed', e)),
   open: () => void appStore.getState().openProjectFile(),
+  helpGuide: () => setHelpGuideOpen(true),
 };
 
 /** The window's shortcuts, for as long as the main window's layout is mounted. */

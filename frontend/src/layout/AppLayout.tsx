@@ -1,3 +1,5 @@
+import { AboutDialog } from '../help/AboutDialog';
+import { HelpGuide } from '../help/HelpGuide';
 import { useHotkeys } from '../hotkeys/useHotkeys';
 import { PendingDeleteDialog } from '../markups/PendingDeleteDialog';
 import { NoteDialog } from '../pageview/NoteDialog';
@@ -29,6 +31,8 @@ export function AppLayout() {
       <NoteDialog />
       <PendingDeleteDialog />
       <BusyOverlays />
+      <HelpGuide />
+      <AboutDialog />
     </div>
   );
 }

@@ -1,6 +1,7 @@
 // The top bar's centre and left groups: saving the project, the tool buttons and the page's scale.
 import { toast } from 'sonner';
 import { ScaleSelector } from '../scale/ScaleSelector';
+import { TopBarLeftButtons, TopBarToggles } from './TopBarButtons';
 import { appStore, useAppStore } from '../store/appStore';
 import { TOOL_BUTTONS, TOP_BAR_TEXTS } from '../tools';
 import { Icon } from '../ui/icons';
@@ -49,8 +50,10 @@ export function TopBarTools() {
         <button type="button" className="kv-button kv-button-ghost" disabled={!hasProject} onClick={() => void saveProject()}>
           {TOP_BAR_TEXTS.saveProject}
         </button>
+        <TopBarLeftButtons />
       </div>
       <ToolButtons className="kv-topbar-group kv-topbar-tools" />
+      <TopBarToggles />
       <ScaleSelector />
     </div>
   );

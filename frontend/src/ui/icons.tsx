@@ -25,6 +25,15 @@ const shapes = {
   note: 'M4 4h16v12H8l-4 4z',
   draw: 'M3 21c3 0 4-2 6-5s4-9 8-11 4 3 1 6-8 4-9 8',
   highlight: 'M9 11l-6 6v4h4l6-6M13 7l4 4M14 4l6 6-7 7-6-6z',
+  search: 'M11 4a7 7 0 1 0 0 14 7 7 0 0 0 0-14zM16 16l5 5',
+  help: 'M12 3a9 9 0 1 0 0 18 9 9 0 0 0 0-18zM9.5 9a2.5 2.5 0 1 1 3.5 2.3c-.7.3-1 .9-1 1.7M12 17v.5',
+  sun: 'M12 8a4 4 0 1 0 0 8 4 4 0 0 0 0-8zM12 2v2M12 20v2M4.9 4.9l1.4 1.4M17.7 17.7l1.4 1.4M2 12h2M20 12h2M4.9 19.1l1.4-1.4M17.7 6.3l1.4-1.4',
+  moon: 'M20 14.5A8 8 0 0 1 9.5 4 8 8 0 1 0 20 14.5z',
+  legend: 'M4 4h16v16H4zM7 8h2M11 8h6M7 12h2M11 12h6M7 16h2M11 16h6',
+  magnet: 'M6 3v8a6 6 0 0 0 12 0V3h-4v8a2 2 0 0 1-4 0V3zM6 7h4M14 7h4',
+  contrast: 'M12 3a9 9 0 1 0 0 18zM12 3a9 9 0 0 1 0 18',
+  compare: 'M3 5h8v14H3zM13 5h8v14h-8zM7 9v6M17 9v6',
+  exportPdf: 'M6 3h8l5 5v13H6zM14 3v5h5M12 11v6M9 14l3 3 3-3',
 } as const;
 
 export type IconName = keyof typeof shapes;

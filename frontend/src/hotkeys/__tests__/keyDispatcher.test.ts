@@ -23,7 +23,7 @@ function windowOverStore() {
   const tools = new ToolController(host);
   t.store.subscribe((now, prev) => (now.activeTool !== prev.activeTool || now.isCuttingOut !== prev.isCuttingOut) && tools.toolChanged());
   const router = new PointerRouter(host, tools, { toWorld: (q) => q, scale: () => 1 }, { pan: { start: () => {}, move: () => false, end: () => false } });
-  const commands = { save: vi.fn(), saveAs: vi.fn(), open: vi.fn() };
+  const commands = { save: vi.fn(), saveAs: vi.fn(), open: vi.fn(), helpGuide: vi.fn() };
   const fit = vi.fn();
   const canvas = { key: (input: Parameters<typeof router.key>[0]) => router.key(input), fitToScreen: fit };
   const key = (e: KeyPress, keysTaken = false) => dispatchKeyDown(e, { state: s, canvas, commands, keysTaken });
@@ -64,6 +64,7 @@ describe('the window key dispatcher', () => {
     ['Ctrl+Shift+S', press('S', { ctrlKey: true, shiftKey: true }), 'saveAs'],
     ['Ctrl+O', press('o', { ctrlKey: true }), 'open'],
     ['Ctrl+O on another layout', press('щ', { ctrlKey: true, code: 'KeyO' }), 'open'],
+    ['F1', press('F1'), 'helpGuide'],
   ] as const)('%s runs %s', (_name, e, command) => {
     const w = windowOverStore();
     expect(w.key(e)).toBe(true);
