@@ -4,10 +4,10 @@
 //   node e2e/shell.e2e.mjs <korvanel> <fixture folder>
 import { spawn } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
+import { freePort, waitForDriver, wd } from "./webdriverRun.mjs";
 
 const [binary, fixtureDir] = process.argv.slice(2);
 if (!binary || !fixtureDir) {
@@ -19,39 +19,6 @@ const checks = [];
 function check(name, ok, detail = "") {
   checks.push({ name, ok });
   console.log(`${ok ? "ok  " : "FAIL"} ${name}${ok ? "" : " " + detail}`);
-}
-
-function freePort() {
-  return new Promise((resolve) => {
-    const s = net.createServer().listen(0, "127.0.0.1", () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-  });
-}
-
-async function waitForDriver(base) {
-  for (let i = 0; i < 100; i++) {
-    try {
-      const r = await fetch(`${base}/status`);
-      if (r.ok) return;
-    } catch {
-      // not listening yet
-    }
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error("WebKitWebDriver did not start");
-}
-
-async function wd(base, method, route, body) {
-  const r = await fetch(base + route, {
-    method,
-    headers: { "Content-Type": "application/json" },
-    body: body ? JSON.stringify(body) : undefined,
-  });
-  const json = await r.json();
-  if (!r.ok) throw new Error(`${method} ${route}: ${JSON.stringify(json.value)}`);
-  return json.value;
 }
 
 // Distinct pixel values in a PNG screenshot (a blank window has one).

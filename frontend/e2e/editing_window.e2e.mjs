@@ -1,0 +1,123 @@
+// Editing in the real window: WebKitWebDriver runs `korvanel --automation` under Xvfb for state,
+// xdotool sends real X pointer and key events, so the GTK shell's own key handling is in the way
+// the user's keys take.   node e2e/editing_window.e2e.mjs <korvanel> <fixture folder>
+// An area drawn, selected with the select tool, one vertex dragged 100 world units; Ctrl+Z gives
+// the original points back exactly, Ctrl+Shift+Z redoes; Ctrl+C, Page Down, Ctrl+V pastes the copy
+// at +20,+20 on the next page; F1 and the Help Guide button open the guide.
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { checklist } from "./devhostRun.mjs";
+import { startDriver, wd } from "./webdriverRun.mjs";
+
+const [binary, fixtureDir] = process.argv.slice(2);
+if (!binary || !fixtureDir) {
+  console.error("usage: editing_window.e2e.mjs <korvanel> <fixtures>");
+  process.exit(2);
+}
+const checks = checklist("e2e editing window");
+const { check } = checks;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const xdo = (...args) => execFileSync("xdotool", args.map(String));
+
+const dataHome = mkdtempSync(path.join(os.tmpdir(), "kv-editing-window-"));
+let driver;
+let base;
+let session;
+try {
+  ({ driver, base } = await startDriver({ XDG_DATA_HOME: dataHome }));
+  session = (await wd(base, "POST", "/session", { capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args: ["--automation"] } } } })).sessionId;
+  const s = `/session/${session}`;
+  const run = (script, ...args) => wd(base, "POST", `${s}/execute/async`, { script: `const done = arguments[arguments.length - 1]; (async () => { ${script} })().then(done, (e) => done({ failed: String(e) }));`, args });
+  for (let i = 0; i < 100; i++) {
+    if (await wd(base, "POST", `${s}/execute/sync`, { script: "return !!document.querySelector('[data-testid=app-layout]');", args: [] })) break;
+    await sleep(100);
+  }
+
+  // A project with the fixture PDF and a scale; a view with half a pixel a world unit on whole pixels.
+  const setup = await run(`
+    const s = () => globalThis.__KORVANEL_STORE__.getState();
+    s().createProject("Window Editing");
+    await s().uploadPdfs([{ path: arguments[0], name: "letter.pdf" }]);
+    const shown = () => { const c = globalThis.__KORVANEL_PAGE_CANVAS__; return c && c.shownPage() === s().currentPageId && !c.isLoading(); };
+    for (let i = 0; i < 200 && !shown(); i++) await new Promise((r) => setTimeout(r, 50));
+    s().setPageScale(s().currentPageId, { id: "arch-1-4", name: "quarter inch", category: "architectural", pixelsPerFoot: 54, displayUnit: "ft" });
+    const box = document.querySelector('[data-testid="page-surface"]').getBoundingClientRect();
+    const view = { scale: 0.5, x: Math.ceil(box.left) - box.left + 20, y: Math.ceil(box.top) - box.top + 20 };
+    globalThis.__KORVANEL_PAGE_CANVAS__.setView(view);
+    const help = document.querySelector('button[aria-label="Help Guide"]').getBoundingClientRect();
+    return { pageId: s().currentPageId, origin: { x: window.screenX + box.left + view.x, y: window.screenY + box.top + view.y }, help: { x: window.screenX + help.left + help.width / 2, y: window.screenY + help.top + help.height / 2 } };`,
+    `${fixtureDir}/letter.pdf`);
+  check("setup: a project with a shown page", typeof setup.pageId === "string", JSON.stringify(setup));
+  const at = (wx, wy) => [Math.round(setup.origin.x + wx * 0.5), Math.round(setup.origin.y + wy * 0.5)];
+  const click = async (wx, wy) => {
+    xdo("mousemove", ...at(wx, wy));
+    await sleep(30);
+    xdo("click", 1);
+    await sleep(60);
+  };
+  const key = async (...keys) => {
+    xdo("key", ...keys);
+    await sleep(150);
+  };
+  const markups = (pageId) => run(`return globalThis.__KORVANEL_STORE__.getState().currentProject.markups[arguments[0]] ?? [];`, pageId);
+
+  // The pointer over the window takes the X focus to it, so the keys reach the page.
+  xdo("mousemove", ...at(100, 100));
+  await key("1");
+  for (const [x, y] of [[300, 300], [840, 300], [840, 840], [300, 840]]) await click(x, y);
+  await key("Return");
+  const [drawn] = await markups(setup.pageId);
+  check("an area drawn with real clicks and Enter", drawn?.type === "area" && JSON.stringify(drawn.paths) === JSON.stringify([[{ x: 300, y: 300 }, { x: 840, y: 300 }, { x: 840, y: 840 }, { x: 300, y: 840 }]]), JSON.stringify(drawn));
+
+  await key("v");
+  await click(570, 300);
+  const selected = await run(`return globalThis.__KORVANEL_STORE__.getState().selectedMarkupIds;`);
+  check("the select tool selects the area by its edge", JSON.stringify(selected) === JSON.stringify([drawn.id]), JSON.stringify(selected));
+
+  xdo("mousemove", ...at(840, 840));
+  await sleep(50);
+  xdo("mousedown", 1);
+  for (let i = 1; i <= 10; i++) {
+    xdo("mousemove", ...at(840 + i * 10, 840));
+    await sleep(20);
+  }
+  xdo("mouseup", 1);
+  await sleep(150);
+  const [moved] = await markups(setup.pageId);
+  check("a vertex dragged 100 world units", JSON.stringify(moved.paths[0][2]) === JSON.stringify({ x: 940, y: 840 }), JSON.stringify(moved.paths));
+
+  await key("ctrl+z");
+  const [undone] = await markups(setup.pageId);
+  check("Ctrl+Z restores the original points exactly", JSON.stringify(undone.paths) === JSON.stringify(drawn.paths), JSON.stringify(undone.paths));
+  await key("ctrl+shift+z");
+  const [redone] = await markups(setup.pageId);
+  check("Ctrl+Shift+Z redoes the drag", JSON.stringify(redone.paths) === JSON.stringify(moved.paths), JSON.stringify(redone.paths));
+
+  await key("ctrl+c");
+  await key("Next");
+  const next = await run(`return globalThis.__KORVANEL_STORE__.getState().currentPageId;`);
+  await key("ctrl+v");
+  const pasted = await markups(next);
+  const expected = moved.paths.map((ring) => ring.map((p) => ({ x: p.x + 20, y: p.y + 20 })));
+  check("Ctrl+C, Page Down, Ctrl+V pastes the copy at +20,+20 on the next page", next !== setup.pageId && pasted.length === 1 && JSON.stringify(pasted[0].paths) === JSON.stringify(expected), JSON.stringify({ next, pasted }));
+
+  await key("F1");
+  const byF1 = await run(`return !!document.querySelector('[data-testid="help-guide"]');`);
+  await key("Escape");
+  const closed = await run(`return !document.querySelector('[data-testid="help-guide"]');`);
+  xdo("mousemove", Math.round(setup.help.x), Math.round(setup.help.y));
+  await sleep(50);
+  xdo("click", 1);
+  await sleep(200);
+  const byButton = await run(`return !!document.querySelector('[data-testid="help-guide"]');`);
+  check("F1 opens the help guide, Escape closes it, the Help Guide button opens it", byF1 && closed && byButton, JSON.stringify({ byF1, closed, byButton }));
+} catch (e) {
+  check("run", false, e?.stack ?? String(e));
+} finally {
+  if (session) await wd(base, "DELETE", `/session/${session}`).catch(() => {});
+  driver?.kill("SIGTERM");
+  rmSync(dataHome, { recursive: true, force: true });
+}
+process.exit(checks.finish());
