@@ -9,7 +9,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { checklist } from "./devhostRun.mjs";
-import { startDriver, wd } from "./webdriverRun.mjs";
+import { openAppSession, startDriver } from "./webdriver.mjs";
 
 const [binary, fixtureDir] = process.argv.slice(2);
 if (!binary || !fixtureDir) {
@@ -23,17 +23,12 @@ const xdo = (...args) => execFileSync("xdotool", args.map(String));
 
 const dataHome = mkdtempSync(path.join(os.tmpdir(), "kv-editing-window-"));
 let driver;
-let base;
 let session;
 try {
-  ({ driver, base } = await startDriver({ XDG_DATA_HOME: dataHome }));
-  session = (await wd(base, "POST", "/session", { capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args: ["--automation"] } } } })).sessionId;
-  const s = `/session/${session}`;
-  const run = (script, ...args) => wd(base, "POST", `${s}/execute/async`, { script: `const done = arguments[arguments.length - 1]; (async () => { ${script} })().then(done, (e) => done({ failed: String(e) }));`, args });
-  for (let i = 0; i < 100; i++) {
-    if (await wd(base, "POST", `${s}/execute/sync`, { script: "return !!document.querySelector('[data-testid=app-layout]');", args: [] })) break;
-    await sleep(100);
-  }
+  let base;
+  ({ driver, base } = await startDriver({ ...process.env, XDG_DATA_HOME: dataHome }));
+  session = await openAppSession(base, binary);
+  const run = (script, ...args) => session.run(`const done = arguments[arguments.length - 1]; (async () => { ${script} })().then(done, (e) => done({ failed: String(e) }));`, args);
 
   // A project with the fixture PDF and a scale; a view with half a pixel a world unit on whole pixels.
   const setup = await run(`
@@ -116,7 +111,7 @@ try {
 } catch (e) {
   check("run", false, e?.stack ?? String(e));
 } finally {
-  if (session) await wd(base, "DELETE", `/session/${session}`).catch(() => {});
+  await session?.end();
   driver?.kill("SIGTERM");
   rmSync(dataHome, { recursive: true, force: true });
 }

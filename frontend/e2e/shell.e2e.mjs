@@ -2,12 +2,11 @@
 // xvfb-run). The page loads from the embedded assets, an invoke round-trips through the real
 // channel, the korvanel scheme answers RGBA bodies, scopes hold, and the window is not blank.
 //   node e2e/shell.e2e.mjs <korvanel> <fixture folder>
-import { spawn } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
-import { freePort, waitForDriver, wd } from "./webdriverRun.mjs";
+import { openAppSession, startDriver, wd } from "./webdriver.mjs";
 
 const [binary, fixtureDir] = process.argv.slice(2);
 if (!binary || !fixtureDir) {
@@ -67,28 +66,11 @@ let driver;
 let base;
 let session;
 try {
-  const port = await freePort();
-  driver = spawn("WebKitWebDriver", [`--port=${port}`], {
-    stdio: ["ignore", "ignore", "inherit"],
-    env: { ...process.env, XDG_DATA_HOME: dataHome },
-  });
-  base = `http://127.0.0.1:${port}`;
-  await waitForDriver(base);
+  ({ driver, base } = await startDriver({ ...process.env, XDG_DATA_HOME: dataHome }));
   const started = Date.now();
-  const created = await wd(base, "POST", "/session", {
-    capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args: ["--automation"] } } },
-  });
-  session = created.sessionId;
-  const s = `/session/${session}`;
-  // The main window loads its page itself; wait until the layout is up, then ask the native side.
-  let ready = false;
-  for (let i = 0; i < 100 && !ready; i++) {
-    ready = await wd(base, "POST", `${s}/execute/sync`, {
-      script: "return !!document.querySelector('[data-testid=app-layout]');",
-      args: [],
-    });
-    if (!ready) await new Promise((r) => setTimeout(r, 100));
-  }
+  session = await openAppSession(base, binary);
+  const s = session.route;
+  const ready = session.ready;
   console.log(`e2e shell: session to first frame ${Date.now() - started} ms`);
   const title = await wd(base, "POST", `${s}/execute/async`, {
     script: `const done = arguments[arguments.length - 1];
@@ -205,7 +187,7 @@ try {
 } catch (e) {
   check("run", false, e?.stack ?? String(e));
 } finally {
-  if (session) await wd(base, "DELETE", `/session/${session}`).catch(() => {});
+  await session?.end();
   driver?.kill("SIGTERM");
   rmSync(dataHome, { recursive: true, force: true });
 }

@@ -5,6 +5,7 @@ import './styles/app.css';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from './app/Providers';
+import { installIdentityRouting } from './identity/identitySetup';
 import { readRgbaBody } from './canvas/rgbaBody';
 import * as shell from './shell';
 import { replacePageDialogs } from './shell/dialog';
@@ -16,7 +17,8 @@ routeExternalLinks(document);
 // End-to-end tests drive the bridge and the store through the same modules the application uses.
 Object.assign(globalThis, { __KORVANEL_SHELL__: shell, __KORVANEL_STORE__: appStore, __KORVANEL_PERSISTENCE__: projectPersistence, __KORVANEL_RGBA__: readRgbaBody });
 
-shell.initPlatform().finally(() => {
+// The platform decides the page-image URLs; identity requests must be routed before anything asks.
+Promise.allSettled([shell.initPlatform(), installIdentityRouting()]).finally(() => {
   createRoot(document.getElementById('root')!).render(
     <StrictMode>
       <App />

@@ -135,7 +135,7 @@ TEST(ContentSecurityPolicy, EmptyHostsLeaveTheirSourcesOut) {
             std::string::npos);
   EXPECT_EQ(prod.find("accounts.dev"), std::string::npos);
   EXPECT_EQ(prod.find("127.0.0.1"), std::string::npos);
-  EXPECT_NE(prod.find("'sha256-abc='"), std::string::npos);
+  EXPECT_NE(prod.find("script-src 'self' 'unsafe-inline' 'unsafe-eval' blob: 'sha256-abc='"), std::string::npos);
   std::string dev = build_csp(hosts, true, {});
   EXPECT_NE(dev.find("https://*.accounts.dev"), std::string::npos);
   EXPECT_NE(dev.find("http://127.0.0.1:*"), std::string::npos);

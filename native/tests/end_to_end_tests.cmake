@@ -21,8 +21,19 @@ add_test(NAME e2e.editing_window
   COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp"
           ${NODE} e2e/editing_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR}
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+add_test(NAME e2e.window_pointer
+  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp"
+          ${NODE} e2e/window_pointer.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR}
+  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+add_test(NAME e2e.shell_update
+  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp"
+          ${NODE} e2e/update.e2e.mjs $<TARGET_FILE:korvanel>
+  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
 add_test(NAME e2e.shell_second_launch
   COMMAND bash e2e/second_launch.sh $<TARGET_FILE:korvanel>
+  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+add_test(NAME e2e.signin
+  COMMAND ${NODE} e2e/signin.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR}
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
 add_test(NAME e2e.road
   COMMAND ${NODE} e2e/road.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
@@ -31,9 +42,12 @@ add_test(NAME e2e.road
 add_test(NAME e2e.editing
   COMMAND ${NODE} e2e/editing.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
-set_tests_properties(e2e.devhost e2e.canvas e2e.road e2e.editing e2e.shell_webdriver e2e.editing_window e2e.shell_second_launch PROPERTIES TIMEOUT 240)
-# The shell tests start an X server: one at a time.
-set_tests_properties(e2e.shell_webdriver e2e.editing_window e2e.shell_second_launch PROPERTIES RESOURCE_LOCK x_display)
+add_test(NAME e2e.keep_work
+  COMMAND ${NODE} e2e/keep_work.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
+  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+set_tests_properties(e2e.devhost e2e.canvas e2e.road e2e.signin e2e.keep_work e2e.editing e2e.shell_webdriver e2e.window_pointer e2e.editing_window e2e.shell_update e2e.shell_second_launch PROPERTIES TIMEOUT 240)
+# The real-window tests each start an X server: one at a time.
+set_tests_properties(e2e.shell_webdriver e2e.window_pointer e2e.editing_window e2e.shell_update e2e.shell_second_launch PROPERTIES RESOURCE_LOCK x_display)
 # The markup layer on a bare PixiJS stage in headless Chromium (a demo page built for the test).
 add_test(NAME e2e.drawing_layer
   COMMAND ${NODE} e2e/drawing.e2e.mjs ${CMAKE_BINARY_DIR}/drawing-demo

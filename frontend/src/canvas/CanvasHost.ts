@@ -69,7 +69,7 @@ export class CanvasHost {
       toast: (m) => this.props.onError?.(m),
     });
     if (props.view) this.view = { ...props.view };
-    this.detachInput = attachViewInput(container, { getView: () => this.view, setView: (v) => this.setView(v) });
+    this.detachInput = attachViewInput(container, { getView: () => this.view, setView: (v) => this.setView(v), fit: () => this.fitToScreen() });
     void this.start();
   }
 
@@ -263,7 +263,9 @@ export class CanvasHost {
       return this.setLoading(documentId !== null);
     }
     if (!Number.isInteger(pageIndex) || pageIndex < 0 || pageIndex >= pageCount) {
+      // A damaged PDF opens with no pages: its one listed page has nothing to show.
       log.warn("[usePdfRenderer] Page index out of range:", pageIndex);
+      this.props.onError?.("Failed to load PDF page");
       return this.clearPage();
     }
     const url = this.url(pageImageRoute(documentId, pageIndex));

@@ -1,46 +1,77 @@
-import { createContext, useContext, useEffect, useState, type ReactNode } from 'react';
-import { invoke } from '../shell';
-import { identityFor, IDENTITY_URL_SETTING, offlineBackend, type BackendClient, type Session } from './identityClient';
+import { createContext, useCallback, useContext, useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from 'react';
+import * as http from '../shell/http';
+import { useBackendTokenBridge } from './backendTokenBridge';
+import { HostedIdentity, type HostedSession } from './hostedIdentity';
+import { httpBackendClient } from './httpBackend';
+import { localIdentity, LOCAL_SESSION, offlineBackend, type BackendClient, type IdentityClient, type Session } from './identityClient';
+import type { IdentityConfig } from './identityConfig';
+import { createIdentity, identityConfig } from './identitySetup';
+import { SignInScreen } from './SignInScreen';
 
-const SessionContext = createContext<Session | null>(null);
+interface IdentityValue {
+  config: IdentityConfig | null;
+  client: IdentityClient;
+  /** The hosted client, or null for the local user. */
+  hosted: HostedIdentity | null;
+  session: Session | null;
+}
+
+const IdentityContext = createContext<IdentityValue>({ config: null, client: localIdentity, hosted: null, session: null });
 const BackendContext = createContext<BackendClient>(offlineBackend);
 
-/** Reads the identity address from the settings once and keeps the session for the page. */
+const noHosted = () => () => {};
+
+/** Reads the identity settings once and keeps the session for the page. */
 export function IdentityProvider({ children }: { children: ReactNode }) {
-  const [session, setSession] = useState<Session | null>(null);
+  const [setup, setSetup] = useState<{ config: IdentityConfig; client: IdentityClient } | null>(null);
   useEffect(() => {
     let live = true;
-    invoke<string | null>('get_setting', { key: IDENTITY_URL_SETTING })
-      .catch((e) => {
-        console.warn('[Identity] Could not read the identity address:', e);
-        return null;
-      })
-      .then((address) => identityFor(address).session())
-      .then((s) => live && setSession(s));
+    identityConfig().then((config) => live && setSetup({ config, client: createIdentity(config) }));
     return () => {
       live = false;
     };
   }, []);
-  return <SessionContext.Provider value={session}>{children}</SessionContext.Provider>;
+  const hosted = setup?.client instanceof HostedIdentity ? setup.client : null;
+  const hostedSession = useSyncExternalStore(
+    hosted ? (l) => hosted.subscribe(l) : noHosted,
+    () => hosted?.view.session ?? null,
+  );
+  const session = !setup ? null : hosted ? hostedSession : LOCAL_SESSION;
+  const value = useMemo(() => ({ config: setup?.config ?? null, client: setup?.client ?? localIdentity, hosted, session }), [setup, hosted, session]);
+  return <IdentityContext.Provider value={value}>{children}</IdentityContext.Provider>;
 }
 
-/** The backend client; the offline one until a hosted backend is configured. */
-export function BackendProvider({ client = offlineBackend, children }: { client?: BackendClient; children: ReactNode }) {
+/** The backend client with the identity session's token; the offline one without a backend address. */
+export function BackendProvider({ children }: { children: ReactNode }) {
+  const { config, hosted, session } = useContext(IdentityContext);
+  const getToken = useCallback(
+    (o: { audience?: string; skipCache?: boolean }) => (hosted ? hosted.getToken(o) : Promise.resolve(null)),
+    [hosted],
+  );
+  const hostedSession = session as HostedSession | null;
+  const auth = useBackendTokenBridge(
+    { isLoaded: session !== null, isSignedIn: session?.signedIn, organizationId: session?.organizationId ?? null, role: hostedSession?.role ?? null, getToken },
+    config?.backendAudience ?? '',
+  );
+  const client = useMemo(
+    () => (config?.backendUrl && hosted ? httpBackendClient(config.backendUrl, auth.fetchAccessToken, http.fetch) : offlineBackend),
+    [config, hosted, auth.fetchAccessToken],
+  );
+  useEffect(() => {
+    // End-to-end tests call the backend through the same client the application uses.
+    Object.assign(globalThis, { __KORVANEL_BACKEND__: client });
+  }, [client]);
   return <BackendContext.Provider value={client}>{children}</BackendContext.Provider>;
 }
 
-export const useSession = () => useContext(SessionContext);
+export const useSession = () => useContext(IdentityContext).session;
+export const useHostedIdentity = () => useContext(IdentityContext).hosted;
 export const useBackend = () => useContext(BackendContext);
 
 /** The application once an account is signed in; the sign-in screen until then. */
 export function SignInGate({ children }: { children: ReactNode }) {
-  const session = useSession();
+  const { session, hosted } = useContext(IdentityContext);
   if (session === null) return null;
   if (session.signedIn) return <>{children}</>;
-  return (
-    <main className="kv-signin" data-testid="sign-in">
-      <h1>Sign in</h1>
-      <p>An identity service address is set, but this build cannot sign in to it. Remove the setting to work as the local user.</p>
-    </main>
-  );
+  return hosted ? <SignInScreen identity={hosted} /> : null;
 }

@@ -1,6 +1,7 @@
 import { AboutDialog } from '../help/AboutDialog';
 import { HelpGuide } from '../help/HelpGuide';
 import { useHotkeys } from '../hotkeys/useHotkeys';
+import { OrganizationDialog } from '../identity/OrganizationDialog';
 import { PendingDeleteDialog } from '../markups/PendingDeleteDialog';
 import { NoteDialog } from '../pageview/NoteDialog';
 import { NewProjectDialog } from '../project-ui/NewProjectDialog';
@@ -30,6 +31,7 @@ export function AppLayout() {
       <NewProjectDialog />
       <NoteDialog />
       <PendingDeleteDialog />
+      <OrganizationDialog />
       <BusyOverlays />
       <HelpGuide />
       <AboutDialog />

@@ -7,14 +7,17 @@ import { TOOL_BUTTONS, TOP_BAR_TEXTS } from '../tools';
 import { Icon } from '../ui/icons';
 import { Tip } from '../ui/Tip';
 
-export async function saveProject(): Promise<void> {
+/** Saves to the project's file (asking for one without it); true once written. */
+export async function saveProject(): Promise<boolean> {
   const s = appStore.getState();
   try {
     const saved = s.projectFilePath ? await s.saveProjectToFile() : await s.saveProjectAs();
     if (saved) toast.success(TOP_BAR_TEXTS.projectSaved);
+    return saved;
   } catch (error) {
     console.error('Save failed', error);
     toast.error(TOP_BAR_TEXTS.saveFailed, { description: error instanceof Error ? error.message : String(error) });
+    return false;
   }
 }
 

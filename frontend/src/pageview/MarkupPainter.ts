@@ -13,6 +13,7 @@ import type { SelectPreview } from '../tools/select/SelectTool';
 import type { DrawingPreview } from '../tools/types';
 import { editPreviewOps } from './editPreviewOps';
 import { approximateTextSize } from '../drawing';
+import { markupsToRedraw, sameLabelContext, type LabelContext } from './redrawScope';
 
 export interface PainterView {
   viewScale: number;
@@ -51,6 +52,8 @@ export class MarkupPainter {
   private hiddenForEdit: string[] = [];
   /** A new layer has drawn nothing yet: its first pass draws every markup. */
   private drawAll = true;
+  private lastContext: LabelContext | null = null;
+  private lastMembers = '';
 
   constructor(
     private readonly state: () => AppState,
@@ -66,11 +69,21 @@ export class MarkupPainter {
     layer.retainOnly(new Set(markups.map((m) => m.id)));
     const selected = new Set(s.selectedMarkupIds);
     const selectionChanged = s.selectionRev !== this.lastRev ? new Set([...this.lastSelection, ...s.selectedMarkupIds]) : new Set<string>();
-    const all = pass.pageChanged || pass.scaleChanged || this.drawAll;
-    this.drawAll = false;
     const context = { viewScale: view.viewScale, pixelsPerFoot: view.pixelsPerFoot, system: s.preferences.measurementSystem, dark: view.dark };
+    const members = markups.map((m) => m.id).join();
+    const redraw = new Set(
+      markupsToRedraw(markups, {
+        all: pass.pageChanged || pass.scaleChanged || this.drawAll || !sameLabelContext(this.lastContext, context),
+        isDirty: (id) => this.dirty.isDirty(id),
+        selectionChanged,
+        membersChanged: members !== this.lastMembers,
+      }),
+    );
+    this.drawAll = false;
+    this.lastContext = context;
+    this.lastMembers = members;
     for (const markup of markups) {
-      if (!all && !this.dirty.isDirty(markup.id) && !selectionChanged.has(markup.id)) continue;
+      if (!redraw.has(markup.id)) continue;
       const selection = selected.has(markup.id)
         ? { selected: true, pointIndices: s.selectedPointIndices[markup.id] ?? [], shapeIndices: s.selectedShapeIndices[markup.id] ?? [] }
         : NOT_SELECTED;

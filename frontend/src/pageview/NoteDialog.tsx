@@ -1,5 +1,5 @@
 // Asks for the text of a note just placed; a note closed without text goes.
-import { useEffect, useRef, useState } from 'react';
+import { useRef, useState } from 'react';
 import { findMarkup } from '../markups/lookup';
 import type { MarkupData } from '../markups/types';
 import { appStore, useAppStore } from '../store/appStore';
@@ -7,6 +7,7 @@ import { createStoreToolHost } from '../store/toolHost';
 import { NOTE_DIALOG_TEXTS as T, NOTE_FIELD_FOCUS_DELAY_MS, noteCloseRequests, noteKeyAction, noteSubmitRequests, type ToolRequest } from '../tools';
 import { Button } from '../ui/Button';
 import { ModalDialog } from '../ui/ModalDialog';
+import { useFocusAfter } from '../ui/useFocusAfter';
 
 function pendingNote(): MarkupData | null {
   const s = appStore.getState();
@@ -27,10 +28,7 @@ export function NoteDialog() {
 function NoteForm() {
   const [text, setText] = useState('');
   const field = useRef<HTMLTextAreaElement>(null);
-  useEffect(() => {
-    const timer = setTimeout(() => field.current?.focus(), NOTE_FIELD_FOCUS_DELAY_MS);
-    return () => clearTimeout(timer);
-  }, []);
+  useFocusAfter(field, NOTE_FIELD_FOCUS_DELAY_MS);
   const close = () => {
     apply(noteCloseRequests(pendingNote()));
     appStore.getState().closeNoteDialog();

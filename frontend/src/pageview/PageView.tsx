@@ -15,6 +15,7 @@ import { CanvasContextMenu, type CanvasMenuState } from './CanvasContextMenu';
 import { MarkupPainter, type PainterView } from './MarkupPainter';
 import { createSelectWiring } from './selectWiring';
 import { SnapCursor, updateSnapCursor, type CursorSource } from './SnapCursor';
+import { needsRedrawPass } from './redrawScope';
 
 export function PageView() {
   const canvas = useRef<PageCanvasHandle>(null);
@@ -24,7 +25,9 @@ export function PageView() {
   const pageId = useAppStore((s) => s.currentPageId);
   const page = pageId === null ? null : parsePageId(pageId);
   const pdf = useAppStore((s) => (page ? (s.currentProject?.pdfs.find((p) => p.id === page.documentId) ?? null) : null));
-  const ready = useAppStore((s) => (page ? s.pdfOpenStates[page.documentId] === 'open' : false));
+  // A PDF that failed to open is asked for all the same: its failed load says so, where waiting
+  // for it would leave the canvas loading for ever.
+  const ready = useAppStore((s) => (page ? ['open', 'failed'].includes(s.pdfOpenStates[page.documentId]) : false));
   const monochrome = useAppStore((s) => s.preferences.pdfMonochrome);
   const shownPage = useRef<string | null>(null);
   const darkRef = useRef(dark);
@@ -91,8 +94,7 @@ export function PageView() {
     const unsubscribe = appStore.subscribe((s, prev) => {
       if (s.activeTool !== prev.activeTool || s.currentPageId !== prev.currentPageId || s.isCuttingOut !== prev.isCuttingOut || s.isCalibrating !== prev.isCalibrating)
         wiring.tools.toolChanged();
-      if (s.currentProject !== prev.currentProject || s.selectionRev !== prev.selectionRev || s.currentPageId !== prev.currentPageId)
-        canvas.current?.scheduleCullVisibleMarkups();
+      if (needsRedrawPass(s, prev)) canvas.current?.scheduleCullVisibleMarkups();
     });
     return () => {
       unsubscribe();

@@ -92,6 +92,14 @@ export class ProjectPersistence {
     }
   }
 
+  /** The newest state of a project this store knows, queued or written; null for one it has never held. */
+  async latestCopy(id: string): Promise<Project | null> {
+    const queued = this.queue.get(id);
+    if (queued) return queued;
+    await this.init();
+    return this.indexCache.some((e) => e.id === id) ? this.loadProject(id) : null;
+  }
+
   deleteProject(id: string): Promise<void> {
     this.queue.delete(id);
     return this.enqueue(async () => {
@@ -108,6 +116,15 @@ export class ProjectPersistence {
         console.error('[Persistence] Failed to delete project:', error);
       }
     });
+  }
+
+  /** Writes what is queued now instead of after the debounce (before the process goes away). */
+  flush(): Promise<void> {
+    if (this.timer !== null) {
+      this.timers.clearTimeout(this.timer);
+      this.timer = null;
+    }
+    return this.enqueue(() => this.pass());
   }
 
   /** Resolves when every pass and deletion started so far has ended (not the pending timer). */

@@ -34,7 +34,8 @@ export function PagesView() {
                   </button>
                 </div>
                 <ul className="kv-page-list">
-                  {Array.from({ length: pdf.pageCount }, (_, i) => i)
+                  {/* A PDF that opened with no pages still gets its one row, so it can be seen and removed. */}
+                  {Array.from({ length: Math.max(pdf.pageCount, 1) }, (_, i) => i)
                     .filter((i) => !hidden.has(i))
                     .map((i) => {
                       const id = pageIdOf(pdf.id, i);

@@ -32,6 +32,7 @@ export function serializeProjectFile(project: Project): string {
 
 function fileEntryOf(entry: PdfEntry): ProjectFilePdfEntry {
   const url = entry.path ? entry.path : entry.url.startsWith('blob:') ? '' : entry.url;
+  const removed = entry.deletedPageIndices ?? [];
   return {
     id: entry.id,
     name: entry.name,
@@ -39,6 +40,8 @@ function fileEntryOf(entry: PdfEntry): ProjectFilePdfEntry {
     fileSize: entry.fileSize,
     path: entry.path,
     url,
+    // Pages removed before a save stay removed when the file is opened again.
+    ...(removed.length > 0 ? { deletedPageIndices: removed } : {}),
   };
 }
 
@@ -89,6 +92,7 @@ function pdfEntryOf(raw: unknown, schemeBase: string): PdfEntry | null {
   if (!isRecord(raw) || typeof raw.id !== 'string' || raw.id === '') return null;
   const url = textOrEmpty(raw.url);
   const path = url !== '' && !url.startsWith('http') ? url : textOrEmpty(raw.path) || textOrEmpty(raw.originalPath);
+  const removed = pageIndices(raw.deletedPageIndices);
   return {
     id: raw.id,
     name: typeof raw.name === 'string' ? raw.name : 'document.pdf',
@@ -96,7 +100,14 @@ function pdfEntryOf(raw: unknown, schemeBase: string): PdfEntry | null {
     fileSize: finiteNumber(raw.fileSize),
     path,
     url: documentUrl(schemeBase, raw.id),
+    ...(removed.length > 0 ? { deletedPageIndices: removed } : {}),
   };
+}
+
+/** The whole non-negative numbers of a list, each once; anything else reads as none. */
+function pageIndices(value: unknown): number[] {
+  if (!Array.isArray(value)) return [];
+  return [...new Set(value.filter((i): i is number => Number.isInteger(i) && i >= 0))];
 }
 
 function isRecord(value: unknown): value is Record<string, unknown> {

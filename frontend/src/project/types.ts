@@ -14,6 +14,8 @@ export interface ProjectFilePdfEntry {
   path: string;
   /** The document's custom-scheme URL; identifies it and is never fetched. */
   url: string;
+  /** 0-based page indices removed from the page list; written only when there are any. */
+  deletedPageIndices?: number[];
 }
 
 /** One document of a project. Entries read from a project file carry only the file's fields. */
@@ -21,8 +23,6 @@ export interface PdfEntry extends ProjectFilePdfEntry {
   /** Page images (base64 PNG) by page index. */
   thumbnails?: string[];
   ingestionStatus?: IngestionStatus;
-  /** 0-based page indices hidden from the page list. */
-  deletedPageIndices?: number[];
 }
 
 export interface PageMetadata {
@@ -65,10 +65,12 @@ export interface Project {
   jobInfo?: JobInfo;
   /** The project file last opened or saved; kept in the in-app store only, never written to a file. */
   projectFilePath?: string;
+  /** The updatedAt of the project as that file holds it; in the in-app store only. */
+  fileUpdatedAt?: string;
 }
 
 /** The members of the in-app record that a project file never carries. */
-export const IN_APP_ONLY_MEMBERS: readonly string[] = ['projectFilePath'];
+export const IN_APP_ONLY_MEMBERS: readonly string[] = ['projectFilePath', 'fileUpdatedAt'];
 
 export const PROJECT_FILE_VERSION = '1.0';
 

@@ -1,9 +1,10 @@
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import { useAppStore } from '../store/appStore';
 import { calibrationEntry, defaultCalibrationUnit, type CalibrationUnit } from '../units/calibration';
 import { CALIBRATION_LENGTH_HINT, CALIBRATION_UNIT_CHOICES } from '../units/calibrationChoices';
 import { Button } from '../ui/Button';
 import { ModalDialog } from '../ui/ModalDialog';
+import { FIELD_FOCUS_DELAY_MS, useFocusAfter } from '../ui/useFocusAfter';
 
 /** Asks for the real length of the line the canvas measured; open while a distance is set. */
 export function CalibrationDialog() {
@@ -19,6 +20,8 @@ function CalibrationForm({ distance }: { distance: number }) {
   const close = useAppStore((s) => s.closeCalibrationDialog);
   const [unit, setUnit] = useState<CalibrationUnit>(() => defaultCalibrationUnit(system));
   const [text, setText] = useState('');
+  const field = useRef<HTMLInputElement>(null);
+  useFocusAfter(field, FIELD_FOCUS_DELAY_MS);
   const entry = calibrationEntry(text, unit);
 
   const apply = () => {
@@ -53,6 +56,7 @@ function CalibrationForm({ distance }: { distance: number }) {
       <label className="kv-field">
         <span>Known Distance</span>
         <input
+          ref={field}
           autoFocus
           value={text}
           placeholder={choice.placeholder}

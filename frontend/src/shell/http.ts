@@ -16,7 +16,7 @@ export async function fetch(url: string, init: { method?: string; headers?: Reco
     headers: Object.entries(init.headers ?? {}),
     body: init.body ?? "",
   });
-  const noBody = res.status === 204 || res.status === 304 || res.status < 200;
+  const noBody = res.status === 204 || res.status === 205 || res.status === 304 || res.status < 200;
   const bytes = base64ToBytes(res.body);
   return new Response(noBody ? null : (bytes.buffer as ArrayBuffer), { status: res.status, headers: res.headers });
 }

@@ -11,4 +11,5 @@ export * as os from "./os";
 export * as path from "./path";
 export * as process from "./process";
 export * as opener from "./opener";
+export * as updater from "./updater";
 export * as windows from "./window";

@@ -7,6 +7,7 @@ import { memoryStorage, shellStoreFs, type KeyValueStorage } from '../persistenc
 import { newUuid } from '../project/ids';
 import { dialog, invoke, platformSchemeBase } from '../shell';
 import { createAppStore, type AppStore } from './createAppStore';
+import { forwardClock } from './forwardClock';
 import { MarkupIndexSync } from './MarkupIndexSync';
 import type { AppState } from './types';
 
@@ -29,11 +30,15 @@ export const appStore: AppStore = createAppStore({
   markupSync: markupIndexSync,
   dirtyTracker: markupDirtyTracker,
   storage,
-  now: () => new Date().toISOString(),
+  now: forwardClock(),
   newId: newUuid,
   schemeBase: platformSchemeBase,
   dialogs: { open: dialog.open, save: dialog.save },
-  notify: { info: (m) => toast.info(m), warning: (m) => toast.warning(m), error: (m) => toast.error(m) },
+  notify: {
+    error: (title, description) => toast.error(title, { description }),
+    warning: (title, description) => toast.warning(title, { description }),
+    info: (title, description) => toast.info(title, { description }),
+  },
 });
 
 export function useAppStore<T>(selector: (state: AppState) => T): T {

@@ -80,7 +80,7 @@ export function createEditActions(set: SetState, get: GetState, deps: StoreDeps)
       const list = pageList();
       if (!list || state.selectedMarkupIds.length === 0) return;
       const edit = deleteSelectionEdit(list, state);
-      if (edit.hiddenSkipped > 0) deps.notify?.info(HISTORY_TEXTS.hiddenSkipped(edit.hiddenSkipped));
+      if (edit.hiddenSkipped > 0) deps.notify?.info?.(HISTORY_TEXTS.hiddenSkipped(edit.hiddenSkipped));
       commit('deleteSelection', pageOf(), edit);
       get().setSelection([]);
     },

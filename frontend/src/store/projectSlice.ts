@@ -24,14 +24,34 @@ function openedStates(project: Project, result: HydrationResult): Record<string,
   return Object.fromEntries(project.pdfs.map((p) => [p.id, result.unopened.includes(p.id) ? 'failed' : 'open']));
 }
 
-/** The project record with the file it belongs to, queued for the in-app store when that changed. */
+/**
+ * The project record with the file it was written to and the state that file now holds, queued
+ * for the in-app store when that changed. Changes made while the write ran stay unsaved.
+ */
 function rememberedIn(deps: StoreDeps) {
-  return (project: Project | null, path: string): Partial<AppState> => {
-    if (!project || project.projectFilePath === path) return {};
-    const next = { ...project, projectFilePath: path };
+  return (project: Project | null, path: string, written: Project): Partial<AppState> => {
+    if (!project || project.id !== written.id) return {};
+    if (project.projectFilePath === path && project.fileUpdatedAt === written.updatedAt) return {};
+    const next = { ...project, projectFilePath: path, fileUpdatedAt: written.updatedAt };
     deps.persistence.queueSave(next);
     return { currentProject: next };
   };
+}
+
+/** True when `a` is a later time than `b`; a time that does not read counts as earlier. */
+function isLater(a: string | undefined, b: string | undefined): boolean {
+  const ta = Date.parse(a ?? '');
+  const tb = Date.parse(b ?? '');
+  return Number.isFinite(ta) && (!Number.isFinite(tb) || ta > tb);
+}
+
+function messageOf(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
+
+/** The current project has changes its project file does not hold (or it has no file yet). */
+export function hasUnsavedFileChanges(project: Project | null): boolean {
+  return project !== null && project.fileUpdatedAt !== project.updatedAt;
 }
 
 /** The PDF whose source a save cannot use (no path, or its file failed to open), or null. */
@@ -41,6 +61,27 @@ function missingSource(project: Project, states: Record<string, PdfOpenState>) {
 
 export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps): ProjectSlice {
   const remembered = rememberedIn(deps);
+
+  /**
+   * A project file older than the copy this app holds of the same project never replaces that
+   * copy: the newer one opens (with the file's PDF sources) and the user is told.
+   */
+  async function newerThanFile(fromFile: Project, path: string): Promise<Project> {
+    const current = get().currentProject;
+    const copies = [current?.id === fromFile.id ? current : null, await deps.persistence.latestCopy(fromFile.id)];
+    let newer: Project | null = null;
+    for (const copy of copies) if (copy && isLater(copy.updatedAt, newer?.updatedAt ?? fromFile.updatedAt)) newer = copy;
+    if (!newer) return fromFile;
+    console.warn(`[Store] ${path} is older than the app's copy of ${newer.name} (${newer.updatedAt}); keeping the copy`);
+    deps.notify?.warning(`Kept the newer copy of "${newer.name}"`, `${path} holds an older state of this project. Save the project to bring the file up to date.`);
+    const sources = new Map(fromFile.pdfs.map((p) => [p.id, p.path]));
+    return {
+      ...newer,
+      pdfs: newer.pdfs.map((p) => (sources.get(p.id) ? { ...p, path: sources.get(p.id)! } : p)),
+      projectFilePath: path,
+      fileUpdatedAt: fromFile.fileUpdatedAt,
+    };
+  }
 
   /**
    * PDFs a project file had extracted to temporary files are gone after a restart: when the
@@ -117,10 +158,11 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
         return false;
       }
       await deps.invoke('save_project_bundle', { path: target, data: serializeProjectFile(project) });
-      set((s) => ({ ...remembered(s.currentProject, target), projectFilePath: target, isSaving: false }));
+      set((s) => ({ ...remembered(s.currentProject, target, project), projectFilePath: target, isSaving: false }));
       return true;
     } catch (error) {
       console.error(failureText, error);
+      deps.notify?.error('Failed to save project', messageOf(error));
       set({ isSaving: false });
       return false;
     }
@@ -182,12 +224,14 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
         const text = await deps.invoke<string>('load_project_bundle', { path });
         const parsed = parseProjectFile(text, { schemeBase: deps.schemeBase(), makeId: deps.newId });
         if (!parsed.ok) throw new Error(parsed.error);
-        const project = { ...normalizeCountMarkups(parsed.project, deps.now), projectFilePath: path };
+        const fromFile = { ...normalizeCountMarkups(parsed.project, deps.now), projectFilePath: path, fileUpdatedAt: parsed.project.updatedAt };
+        const project = await newerThanFile(fromFile, path);
         deps.persistence.queueSave(project);
         set(currentState(project, { projectFilePath: path, isLoadingProject: false, pdfOpenStates: openingStates(project) }));
         void hydrateNativeSide(project, deps).then((result) => hydrated(project, result));
       } catch (error) {
         console.error('Open project by path failed', error);
+        deps.notify?.error('Failed to open project file', messageOf(error));
         set({ isLoadingProject: false });
       }
     },

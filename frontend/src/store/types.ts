@@ -25,18 +25,18 @@ export interface StoreDeps {
   /** The platform's custom-scheme base for document URLs. */
   schemeBase: () => string;
   /** The system's file dialogs: the chosen path(s), or null when cancelled. */
-  /** Toasts for outcomes the user must hear of; none in tests that do not ask. */
-  notify?: Notifier;
   dialogs: {
     open(options: { multiple?: boolean; filters?: DialogFilter[] }): Promise<string | string[] | null>;
     save(options: { defaultPath?: string; filters?: DialogFilter[] }): Promise<string | null>;
   };
+  /** Messages the user must see (toasts in the window); none by default. */
+  notify?: Notifier;
 }
 
 export interface Notifier {
-  info(message: string): void;
-  warning(message: string): void;
-  error(message: string): void;
+  error(title: string, description?: string): void;
+  warning(title: string, description?: string): void;
+  info?(title: string, description?: string): void;
 }
 
 export interface DialogFilter {

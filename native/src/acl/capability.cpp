@@ -53,6 +53,8 @@ constexpr std::array kGranted = {
     // updater
     "plugin:updater|check", "plugin:updater|download", "plugin:updater|install",
     "plugin:updater|download_and_install",
+    // the loopback redirect of a sign-in through the system browser
+    "plugin:oauth|listen",
 };
 
 }  // namespace

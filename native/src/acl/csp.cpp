@@ -46,10 +46,8 @@ std::string build_csp(const ServiceHosts& h, bool dev_build, const std::vector<s
   add_host(img, "https", h.identity_images);
   img.insert(img.end(), {"blob:", "data:"});
 
-  Sources script = {"'self'", "'unsafe-inline'", "'unsafe-eval'"};
-  add_host(script, "https", h.identity);
-  dev_zone(script);
-  script.push_back("blob:");
+  // The sign-in screens are our own bundled code: no identity host may serve scripts.
+  Sources script = {"'self'", "'unsafe-inline'", "'unsafe-eval'", "blob:"};
   script.insert(script.end(), script_hashes.begin(), script_hashes.end());
 
   Sources style = {"'self'", "'unsafe-inline'"};

@@ -9,6 +9,7 @@
 
 #include "acl/csp.h"
 #include "acl/run_key.h"
+#include "acl/service_settings.h"
 #include "commands/dispatcher.h"
 #include "devhost/http_server.h"
 
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
     std::string origin = "http://127.0.0.1:" + std::to_string(bound);
     kv::BridgeConfig config{{origin, "http://localhost:" + std::to_string(bound)},
                             kv::default_fs_scope(host->app_data_dir()),
-                            kv::http_scope({}),
+                            kv::http_scope_with_settings({}, *host),
                             kv::BaseDirs{host->app_data_dir(), std::nullopt},
                             kv::curl_hop()};
     bridge = std::make_unique<kv::Bridge>(dispatcher, *host, runtime, std::move(config));

@@ -12,7 +12,7 @@ Answer from_result(const CommandResult& r) { return r ? ok_answer(*r) : error_an
 }  // namespace
 
 Bridge::Bridge(Dispatcher& dispatcher, ShellHost& host, Runtime& runtime, BridgeConfig config)
-    : dispatcher_(dispatcher), host_(host), runtime_(runtime), config_(std::move(config)) {}
+    : dispatcher_(dispatcher), host_(host), runtime_(runtime), config_(std::move(config)), updater_(config_.updater) {}
 
 void Bridge::invoke(const CallSource& source, std::string_view command, const std::string& args_json,
                     Responder respond) {
@@ -86,6 +86,23 @@ void Bridge::run_plugin(const CallSource& source, const std::string& area, const
       respond(from_result(run_fs_operation(config_.fs_scope, op, args)));
     });
     return;
+  } else if (area == "updater") {
+    // Installing replaces the whole application: only the main window may start it.
+    if (source.label != "main") return respond(error_answer("updater: only the main window updates the application"));
+    runtime_.spawn_blocking([this, label = source.label, op, args = std::move(args), respond = std::move(respond)] {
+      respond(from_result(updater_.run(op, args, [this, &label](const Json& payload) {
+        host_.emit_to(label, "updater-progress", payload);
+      })));
+    });
+    return;
+  } else if (area == "oauth") {
+    if (op == "listen") {
+      auto port = oauth_.listen([this, label = source.label](const std::string& url) {
+        host_.emit_to(label, "oauth-callback", Json{{"url", url}});
+      });
+      if (!port) return respond(error_answer(port.error()));
+      return respond(ok_answer(Json{{"redirectUri", "http://127.0.0.1:" + std::to_string(*port) + "/callback"}}));
+    }
   } else if (area == "http") {
     if (op == "fetch" || op == "fetch_send") {
       runtime_.spawn_blocking([this, args = std::move(args), respond = std::move(respond)] {

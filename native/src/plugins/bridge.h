@@ -15,7 +15,9 @@
 #include "plugins/fs_handles.h"
 #include "plugins/http_plugin.h"
 #include "plugins/info_plugins.h"
+#include "plugins/oauth_redirect.h"
 #include "plugins/shell_host.h"
+#include "updater/updater_plugin.h"
 
 namespace kv {
 
@@ -25,12 +27,15 @@ struct BridgeConfig {
   std::vector<UrlPattern> http_scope;
   BaseDirs dirs;
   HttpHop http_hop;  // curl_hop() outside tests
+  UpdaterConfig updater;  // no manifest address: a check finds nothing
 };
 
 class Bridge {
  public:
   // `dispatcher`, `host` and `runtime` must outlive the bridge.
   Bridge(Dispatcher& dispatcher, ShellHost& host, Runtime& runtime, BridgeConfig config);
+
+  const UpdaterPlugin& updater() const { return updater_; }
 
   // Answers exactly once (a refusal at once, on this thread). `args_json` is the arguments
   // object's JSON text (empty counts as {}).
@@ -45,6 +50,8 @@ class Bridge {
   Runtime& runtime_;
   BridgeConfig config_;
   FsHandles fs_handles_;
+  UpdaterPlugin updater_;
+  OAuthRedirects oauth_;
 };
 
 }  // namespace kv

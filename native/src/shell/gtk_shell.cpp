@@ -12,6 +12,7 @@
 #include "protocol/page_image_protocol.h"
 #include "shell/scheme_response.h"
 #include "startup/startup.h"
+#include "updater/release_install.h"
 
 namespace kv {
 
@@ -68,7 +69,11 @@ void run_on_main(std::function<void()> fn) {
 }
 
 GtkShell::GtkShell(const ShellConfig& config, AppState& state, bool automation, std::vector<std::string> args)
-    : config_(config), state_(state), automation_(automation), args_(std::move(args)), key_(new_run_key()) {}
+    : config_(config), state_(state), automation_(automation), args_(std::move(args)), key_(new_run_key()) {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n > 0) exe_path_.assign(buf, buf + n);
+}
 
 GtkShell::~GtkShell() {
   if (private_ctx_) g_object_unref(private_ctx_);
@@ -78,11 +83,8 @@ GtkShell::~GtkShell() {
 std::filesystem::path GtkShell::app_data_dir() const { return default_app_data_dir(); }
 
 std::optional<std::filesystem::path> GtkShell::resource_dir() const {
-  char buf[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return std::nullopt;
-  buf[n] = '\0';
-  return std::filesystem::path(buf).parent_path() / "resources";
+  if (exe_path_.empty()) return std::nullopt;
+  return exe_path_.parent_path() / "resources";
 }
 
 void GtkShell::setup_context(WebKitWebContext* ctx) {
@@ -400,8 +402,13 @@ void GtkShell::relaunch() {
     argv.push_back(nullptr);
     std::fflush(nullptr);
     // The instance lock and socket close on exec, so the new process becomes the primary.
-    execv("/proc/self/exe", argv.data());
+    execv(exe_path_.c_str(), argv.data());
     std::fprintf(stderr, "korvanel: relaunch failed: %s\n", std::strerror(errno));
+    // The running version goes on; the installed one must not be the next to start.
+    if (bridge_ && bridge_->updater().installed()) {
+      auto restored = restore_previous_install(bridge_->updater().config().install_dir);
+      if (!restored) std::fprintf(stderr, "korvanel: %s\n", restored.error().c_str());
+    }
   });
 }
 

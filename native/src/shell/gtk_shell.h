@@ -43,6 +43,8 @@ class GtkShell : public ShellHost {
   // AppHandle / ShellHost (emit, emit_to, has_window: any thread)
   std::filesystem::path app_data_dir() const override;
   std::optional<std::filesystem::path> resource_dir() const override;
+  // The folder the executable was started from (the install folder).
+  std::filesystem::path install_dir() const { return exe_path_.parent_path(); }
   bool has_window(const std::string& label) const override;
   void emit(const std::string& event, const Json& payload) override;
   void emit_to(const std::string& label, const std::string& event, const Json& payload) override;
@@ -86,6 +88,7 @@ class GtkShell : public ShellHost {
   AppState& state_;
   bool automation_;
   std::vector<std::string> args_;
+  std::filesystem::path exe_path_;  // read at start: after an update swap, the new version sits here
   std::string key_;
   Bridge* bridge_ = nullptr;
   WebKitWebContext* private_ctx_ = nullptr;

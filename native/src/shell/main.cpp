@@ -10,8 +10,10 @@
 #include <filesystem>
 
 #include "instance/single_instance.h"
+#include "acl/service_settings.h"
 #include "plugins/bridge.h"
 #include "shell/gtk_shell.h"
+#include "updater/release_install.h"
 #include "startup/startup.h"
 
 namespace {
@@ -72,8 +74,12 @@ int main(int argc, char** argv) {
   // 7-15. The plug-ins, the page-image handler and the dispatcher behind one bridge.
   auto shell = std::make_shared<kv::GtkShell>(config, state, automation, raw_args);
   kv::Dispatcher dispatcher(state, shell, runtime, kv::command_table());
-  kv::BridgeConfig bridge_config{config.capability_origins, config.fs_scope, config.http_scope,
-                                 kv::BaseDirs{shell->app_data_dir(), shell->resource_dir()}, kv::curl_hop()};
+  kv::BridgeConfig bridge_config{config.capability_origins, config.fs_scope,
+                                 kv::http_scope_with_settings(config.http_scope, *shell),
+                                 kv::BaseDirs{shell->app_data_dir(), shell->resource_dir()}, kv::curl_hop(),
+                                 kv::updater_config_for_build(config.hosts, shell->install_dir(), config.version)};
+  const bool updates_configured = !bridge_config.updater.manifest_url.empty();
+  const std::filesystem::path install_dir = bridge_config.updater.install_dir;
   kv::Bridge bridge(dispatcher, *shell, runtime, std::move(bridge_config));
   shell->set_bridge(&bridge);
   shell->set_start_time(started);
@@ -83,6 +89,8 @@ int main(int argc, char** argv) {
   shell->start();
   g_shell.store(shell.get());
   kv::run_setup_step(*shell, state, args);
+  // This version has started: the one it replaced is no longer needed as a fallback.
+  if (updates_configured) kv::forget_previous_install(install_dir);
   gtk_main();
   g_shell.store(nullptr);
   std::fflush(stdout);

@@ -1,5 +1,5 @@
 // Pointer, wheel and key input that moves the view: wheel zoom about the pointer, drag pan
-// with the middle button or Alt + left button, and W, A, S, D while held. Listeners sit on the
+// with the middle button or Alt + left button, W, A, S, D while held, and F to fit the page. Listeners sit on the
 // container element, which outlives restarts of the scene.
 import { FrameScheduler } from "../frameScheduler";
 import { keyPanDelta, panBy, wheelZoom, type ViewTransform } from "../viewTransform";
@@ -7,6 +7,8 @@ import { keyPanDelta, panBy, wheelZoom, type ViewTransform } from "../viewTransf
 export interface ViewInputTarget {
   getView(): ViewTransform;
   setView(view: ViewTransform): void;
+  /** Fits the page to the screen. */
+  fit(): void;
 }
 
 const PAN_KEYS = new Set(["w", "a", "s", "d"]);
@@ -55,7 +57,9 @@ export function attachViewInput(container: HTMLElement, target: ViewInputTarget)
   });
   const onKeyDown = (e: KeyboardEvent) => {
     const key = e.key.toLowerCase();
-    if (!PAN_KEYS.has(key) || e.ctrlKey || e.metaKey || e.altKey || typingInField(container.ownerDocument)) return;
+    if (e.ctrlKey || e.metaKey || e.altKey || typingInField(container.ownerDocument)) return;
+    if (key === "f") return target.fit();
+    if (!PAN_KEYS.has(key)) return;
     held.add(key);
     keyLoop.schedule();
   };

@@ -52,6 +52,16 @@ describe('ProjectPersistence write passes', () => {
     expect(fs.files.get(file(A))).not.toContain('\n');
   });
 
+  it('flush writes the queued change at once and leaves no timer to write it again', async () => {
+    await store.init();
+    store.queueSave(project(A, 'now'));
+    await store.flush();
+    expect((fs.json(file(A)) as Project).name).toBe('now');
+    const writes = fs.writes.length;
+    await elapse(5000);
+    expect(fs.writes.length).toBe(writes);
+  });
+
   it('writes two projects in one pass, then the index once', async () => {
     store.queueSave(project(A, 'a'));
     store.queueSave(project(B, 'b'));

@@ -95,14 +95,30 @@ describe('parseProjectFile', () => {
     expect(serializeProjectFile(back)).toBe(serializeProjectFile(original));
   });
 
-  it('rebuilds PDF entries: six fields, no thumbnails, status or hidden pages, url for this platform', () => {
-    const back = parsed(serializeProjectFile(project({ pdfs: [pdf({ deletedPageIndices: [1] })] })));
+  it('rebuilds PDF entries: six fields, no thumbnails or status, url for this platform', () => {
+    const back = parsed(serializeProjectFile(project()));
     expect(back.pdfs).toEqual([
       { id: DOC_ID, name: 'A-101.pdf', pageCount: 3, fileSize: 2048, path: '/plans/A-101.pdf', url: `${SCHEME}/page/${DOC_ID}` },
     ]);
     expect(parsed(serializeProjectFile(project())).pdfs[0].url).toBe(`${SCHEME}/page/${DOC_ID}`);
     expect(parseProjectFile(serializeProjectFile(project()), { schemeBase: 'http://korvanel.localhost' }))
       .toMatchObject({ ok: true, project: { pdfs: [{ url: `http://korvanel.localhost/page/${DOC_ID}` }] } });
+  });
+
+  it('keeps removed pages across a save and an open, so they do not come back', () => {
+    const text = serializeProjectFile(project({ pdfs: [pdf({ deletedPageIndices: [2, 0] })] }));
+    expect(JSON.parse(text).project.pdfs[0].deletedPageIndices).toEqual([2, 0]);
+    expect(parsed(text).pdfs[0].deletedPageIndices).toEqual([2, 0]);
+    expect('deletedPageIndices' in JSON.parse(serializeProjectFile(project({ pdfs: [pdf({ deletedPageIndices: [] })] }))).project.pdfs[0]).toBe(false);
+  });
+
+  it.each<[string, unknown, number[] | undefined]>([
+    ['not a list', '1,2', undefined],
+    ['negative, fractional and text entries', [-1, 1.5, '2', 3], [3]],
+    ['repeats', [1, 1, 2], [1, 2]],
+  ])('removed pages from a file: %s', (_label, value, expected) => {
+    const text = fileText({ pdfs: [{ id: DOC_ID, name: 'a.pdf', pageCount: 4, fileSize: 0, path: '/a.pdf', deletedPageIndices: value }] });
+    expect(parsed(text).pdfs[0].deletedPageIndices).toEqual(expected);
   });
 
   it.each([

@@ -1,5 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { serializeProjectFile } from '../../project/projectFile';
+import type { Project } from '../../project/types';
+import { hasUnsavedFileChanges } from '../projectSlice';
 import { fakeStore, type FakeStoreOptions } from './fakeStore';
 
 beforeEach(() => {
@@ -130,5 +132,59 @@ describe('reopening from the in-app store', () => {
     await t.store.getState().loadProject('11111111-1111-4111-8111-111111111111');
     expect(t.store.getState()).toMatchObject({ projectFilePath: '/jobs/p.kvn', pdfOpenStates: { d: 'open' }, currentProject: { pdfs: [{ path: '/tmp/second/a.pdf' }] } });
     expect(JSON.parse(serializeProjectFile(t.store.getState().currentProject!)).project.projectFilePath).toBeUndefined();
+  });
+});
+
+describe('a project file and the in-app copy of the same project', () => {
+  const ID = '22222222-2222-4222-8222-222222222222';
+  const base = (updatedAt: string, markups: Project['markups'], pdfPath: string): Project => ({
+    id: ID,
+    name: 'Clinic',
+    pdfs: [{ id: 'd', name: 'a.pdf', pageCount: 1, fileSize: 0, path: pdfPath, url: '' }],
+    markups,
+    pageMetadata: {},
+    createdAt: '2026-01-01T00:00:00.000Z',
+    updatedAt,
+  });
+  const drawn = { 'd:0': [{ id: 'm', type: 'count' as const, pageId: 'd:0', paths: [[{ x: 1, y: 1 }]], properties: {} }] };
+
+  it.each([
+    ['a newer copy is kept, with the PDF sources the file brought', '2026-03-01T00:00:00.000Z', true],
+    ['an older copy gives way to the file', '2026-01-15T00:00:00.000Z', false],
+    ['a copy whose time does not read gives way to the file', 'yesterday', false],
+    ['no copy: the file opens', null, false],
+  ] as const)('%s', async (_label, copyTime, keepsCopy) => {
+    const notify = { error: vi.fn(), warning: vi.fn() };
+    const file = base('2026-02-01T00:00:00.000Z', {}, '/tmp/extracted/a.pdf');
+    const t = fakeStore({ notify, answers: { load_project_bundle: () => serializeProjectFile(file), open_file: () => 1 } });
+    if (copyTime) t.persistence.queueSave(base(copyTime, drawn, '/tmp/old-extract/a.pdf'));
+    await t.store.getState().openProjectByPath('/jobs/clinic.kvn');
+    const opened = t.store.getState().currentProject!;
+    expect(opened.markups).toEqual(keepsCopy ? drawn : {});
+    expect(opened).toMatchObject({ projectFilePath: '/jobs/clinic.kvn', fileUpdatedAt: file.updatedAt, pdfs: [{ path: '/tmp/extracted/a.pdf' }] });
+    expect(hasUnsavedFileChanges(opened)).toBe(keepsCopy);
+    expect(notify.warning).toHaveBeenCalledTimes(keepsCopy ? 1 : 0);
+    await t.persistence.flush();
+    expect((await t.persistence.loadProject(ID))?.markups).toEqual(keepsCopy ? drawn : {});
+  });
+
+  it('a save makes the file hold the project; a change after it does not', async () => {
+    const t = withProject({ saveAnswer: '/jobs/Job.kvn' });
+    expect(hasUnsavedFileChanges(t.state().currentProject)).toBe(true);
+    await t.state().saveProjectAs();
+    expect(hasUnsavedFileChanges(t.state().currentProject)).toBe(false);
+    t.state().renamePage('d:0', 'Ground floor');
+    expect(hasUnsavedFileChanges(t.state().currentProject)).toBe(true);
+  });
+
+  it.each([
+    ['a save that fails', { saveAnswer: '/read-only/Job.kvn', answers: { save_project_bundle: () => Promise.reject('Permission denied') } }, (t: ReturnType<typeof withProject>) => t.state().saveProjectAs(), 'Failed to save project'],
+    ['a file that is not a project', { answers: { load_project_bundle: () => 'just some notes' } }, (t: ReturnType<typeof withProject>) => t.state().openProjectByPath('/jobs/notes.kvn'), 'Failed to open project file'],
+  ] as const)('%s is shown to the user', async (_label, options, act, title) => {
+    const notify = { error: vi.fn(), warning: vi.fn() };
+    const t = withProject({ ...options, notify });
+    await act(t);
+    expect(notify.error).toHaveBeenCalledWith(title, expect.any(String));
+    expect(t.state()).toMatchObject({ isSaving: false, isLoadingProject: false, currentProject: { name: 'Job' } });
   });
 });

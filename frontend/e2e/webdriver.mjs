@@ -1,0 +1,68 @@
+// WebKitWebDriver for the real-window tests: a free port, the driver, and its JSON wire calls.
+import { spawn } from "node:child_process";
+import net from "node:net";
+
+export function freePort() {
+  return new Promise((resolve) => {
+    const s = net.createServer().listen(0, "127.0.0.1", () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+  });
+}
+
+export async function waitForDriver(base) {
+  for (let i = 0; i < 100; i++) {
+    try {
+      const r = await fetch(`${base}/status`);
+      if (r.ok) return;
+    } catch {
+      // not listening yet
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error("WebKitWebDriver did not start");
+}
+
+export async function wd(base, method, route, body) {
+  const r = await fetch(base + route, {
+    method,
+    headers: { "Content-Type": "application/json" },
+    body: body ? JSON.stringify(body) : undefined,
+  });
+  const json = await r.json();
+  if (!r.ok) throw new Error(`${method} ${route}: ${JSON.stringify(json.value)}`);
+  return json.value;
+}
+
+/** Starts the driver with `env` (the application inherits it); answers { driver, base }. */
+export async function startDriver(env) {
+  const port = await freePort();
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`], { stdio: ["ignore", "ignore", "inherit"], env });
+  const base = `http://127.0.0.1:${port}`;
+  await waitForDriver(base);
+  return { driver, base };
+}
+
+/**
+ * A session on `korvanel --automation`, ready once the main layout is up. `run` executes an
+ * async script (its last argument is the callback) and answers what it passed back.
+ */
+export async function openAppSession(base, binary) {
+  const created = await wd(base, "POST", "/session", {
+    capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args: ["--automation"] } } },
+  });
+  const s = `/session/${created.sessionId}`;
+  let ready = false;
+  for (let i = 0; i < 100 && !ready; i++) {
+    ready = await wd(base, "POST", `${s}/execute/sync`, { script: "return !!document.querySelector('[data-testid=app-layout]');", args: [] });
+    if (!ready) await new Promise((r) => setTimeout(r, 100));
+  }
+  return {
+    ready,
+    route: s,
+    run: (script, args = []) => wd(base, "POST", `${s}/execute/async`, { script, args }),
+    sync: (script, args = []) => wd(base, "POST", `${s}/execute/sync`, { script, args }),
+    end: () => wd(base, "DELETE", s).catch(() => {}),
+  };
+}

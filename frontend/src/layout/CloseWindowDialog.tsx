@@ -1,0 +1,59 @@
+// Closing the main window: what waits for the in-app store is written first, and changes the
+// project file does not hold yet are offered for saving before the window goes.
+import { useState } from 'react';
+import { windows } from '../shell';
+import { appStore, projectPersistence } from '../store/appStore';
+import { hasUnsavedFileChanges } from '../store/projectSlice';
+import { Button } from '../ui/Button';
+import { ModalDialog } from '../ui/ModalDialog';
+import { saveProject } from './TopBarTools';
+
+async function closeNow() {
+  await projectPersistence.flush();
+  await windows.currentWindow().close();
+}
+
+/** The close button's action and the dialog it may open. */
+export function useWindowClose() {
+  const [asking, setAsking] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+  const requestClose = () => {
+    const project = appStore.getState().currentProject;
+    if (hasUnsavedFileChanges(project)) setAsking(project!.name);
+    else closeNow().catch((e) => console.warn('[Window] close failed:', e));
+  };
+  const finish = async (save: boolean) => {
+    setBusy(true);
+    try {
+      if (save && !(await saveProject())) return;
+      await closeNow();
+    } catch (e) {
+      console.warn('[Window] close failed:', e);
+    } finally {
+      setBusy(false);
+    }
+  };
+  const dialog = (
+    <ModalDialog
+      open={asking !== null}
+      onOpenChange={(open) => !open && setAsking(null)}
+      title="Save changes?"
+      description={`"${asking ?? ''}" has changes that are not in its project file yet.`}
+      testId="close-window-dialog"
+      footer={
+        <>
+          <Button disabled={busy} onClick={() => setAsking(null)}>
+            Cancel
+          </Button>
+          <Button variant="outline" disabled={busy} onClick={() => void finish(false)}>
+            Don't Save
+          </Button>
+          <Button variant="primary" disabled={busy} onClick={() => void finish(true)}>
+            Save
+          </Button>
+        </>
+      }
+    />
+  );
+  return { requestClose, dialog };
+}
