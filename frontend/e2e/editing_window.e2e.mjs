@@ -41,8 +41,7 @@ try {
     const box = document.querySelector('[data-testid="page-surface"]').getBoundingClientRect();
     const view = { scale: 0.5, x: Math.ceil(box.left) - box.left + 20, y: Math.ceil(box.top) - box.top + 20 };
     globalThis.__KORVANEL_PAGE_CANVAS__.setView(view);
-    const help = document.querySelector('button[aria-label="Help Guide"]').getBoundingClientRect();
-    return { pageId: s().currentPageId, origin: { x: window.screenX + box.left + view.x, y: window.screenY + box.top + view.y }, help: { x: window.screenX + help.left + help.width / 2, y: window.screenY + help.top + help.height / 2 } };`,
+    return { pageId: s().currentPageId, origin: { x: window.screenX + box.left + view.x, y: window.screenY + box.top + view.y } };`,
     `${fixtureDir}/letter.pdf`);
   check("setup: a project with a shown page", typeof setup.pageId === "string", JSON.stringify(setup));
   const at = (wx, wy) => [Math.round(setup.origin.x + wx * 0.5), Math.round(setup.origin.y + wy * 0.5)];
@@ -56,6 +55,14 @@ try {
     xdo("key", ...keys);
     await sleep(150);
   };
+  /** Polls the page until the script answers true (the X events reach it on their own time). */
+  const until = async (script, ...args) => {
+    for (let i = 0; i < 100; i++) {
+      if ((await run(script, ...args)) === true) return true;
+      await sleep(50);
+    }
+    return false;
+  };
   const markups = (pageId) => run(`return globalThis.__KORVANEL_STORE__.getState().currentProject.markups[arguments[0]] ?? [];`, pageId);
 
   // The pointer over the window takes the X focus to it, so the keys reach the page.
@@ -63,11 +70,13 @@ try {
   await key("1");
   for (const [x, y] of [[300, 300], [840, 300], [840, 840], [300, 840]]) await click(x, y);
   await key("Return");
+  await until(`return (globalThis.__KORVANEL_STORE__.getState().currentProject.markups[arguments[0]] ?? []).length === 1;`, setup.pageId);
   const [drawn] = await markups(setup.pageId);
   check("an area drawn with real clicks and Enter", drawn?.type === "area" && JSON.stringify(drawn.paths) === JSON.stringify([[{ x: 300, y: 300 }, { x: 840, y: 300 }, { x: 840, y: 840 }, { x: 300, y: 840 }]]), JSON.stringify(drawn));
 
   await key("v");
   await click(570, 300);
+  await until(`return globalThis.__KORVANEL_STORE__.getState().selectedMarkupIds.length === 1;`);
   const selected = await run(`return globalThis.__KORVANEL_STORE__.getState().selectedMarkupIds;`);
   check("the select tool selects the area by its edge", JSON.stringify(selected) === JSON.stringify([drawn.id]), JSON.stringify(selected));
 
@@ -79,33 +88,56 @@ try {
     await sleep(20);
   }
   xdo("mouseup", 1);
-  await sleep(150);
+  await until(`return JSON.stringify(globalThis.__KORVANEL_STORE__.getState().currentProject.markups[arguments[0]][0].paths[0][2]) === '{"x":940,"y":840}';`, setup.pageId);
   const [moved] = await markups(setup.pageId);
   check("a vertex dragged 100 world units", JSON.stringify(moved.paths[0][2]) === JSON.stringify({ x: 940, y: 840 }), JSON.stringify(moved.paths));
 
+  const firstRing = (json) => `return JSON.stringify(globalThis.__KORVANEL_STORE__.getState().currentProject.markups[arguments[0]][0].paths) === ${JSON.stringify(json)};`;
   await key("ctrl+z");
+  await until(firstRing(JSON.stringify(drawn.paths)), setup.pageId);
   const [undone] = await markups(setup.pageId);
   check("Ctrl+Z restores the original points exactly", JSON.stringify(undone.paths) === JSON.stringify(drawn.paths), JSON.stringify(undone.paths));
   await key("ctrl+shift+z");
+  await until(firstRing(JSON.stringify(moved.paths)), setup.pageId);
   const [redone] = await markups(setup.pageId);
   check("Ctrl+Shift+Z redoes the drag", JSON.stringify(redone.paths) === JSON.stringify(moved.paths), JSON.stringify(redone.paths));
 
   await key("ctrl+c");
+  await until(`return globalThis.__KORVANEL_STORE__.getState().clipboard?.length === 1;`);
   await key("Next");
+  await until(`return globalThis.__KORVANEL_STORE__.getState().currentPageId !== arguments[0];`, setup.pageId);
   const next = await run(`return globalThis.__KORVANEL_STORE__.getState().currentPageId;`);
   await key("ctrl+v");
+  await until(`return (globalThis.__KORVANEL_STORE__.getState().currentProject.markups[arguments[0]] ?? []).length === 1;`, next);
   const pasted = await markups(next);
   const expected = moved.paths.map((ring) => ring.map((p) => ({ x: p.x + 20, y: p.y + 20 })));
   check("Ctrl+C, Page Down, Ctrl+V pastes the copy at +20,+20 on the next page", next !== setup.pageId && pasted.length === 1 && JSON.stringify(pasted[0].paths) === JSON.stringify(expected), JSON.stringify({ next, pasted }));
 
   await key("F1");
+  await until(`return !!document.querySelector('[data-testid="help-guide"]');`);
   const byF1 = await run(`return !!document.querySelector('[data-testid="help-guide"]');`);
   await key("Escape");
+  await until(`return !document.querySelector('[data-testid="help-guide"]');`);
   const closed = await run(`return !document.querySelector('[data-testid="help-guide"]');`);
-  xdo("mousemove", Math.round(setup.help.x), Math.round(setup.help.y));
-  await sleep(50);
-  xdo("click", 1);
-  await sleep(200);
+  // The Help Guide button stands in the top bar, or in its "More" menu where the bar is narrow.
+  const centre = (selector, text) => run(`
+    const e = [...document.querySelectorAll(arguments[0])].find((x) => x.getBoundingClientRect().width > 0 && (!arguments[1] || x.textContent.trim() === arguments[1]));
+    if (!e) return null;
+    const r = e.getBoundingClientRect();
+    return { x: Math.round(window.screenX + r.left + r.width / 2), y: Math.round(window.screenY + r.top + r.height / 2) };`, selector, text ?? "");
+  const pressAt = async (p) => {
+    xdo("mousemove", p.x, p.y);
+    await sleep(50);
+    xdo("click", 1);
+    await sleep(250);
+  };
+  const inline = await centre('button[aria-label="Help Guide"]');
+  if (inline) await pressAt(inline);
+  else {
+    await pressAt(await centre('button[aria-label="More"]'));
+    await pressAt(await centre('[role="menuitem"]', "Help Guide"));
+  }
+  await until(`return !!document.querySelector('[data-testid="help-guide"]');`);
   const byButton = await run(`return !!document.querySelector('[data-testid="help-guide"]');`);
   check("F1 opens the help guide, Escape closes it, the Help Guide button opens it", byF1 && closed && byButton, JSON.stringify({ byF1, closed, byButton }));
 } catch (e) {

@@ -1,6 +1,8 @@
 // The top bar's left buttons after Save (projects, search, help, theme) and its toggle group
 // (legend, snapping, monochrome, page comparison, PDF export). Buttons whose panel is not part of
-// this window yet stay disabled.
+// this window yet stay disabled. Where the bar is too narrow for them, one "More" menu holds the
+// same entries, so the tools and the scale keep their room.
+import * as Menu from '@radix-ui/react-dropdown-menu';
 import { setHelpGuideOpen } from '../help/helpState';
 import { findLegendMarkup } from '../markups/legend';
 import { markupPageKey } from '../markups/types';
@@ -20,19 +22,25 @@ function IconButton({ label, icon, onClick, pressed, disabled }: { label: string
   );
 }
 
-export function TopBarLeftButtons() {
-  const { resolvedTheme, setTheme } = useTheme();
-  return (
-    <>
-      <IconButton label={TOP_BAR_TEXTS.projects} icon="folder" />
-      <IconButton label={TOP_BAR_TEXTS.search} icon="search" />
-      <IconButton label={TOP_BAR_TEXTS.helpGuide} icon="help" onClick={() => setHelpGuideOpen(true)} />
-      <IconButton label={TOP_BAR_TEXTS.toggleTheme} icon={resolvedTheme === 'dark' ? 'sun' : 'moon'} onClick={() => setTheme(resolvedTheme === 'dark' ? 'light' : 'dark')} />
-    </>
-  );
+interface BarEntry {
+  label: string;
+  icon: IconName;
+  onClick?: () => void;
+  pressed?: boolean;
+  disabled?: boolean;
 }
 
-export function TopBarToggles() {
+function useLeftEntries(): BarEntry[] {
+  const { resolvedTheme, setTheme } = useTheme();
+  return [
+    { label: TOP_BAR_TEXTS.projects, icon: 'folder' },
+    { label: TOP_BAR_TEXTS.search, icon: 'search' },
+    { label: TOP_BAR_TEXTS.helpGuide, icon: 'help', onClick: () => setHelpGuideOpen(true) },
+    { label: TOP_BAR_TEXTS.toggleTheme, icon: resolvedTheme === 'dark' ? 'sun' : 'moon', onClick: () => setTheme(resolvedTheme === 'dark' ? 'light' : 'dark') },
+  ];
+}
+
+function useToggleEntries(): BarEntry[] {
   const hasProject = useAppStore((s) => s.currentProject !== null);
   const hasPage = useAppStore((s) => s.currentPageId !== null);
   const hasLegend = useAppStore((s) => findLegendMarkup(s.currentProject?.markups[markupPageKey(s.currentPageId)] ?? []) !== undefined);
@@ -41,13 +49,45 @@ export function TopBarToggles() {
   const toggleLegend = useAppStore((s) => s.toggleLegend);
   const toggleSnap = useAppStore((s) => s.toggleSnapEnabled);
   const toggleMonochrome = useAppStore((s) => s.togglePdfMonochrome);
+  return [
+    { label: TOP_BAR_TEXTS.toggleLegend, icon: 'legend', pressed: hasLegend, disabled: !hasProject, onClick: toggleLegend },
+    { label: snapToggleTooltip(snap), icon: 'magnet', pressed: snap, onClick: toggleSnap },
+    { label: monochromeToggleTooltip(monochrome), icon: 'contrast', pressed: monochrome, disabled: !hasProject || !hasPage, onClick: toggleMonochrome },
+    { label: TOP_BAR_TEXTS.comparePages, icon: 'compare' },
+    { label: TOP_BAR_TEXTS.exportPdf, icon: 'exportPdf' },
+  ];
+}
+
+const buttons = (entries: BarEntry[]) => entries.map((e) => <IconButton key={e.icon + e.label} {...e} />);
+
+export function TopBarLeftButtons() {
+  return <span className="kv-topbar-wide">{buttons(useLeftEntries())}</span>;
+}
+
+export function TopBarToggles() {
+  const left = useLeftEntries();
+  const toggles = useToggleEntries();
   return (
-    <div className="kv-topbar-group" role="toolbar" aria-label="Toggles">
-      <IconButton label={TOP_BAR_TEXTS.toggleLegend} icon="legend" pressed={hasLegend} disabled={!hasProject} onClick={toggleLegend} />
-      <IconButton label={snapToggleTooltip(snap)} icon="magnet" pressed={snap} onClick={toggleSnap} />
-      <IconButton label={monochromeToggleTooltip(monochrome)} icon="contrast" pressed={monochrome} disabled={!hasProject || !hasPage} onClick={toggleMonochrome} />
-      <IconButton label={TOP_BAR_TEXTS.comparePages} icon="compare" />
-      <IconButton label={TOP_BAR_TEXTS.exportPdf} icon="exportPdf" />
-    </div>
+    <>
+      <div className="kv-topbar-group kv-topbar-wide" role="toolbar" aria-label="Toggles">
+        {buttons(toggles)}
+      </div>
+      <Menu.Root>
+        <Menu.Trigger asChild>
+          <button type="button" aria-label="More" className="kv-tool-button kv-topbar-narrow">
+            <Icon name="more" />
+          </button>
+        </Menu.Trigger>
+        <Menu.Portal>
+          <Menu.Content className="kv-menu" align="end" sideOffset={4} data-testid="top-bar-more">
+            {[...left, ...toggles].map((e) => (
+              <Menu.Item key={e.icon + e.label} className={`kv-menu-item${e.pressed ? ' kv-menu-item-current' : ''}`} disabled={e.disabled || !e.onClick} onSelect={e.onClick}>
+                {e.label}
+              </Menu.Item>
+            ))}
+          </Menu.Content>
+        </Menu.Portal>
+      </Menu.Root>
+    </>
   );
 }

@@ -34,6 +34,7 @@ const shapes = {
   contrast: 'M12 3a9 9 0 1 0 0 18zM12 3a9 9 0 0 1 0 18',
   compare: 'M3 5h8v14H3zM13 5h8v14h-8zM7 9v6M17 9v6',
   exportPdf: 'M6 3h8l5 5v13H6zM14 3v5h5M12 11v6M9 14l3 3 3-3',
+  more: 'M5 12h.01M12 12h.01M19 12h.01',
   info: 'M12 3a9 9 0 1 0 0 18 9 9 0 0 0 0-18zM12 11v6M12 7.5v.5',
 } as const;
 
