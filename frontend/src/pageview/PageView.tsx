@@ -128,48 +128,48 @@ export function PageView() {
   // The menu sits beside the surface: its portal's pointer events must not reach the canvas's handlers.
   return (
     <>
-    <CanvasContextMenu menu={menu} onClose={() => setMenu(null)} />
-    <div
-      ref={surface}
-      className="kv-page-surface"
-      data-testid="page-surface"
-      onPointerDown={(e) => {
-        if (e.button === 0 && !e.altKey) (e.target as Element).setPointerCapture?.(e.pointerId);
-        wiring.router.down(input(e));
-      }}
-      onPointerMove={(e) => moveCursor(wiring.router.move(input(e)))}
-      onPointerUp={(e) => wiring.router.up(input(e))}
-      onPointerLeave={() => {
-        wiring.router.leave();
-        wiring.select.tool.leave();
-        moveCursor(null);
-      }}
-      onContextMenu={(e) => {
-        e.preventDefault();
-        const box = surface.current!.getBoundingClientRect();
-        const screen = { x: e.clientX - box.left, y: e.clientY - box.top };
-        setMenu(null);
-        void wiring.select.contextMenuAt(wiring.toWorld(screen), screen).then(setMenu);
-      }}
-      onDoubleClick={() => wiring.router.doubleClick()}
-    >
-      <PageCanvas
-        ref={canvas}
-        style={{ position: 'absolute', inset: 0 }}
-        background={dark ? '#1f1f1f' : '#e5e5e5'}
-        documentId={pdf?.id ?? null}
-        pageIndex={page?.pageIndex ?? 0}
-        pageCount={pdf?.pageCount ?? 0}
-        isPageDeleted={(i) => pdf?.deletedPageIndices?.includes(i) ?? false}
-        documentReady={ready}
-        invoke={invoke}
-        theme={resolvedTheme}
-        monochrome={monochrome}
-        onError={(message) => toast.error(message)}
-        onPageShown={(documentId, pageIndex) => (shownPage.current = pageIdOf(documentId, pageIndex))}
-        onRedraw={(pass: RedrawPass) => wiring.painter.redraw(pass, { ...wiring.view(), viewScale: pass.view.scale })}
-      />
-    </div>
+      <CanvasContextMenu menu={menu} onClose={() => setMenu(null)} />
+      <div
+        ref={surface}
+        className="kv-page-surface"
+        data-testid="page-surface"
+        onPointerDown={(e) => {
+          if (e.button === 0 && !e.altKey) (e.target as Element).setPointerCapture?.(e.pointerId);
+          wiring.router.down(input(e));
+        }}
+        onPointerMove={(e) => moveCursor(wiring.router.move(input(e)))}
+        onPointerUp={(e) => wiring.router.up(input(e))}
+        onPointerLeave={() => {
+          wiring.router.leave();
+          wiring.select.tool.leave();
+          moveCursor(null);
+        }}
+        onContextMenu={(e) => {
+          e.preventDefault();
+          const box = surface.current!.getBoundingClientRect();
+          const screen = { x: e.clientX - box.left, y: e.clientY - box.top };
+          setMenu(null);
+          void wiring.select.contextMenuAt(wiring.toWorld(screen), screen).then(setMenu);
+        }}
+        onDoubleClick={() => wiring.router.doubleClick()}
+      >
+        <PageCanvas
+          ref={canvas}
+          style={{ position: 'absolute', inset: 0 }}
+          background={dark ? '#1f1f1f' : '#e5e5e5'}
+          documentId={pdf?.id ?? null}
+          pageIndex={page?.pageIndex ?? 0}
+          pageCount={pdf?.pageCount ?? 0}
+          isPageDeleted={(i) => pdf?.deletedPageIndices?.includes(i) ?? false}
+          documentReady={ready}
+          invoke={invoke}
+          theme={resolvedTheme}
+          monochrome={monochrome}
+          onError={(message) => toast.error(message)}
+          onPageShown={(documentId, pageIndex) => (shownPage.current = pageIdOf(documentId, pageIndex))}
+          onRedraw={(pass: RedrawPass) => wiring.painter.redraw(pass, { ...wiring.view(), viewScale: pass.view.scale })}
+        />
+      </div>
     </>
   );
 }
