@@ -2,7 +2,9 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test bench clean
+SANITIZE_DIR ?= build-sanitize
+
+.PHONY: setup build run test bench sanitize clean
 
 setup:
 	bash scripts/setup.sh
@@ -20,5 +22,12 @@ test: build
 bench: build
 	bash bench/run.sh $(BUILD_DIR)
 
+# The native tests (bad-input tables included) under AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize: setup
+	cmake -S native -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANEL_SANITIZE=ON
+	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target korvanel_tests korvanel-invoke
+	cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS) -E '^(e2e|frontend)\.'
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

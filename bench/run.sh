@@ -111,6 +111,9 @@ node "$(dirname "$0")/canvas_first_page.mjs" "$build/korvanel-devhost" "$bench_d
 echo "== page canvas: frame time while panning a page with 2,000 markups vs the same page with none, headless Chromium"
 node "$(dirname "$0")/canvas_pan_frames.mjs" "$build/korvanel-devhost" "$bench_dist" "$fixtures"
 
+echo "== pages view of a 500-page PDF: first thumbnails on screen and what scrolling to the end holds, vs the list view, headless Chromium"
+node "$(dirname "$0")/pages_view.mjs" "$build/korvanel-devhost" "$bench_dist" "$fixtures" "$runs"
+
 echo "== desktop shell start-up"
 bash "$(dirname "$0")/shell_start.sh" "$build" "$runs"
 

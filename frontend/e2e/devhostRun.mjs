@@ -4,9 +4,11 @@ import { spawn } from "node:child_process";
 import { chromium } from "playwright-core";
 
 /** Starts the dev host on a free port; `output` collects its standard output and error, and
- * its errors are echoed unless `quiet` (benchmarks print only their figures). */
-export function startDevhost(binary, distDir, env = {}, quiet = false) {
-  const child = spawn(binary, ["--dist", distDir], { stdio: ["ignore", "pipe", "pipe"], env: { ...process.env, ...env } });
+ * its errors are echoed unless `quiet` (benchmarks print only their figures). `launcher` is a
+ * command line the dev host runs under (for example limits set by prlimit). */
+export function startDevhost(binary, distDir, env = {}, quiet = false, launcher = []) {
+  const [program, ...args] = [...launcher, binary, "--dist", distDir];
+  const child = spawn(program, args, { stdio: ["ignore", "pipe", "pipe"], env: { ...process.env, ...env } });
   const output = { text: "" };
   child.stderr.on("data", (chunk) => {
     output.text += chunk;

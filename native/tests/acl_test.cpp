@@ -59,6 +59,12 @@ TEST(FsScope, DotDotSymlinksAndSiblings) {
   std::ofstream(tmp.path() / "outside" / "secret.txt") << "s";
   fs::create_directory_symlink(tmp.path() / "outside", app / "link-out");
   fs::create_directory_symlink(app / "projects", tmp.path() / "outside" / "link-in");
+  // Dangling links: their targets do not exist yet, so only following them says where a write goes.
+  fs::create_symlink(tmp.path() / "outside" / "planted.txt", app / "dangling-out");
+  fs::create_symlink(app / "projects" / "later.json", app / "dangling-in");
+  fs::create_symlink("../../outside/new-dir/x", app / "projects" / "relative-out");
+  fs::create_symlink(app / "loop-b", app / "loop-a");
+  fs::create_symlink(app / "loop-a", app / "loop-b");
   FsScope scope{{app}};
   struct Case {
     fs::path path;
@@ -74,6 +80,10 @@ TEST(FsScope, DotDotSymlinksAndSiblings) {
       {app / "link-out" / "secret.txt", false},
       {app / "link-out" / "missing.txt", false},
       {tmp.path() / "outside" / "link-in" / "a.json", true},
+      {app / "dangling-out", false},
+      {app / "dangling-in", true},
+      {app / "projects" / "relative-out", false},
+      {app / "loop-a", false},
       {tmp.path() / "appdata-x" / "f.txt", false},
       {tmp.path() / "appdat", false},
       {"relative/path.txt", false},

@@ -47,22 +47,47 @@ TEST(CompanyLogo, DecodesEveryFormatByContentAndStoresPng) {
     Json expected = {{"path", s.logo.string()}, {"fileName", "company-logo.png"}, {"mimeType", "image/png"},
                      {"width", c.width},        {"height", c.height}};
     EXPECT_EQ(Json::parse(a.json), expected) << c.name;
-    cv::Mat stored = cv::imread(s.logo.string(), cv::IMREAD_UNCHANGED);
     EXPECT_EQ(read_bytes(s.logo).substr(0, 4), "\x89PNG") << c.name;
-    EXPECT_EQ(stored.cols, static_cast<int>(c.width)) << c.name;
-    EXPECT_EQ(stored.rows, static_cast<int>(c.height)) << c.name;
+    auto stored = decode_logo_image(read_bytes(s.logo));
+    ASSERT_TRUE(stored) << c.name << ": " << stored.error();
+    EXPECT_EQ(stored->width, c.width) << c.name;
+    EXPECT_EQ(stored->height, c.height) << c.name;
+  }
+}
+
+// The stored PNG keeps the decoded channels and bit depth: grey, grey and alpha, RGB, RGBA, 8 and 16 bits.
+TEST(CompanyLogo, StoredPngKeepsThePixelLayout) {
+  for (int channels = 1; channels <= 4; ++channels) {
+    for (int bits : {8, 16}) {
+      DecodedImage image{3, 2, channels, bits, {}};
+      for (std::size_t i = 0; i < 3u * 2u * channels * (bits / 8); ++i) image.pixels.push_back(static_cast<uint8_t>(i * 37));
+      LogoHarness s;
+      ASSERT_TRUE(s.import(s.source("l.png", encode_png(image).value())).ok) << channels << "/" << bits;
+      auto stored = decode_logo_image(read_bytes(s.logo));
+      ASSERT_TRUE(stored) << stored.error();
+      EXPECT_EQ(stored->channels, channels);
+      EXPECT_EQ(stored->bits, bits);
+      EXPECT_EQ(stored->pixels, image.pixels) << channels << "/" << bits;
+    }
   }
 }
 
 TEST(CompanyLogo, GifFirstFrameSitsOnTransparentScreen) {
   LogoHarness s;
   ASSERT_TRUE(s.import(s.source("g.gif", test::gif_image(4, 3, 2, 1, 2, 2))).ok);
-  cv::Mat m = cv::imread(s.logo.string(), cv::IMREAD_UNCHANGED);
-  ASSERT_EQ(m.channels(), 4);
-  EXPECT_EQ(m.at<cv::Vec4b>(0, 0), cv::Vec4b(0, 0, 0, 0));
-  EXPECT_EQ(m.at<cv::Vec4b>(1, 2), cv::Vec4b(0, 0, 255, 255));
-  EXPECT_EQ(m.at<cv::Vec4b>(2, 3), cv::Vec4b(0, 0, 255, 255));
-  EXPECT_EQ(m.at<cv::Vec4b>(2, 1), cv::Vec4b(0, 0, 0, 0));
+  auto m = decode_logo_image(read_bytes(s.logo));
+  ASSERT_TRUE(m) << m.error();
+  ASSERT_EQ(m->channels, 4);
+  ASSERT_EQ(m->pixels.size(), 4u * 3u * 4u);
+  auto px = [&](int row, int col) {
+    const uint8_t* p = m->pixels.data() + (row * 4 + col) * 4;
+    return std::vector<int>{p[0], p[1], p[2], p[3]};
+  };
+  const std::vector<int> clear{0, 0, 0, 0}, red{255, 0, 0, 255};
+  EXPECT_EQ(px(0, 0), clear);
+  EXPECT_EQ(px(1, 2), red);
+  EXPECT_EQ(px(2, 3), red);
+  EXPECT_EQ(px(2, 1), clear);
 }
 
 TEST(CompanyLogo, RefusalsKeepTheEarlierLogo) {

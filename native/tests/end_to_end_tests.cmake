@@ -9,6 +9,12 @@ add_test(NAME frontend.vitest
 add_test(NAME e2e.devhost
   COMMAND ${NODE} e2e/devhost.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+# The dev host under hostile load (no browser): descriptors limited by prlimit (util-linux).
+find_program(PRLIMIT prlimit REQUIRED)
+add_test(NAME e2e.devhost_hostile
+  COMMAND ${NODE} e2e/devhost_hostile.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR}
+  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+set_tests_properties(e2e.devhost_hostile PROPERTIES TIMEOUT 120)
 add_test(NAME e2e.canvas
   COMMAND ${NODE} e2e/canvas.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
           ${CMAKE_BINARY_DIR}/e2e-output
@@ -45,9 +51,20 @@ add_test(NAME e2e.editing
 add_test(NAME e2e.keep_work
   COMMAND ${NODE} e2e/keep_work.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
-set_tests_properties(e2e.devhost e2e.canvas e2e.road e2e.signin e2e.keep_work e2e.editing e2e.shell_webdriver e2e.window_pointer e2e.editing_window e2e.shell_update e2e.shell_second_launch PROPERTIES TIMEOUT 240)
+# "Open in New Window" with real X input; the viewer window's pixels read from the X server.
+add_test(NAME e2e.shell_viewer_window
+  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp"
+          ${NODE} e2e/viewer_window.e2e.mjs $<TARGET_FILE:korvanel> $<TARGET_FILE:window_shot> ${FIXTURE_DIR}
+          ${CMAKE_BINARY_DIR}/e2e-output
+  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+# Page list, export dialog (checked with pdfinfo and pdftotext), project list and page viewer.
+add_test(NAME e2e.sheets
+  COMMAND ${NODE} e2e/sheets.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
+          ${CMAKE_BINARY_DIR}/e2e-output
+  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+set_tests_properties(e2e.devhost e2e.canvas e2e.road e2e.signin e2e.keep_work e2e.sheets e2e.editing e2e.shell_webdriver e2e.window_pointer e2e.editing_window e2e.shell_update e2e.shell_viewer_window e2e.shell_second_launch PROPERTIES TIMEOUT 240)
 # The real-window tests each start an X server: one at a time.
-set_tests_properties(e2e.shell_webdriver e2e.window_pointer e2e.editing_window e2e.shell_update e2e.shell_second_launch PROPERTIES RESOURCE_LOCK x_display)
+set_tests_properties(e2e.shell_webdriver e2e.window_pointer e2e.editing_window e2e.shell_update e2e.shell_viewer_window e2e.shell_second_launch PROPERTIES RESOURCE_LOCK x_display)
 # The markup layer on a bare PixiJS stage in headless Chromium (a demo page built for the test).
 add_test(NAME e2e.drawing_layer
   COMMAND ${NODE} e2e/drawing.e2e.mjs ${CMAKE_BINARY_DIR}/drawing-demo

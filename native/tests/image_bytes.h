@@ -2,20 +2,91 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
+#include <jpeglib.h>
+#include <webp/encode.h>
+
+#include "settings/logo_image.h"
 
 namespace kv::test {
 
-// A BGR test card of the given size encoded by OpenCV (".png", ".jpg", ".webp", ".bmp").
+// An RGB test card of the given size, all one colour.
+inline DecodedImage test_card(int width, int height) {
+  DecodedImage card{static_cast<uint32_t>(width), static_cast<uint32_t>(height), 3, 8, {}};
+  for (int i = 0; i < width * height; ++i) card.pixels.insert(card.pixels.end(), {230, 140, 20});
+  return card;
+}
+
+inline std::string jpeg_bytes(const DecodedImage& card) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = card.width;
+  c.image_height = card.height;
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_start_compress(&c, TRUE);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW row = const_cast<uint8_t*>(card.pixels.data()) + c.next_scanline * card.width * 3;
+    jpeg_write_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::string bytes(reinterpret_cast<char*>(out), size);
+  std::free(out);
+  return bytes;
+}
+
+inline std::string webp_bytes(const DecodedImage& card) {
+  uint8_t* out = nullptr;
+  std::size_t size = WebPEncodeRGB(card.pixels.data(), static_cast<int>(card.width), static_cast<int>(card.height),
+                                   static_cast<int>(card.width * 3), 90, &out);
+  std::string bytes(reinterpret_cast<char*>(out), size);
+  WebPFree(out);
+  return bytes;
+}
+
+// A bottom-up 24-bit BMP with a BITMAPINFOHEADER.
+inline std::string bmp_bytes(const DecodedImage& card) {
+  auto u32 = [](std::string& s, uint32_t v) {
+    for (int shift = 0; shift < 32; shift += 8) s += static_cast<char>((v >> shift) & 0xff);
+  };
+  const uint32_t row = (card.width * 3 + 3) / 4 * 4;
+  std::string b = "BM";
+  u32(b, 54 + row * card.height);
+  u32(b, 0);
+  u32(b, 54);
+  u32(b, 40);
+  u32(b, card.width);
+  u32(b, card.height);
+  u32(b, 1 | (24 << 16));  // planes, bits per pixel
+  for (int i = 0; i < 6; ++i) u32(b, 0);
+  for (uint32_t y = card.height; y-- > 0;) {
+    for (uint32_t x = 0; x < card.width; ++x) {
+      const uint8_t* p = card.pixels.data() + (y * card.width + x) * 3;
+      b += static_cast<char>(p[2]), b += static_cast<char>(p[1]), b += static_cast<char>(p[0]);
+    }
+    b.append(row - card.width * 3, '\0');
+  }
+  return b;
+}
+
+// The test card encoded as ".png", ".jpg", ".webp" or ".bmp".
 inline std::string encoded_image(const std::string& ext, int width, int height) {
-  cv::Mat m(height, width, CV_8UC3, cv::Scalar(20, 140, 230));
-  std::vector<uint8_t> buf;
-  cv::imencode(ext, m, buf);
-  return std::string(buf.begin(), buf.end());
+  DecodedImage card = test_card(width, height);
+  if (ext == ".jpg") return jpeg_bytes(card);
+  if (ext == ".webp") return webp_bytes(card);
+  if (ext == ".bmp") return bmp_bytes(card);
+  return encode_png(card).value();
 }
 
 // A GIF whose logical screen is screen_w x screen_h holding one frame of frame_w x frame_h at

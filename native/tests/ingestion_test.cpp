@@ -169,6 +169,14 @@ TEST(IngestFile, RefusedIdsAndFailuresWriteNothing) {
   EXPECT_FALSE(fs::exists(dir.path() / "indices"));
 }
 
+TEST(IngestFile, AShortTextLayerIsKeptNotReplacedByOcr) {
+  test::TempDir dir;
+  test::Harness h(dir.path());
+  Json r = h.value("ingest_file", dump_json(Json{{"id", "short"}, {"path", test::fixture("short_text.pdf")}}));
+  ASSERT_TRUE(r.is_object()) << r;
+  EXPECT_EQ(r["pages"][0]["text"], "A-1");
+}
+
 TEST(IngestFile, ImageFilesAreReadByOcr) {
   test::TempDir dir;
   test::Harness h(dir.path());

@@ -98,7 +98,9 @@ TEST(PdfWriting, FailuresAreErrorValues) {
   EXPECT_EQ(outcome(out->open_sibling(std::string("a\0b", 3))),
             "Invalid path: nul byte found in provided data at position: 1");
   const std::string locked = "File is locked by another program. Please close it and try again.";
-  EXPECT_EQ(outcome(out->save((dir.path() / "missing" / "out.pdf").string())), locked);
+  // A missing folder is named as such; the lock message is kept for what may not be written.
+  EXPECT_EQ(outcome(out->save((dir.path() / "missing" / "out.pdf").string())),
+            "PDF operation failed: Failed to save PDF: No such file or directory");
   EXPECT_EQ(outcome(out->save(std::string("x\0.pdf", 6))),
             "Invalid path: nul byte found in provided data at position: 1");
   // A failed final rename (the output path is a folder) leaves the folder and no temporary file.

@@ -86,6 +86,11 @@ TEST(FsPlugin, ReadsAndWritesOnlyInsideTheScope) {
   EXPECT_FALSE(run("write_text_file", {{"path", (tmp.path() / "outside.txt").string()}, {"contents", "x"}}));
   EXPECT_FALSE(run("remove", {{"path", tmp.path().string()}, {"recursive", true}}));
   EXPECT_TRUE(fs::exists(tmp.path() / "outside.txt"));
+  // A dangling link inside the root leads outside: neither a write nor a handle goes through it.
+  fs::create_symlink(tmp.path() / "planted.txt", app / "dangling");
+  EXPECT_FALSE(run("write_text_file", {{"path", (app / "dangling").string()}, {"contents", "x"}}));
+  EXPECT_FALSE(run("write_file", {{"path", (app / "dangling").string()}, {"data", "eA=="}}));
+  EXPECT_FALSE(fs::exists(tmp.path() / "planted.txt"));
 }
 
 TEST(FsPlugin, FileHandlesReadWriteAndClose) {

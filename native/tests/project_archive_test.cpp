@@ -87,10 +87,22 @@ TEST(ProjectArchive, EmptyProjectHoldsOnlyProjectJson) {
   EXPECT_EQ(entries[0].name, "project.json");
 }
 
+// Temporaries of a save carry the target's name, a marker and the process id.
+bool is_temp_of(const fs::path& p, const fs::path& target) {
+  return p.parent_path() == target.parent_path() &&
+         p.filename().string().rfind(target.filename().string() + ".kvtmp-", 0) == 0;
+}
+
+std::size_t temps_of(const fs::path& target) {
+  std::size_t n = 0;
+  for (const auto& e : fs::directory_iterator(target.parent_path())) n += is_temp_of(e.path(), target);
+  return n;
+}
+
 TEST(ProjectArchive, ReplacingKeepsABackupAndAFailedFinalMoveRestoresIt) {
   test::ProjectScene s;
   fs::path target = s.tmp.path() / "job.kvn";
-  fs::path backup = s.tmp.path() / "job.kvn.bak", temp = s.tmp.path() / "job.kvn.tmp";
+  fs::path backup = s.tmp.path() / "job.kvn.bak";
   ASSERT_TRUE(s.save("save_project_bundle", target, test::project_file({})).ok);
   std::string first = read_bytes(target);
   ASSERT_TRUE(s.save("save_project_bundle", target, s.two_pdfs()).ok);
@@ -101,16 +113,16 @@ TEST(ProjectArchive, ReplacingKeepsABackupAndAFailedFinalMoveRestoresIt) {
   std::string third = read_bytes(target);
 
   FileRenamer failing_final_move = [&](const fs::path& from, const fs::path& to) -> DoneResult {
-    if (from == temp) return unexpected(std::string("Input/output error (os error 5)"));
+    if (is_temp_of(from, target)) return unexpected(std::string("Input/output error (os error 5)"));
     return rename_file(from, to);
   };
   auto r = save_project_archive(target, s.two_pdfs().dump(), failing_final_move);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "Failed to finalize project file: Input/output error (os error 5)");
   EXPECT_EQ(read_bytes(target), third) << "the previous version is back in place";
-  EXPECT_TRUE(fs::exists(temp)) << "the new archive stays beside it";
+  EXPECT_EQ(temps_of(target), 1u) << "the new archive stays beside it";
   ASSERT_TRUE(s.save("save_project_bundle", target, s.two_pdfs()).ok) << "the next save removes the stale temporary";
-  EXPECT_FALSE(fs::exists(temp));
+  EXPECT_EQ(temps_of(target), 0u);
 }
 
 TEST(ProjectArchive, TargetThatIsAFolderFailsAfterWritingTheTemporary) {
@@ -120,7 +132,7 @@ TEST(ProjectArchive, TargetThatIsAFolderFailsAfterWritingTheTemporary) {
   auto r = save_project_archive(folder, test::project_file({}).dump());
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "Cannot replace directory with project file: " + folder.string());
-  EXPECT_TRUE(fs::exists(s.tmp.path() / "folder.kvn.tmp"));
+  EXPECT_EQ(temps_of(folder), 1u);
 }
 
 }  // namespace

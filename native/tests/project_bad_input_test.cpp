@@ -59,6 +59,8 @@ TEST(ProjectBadInput, EachGetsItsErrorAndStaysUntouched) {
        },
        "Failed to extract pdfs/doc-a.pdf: Compression method not supported"},
       {"notjson.kvn", [&](const fs::path& p) { write_zip(p, {{"project.json", "{not json"}}); }, "Failed to parse project JSON: "},
+      {"deep.kvn", [&](const fs::path& p) { write_zip(p, {{"project.json", std::string(100000, '[') + std::string(100000, ']')}}); },
+       "Failed to parse project JSON: recursion limit exceeded"},
       {"nojson.kvn", [&](const fs::path& p) { write_zip(p, {{"pdfs/a.pdf", "%PDF-"}}); },
        "Project archive missing project.json: No such file"},
       {"binary.kvn", [&](const fs::path& p) { write_zip(p, {{"project.json", "\xff\xfe"}}); },

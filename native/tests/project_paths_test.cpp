@@ -45,7 +45,11 @@ TEST(ProjectPaths, StemsAndSiblings) {
                {"Zürich€", "Z_rich_"},
                {"../x", "___x"}};
   for (const auto& c : stems) EXPECT_EQ(safe_pdf_file_stem(c.id), c.stem) << c.id;
-  EXPECT_EQ(pdf_sidecar_path("/b/pdfs", "a b").string(), "/b/pdfs/a_b.pdf");
+  // Ids that clean to one stem get apart by a hash of the id; safe ids keep their name.
+  EXPECT_EQ(pdf_sidecar_path("/b/pdfs", "a-b").string(), "/b/pdfs/a-b.pdf");
+  EXPECT_EQ(pdf_sidecar_path("/b/pdfs", "a b").string().rfind("/b/pdfs/a_b-", 0), 0u);
+  EXPECT_NE(pdf_entry_stem("a b"), pdf_entry_stem("a_b"));
+  EXPECT_NE(pdf_entry_stem(""), pdf_entry_stem("pdf"));
   EXPECT_EQ(sibling_with_suffix("/p/job.kvn", ".tmp")->string(), "/p/job.kvn.tmp");
   EXPECT_EQ(sibling_with_suffix("/", ".bak").error(), "Invalid path: missing file name: /");
   for (auto [source, usable] : {std::pair{"", false}, {"blob:abc", false}, {"http://x/a.pdf", false}, {"https://x", false},

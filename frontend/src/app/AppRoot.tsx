@@ -2,9 +2,9 @@ import { Toaster } from 'sonner';
 import { AppLayout } from '../layout/AppLayout';
 import { UsageTelemetry } from '../telemetry/UsageTelemetry';
 import { useTheme } from '../theme/ThemeProvider';
-import { EmptyPanel } from '../ui/EmptyPanel';
 import { UpdateDialog } from '../update/UpdateDialog';
 import { useUpdateFlow } from '../update/useUpdateFlow';
+import { PageViewer } from '../viewer/PageViewer';
 import { useBlockedKeys } from './useBlockedKeys';
 import { usePdfFileChanged } from './usePdfFileChanged';
 
@@ -21,7 +21,7 @@ export function AppRoot() {
   return (
     <>
       <UsageTelemetry />
-      {isViewerMode(window.location.search) ? <EmptyPanel title="Page Viewer" className="kv-viewer" /> : <AppLayout />}
+      {isViewerMode(window.location.search) ? <PageViewer /> : <AppLayout />}
       <Toaster theme={resolvedTheme} position="bottom-right" />
       {updateFlow && <UpdateDialog flow={updateFlow} />}
     </>

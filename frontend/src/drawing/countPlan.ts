@@ -9,7 +9,7 @@ import { labelStyle, readAlpha, safePixelsPerFoot, safeScale, screenLabelScale, 
 /** A custom w by h box in world units, or a radius. */
 export type SymbolSize = { w: number; h: number } | { r: number };
 
-export function countSymbolSize(markup: MarkupData, ctx: DrawContext): SymbolSize {
+export function countSymbolSize(markup: MarkupData, ctx: Pick<DrawContext, 'viewScale' | 'pixelsPerFoot'>): SymbolSize {
   const p = markup.properties;
   const s = safeScale(ctx);
   const ppf = safePixelsPerFoot(ctx);

@@ -1,3 +1,4 @@
+import { ExportDialog } from '../export/ExportDialog';
 import { AboutDialog } from '../help/AboutDialog';
 import { HelpGuide } from '../help/HelpGuide';
 import { useHotkeys } from '../hotkeys/useHotkeys';
@@ -31,6 +32,7 @@ export function AppLayout() {
       <NewProjectDialog />
       <NoteDialog />
       <PendingDeleteDialog />
+      <ExportDialog />
       <OrganizationDialog />
       <BusyOverlays />
       <HelpGuide />

@@ -1,14 +1,20 @@
 import { useAppStore } from '../store/appStore';
 import { EmptyPanel } from '../ui/EmptyPanel';
 import { viewLabel } from './sidebarViews';
-import { PagesView } from '../project-ui/PagesView';
+import { PagesView } from '../sidebar/PagesView';
+import { SidebarPanel } from '../sidebar/SidebarPanel';
+import { useRefreshProjectsOnFirstShow, useSidebarAutoSwitch } from '../sidebar/useSidebarAutoSwitch';
+import { ProjectList } from '../welcome/ProjectList';
 import { ToolsView } from './ToolsView';
 
 /** The open sidebar view; views whose content comes later show their titled panel. */
 export function Sidebar() {
   const view = useAppStore((s) => s.sidebarView);
   const collapsed = useAppStore((s) => s.sidebarCollapsed);
+  useSidebarAutoSwitch();
+  useRefreshProjectsOnFirstShow(view !== null && !collapsed);
   if (view === null || collapsed) return null;
-  const content = view === 'tools' ? <ToolsView /> : view === 'pages' ? <PagesView /> : <EmptyPanel title={viewLabel(view)} />;
-  return <aside className="kv-sidebar" data-testid="sidebar">{content}</aside>;
+  const content =
+    view === 'tools' ? <ToolsView /> : view === 'pages' ? <PagesView /> : view === 'projects' ? <ProjectList /> : <EmptyPanel title={viewLabel(view)} />;
+  return <SidebarPanel view={view}>{content}</SidebarPanel>;
 }

@@ -32,8 +32,9 @@ interface BarEntry {
 
 function useLeftEntries(): BarEntry[] {
   const { resolvedTheme, setTheme } = useTheme();
+  const showWelcome = useAppStore((s) => s.setShowWelcomeModal);
   return [
-    { label: TOP_BAR_TEXTS.projects, icon: 'folder' },
+    { label: TOP_BAR_TEXTS.projects, icon: 'folder', onClick: () => showWelcome(true) },
     { label: TOP_BAR_TEXTS.search, icon: 'search' },
     { label: TOP_BAR_TEXTS.helpGuide, icon: 'help', onClick: () => setHelpGuideOpen(true) },
     { label: TOP_BAR_TEXTS.toggleTheme, icon: resolvedTheme === 'dark' ? 'sun' : 'moon', onClick: () => setTheme(resolvedTheme === 'dark' ? 'light' : 'dark') },
@@ -49,12 +50,13 @@ function useToggleEntries(): BarEntry[] {
   const toggleLegend = useAppStore((s) => s.toggleLegend);
   const toggleSnap = useAppStore((s) => s.toggleSnapEnabled);
   const toggleMonochrome = useAppStore((s) => s.togglePdfMonochrome);
+  const openExport = useAppStore((s) => s.openExportDialog);
   return [
     { label: TOP_BAR_TEXTS.toggleLegend, icon: 'legend', pressed: hasLegend, disabled: !hasProject, onClick: toggleLegend },
     { label: snapToggleTooltip(snap), icon: 'magnet', pressed: snap, onClick: toggleSnap },
     { label: monochromeToggleTooltip(monochrome), icon: 'contrast', pressed: monochrome, disabled: !hasProject || !hasPage, onClick: toggleMonochrome },
     { label: TOP_BAR_TEXTS.comparePages, icon: 'compare' },
-    { label: TOP_BAR_TEXTS.exportPdf, icon: 'exportPdf' },
+    { label: TOP_BAR_TEXTS.exportPdf, icon: 'exportPdf', disabled: !hasProject, onClick: openExport },
   ];
 }
 

@@ -1,18 +1,21 @@
 import { useAppStore } from '../store/appStore';
 import { EmptyPanel } from '../ui/EmptyPanel';
 import { PageView } from '../pageview/PageView';
+import { WelcomeScreen } from '../welcome/WelcomeScreen';
 import { BottomPanel } from './BottomPanel';
 
 /** The estimates or templates view, or the page area above the bottom panel. */
 export function WorkArea() {
   const view = useAppStore((s) => s.sidebarView);
   const hasProject = useAppStore((s) => s.currentProject !== null);
+  const welcome = useAppStore((s) => s.currentProject === null || s.showWelcomeModal);
   if (view === 'estimates') return <EmptyPanel title="Estimates" className="kv-work-view" />;
   if (view === 'templates') return <EmptyPanel title="Templates" className="kv-work-view" />;
   return (
     <div className="kv-work-column">
       <div className="kv-page-area" data-testid="page-area">
-        {hasProject ? <PageView /> : <EmptyPanel title="Welcome" className="kv-welcome" />}
+        {hasProject && <PageView />}
+        {welcome && <WelcomeScreen />}
       </div>
       <BottomPanel />
     </div>

@@ -17,7 +17,13 @@ import { createSelectWiring } from './selectWiring';
 import { SnapCursor, updateSnapCursor, type CursorSource } from './SnapCursor';
 import { needsRedrawPass } from './redrawScope';
 
-export function PageView() {
+type Router = Pick<PointerRouter, 'down' | 'move' | 'up' | 'leave' | 'doubleClick' | 'key' | 'snapTarget'>;
+
+/** The router of a read-only page: input reaches no tool (the canvas still pans and zooms). */
+const READ_ONLY_ROUTER: Router = { down() {}, move: (input) => input.screen, up() {}, leave() {}, doubleClick() {}, key: () => false, snapTarget: () => null };
+
+/** `readOnly`: panning and zooming only, as in page viewer windows. */
+export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
   const canvas = useRef<PageCanvasHandle>(null);
   const surface = useRef<HTMLDivElement>(null);
   const { resolvedTheme } = useTheme();
@@ -57,12 +63,12 @@ export function PageView() {
       return { x: (p.x - v.x) / v.scale, y: (p.y - v.y) / v.scale };
     };
     // The canvas pans by itself (middle button, Alt + left button): the router only steps aside.
-    const router = new PointerRouter(host, tools, { toWorld, scale: () => canvas.current?.getView()?.scale ?? 1 }, {
+    const router: Router = readOnly ? READ_ONLY_ROUTER : new PointerRouter(host, tools, { toWorld, scale: () => canvas.current?.getView()?.scale ?? 1 }, {
       pan: { start: () => {}, move: () => false, end: () => false },
       select: select.handlers,
     });
     const cursorSource: CursorSource = {
-      showsCrosshair: () => appStore.getState().activeTool !== 'select' || appStore.getState().isCalibrating,
+      showsCrosshair: () => !readOnly && (appStore.getState().activeTool !== 'select' || appStore.getState().isCalibrating),
       toScreen: (p) => {
         const v = canvas.current?.getView() ?? { scale: 1, x: 0, y: 0 };
         return { x: p.x * v.scale + v.x, y: p.y * v.scale + v.y };
@@ -74,7 +80,7 @@ export function PageView() {
       dark: () => darkRef.current,
     };
     return { painter, tools, router, view, select, toWorld, cursorSource, cursor: null as SnapCursor | null };
-  }, []);
+  }, [readOnly]);
 
   // End-to-end tests read and set the view to turn world points into pointer positions.
   useEffect(() => {
@@ -114,9 +120,10 @@ export function PageView() {
 
   // The window's key dispatcher reaches the tools and the view through these while the page shows.
   useEffect(() => {
+    if (readOnly) return;
     setCanvasKeys({ key: (input) => wiring.router.key(input), fitToScreen: () => canvas.current?.fitToScreen() });
     return () => setCanvasKeys(null);
-  }, [wiring]);
+  }, [wiring, readOnly]);
 
   const [menu, setMenu] = useState<CanvasMenuState | null>(null);
 
@@ -146,6 +153,7 @@ export function PageView() {
         }}
         onContextMenu={(e) => {
           e.preventDefault();
+          if (readOnly) return;
           const box = surface.current!.getBoundingClientRect();
           const screen = { x: e.clientX - box.left, y: e.clientY - box.top };
           setMenu(null);

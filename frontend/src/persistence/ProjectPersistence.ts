@@ -100,6 +100,7 @@ export class ProjectPersistence {
     return this.indexCache.some((e) => e.id === id) ? this.loadProject(id) : null;
   }
 
+  /** Rejects with the cause when the project could not be deleted; the list then still holds it. */
   deleteProject(id: string): Promise<void> {
     this.queue.delete(id);
     return this.enqueue(async () => {
@@ -107,13 +108,16 @@ export class ProjectPersistence {
         const file = projectFilePath(id);
         if (file === null) throw new Error(`not a valid project id: ${JSON.stringify(id)}`);
         await this.init();
+        if (!this.initialised) throw new Error('store not initialised');
         for (const path of [file, tmpOf(file), bakOf(file)]) {
           if (await this.fs.exists(path)) await this.fs.remove(path);
         }
-        this.indexCache = this.indexCache.filter((e) => e.id !== id);
-        await atomicWrite(this.fs, INDEX_FILE, JSON.stringify(this.indexCache));
+        const rest = this.indexCache.filter((e) => e.id !== id);
+        await atomicWrite(this.fs, INDEX_FILE, JSON.stringify(rest));
+        this.indexCache = rest;
       } catch (error) {
         console.error('[Persistence] Failed to delete project:', error);
+        throw error;
       }
     });
   }
@@ -140,9 +144,11 @@ export class ProjectPersistence {
     }, ms);
   }
 
+  /** The step's own outcome; the queue goes on after a step that failed. */
   private enqueue(step: () => Promise<void>): Promise<void> {
-    this.work = this.work.then(step);
-    return this.work;
+    const run = this.work.then(step);
+    this.work = run.catch(() => {});
+    return run;
   }
 
   private async pass(): Promise<void> {

@@ -4,7 +4,8 @@ import { appStore, useAppStore } from '../store/appStore';
 import type { UploadFile } from '../store/types';
 import { Button } from '../ui/Button';
 import { ModalDialog } from '../ui/ModalDialog';
-import { mergeFiles, pickPdfs, reportUpload } from './pickPdfs';
+import { PdfFileList } from './PdfFileList';
+import { reportUpload } from './pickPdfs';
 
 type Step = 'name' | 'files';
 
@@ -43,7 +44,6 @@ export function NewProjectDialog() {
     }
   };
 
-  const addFiles = async () => setFiles(mergeFiles(files, await pickPdfs()));
   const trimmed = name.trim();
 
   if (step === 'name')
@@ -92,19 +92,7 @@ export function NewProjectDialog() {
         </>
       }
     >
-      <button type="button" className="kv-drop-area" onClick={addFiles}>
-        Click to choose PDF files
-      </button>
-      <ul className="kv-file-list">
-        {files.map((f) => (
-          <li key={f.path}>
-            <span>{f.name}</span>
-            <button type="button" aria-label={`Remove ${f.name}`} onClick={() => setFiles(files.filter((x) => x.path !== f.path))}>
-              ×
-            </button>
-          </li>
-        ))}
-      </ul>
+      <PdfFileList files={files} onChange={setFiles} disabled={busy} />
     </ModalDialog>
   );
 }

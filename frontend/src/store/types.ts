@@ -136,6 +136,10 @@ export interface UiSlice {
   pendingNoteId: string | null;
   preferences: Preferences;
   toolDefaults: ToolDefaults;
+  /** The export dialog is open while set (the top bar's "Export PDF" opens it). */
+  showExportDialog: boolean;
+  openExportDialog(): void;
+  closeExportDialog(): void;
   setActiveTool(tool: ToolName): void;
   setSidebarView(view: SidebarView | null): void;
   toggleSidebar(): void;

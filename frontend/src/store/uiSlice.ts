@@ -29,6 +29,9 @@ export function createUiSlice(set: SetState, get: GetState, deps: StoreDeps): Ui
     pendingNoteId: null,
     preferences,
     toolDefaults: buildToolDefaults(preferences.measurementSystem),
+    showExportDialog: false,
+    openExportDialog: () => set({ showExportDialog: true }),
+    closeExportDialog: () => set({ showExportDialog: false }),
 
     setActiveTool(tool) {
       const state = get();

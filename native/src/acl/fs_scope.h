@@ -18,8 +18,8 @@ struct FsScope {
 // $XDG_DESKTOP_DIR (or ~/Documents, ~/Downloads, ~/Desktop) and the system temporary folder.
 FsScope default_fs_scope(const std::filesystem::path& app_data);
 
-// The path resolved as the file system will see it ("..", "." and symbolic links on the part of
-// the path that exists), when it lies in a root (whole components compared, so a sibling such as
+// The path resolved as the file system will see it ("..", "." and every symbolic link along it,
+// a dangling one at the end included), when it lies in a root (whole components compared, so a sibling such as
 // "<root>-x" is outside). Errors: a relative path, a NUL byte or a path outside every root, as
 // the text the front end receives. Never throws.
 Expected<std::filesystem::path, std::string> resolve_in_scope(const FsScope& scope, const std::string& path);

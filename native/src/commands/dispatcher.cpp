@@ -2,7 +2,23 @@
 
 #include <exception>
 
+#include "text/utf8_text.h"
+
 namespace kv {
+
+namespace {
+
+// Error texts echo what they were given (an id, a path, a command name): a huge one is cut, so
+// that a hostile argument does not come back in full.
+constexpr std::size_t kMaxErrorText = 4096;
+
+std::string error_answer(const std::string& text) {
+  if (text.size() <= kMaxErrorText) return dump_json(Json(text));
+  const std::size_t keep = floor_char_boundary(text, kMaxErrorText);
+  return dump_json(Json(text.substr(0, keep) + "... (" + std::to_string(text.size() - keep) + " more bytes)"));
+}
+
+}  // namespace
 
 Dispatcher::Dispatcher(AppState& state, std::shared_ptr<AppHandle> app, Runtime& runtime,
                        std::vector<CommandSpec> table)
@@ -26,9 +42,9 @@ void Dispatcher::run(const CommandSpec& spec, const std::string& args_json, cons
       result = spec.body(args, env_);
       if (args.failed()) result = unexpected(args.error());
     }
-    answer = result ? Answer{true, dump_json(*result)} : Answer{false, dump_json(Json(result.error()))};
+    answer = result ? Answer{true, dump_json(*result)} : Answer{false, error_answer(result.error())};
   } catch (const std::exception& e) {
-    answer = Answer{false, dump_json(Json(AppError::internal(e.what()).message()))};
+    answer = Answer{false, error_answer(AppError::internal(e.what()).message())};
   }
   respond(std::move(answer));
 }
@@ -36,7 +52,7 @@ void Dispatcher::run(const CommandSpec& spec, const std::string& args_json, cons
 void Dispatcher::dispatch(std::string_view name, const std::string& args_json, Responder respond) {
   const CommandSpec* spec = find(name);
   if (!spec) {
-    respond(Answer{false, dump_json(Json("Command " + std::string(name) + " not found"))});
+    respond(Answer{false, error_answer("Command " + std::string(name) + " not found")});
     return;
   }
   switch (spec->mode) {

@@ -9,7 +9,8 @@
 
 namespace kv {
 
-// The file's bytes; a folder is refused with EISDIR.
+// The file's bytes; a folder is refused with EISDIR, a FIFO, device or socket with EINVAL (without
+// waiting for a writer).
 Expected<std::string, int> read_file_contents(const std::filesystem::path& path);
 
 }  // namespace kv

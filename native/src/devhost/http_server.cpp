@@ -2,11 +2,22 @@
 
 #include "devhost/http_server.h"
 
+#include <sys/resource.h>
+
+#include <atomic>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <future>
+#include <list>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "acl/run_key.h"
@@ -67,7 +78,8 @@ SplitQuery split_query(std::string_view query) {
   return q;
 }
 
-Response plain(const Request& req, http::status status, std::string body, const std::string& type) {
+template <class Message>
+Response plain(const Message& req, http::status status, std::string body, const std::string& type) {
   Response res{status, req.version()};
   res.set(http::field::content_type, type);
   res.set(http::field::cache_control, "no-store");
@@ -77,65 +89,182 @@ Response plain(const Request& req, http::status status, std::string body, const 
   return res;
 }
 
-class Connection {
- public:
-  Connection(DevhostServer& s, tcp::socket socket) : s_(s), socket_(std::move(socket)) {}
+constexpr std::size_t kMaxHeader = 16 * 1024;
+constexpr std::size_t kMaxOtherBody = 64 * 1024;
+constexpr auto kHeaderTimeout = std::chrono::seconds(10);
+constexpr auto kBodyTimeout = std::chrono::seconds(120);
+constexpr auto kWriteTimeout = std::chrono::seconds(30);
+constexpr auto kEventPoll = std::chrono::milliseconds(10);
+constexpr auto kKeepAliveEvery = std::chrono::seconds(10);
+constexpr auto kAcceptBackoff = std::chrono::milliseconds(50);
+constexpr int kIoThreads = 4;
+// Descriptors kept free for everything else the process opens (documents, pipes, the runtime).
+constexpr rlim_t kReservedDescriptors = 64;
 
-  void serve() {
+auto ec_token(beast::error_code& ec) { return asio::redirect_error(asio::use_awaitable, ec); }
+
+// The connections being served, oldest first. When they would take the descriptors the process
+// has, the oldest one still waiting for a request is closed to make room.
+class Connections {
+ public:
+  struct Entry {
+    beast::tcp_stream stream;
+    std::atomic<bool> waiting{true};  // for the start of a request
+    explicit Entry(tcp::socket s) : stream(std::move(s)) {}
+  };
+
+  explicit Connections(std::size_t cap) : cap_(cap) {}
+
+  std::shared_ptr<Entry> add(tcp::socket socket) {
+    auto e = std::make_shared<Entry>(std::move(socket));
+    std::lock_guard<std::mutex> g(mutex_);
+    for (auto it = list_.begin(); list_.size() >= cap_ && it != list_.end();) {
+      auto old = it->lock();
+      if (!old) {
+        it = list_.erase(it);
+      } else if (old->waiting) {
+        asio::post(old->stream.get_executor(), [old] { old->stream.close(); });
+        it = list_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    list_.push_back(e);
+    return e;
+  }
+
+  void remove(const std::shared_ptr<Entry>& e) {
+    std::lock_guard<std::mutex> g(mutex_);
+    list_.remove_if([&](const std::weak_ptr<Entry>& w) { return w.expired() || w.lock() == e; });
+  }
+
+ private:
+  std::size_t cap_;
+  std::mutex mutex_;
+  std::list<std::weak_ptr<Entry>> list_;
+};
+
+// The answer of a bridge call, awaited without holding a thread: the call answers on another
+// thread, which hands the answer back to the connection's executor.
+template <class Executor>
+asio::awaitable<Answer> async_invoke(Bridge& bridge, Executor ex, CallSource source, std::string command, std::string body) {
+  return asio::async_initiate<decltype(asio::use_awaitable), void(Answer)>(
+      [&](auto handler) {
+        auto shared = std::make_shared<decltype(handler)>(std::move(handler));
+        bridge.invoke(source, command, body, [shared, ex](Answer a) {
+          asio::post(ex, [shared, a = std::move(a)]() mutable { (*shared)(std::move(a)); });
+        });
+      },
+      asio::use_awaitable);
+}
+
+class Session {
+ public:
+  Session(DevhostServer& s, std::shared_ptr<Connections::Entry> c) : s_(s), c_(std::move(c)) {}
+
+  asio::awaitable<void> serve() {
     beast::flat_buffer buffer;
     for (;;) {
       http::request_parser<http::string_body> parser;
+      parser.header_limit(kMaxHeader);
+      // The parser compares a declared length with this limit as soon as the header ends, before
+      // the header's checks have run; the limit of each route is set after them.
       parser.body_limit(kMaxBody);
       beast::error_code ec;
-      http::read(socket_, buffer, parser, ec);
-      if (ec) return;
-      Request req = parser.release();
-      std::string target(req.target());
-      if (req.method() == http::verb::get && target.rfind("/events", 0) == 0 && host_ok(req)) {
-        stream_events(req, target);
-        return;
+      c_->waiting = true;
+      c_->stream.expires_after(kHeaderTimeout);
+      co_await http::async_read_header(c_->stream, buffer, parser, ec_token(ec));
+      if (ec) co_return;
+      c_->waiting = false;
+      const auto& head = parser.get();
+      std::string target(head.target());
+      // Everything that decides whether a request may go on is read from its header: a refused
+      // request never has its body read, and its connection closes after the answer.
+      if (auto refused = refusal(head, target)) {
+        refused->keep_alive(false);
+        co_await write(*refused);
+        co_return;
       }
-      Response res = route(req, target);
-      http::write(socket_, res, ec);
-      if (ec || !res.keep_alive()) return;
+      if (head.method() == http::verb::get && target.rfind("/events", 0) == 0) {
+        co_await stream_events(head, target);
+        co_return;
+      }
+      if (target.rfind("/invoke/", 0) != 0) {
+        if (parser.content_length().value_or(0) > kMaxOtherBody) {
+          Response res = plain(head, http::status::payload_too_large, "request body too large", "text/plain");
+          res.keep_alive(false);
+          co_await write(res);
+          co_return;
+        }
+        parser.body_limit(kMaxOtherBody);
+      }
+      c_->stream.expires_after(kBodyTimeout);
+      co_await http::async_read(c_->stream, buffer, parser, ec_token(ec));
+      if (ec) {
+        if (ec == http::error::body_limit) {
+          Response res = plain(parser.get(), http::status::payload_too_large, "request body too large", "text/plain");
+          res.keep_alive(false);
+          co_await write(res);
+        }
+        co_return;
+      }
+      Request req = parser.release();
+      Response res = co_await route(req, target);
+      if (!co_await write(res) || !res.keep_alive()) co_return;
     }
   }
 
  private:
-  std::string origin() const { return "http://127.0.0.1:" + std::to_string(s_.port); }
+  using Head = http::request_parser<http::string_body>::value_type;
 
-  bool host_ok(const Request& req) const {
+  asio::awaitable<bool> write(Response& res) {
+    beast::error_code ec;
+    c_->stream.expires_after(kWriteTimeout);
+    co_await http::async_write(c_->stream, res, ec_token(ec));
+    co_return !ec;
+  }
+
+  bool host_ok(const Head& req) const {
     std::string host = text(req[http::field::host]);
     std::string port = ":" + std::to_string(s_.port);
     return host == "127.0.0.1" + port || host == "localhost" + port;
   }
 
-  Response route(const Request& req, const std::string& target) {
+  std::optional<Response> refusal(const Head& req, const std::string& target) const {
+    // HTTP/1.1: a request with more than one Host header is a bad request.
+    if (req.count(http::field::host) != 1) return plain(req, http::status::bad_request, "one Host header expected", "text/plain");
     if (!host_ok(req)) return plain(req, http::status::misdirected_request, "unknown host", "text/plain");
+    std::string path = target.substr(0, target.find('?'));
+    if (path.rfind("/invoke/", 0) != 0) return std::nullopt;
+    if (req.method() != http::verb::post) return plain(req, http::status::method_not_allowed, "", "text/plain");
+    std::string command = percent_decode(path.substr(8));
+    auto json_refusal = [&](http::status status, const std::string& why) {
+      return plain(req, status, dump_json(Json(why)), "application/json");
+    };
+    if (!same_run_key(text(req["X-Korvanel-Key"]), s_.key))
+      return json_refusal(http::status::forbidden, "Command " + command + " not allowed by ACL");
+    if (auto why = s_.bridge->refusal(source(req), command)) return json_refusal(http::status::bad_request, *why);
+    return std::nullopt;
+  }
+
+  static CallSource source(const Head& req) {
+    std::string label = text(req["X-Korvanel-Window"]);
+    return CallSource{label.empty() ? "main" : label, text(req[http::field::origin])};
+  }
+
+  asio::awaitable<Response> route(const Request& req, const std::string& target) {
     auto q = target.find('?');
     std::string path = target.substr(0, q);
     std::string query = q == std::string::npos ? "" : target.substr(q + 1);
     if (path.rfind("/invoke/", 0) == 0) {
-      if (req.method() != http::verb::post) return plain(req, http::status::method_not_allowed, "", "text/plain");
-      return invoke(req, percent_decode(path.substr(8)));
+      Answer a = co_await async_invoke(*s_.bridge, c_->stream.get_executor(), source(req), percent_decode(path.substr(8)),
+                                       req.body());
+      co_return plain(req, a.ok ? http::status::ok : http::status::bad_request, std::move(a.json), "application/json");
     }
-    if (path.rfind("/korvanel/", 0) == 0) return page_image(req, path.substr(9), query);
+    if (path.rfind("/korvanel/", 0) == 0) co_return page_image(req, path.substr(9), query);
     if (req.method() != http::verb::get && req.method() != http::verb::head)
-      return plain(req, http::status::method_not_allowed, "", "text/plain");
-    return asset(req, path);
-  }
-
-  Response invoke(const Request& req, const std::string& command) {
-    auto refuse = [&](const std::string& why) {
-      return plain(req, http::status::forbidden, dump_json(Json(why)), "application/json");
-    };
-    if (!same_run_key(text(req["X-Korvanel-Key"]), s_.key)) return refuse("Command " + command + " not allowed by ACL");
-    std::string label = text(req["X-Korvanel-Window"]);
-    CallSource source{label.empty() ? "main" : label, text(req[http::field::origin])};
-    std::promise<Answer> p;
-    s_.bridge->invoke(source, command, req.body(), [&p](Answer a) { p.set_value(std::move(a)); });
-    Answer a = p.get_future().get();
-    return plain(req, a.ok ? http::status::ok : http::status::bad_request, std::move(a.json), "application/json");
+      co_return plain(req, http::status::method_not_allowed, "", "text/plain");
+    co_return asset(req, path);
   }
 
   Response page_image(const Request& req, const std::string& route, const std::string& query) {
@@ -166,37 +295,89 @@ class Connection {
     return res;
   }
 
-  void stream_events(const Request& req, const std::string& target) {
+  asio::awaitable<bool> send(const std::string& bytes) {
+    beast::error_code ec;
+    c_->stream.expires_after(kWriteTimeout);
+    co_await asio::async_write(c_->stream, asio::buffer(bytes), ec_token(ec));
+    co_return !ec;
+  }
+
+  // Polls the window's queue: the queue's waiting side is a condition variable, and a connection
+  // must not hold a thread of the pool.
+  asio::awaitable<void> stream_events(const Head& req, const std::string& target) {
     auto q = target.find('?');
     auto query = split_query(q == std::string::npos ? "" : std::string_view(target).substr(q + 1));
-    beast::error_code ec;
     if (!same_run_key(query.key, s_.key)) {
-      http::write(socket_, plain(req, http::status::forbidden, "", "text/plain"), ec);
-      return;
+      Response res = plain(req, http::status::forbidden, "", "text/plain");
+      res.keep_alive(false);
+      co_await write(res);
+      co_return;
     }
     std::string label = query.label.empty() ? "main" : query.label;
     std::string head =
         "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
         "Connection: keep-alive\r\n\r\n: open\n\n";
-    asio::write(socket_, asio::buffer(head), ec);
+    bool open = co_await send(head);
     uint64_t gen = s_.host.attach_stream(label);
-    while (!ec) {
-      auto m = s_.host.next_message(label, gen, std::chrono::seconds(10));
+    asio::steady_timer timer(c_->stream.get_executor());
+    auto last_sent = std::chrono::steady_clock::now();
+    while (open) {
+      auto m = s_.host.next_message(label, gen, std::chrono::milliseconds(0));
       if (m && m->empty()) break;  // replaced by a newer stream of the same window
-      std::string frame = m ? "data: " + *m + "\n\n" : ": keep-alive\n\n";
-      asio::write(socket_, asio::buffer(frame), ec);
+      if (m) {
+        open = co_await send("data: " + *m + "\n\n");
+        last_sent = std::chrono::steady_clock::now();
+        continue;
+      }
+      if (std::chrono::steady_clock::now() - last_sent >= kKeepAliveEvery) {
+        open = co_await send(": keep-alive\n\n");
+        last_sent = std::chrono::steady_clock::now();
+        continue;
+      }
+      beast::error_code ec;
+      timer.expires_after(kEventPoll);
+      co_await timer.async_wait(ec_token(ec));
     }
     s_.host.detach_stream(label, gen);
   }
 
   DevhostServer& s_;
-  tcp::socket socket_;
+  std::shared_ptr<Connections::Entry> c_;
 };
+
+std::size_t connection_cap() {
+  rlimit lim{};
+  if (::getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) return 4096;
+  return lim.rlim_cur > kReservedDescriptors + 16 ? static_cast<std::size_t>(lim.rlim_cur - kReservedDescriptors) : 16;
+}
+
+asio::awaitable<void> accept_loop(DevhostServer& server, tcp::acceptor& acceptor, Connections& connections) {
+  asio::steady_timer backoff(acceptor.get_executor());
+  for (;;) {
+    beast::error_code ec;
+    tcp::socket socket = co_await acceptor.async_accept(asio::make_strand(acceptor.get_executor()), ec_token(ec));
+    if (ec) {
+      // Out of descriptors or another passing failure: wait rather than spin.
+      backoff.expires_after(kAcceptBackoff);
+      co_await backoff.async_wait(ec_token(ec));
+      continue;
+    }
+    auto entry = connections.add(std::move(socket));
+    auto executor = entry->stream.get_executor();
+    asio::co_spawn(
+        executor,
+        [&server, &connections, entry]() -> asio::awaitable<void> {
+          co_await Session(server, entry).serve();
+          connections.remove(entry);
+        },
+        asio::detached);
+  }
+}
 
 }  // namespace
 
 std::string run_devhost_server(DevhostServer& server, uint16_t port, const std::function<void(uint16_t)>& on_listening) {
-  asio::io_context io;
+  asio::io_context io(kIoThreads);
   beast::error_code ec;
   tcp::acceptor acceptor(io);
   tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
@@ -207,13 +388,13 @@ std::string run_devhost_server(DevhostServer& server, uint16_t port, const std::
   if (ec) return ec.message();
   server.port = acceptor.local_endpoint().port();
   on_listening(server.port);
-  for (;;) {
-    tcp::socket socket(io);
-    acceptor.accept(socket, ec);
-    if (ec) continue;
-    std::thread([&server, socket = std::move(socket)]() mutable { Connection(server, std::move(socket)).serve(); })
-        .detach();
-  }
+  Connections connections(connection_cap());
+  asio::co_spawn(io, accept_loop(server, acceptor, connections), asio::detached);
+  std::vector<std::thread> threads;
+  for (int i = 1; i < kIoThreads; ++i) threads.emplace_back([&io] { io.run(); });
+  io.run();
+  for (auto& t : threads) t.join();
+  return "the server stopped";
 }
 
 }  // namespace kv

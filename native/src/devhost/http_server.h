@@ -4,9 +4,12 @@
 //                                          (200) or the error text as a JSON string (400/403)
 //   GET  /korvanel/<route>?...&kvkey=K     the page-image protocol
 //   GET  /events?kvkey=K&label=L           server-sent events for window L
-// Every request must name this server in its Host header (no DNS rebinding); invokes must carry
-// the per-run key in "X-Korvanel-Key" and come from this server's own origin; the image and
-// event routes carry the key in the query, since an <img> or EventSource cannot set headers.
+// Every request must name this server in exactly one Host header (no DNS rebinding); invokes must
+// carry the per-run key in "X-Korvanel-Key" and come from this server's own origin, all checked
+// on the header before any body is read; the image and event routes carry the key in the query,
+// since an <img> or EventSource cannot set headers. Connections are served by a small pool of
+// threads with asynchronous I/O; slow headers and bodies time out, bodies are bounded, and when
+// connections would use up the process's descriptors the oldest idle one is closed.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +32,8 @@ struct DevhostServer {
 };
 
 // Binds 127.0.0.1 on a free port (or `port`), tells `on_listening` the chosen port (it sets up
-// the bridge, whose allowed origin names that port), then serves until the process ends (a thread per connection). Returns an error text when the
-// socket cannot be bound.
+// the bridge, whose allowed origin names that port), then serves until the process ends. Returns
+// an error text when the socket cannot be bound.
 std::string run_devhost_server(DevhostServer& server, uint16_t port, const std::function<void(uint16_t)>& on_listening);
 
 }  // namespace kv

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,21 +31,24 @@ std::vector<char*> c_strings(std::vector<std::string>& texts) {
   return out;
 }
 
-class FileActions {
- public:
-  FileActions() { ok_ = posix_spawn_file_actions_init(&actions_) == 0; }
-  ~FileActions() {
-    if (ok_) posix_spawn_file_actions_destroy(&actions_);
-  }
-  FileActions(const FileActions&) = delete;
-  FileActions& operator=(const FileActions&) = delete;
-  bool ok() const { return ok_; }
-  posix_spawn_file_actions_t* get() { return &actions_; }
-
- private:
-  posix_spawn_file_actions_t actions_;
-  bool ok_ = false;
-};
+// In the forked child only async-signal-safe calls run: the standard streams, the folder, the
+// parent-death signal and the exec. An exec failure sends its errno back through `report`.
+[[noreturn]] void exec_child(const char* program, char* const* argv, char* const* envp, const char* cwd, int stderr_fd,
+                             int report, pid_t parent) {
+  // The child must not outlive us: killed with us, and gone at once if we died before this line.
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(127);
+  int in = ::open("/dev/null", O_RDONLY);
+  int out = ::open("/dev/null", O_WRONLY);
+  int err = 0;
+  if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(stderr_fd, 2) < 0 || ::chdir(cwd) != 0)
+    err = errno;
+  else
+    ::execve(program, argv, envp);
+  if (!err) err = errno;
+  ssize_t ignored = ::write(report, &err, sizeof err);
+  (void)ignored;
+  ::_exit(127);
+}
 
 // Reaps the child; true when it has ended (status written).
 bool reap(pid_t pid, int& status, bool wait) {
@@ -81,12 +84,9 @@ Expected<ChildRun, std::string> run_child(const std::filesystem::path& program, 
   if (::pipe2(fds, O_CLOEXEC) != 0) return unexpected("cannot create a pipe: " + errno_text(errno));
   UniqueFd read_end(fds[0]), write_end(fds[1]);
 
-  FileActions actions;
-  if (!actions.ok()) return unexpected(std::string("cannot prepare the child process"));
-  posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(actions.get(), 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(actions.get(), write_end.get(), 2);
-  posix_spawn_file_actions_addchdir_np(actions.get(), cwd.c_str());
+  int report_fds[2];
+  if (::pipe2(report_fds, O_CLOEXEC) != 0) return unexpected("cannot create a pipe: " + errno_text(errno));
+  UniqueFd report_read(report_fds[0]), report_write(report_fds[1]);
 
   std::vector<std::string> argv_texts{program.string()};
   argv_texts.insert(argv_texts.end(), args.begin(), args.end());
@@ -94,10 +94,23 @@ Expected<ChildRun, std::string> run_child(const std::filesystem::path& program, 
   auto argv = c_strings(argv_texts);
   auto envp = c_strings(env_texts);
 
-  pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, program.c_str(), actions.get(), nullptr, argv.data(), envp.data());
-  if (rc != 0) return unexpected("cannot start " + program.string() + ": " + errno_text(rc));
+  const std::string program_text = program.string(), cwd_text = cwd.string();
+  const pid_t parent = ::getpid();
+  pid_t pid = ::fork();
+  if (pid < 0) return unexpected("cannot start " + program_text + ": " + errno_text(errno));
+  if (pid == 0)
+    exec_child(program_text.c_str(), argv.data(), envp.data(), cwd_text.c_str(), write_end.get(), report_write.get(), parent);
   write_end.reset();
+  report_write.reset();
+  int exec_error = 0;
+  ssize_t reported;
+  while ((reported = ::read(report_read.get(), &exec_error, sizeof exec_error)) < 0 && errno == EINTR) {
+  }
+  if (reported == static_cast<ssize_t>(sizeof exec_error)) {
+    int status = 0;
+    reap(pid, status, true);
+    return unexpected("cannot start " + program_text + ": " + errno_text(exec_error));
+  }
 
   ChildRun run;
   const auto deadline = std::chrono::steady_clock::now() + limit;

@@ -1,5 +1,6 @@
 #include "estimate/estimate_command.h"
 
+#include "core/file_checks.h"
 #include "estimate/company_logo.h"
 #include "estimate/estimate_engine.h"
 #include "estimate/estimate_inputs.h"
@@ -8,6 +9,7 @@
 namespace kv {
 
 AppResult<Unit> generate_typst_estimate(const AppHandle& app, const EstimateData& data, const std::string& save_path) {
+  if (auto why = output_file_problem(save_path)) return unexpected(AppError::internal("Failed to write PDF: " + *why));
   auto logo = load_company_logo(app, data.company);
   if (!logo) return unexpected(logo.error());
   auto engine = shared_estimate_engine(app);

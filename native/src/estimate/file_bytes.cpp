@@ -1,5 +1,8 @@
 #include "estimate/file_bytes.h"
 
+#include "core/path_lock.h"
+#include "core/temp_names.h"
+
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -45,7 +48,8 @@ Expected<std::vector<uint8_t>, std::string> read_whole_file(const std::filesyste
 
 std::optional<std::string> replace_file(const std::string& path, std::string_view bytes) {
   if (path.find('\0') != std::string::npos) return std::string("file name contained an unexpected NUL byte");
-  std::string temp = path + ".tmp-XXXXXX";
+  PathLock target_lock(path);
+  std::string temp = sibling_temp_prefix(path) + "XXXXXX";
   UniqueFd fd(::mkstemp(temp.data()));
   if (!fd.valid()) return errno_text();
   auto failed = [&](std::string reason) {

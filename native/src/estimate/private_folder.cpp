@@ -1,5 +1,7 @@
 #include "estimate/private_folder.h"
 
+#include "core/temp_names.h"
+
 #include <stdlib.h>
 
 #include <cerrno>
@@ -8,7 +10,8 @@
 namespace kv {
 
 Expected<PrivateFolder, std::string> PrivateFolder::create(const std::filesystem::path& parent, const std::string& prefix) {
-  std::string pattern = (parent / (prefix + "XXXXXX")).string();
+  remove_stale_temps(parent, prefix);
+  std::string pattern = (parent / (temp_prefix(prefix) + "XXXXXX")).string();
   if (!::mkdtemp(pattern.data())) return unexpected(std::error_code(errno, std::generic_category()).message());
   return PrivateFolder(pattern);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/file_checks.h"
 #include "export/page_groups.h"
 #include "export/stamp_rect.h"
 #include "export/vector_pass.h"
@@ -73,6 +74,7 @@ Expected<Unit, std::string> export_page(MuPdfDoc& out, MuPdfDoc& source, const P
 
 Expected<Unit, std::string> export_pdf(const ExportPayload& p) {
   if (p.source_path.empty() || p.output_path.empty()) return unexpected(std::string("Paths cannot be empty"));
+  if (auto why = output_file_problem(p.output_path)) return unexpected("Cannot save the PDF there: " + *why);
   std::printf("Exporting to: %s\nTotal pages to export: %zu\n", p.output_path.c_str(), p.page_indices.size());
   auto result = [&]() -> Expected<Unit, std::string> {
     auto out = MuPdfDoc::create_new();

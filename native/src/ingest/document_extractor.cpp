@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/file_checks.h"
 #include "ingest/content_hash.h"
 #include "ingest/file_bytes.h"
 #include "ingest/page_cleanup.h"
@@ -43,7 +44,7 @@ Sniffed sniff(std::string_view bytes) {
 }
 
 std::string settings_key(const ExtractionSettings& s) {
-  return std::to_string(s.ocr_dpi) + "/" + std::to_string(s.min_text_chars);
+  return std::to_string(s.ocr_dpi);
 }
 
 struct LayerText {
@@ -74,8 +75,10 @@ std::optional<std::string> ocr_page(MuPdfDoc& doc, int32_t page, int dpi) {
 }
 
 std::string page_content(MuPdfDoc& doc, int32_t page, const ExtractionSettings& s) {
+  // A text layer, however short, is what the page says: OCR of a drawing around a sheet number
+  // only adds noise. Only a page without one is read by OCR.
   LayerText layer = text_layer(doc, page);
-  if (layer.chars >= s.min_text_chars || layer.chars < 0) return clean_page_text(layer.text);
+  if (layer.chars != 0) return clean_page_text(layer.text);
   auto ocr = ocr_page(doc, page, s.ocr_dpi);
   if (ocr && !trim_unicode_whitespace(*ocr).empty()) return clean_page_text(*ocr);
   return clean_page_text(layer.text);
@@ -173,6 +176,7 @@ DocumentExtractor& DocumentExtractor::shared() {
 }
 
 Expected<ExtractOutcome, std::string> DocumentExtractor::extract(const std::filesystem::path& path) {
+  if (auto why = input_file_problem(path.string())) return unexpected("Failed to read file: " + *why);
   auto bytes = read_ingest_file(path);
   if (!bytes) return unexpected("Failed to read file: " + bytes.error());
   const Sniffed kind = sniff(*bytes);

@@ -37,8 +37,7 @@ struct Extraction {
 std::optional<int32_t> total_page_count(const Json& metadata);
 
 struct ExtractionSettings {
-  int ocr_dpi = 300;
-  int min_text_chars = 10;  // a page with fewer non-blank text-layer characters is OCR-ed
+  int ocr_dpi = 300;  // a page without any text-layer character is read by OCR at this resolution
 };
 
 struct ExtractOutcome {

@@ -105,6 +105,10 @@ class CheckedBuilder : public nlohmann::json_sax<Json> {
     return true;
   }
   bool open(Json empty, bool is_object) {
+    if (depth_ >= kMaxJsonDepth) {
+      error_ = "recursion limit exceeded: JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+      return false;
+    }
     containers_.push_back(place(std::move(empty)));
     if (frames_.size() == depth_) frames_.emplace_back();
     frames_[depth_++].reset(is_object);
@@ -139,6 +143,12 @@ Expected<ParsedJson, std::string> parse_json_checked(const std::string& text) {
   CheckedBuilder builder(out);
   if (!Json::sax_parse(text, &builder)) return unexpected(builder.error());
   return out;
+}
+
+Expected<Json, std::string> parse_json(const std::string& text) {
+  auto parsed = parse_json_checked(text);
+  if (!parsed) return unexpected(parsed.error());
+  return std::move(parsed->value);
 }
 
 }  // namespace kv

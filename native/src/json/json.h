@@ -18,6 +18,10 @@ Json json_f32(float value);
 // Compact JSON text; invalid UTF-8 in strings is replaced rather than thrown on.
 std::string dump_json(const Json& value);
 
+// The deepest nesting any reader of outside input accepts. Copying and writing a value recurse once
+// per level, so deeper text is refused while it is read.
+inline constexpr std::size_t kMaxJsonDepth = 128;
+
 // Parses JSON text, refusing a key given twice in one object (the JSON library would keep the
 // last value silently). Errors are the reader's message text.
 struct ParsedJson {
@@ -27,6 +31,11 @@ struct ParsedJson {
   // top-level object is listed under the duplicated key itself.
   std::vector<std::pair<std::string, std::string>> duplicates;
 };
+// Nesting deeper than kMaxJsonDepth is an error ("recursion limit exceeded ...").
 Expected<ParsedJson, std::string> parse_json_checked(const std::string& text);
+
+// Parses JSON text as the library does (a key given twice keeps its last value), with the same depth
+// limit. Errors are the reader's message text.
+Expected<Json, std::string> parse_json(const std::string& text);
 
 }  // namespace kv

@@ -3,3 +3,21 @@ pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract lept)
 target_link_libraries(korvanel_core PRIVATE PkgConfig::TESSERACT)
 # libgomp comes with libtesseract; linked directly to switch its parallel regions off.
 target_link_libraries(korvanel_core PRIVATE gomp)
+# Tesseract's language data ships in the build's resources (copied from the system package), where
+# the start-up step points TESSDATA_PREFIX.
+set(TESSDATA_SOURCE /usr/share/tesseract-ocr/5/tessdata)
+set(TESSDATA_FILES)
+foreach(name eng.traineddata osd.traineddata)
+  if(NOT EXISTS ${TESSDATA_SOURCE}/${name})
+    message(FATAL_ERROR "${TESSDATA_SOURCE}/${name} is missing; run scripts/setup.sh (tesseract-ocr-eng, tesseract-ocr-osd).")
+  endif()
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/resources/tessdata/${name}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/resources/tessdata
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${TESSDATA_SOURCE}/${name} ${CMAKE_BINARY_DIR}/resources/tessdata/${name}
+    DEPENDS ${TESSDATA_SOURCE}/${name}
+    COMMENT "Copying Tesseract's ${name}")
+  list(APPEND TESSDATA_FILES ${CMAKE_BINARY_DIR}/resources/tessdata/${name})
+endforeach()
+add_custom_target(tessdata_resources ALL DEPENDS ${TESSDATA_FILES})
+add_dependencies(korvanel_core tessdata_resources)

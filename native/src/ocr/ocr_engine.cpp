@@ -146,8 +146,12 @@ OcrPage read_layout(tesseract::TessBaseAPI& api, const PagePlacement& at) {
 }  // namespace
 
 std::filesystem::path tessdata_dir() {
+  // An inherited TESSDATA_PREFIX without the English model would switch OCR off: it counts only
+  // when the model is there.
   const char* env = std::getenv("TESSDATA_PREFIX");
-  return env && *env ? std::filesystem::path(env) : std::filesystem::path(kDebianTessdata);
+  std::error_code ec;
+  if (env && *env && std::filesystem::exists(std::filesystem::path(env) / "eng.traineddata", ec)) return env;
+  return kDebianTessdata;
 }
 
 bool ocr_available() {

@@ -37,6 +37,7 @@ bridge_context *mupdf_new_context(void) {
     return NULL;
   }
   ctx->ctx = fz;
+  ctx->save_error[0] = '\0';
   return ctx;
 }
 

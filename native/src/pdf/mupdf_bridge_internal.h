@@ -15,6 +15,7 @@
 
 struct bridge_context {
   fz_context *ctx;
+  char save_error[256]; /* MuPDF's message for the last failed save */
 };
 
 typedef struct display_list_entry {

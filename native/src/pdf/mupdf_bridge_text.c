@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
 
 #include "pdf/mupdf_bridge_internal.h"
 
@@ -245,6 +246,71 @@ static void flatten_outline(fz_context *fz, fz_outline *first, bridge_outline_en
   walk_outline(fz, first, entries, capacity, next);
 }
 
+/* MuPDF's outline loader recurses once per level (on whatever thread asks): deeper outlines are
+ * treated like ones it cannot load. */
+#define MAX_OUTLINE_DEPTH 20000
+
+typedef struct pending_item {
+  pdf_obj *node;
+  int depth;
+} pending_item;
+
+typedef struct pending_stack {
+  pending_item *items;
+  size_t size, capacity;
+} pending_stack;
+
+static void push_pending(fz_context *fz, pending_stack *s, pdf_obj *node, int depth) {
+  if (s->size == s->capacity) {
+    size_t capacity = s->capacity ? s->capacity * 2 : 64;
+    pending_item *grown = realloc(s->items, capacity * sizeof *grown);
+    if (!grown) fz_throw(fz, FZ_ERROR_GENERIC, "Out of memory walking the outline");
+    s->items = grown;
+    s->capacity = capacity;
+  }
+  s->items[s->size].node = node;
+  s->items[s->size++].depth = depth;
+}
+
+/* True when the PDF outline tree nests deeper than MuPDF can load. The walk is iterative and marks
+ * each dictionary once, so /First and /Next cycles end it; every mark is undone before returning. */
+static int pdf_outline_too_deep(fz_context *fz, fz_document *document) {
+  pdf_document *pdf = pdf_specifics(fz, document);
+  if (!pdf) return 0;
+  pending_stack pending = {0};
+  pending_stack marked = {0};
+  int too_deep = 0;
+  fz_var(pending.items);
+  fz_var(marked.items);
+  fz_var(too_deep);
+  fz_try(fz) {
+    pdf_obj *outlines = pdf_dict_getp(fz, pdf_trailer(fz, pdf), "Root/Outlines");
+    pdf_obj *first = pdf_dict_get(fz, outlines, PDF_NAME(First));
+    if (first) push_pending(fz, &pending, first, 1);
+    while (pending.size > 0 && !too_deep) {
+      pending_item item = pending.items[--pending.size];
+      for (pdf_obj *node = item.node; pdf_is_dict(fz, node); node = pdf_dict_get(fz, node, PDF_NAME(Next))) {
+        if (pdf_mark_obj(fz, node)) break;
+        push_pending(fz, &marked, node, 0);
+        pdf_obj *down = pdf_dict_get(fz, node, PDF_NAME(First));
+        if (!down) continue;
+        if (item.depth + 1 > MAX_OUTLINE_DEPTH) {
+          too_deep = 1;
+          break;
+        }
+        push_pending(fz, &pending, down, item.depth + 1);
+      }
+    }
+  }
+  fz_always(fz) {
+    for (size_t i = 0; i < marked.size; i++) pdf_unmark_obj(fz, marked.items[i].node);
+    free(marked.items);
+    free(pending.items);
+  }
+  fz_catch(fz) fz_rethrow(fz);
+  return too_deep;
+}
+
 int mupdf_get_outline(bridge_context *ctx, bridge_document *doc, bridge_outline_entry **out) {
   if (!bridge_usable(ctx, doc) || !out) return 0;
   *out = NULL;
@@ -257,7 +323,7 @@ int mupdf_get_outline(bridge_context *ctx, bridge_document *doc, bridge_outline_
   fz_var(count);
   fz_var(filled);
   fz_try(fz) {
-    outline = fz_load_outline(fz, doc->document);
+    if (!pdf_outline_too_deep(fz, doc->document)) outline = fz_load_outline(fz, doc->document);
     count = outline ? count_outline_items(fz, outline) : 0;
     if (count > 0) {
       entries = calloc((size_t)count, sizeof *entries);

@@ -123,9 +123,14 @@ int mupdf_save_document(bridge_context *ctx, bridge_document *doc, const char *p
     opts.do_compress = 1;
     pdf_save_document(fz, pdf, path, &opts);
   }
-  fz_catch(fz) status = MUPDF_ERR_SAVE;
+  fz_catch(fz) {
+    status = MUPDF_ERR_SAVE;
+    snprintf(ctx->save_error, sizeof ctx->save_error, "%s", fz_caught_message(fz));
+  }
   return status;
 }
+
+const char *mupdf_last_save_error(bridge_context *ctx) { return ctx ? ctx->save_error : ""; }
 
 static void free_overlay(fz_context *fz, bridge_overlay *ov) {
   fz_drop_device(fz, ov->device);

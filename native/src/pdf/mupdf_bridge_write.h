@@ -44,6 +44,9 @@ void mupdf_drop_page_copier(bridge_context *ctx, bridge_page_copier *copier);
 /* Saves the PDF to `path` with compressed streams (written in place: callers wanting atomic
  * replacement save to a temporary path and rename). Returns 0 or 5. */
 int mupdf_save_document(bridge_context *ctx, bridge_document *doc, const char *path);
+/* MuPDF's message for the last save that returned 5 on this context ("" when there is none); the
+ * text belongs to the context and lasts until its next save. */
+const char *mupdf_last_save_error(bridge_context *ctx);
 
 /* Starts drawing over page `page`; the overlay, or null with *status = 8. */
 bridge_overlay *mupdf_begin_overlay(bridge_context *ctx, bridge_document *doc, int32_t page, int *status);

@@ -1,11 +1,16 @@
 #include "pdf/mupdf_doc.h"
 
+#include "core/file_checks.h"
+#include "core/path_lock.h"
+#include "core/temp_names.h"
 #include "pdf/mupdf_bridge_write.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace kv {
@@ -100,6 +105,10 @@ AppResult<std::unique_ptr<MuPdfDoc>> MuPdfDoc::open(const std::string& path) {
   if (!c_path) {
     mupdf_drop_context(ctx);
     return unexpected(std::move(c_path).error());
+  }
+  if (auto why = input_file_problem(path)) {
+    mupdf_drop_context(ctx);
+    return unexpected(AppError::pdf("Failed to open document: " + *why));
   }
   int status = MUPDF_OK;
   bridge_document* doc = mupdf_open_document(ctx, c_path->c_str(), &status);
@@ -200,6 +209,14 @@ std::shared_ptr<bridge_context> share_context(bridge_context* ctx) {
   return std::shared_ptr<bridge_context>(ctx, mupdf_drop_context);
 }
 
+// A file that is locked or may not be written keeps the lock message; any other reason (a missing
+// folder, a full disk) is named.
+AppError save_error(int err) {
+  if (err == EACCES || err == EPERM || err == EROFS || err == EBUSY || err == ETXTBSY || err == EISDIR)
+    return AppError::file_locked();
+  return AppError::pdf(std::string("Failed to save PDF: ") + std::strerror(err));
+}
+
 // The mode an existing file at `path` has, else rw-r--r--.
 mode_t output_mode(const std::string& path) {
   struct stat st {};
@@ -230,6 +247,7 @@ AppResult<std::unique_ptr<MuPdfDoc>> MuPdfDoc::open_sibling(const std::string& p
     shared_context_ = share_context(l->ctx);
     owns_context_ = false;
   }
+  if (auto why = input_file_problem(path)) return unexpected(AppError::pdf("Failed to open sibling doc: " + *why));
   int status = MUPDF_OK;
   bridge_document* doc = mupdf_open_document(l->ctx, c_path->c_str(), &status);
   if (!doc) return unexpected(AppError::pdf("Failed to open sibling doc (ec: " + std::to_string(status) + ")"));
@@ -265,20 +283,22 @@ AppResult<Unit> MuPdfDoc::save(const std::string& path) {
   if (!c_path) return unexpected(std::move(c_path).error());
   auto l = inner_.lock();
   if (l.poisoned()) return unexpected(AppError::state_lock());
+  PathLock target_lock(path);
   // mkstemp reserves a fresh private name beside the output; MuPDF then writes that file.
-  std::string tmp = path + ".tmp-XXXXXX";
+  std::string tmp = sibling_temp_prefix(path) + "XXXXXX";
   const int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return unexpected(AppError::file_locked());
+  if (fd < 0) return unexpected(save_error(errno));
   ::close(fd);
   const int status = mupdf_save_document(l->ctx, l->doc, tmp.c_str());
   if (status != MUPDF_OK) {
     ::unlink(tmp.c_str());
-    if (status == MUPDF_ERR_SAVE) return unexpected(AppError::file_locked());
+    if (status == MUPDF_ERR_SAVE) return unexpected(AppError::pdf(std::string("Failed to save PDF: ") + mupdf_last_save_error(l->ctx)));
     return unexpected(AppError::pdf("Failed to save PDF (code: " + std::to_string(status) + ")"));
   }
   if (::chmod(tmp.c_str(), output_mode(path)) != 0 || ::rename(tmp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
     ::unlink(tmp.c_str());
-    return unexpected(AppError::file_locked());
+    return unexpected(save_error(err));
   }
   return Unit{};
 }

@@ -14,6 +14,10 @@ Answer from_result(const CommandResult& r) { return r ? ok_answer(*r) : error_an
 Bridge::Bridge(Dispatcher& dispatcher, ShellHost& host, Runtime& runtime, BridgeConfig config)
     : dispatcher_(dispatcher), host_(host), runtime_(runtime), config_(std::move(config)), updater_(config_.updater) {}
 
+std::optional<std::string> Bridge::refusal(const CallSource& source, std::string_view command) const {
+  return refuse_call(source, command, config_.allowed_origins);
+}
+
 void Bridge::invoke(const CallSource& source, std::string_view command, const std::string& args_json,
                     Responder respond) {
   if (auto refusal = refuse_call(source, command, config_.allowed_origins)) {

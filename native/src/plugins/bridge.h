@@ -41,6 +41,9 @@ class Bridge {
   // object's JSON text (empty counts as {}).
   void invoke(const CallSource& source, std::string_view command, const std::string& args_json, Responder respond);
 
+  // The refusal `invoke` would answer for this caller and command, before any argument is read.
+  std::optional<std::string> refusal(const CallSource& source, std::string_view command) const;
+
  private:
   void run_plugin(const CallSource& source, const std::string& area, const std::string& op, Json args,
                   Responder respond);

@@ -35,7 +35,7 @@ CommandResult FsHandles::open(const FsScope& scope, const Json& args) {
   Json options = args.contains("options") && args["options"].is_object() ? args["options"] : Json::object();
   bool read = flag_arg(options, "read"), write = flag_arg(options, "write"), append = flag_arg(options, "append");
   if (!read && !write && !append) read = true;
-  int flags = O_CLOEXEC | O_NOCTTY;
+  int flags = O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
   flags |= (read && (write || append)) ? O_RDWR : (write || append) ? O_WRONLY : O_RDONLY;
   if (append) flags |= O_APPEND;
   if (flag_arg(options, "truncate")) flags |= O_TRUNC;

@@ -1,5 +1,7 @@
 #include "plugins/fs_plugin.h"
 
+#include <fcntl.h>
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -7,6 +9,7 @@
 #include <system_error>
 
 #include "plugins/base64.h"
+#include "settings/file_io.h"
 #include "plugins/plugin_args.h"
 
 namespace kv {
@@ -26,12 +29,12 @@ Expected<std::string, std::string> read_all(const fs::path& p) {
   return s.str();
 }
 
-CommandResult write_all(const fs::path& p, const std::string& bytes, bool append) {
-  std::ofstream out(p, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
-  if (!out) return unexpected("failed to open file " + p.string() + ": " + std::strerror(errno));
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) return unexpected("failed to write file " + p.string());
+// The path is resolved already: a link planted at its end since then is refused, not followed.
+CommandResult write_bytes(const fs::path& p, const std::string& bytes, bool append) {
+  UniqueFd fd(::open(p.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : O_TRUNC), 0644));
+  if (!fd) return unexpected("failed to open file " + p.string() + ": " + std::strerror(errno));
+  if (auto w = write_all(fd.get(), bytes.data(), bytes.size()); !w) return unexpected("failed to write file " + p.string());
+  if (fd.close_checked()) return unexpected("failed to write file " + p.string());
   return Json();
 }
 
@@ -85,11 +88,11 @@ CommandResult run_on(const FsScope& scope, const std::string& op, const Json& ar
     else if (!fs::remove(p, ec) && !ec) return unexpected("failed to remove " + p.string() + ": not found");
     return from_ec(ec, "failed to remove " + p.string());
   }
-  if (op == "write_text_file") return write_all(p, text_arg(args, "contents"), flag_arg(args, "append"));
+  if (op == "write_text_file") return write_bytes(p, text_arg(args, "contents"), flag_arg(args, "append"));
   if (op == "write_file") {
     auto data = base64_decode(text_arg(args, "data"));
     if (!data) return unexpected(std::string("invalid data: expected base64 text"));
-    return write_all(p, std::string(data->begin(), data->end()), flag_arg(args, "append"));
+    return write_bytes(p, std::string(data->begin(), data->end()), flag_arg(args, "append"));
   }
   if (op == "rename") {
     auto to = resolve_in_scope(scope, text_arg(args, "newPath"));

@@ -5,10 +5,15 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
+#include <vector>
 
+#include "core/path_lock.h"
+#include "core/temp_names.h"
 #include "project/project_json.h"
 #include "project/project_log.h"
 #include "project/project_paths.h"
+#include "settings/random_uuid.h"
 
 namespace kv {
 
@@ -16,15 +21,35 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Copies a PDF to `target` through a private temporary sibling; a copy onto the file itself (a
-// bundle saved into the folder it was loaded from) is skipped and leaves the file intact.
-DoneResult copy_pdf(const std::string& source, const fs::path& target) {
+// A PDF copied beside its place in the bundle, moved there once every copy has succeeded.
+struct StagedCopy {
+  std::string id;
+  fs::path temp, target;
+};
+
+// Copies a PDF into a private temporary beside `target`. A copy onto the file itself (a bundle
+// saved into the folder it was loaded from) needs none and leaves the file intact.
+Expected<std::optional<StagedCopy>, std::string> stage_pdf(const std::string& id, const std::string& source,
+                                                           const fs::path& target) {
   std::error_code ec;
-  if (fs::exists(target, ec) && fs::equivalent(source, target, ec)) return Unit{};
-  UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!in) return unexpected(os_message(errno));
-  if (!starts_like_pdf(in.get())) return unexpected(std::string("not a PDF file"));
-  return replace_file_with(target, false, [&](int out) { return copy_stream(in.get(), out); });
+  if (fs::exists(target, ec) && fs::equivalent(source, target, ec)) return std::optional<StagedCopy>();
+  UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!in) return unexpected("Failed to open PDF " + source + ": " + os_message(errno));
+  if (!starts_like_pdf(in.get())) return unexpected("Failed to open PDF " + source + ": not a PDF file");
+  fs::path temp = sibling_temp_prefix(target) + random_uuid_v4().substr(0, 8);
+  auto out = create_new_file(temp, 0644);
+  if (!out) return unexpected("Failed to copy PDF " + source + ": " + out.error());
+  auto copied = copy_stream(in.get(), out->get());
+  int close_err = out->close_checked();
+  if (!copied || close_err) {
+    ::unlink(temp.c_str());
+    return unexpected("Failed to copy PDF " + source + ": " + (copied ? os_message(close_err) : copied.error()));
+  }
+  return std::optional<StagedCopy>(StagedCopy{id, temp, target});
+}
+
+void discard(const std::vector<StagedCopy>& staged) {
+  for (const auto& s : staged) ::unlink(s.temp.c_str());
 }
 
 }  // namespace
@@ -39,12 +64,23 @@ DoneResult save_directory_bundle(const fs::path& folder, const std::string& proj
   fs::create_directories(pdfs, ec);
   if (ec) return unexpected("Failed to create pdfs directory: " + ec.message());
 
+  // Saves into one bundle take turns. Every PDF is copied before anything of the previous bundle
+  // is replaced, so a failed copy (a full disk, an unreadable file) leaves it as it was.
+  PathLock bundle_lock(folder.string());
+  std::vector<StagedCopy> staged;
+  std::vector<std::pair<std::string, fs::path>> placed;
   for (const auto& [id, source] : project->copies) {
     fs::path copy = pdf_sidecar_path(pdfs, id);
-    if (auto r = copy_pdf(source, copy); !r) {
-      project_log("Failed to copy PDF " + id + ": " + r.error());
-      continue;
+    auto s = stage_pdf(id, source, copy);
+    if (!s) {
+      discard(staged);
+      return unexpected(s.error());
     }
+    if (*s) staged.push_back(std::move(**s));
+    placed.emplace_back(id, copy);
+  }
+
+  for (const auto& [id, copy] : placed) {
     for (Json* entry : project_pdf_entries(project->value)) {
       const std::string* entry_id = text_member(*entry, "id");
       if (entry_id && *entry_id == id) {
@@ -54,18 +90,32 @@ DoneResult save_directory_bundle(const fs::path& folder, const std::string& proj
     }
     project_log("Copied PDF " + id + " to sidecar");
   }
-
   std::string pretty = pretty_project_json(project->value);
-  fs::path file = folder / "project.json", temp = folder / "project.json.tmp", backup = folder / "project.json.bak";
-  ::unlink(temp.c_str());  // a stale temporary (or a link planted there) is never written through
+  fs::path file = folder / "project.json", backup = folder / "project.json.bak";
+  fs::path temp = sibling_temp_prefix(file) + random_uuid_v4().substr(0, 8);
   auto fd = create_new_file(temp, 0666);
-  if (!fd) return unexpected("Failed to write temp project file: " + fd.error());
-  if (auto w = write_all(fd->get(), pretty.data(), pretty.size()); !w)
-    return unexpected("Failed to write temp project file: " + w.error());
-  if (int err = fd->close_checked()) return unexpected("Failed to write temp project file: " + os_message(err));
+  if (!fd) {
+    discard(staged);
+    return unexpected("Failed to write temp project file: " + fd.error());
+  }
+  auto written = write_all(fd->get(), pretty.data(), pretty.size());
+  int close_err = fd->close_checked();
+  if (!written || close_err) {
+    ::unlink(temp.c_str());
+    discard(staged);
+    return unexpected("Failed to write temp project file: " + (written ? os_message(close_err) : written.error()));
+  }
+  for (const auto& s : staged) {
+    if (::rename(s.temp.c_str(), s.target.c_str()) != 0) {
+      const int err = errno;
+      ::unlink(temp.c_str());
+      discard(staged);
+      return unexpected("Failed to copy PDF " + s.id + ": " + os_message(err));
+    }
+  }
   if (fs::exists(file, ec)) {
     fs::remove(backup, ec);
-    fs::rename(file, backup, ec);
+    if (::link(file.c_str(), backup.c_str()) != 0) fs::rename(file, backup, ec);
   }
   if (::rename(temp.c_str(), file.c_str()) != 0) return unexpected("Failed to finalize project file: " + os_message(errno));
   project_log("Saved directory bundle to: " + folder.string());
@@ -84,6 +134,7 @@ TextResult load_directory_bundle(const fs::path& folder) {
     const std::string* id = text_member(*entry, "id");
     if (!id) continue;
     fs::path copy = pdf_sidecar_path(folder / "pdfs", *id);
+    if (!fs::exists(copy, ec)) copy = folder / "pdfs" / (safe_pdf_file_stem(*id) + ".pdf");  // an older bundle
     if (fs::exists(copy, ec)) point_entry_at(*entry, path_text(copy));
   }
   std::string compact = compact_project_json(*value);

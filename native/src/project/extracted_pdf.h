@@ -7,7 +7,7 @@
 
 namespace kv {
 
-// <temp folder>/<prefix><new random UUID>.pdf
+// <temp folder>/<prefix>kvtmp-<process id>-<new random UUID>.pdf
 std::filesystem::path extracted_pdf_path(const std::string& prefix);
 
 }  // namespace kv

@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "core/file_checks.h"
 #include "project/base64.h"
 #include "project/extracted_pdf.h"
 #include "project/project_json.h"
@@ -55,18 +56,17 @@ std::vector<std::pair<std::string, std::string>> embed_list(Json& value) {
 DoneResult save_project_file(const std::string& path_text_in, const std::string& project_json) {
   auto path = validate_path_security(path_text_in);
   if (!path) return unexpected(path.error());
+  // The path as given: resolving it has followed a link at its end.
+  if (auto why = output_file_problem(path_text_in)) return unexpected("Cannot save the project there: " + *why);
   std::error_code ec;
   fs::path parent = path->parent_path();
   if (!parent.empty() && !fs::exists(parent, ec)) {
     fs::create_directories(parent, ec);
     if (ec) return unexpected("Failed to create directory: " + ec.message());
   }
-  Json value;
-  try {
-    value = Json::parse(project_json);
-  } catch (const std::exception& e) {
-    return unexpected("Failed to parse project JSON for saving: " + std::string(e.what()));
-  }
+  auto parsed = parse_json(project_json);
+  if (!parsed) return unexpected("Failed to parse project JSON for saving: " + parsed.error());
+  Json value = std::move(*parsed);
   auto list = embed_list(value);
   if (!list.empty()) {
     project_log("Optimizing: Embedding " + std::to_string(list.size()) + " PDFs in backend...");
@@ -101,6 +101,7 @@ TextResult load_project_file(const std::string& path_text_in) {
   if (!path) return unexpected(path.error());
   std::error_code ec;
   if (!fs::exists(*path, ec)) return unexpected("Project file not found: " + path_text_in);
+  if (auto why = input_file_problem(path->string())) return unexpected("Failed to read project file: " + *why);
   if (file_extension(*path) != std::optional<std::string>("kvn"))
     project_log("Warning: File does not have .kvn extension: " + path_text_in);
   auto text = read_text_file(*path);

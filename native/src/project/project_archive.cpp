@@ -6,12 +6,15 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "core/path_lock.h"
+#include "core/temp_names.h"
 #include "project/extracted_pdf.h"
 #include "project/project_json.h"
 #include "project/project_log.h"
 #include "project/project_paths.h"
 #include "project/stored_zip_writer.h"
 #include "project/zip_reader.h"
+#include "settings/random_uuid.h"
 
 namespace kv {
 
@@ -42,7 +45,7 @@ DoneResult write_entries(StoredZipWriter& zip, const std::string& pretty, const 
   if (auto r = zip.write(pretty.data(), pretty.size()); !r) return failed("Failed to write project.json archive entry: ", r.error());
   if (auto r = zip.finish_entry(); !r) return failed("Failed to write project.json archive entry: ", r.error());
   for (const auto& [id, source] : project.copies) {
-    std::string name = "pdfs/" + safe_pdf_file_stem(id) + ".pdf";
+    std::string name = "pdfs/" + pdf_entry_stem(id) + ".pdf";
     if (auto r = zip.begin_entry(name); !r) return failed("Failed to start " + name + " archive entry: ", r.error());
     UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in) return failed("Failed to open PDF " + source + ": ", os_message(errno));
@@ -68,26 +71,35 @@ DoneResult save_project_archive(const fs::path& target, const std::string& proje
   auto project = normalize_project_json_for_bundle(project_json);
   if (!project) return unexpected(project.error());
   std::string pretty = pretty_project_json(project->value);
-  auto temp = sibling_with_suffix(target, ".tmp");
-  if (!temp) return unexpected(temp.error());
   auto backup = sibling_with_suffix(target, ".bak");
   if (!backup) return unexpected(backup.error());
 
-  if (auto r = remove_path(*temp); !r) return failed("Failed to remove stale temp project file: ", r.error());
-  auto fd = create_new_file(*temp, 0666);
+  // Saves to one target take turns; each writes a temporary of its own.
+  PathLock target_lock(target.string());
+  const fs::path temp = sibling_temp_prefix(target) + random_uuid_v4().substr(0, 8);
+  auto fd = create_new_file(temp, 0666);
   if (!fd) return failed("Failed to create temp project archive: ", fd.error());
   StoredZipWriter zip(std::move(*fd));
-  if (auto r = write_entries(zip, pretty, *project); !r) return r;
+  if (auto r = write_entries(zip, pretty, *project); !r) {
+    ::unlink(temp.c_str());
+    return r;
+  }
 
   struct stat st {};
+  bool moved_aside = false;
   if (::stat(target.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return unexpected("Cannot replace directory with project file: " + target.string());
     if (path_exists(*backup))
       if (auto r = remove_path(*backup); !r) return failed("Failed to remove old project backup: ", r.error());
-    if (auto r = rename(target, *backup); !r) return failed("Failed to backup existing project file: ", r.error());
+    // A second name for the old file keeps the target in place until the new one replaces it, so
+    // a reader never finds it missing. Where links are not possible the old file moves aside.
+    if (::link(target.c_str(), backup->c_str()) != 0) {
+      if (auto r = rename(target, *backup); !r) return failed("Failed to backup existing project file: ", r.error());
+      moved_aside = true;
+    }
   }
-  if (auto r = rename(*temp, target); !r) {
-    if (path_exists(*backup)) (void)rename(*backup, target);
+  if (auto r = rename(temp, target); !r) {
+    if (moved_aside) (void)rename(*backup, target);
     return failed("Failed to finalize project file: ", r.error());
   }
   project_log("Saved .kvn archive to: " + target.string());
@@ -119,9 +131,14 @@ TextResult load_project_archive(const fs::path& path) {
   for (Json* entry : project_pdf_entries(*value)) {
     const std::string* id = text_member(*entry, "id");
     if (!id) continue;
-    std::string stem = safe_pdf_file_stem(*id);
+    std::string stem = pdf_entry_stem(*id);
     std::string name = "pdfs/" + stem + ".pdf";
     auto pdf = zip->locate(name);
+    if (!pdf) {  // written before names carried a hash
+      stem = safe_pdf_file_stem(*id);
+      name = "pdfs/" + stem + ".pdf";
+      pdf = zip->locate(name);
+    }
     if (!pdf) continue;
     fs::path extracted = extracted_pdf_path("korvanel_" + stem + "_");
     auto out = create_new_file(extracted, 0600);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "core/file_checks.h"
 #include "project/directory_bundle.h"
 #include "project/legacy_project.h"
 #include "project/project_archive.h"
@@ -29,6 +30,8 @@ DoneResult save_project_bundle(const std::string& path, const std::string& proje
   if (!resolved) return unexpected(resolved.error());
   struct stat st {};
   if (::stat(resolved->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return save_directory_bundle(*resolved, project_json);
+  // The path as given: resolving it has followed a link at its end.
+  if (auto why = output_file_problem(path)) return unexpected("Cannot save the project there: " + *why);
   return save_project_archive(*resolved, project_json);
 }
 

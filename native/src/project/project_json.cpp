@@ -1,7 +1,9 @@
 #include "project/project_json.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "core/file_checks.h"
 #include "project/project_log.h"
 #include "project/project_paths.h"
 #include "settings/file_io.h"
@@ -9,11 +11,9 @@
 namespace kv {
 
 Expected<Json, std::string> parse_project_json(const std::string& text) {
-  try {
-    return Json::parse(text);
-  } catch (const std::exception& e) {
-    return unexpected("Failed to parse project JSON: " + std::string(e.what()));
-  }
+  auto value = parse_json(text);
+  if (!value) return unexpected("Failed to parse project JSON: " + value.error());
+  return value;
 }
 
 std::string pretty_project_json(const Json& value) { return value.dump(2, ' ', false, Json::error_handler_t::replace); }
@@ -64,6 +64,8 @@ bool exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+bool readable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
+
 }  // namespace
 
 Expected<NormalizedProject, std::string> normalize_project_json_for_bundle(const std::string& text) {
@@ -84,8 +86,13 @@ Expected<NormalizedProject, std::string> normalize_project_json_for_bundle(const
     }
     if (!source) continue;
     // Only files that begin like a PDF are packed: a crafted project must not make a save copy
-    // an arbitrary local file into the container.
-    if (source->find('\0') != std::string::npos || !exists(*source) || !file_starts_like_pdf(*source)) {
+    // an arbitrary local file into the container. One that exists but cannot be read stays in
+    // the list, so that the save fails naming why.
+    if (source->find('\0') != std::string::npos || !exists(*source) || input_file_problem(*source)) {
+      project_log("PDF source not found for bundle copy: " + *source);
+      continue;
+    }
+    if (readable(*source) && !file_starts_like_pdf(*source)) {
       project_log("PDF source not found for bundle copy: " + *source);
       continue;
     }

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 
 #include "json/json.h"
 #include "settings/file_io.h"
@@ -57,7 +59,17 @@ std::string safe_pdf_file_stem(const std::string& id) {
   return out;
 }
 
-fs::path pdf_sidecar_path(const fs::path& folder, const std::string& id) { return folder / (safe_pdf_file_stem(id) + ".pdf"); }
+std::string pdf_entry_stem(const std::string& id) {
+  std::string stem = safe_pdf_file_stem(id);
+  if (stem == id) return stem;
+  uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a
+  for (unsigned char c : id) hash = (hash ^ c) * 0x100000001b3ull;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  return stem + "-" + hex;
+}
+
+fs::path pdf_sidecar_path(const fs::path& folder, const std::string& id) { return folder / (pdf_entry_stem(id) + ".pdf"); }
 
 PathResult sibling_with_suffix(const fs::path& path, const std::string& suffix) {
   fs::path clean = without_trailing_separators(path.string());

@@ -19,7 +19,12 @@ PathResult validate_path_security(const std::string& path);
 // Keeps ASCII letters, digits and "-", turns every other character into "_"; "pdf" for "".
 std::string safe_pdf_file_stem(const std::string& document_id);
 
-// folder / (stem + ".pdf")
+// The name (without ".pdf") of a document's PDF inside a container: the safe stem when the id is
+// safe as it stands, else the stem and a hash of the whole id, so that ids cleaning to one stem
+// ("a b", "a_b") keep apart. Containers written before the hash hold the plain stem.
+std::string pdf_entry_stem(const std::string& document_id);
+
+// folder / (pdf_entry_stem + ".pdf")
 std::filesystem::path pdf_sidecar_path(const std::filesystem::path& folder, const std::string& document_id);
 
 // The path with `suffix` appended to its last component.

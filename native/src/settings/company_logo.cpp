@@ -69,7 +69,7 @@ AppResult<CompanyLogoInfo> import_company_logo(const AppHandle& app, const std::
   if (!png) return unexpected(AppError::internal("Failed to save company logo: " + png.error()));
   if (auto written = replace_file_contents(target, *png); !written)
     return unexpected(AppError::internal("Failed to save company logo: " + written.error()));
-  return CompanyLogoInfo{target.string(), kLogoFileName, "image/png", image->width(), image->height()};
+  return CompanyLogoInfo{target.string(), kLogoFileName, "image/png", image->width, image->height};
 }
 
 AppResult<Unit> delete_company_logo(const AppHandle& app) {

@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "core/file_read.h"
+#include "core/path_lock.h"
+#include "core/temp_names.h"
 #include "settings/random_uuid.h"
 #include "text/utf8_text.h"
 
@@ -75,9 +77,9 @@ DoneResult replace_file_contents(const fs::path& path, std::string_view bytes) {
 DoneResult replace_file_with(const fs::path& path, bool sync, const std::function<DoneResult(int fd)>& write) {
   struct stat old {};
   int mode = ::stat(path.c_str(), &old) == 0 ? static_cast<int>(old.st_mode & 07777) : 0666;
-  // A private name per write, so two writers of one file never share a temporary.
-  fs::path temp = path;
-  temp += "." + random_uuid_v4().substr(0, 8) + ".tmp";
+  PathLock target_lock(path.string());
+  // A private name per write, and one writer of a file at a time.
+  fs::path temp = sibling_temp_prefix(path) + random_uuid_v4().substr(0, 8);
   auto fd = create_new_file(temp, mode == 0666 ? 0666 : 0600);
   if (!fd) return unexpected(fd.error());
   auto fail = [&](std::string msg) -> DoneResult {
@@ -106,8 +108,10 @@ bool starts_like_pdf(int fd) {
 }
 
 bool file_starts_like_pdf(const fs::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  return fd && starts_like_pdf(fd.get());
+  // Non-blocking and regular files only: a FIFO must not hold the caller.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  struct stat st {};
+  return fd && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && starts_like_pdf(fd.get());
 }
 
 std::optional<std::string> file_extension(const fs::path& path) {

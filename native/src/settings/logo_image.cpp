@@ -1,11 +1,15 @@
 #include "settings/logo_image.h"
 
 #include <gif_lib.h>
+#include <webp/decode.h>
 
+#include <array>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <opencv2/imgcodecs.hpp>
 #include <vector>
+
+#include "settings/logo_codecs.h"
 
 namespace kv {
 
@@ -165,19 +169,20 @@ Expected<DecodedImage, std::string> decode_gif(std::string_view bytes) {
     if (!map) return unexpected(std::string("GIF has no colour table"));
     int cw = gif->SWidth > 0 ? gif->SWidth : d.Width;
     int ch = gif->SHeight > 0 ? gif->SHeight : d.Height;
-    DecodedImage out{cv::Mat(ch, cw, CV_8UC4, cv::Scalar(0, 0, 0, 0))};
+    DecodedImage out{static_cast<uint32_t>(cw), static_cast<uint32_t>(ch), 4, 8,
+                     std::vector<uint8_t>(static_cast<std::size_t>(cw) * static_cast<std::size_t>(ch) * 4, 0)};
     std::vector<GifPixelType> line(static_cast<std::size_t>(d.Width));
     auto put_row = [&](int row) {
       int y = d.Top + row;
       if (y < 0 || y >= ch) return;
-      auto* px = out.pixels.ptr<uint8_t>(y);
+      uint8_t* px = out.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(cw) * 4;
       for (int x = 0; x < d.Width; ++x) {
         int cx = d.Left + x;
         int index = line[static_cast<std::size_t>(x)];
         if (cx < 0 || cx >= cw || index == transparent || index >= map->ColorCount) continue;
         const GifColorType& c = map->Colors[index];
         uint8_t* p = px + 4 * cx;
-        p[0] = c.Blue, p[1] = c.Green, p[2] = c.Red, p[3] = 255;
+        p[0] = c.Red, p[1] = c.Green, p[2] = c.Blue, p[3] = 255;
       }
     };
     auto read_row = [&](int row) -> bool {
@@ -196,6 +201,109 @@ Expected<DecodedImage, std::string> decode_gif(std::string_view bytes) {
     }
     return out;
   }
+}
+
+using CDecoder = int (*)(const unsigned char*, std::size_t, logo_pixels*, char*, std::size_t);
+
+Expected<DecodedImage, std::string> decode_with(CDecoder decode, std::string_view bytes) {
+  logo_pixels px{};
+  char error[256] = "";
+  if (!decode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &px, error, sizeof error))
+    return unexpected(std::string(error));
+  std::unique_ptr<unsigned char, decltype(&std::free)> data(px.data, &std::free);
+  std::size_t size = static_cast<std::size_t>(px.width) * px.height * px.channels * (px.bits / 8);
+  return DecodedImage{px.width, px.height, px.channels, px.bits, std::vector<uint8_t>(data.get(), data.get() + size)};
+}
+
+Expected<DecodedImage, std::string> decode_webp(std::string_view bytes) {
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  WebPBitstreamFeatures features;
+  if (WebPGetFeatures(data, bytes.size(), &features) != VP8_STATUS_OK)
+    return unexpected(std::string("WebP data is corrupt or unsupported"));
+  const int channels = features.has_alpha ? 4 : 3;
+  DecodedImage out{static_cast<uint32_t>(features.width), static_cast<uint32_t>(features.height), channels, 8, {}};
+  const std::size_t stride = static_cast<std::size_t>(features.width) * channels;
+  out.pixels.resize(stride * static_cast<std::size_t>(features.height));
+  uint8_t* done = features.has_alpha
+                      ? WebPDecodeRGBAInto(data, bytes.size(), out.pixels.data(), out.pixels.size(), static_cast<int>(stride))
+                      : WebPDecodeRGBInto(data, bytes.size(), out.pixels.data(), out.pixels.size(), static_cast<int>(stride));
+  if (!done) return unexpected(std::string("WebP data is corrupt or unsupported"));
+  return out;
+}
+
+// Uncompressed BMP (1, 4, 8 bits with a palette; 16, 24, 32 bits, with or without bit masks) as
+// RGB, or RGBA when the file declares an alpha mask.
+Expected<DecodedImage, std::string> decode_bmp(std::string_view b) {
+  if (b.size() < 26) return truncated(ImageFormat::Bmp);
+  const uint32_t data_at = le32(b, 10);
+  const uint32_t header = le32(b, 14);
+  const bool core = header == 12;
+  if (!core && header < 40) return unexpected(std::string("BMP header size is not supported"));
+  if (b.size() < 14 + static_cast<std::size_t>(core ? 12 : 40)) return truncated(ImageFormat::Bmp);
+  const int64_t width = core ? le16(b, 18) : static_cast<int32_t>(le32(b, 18));
+  const int64_t signed_height = core ? le16(b, 20) : static_cast<int32_t>(le32(b, 22));
+  const uint32_t bpp = core ? le16(b, 24) : le16(b, 28);
+  const uint32_t compression = core ? 0 : le32(b, 30);
+  const bool top_down = signed_height < 0;
+  const int64_t height = top_down ? -signed_height : signed_height;
+  if (width <= 0 || height <= 0) return unexpected(std::string("image has zero width or height"));
+  uint32_t masks[4] = {0, 0, 0, 0};
+  if (compression == 3 || compression == 6) {  // bit fields, in the header or right after it
+    if (b.size() < 14 + static_cast<std::size_t>(header) + (header == 40 ? 16 : 0)) return truncated(ImageFormat::Bmp);
+    for (int i = 0; i < (header >= 56 || compression == 6 ? 4 : 3); ++i) masks[i] = le32(b, 54 + 4 * i);
+  } else if (compression != 0) {
+    return unexpected(std::string("BMP compression is not supported"));
+  } else if (bpp == 16) {
+    masks[0] = 0x7c00, masks[1] = 0x03e0, masks[2] = 0x001f;
+  } else if (bpp == 32) {
+    masks[0] = 0x00ff0000, masks[1] = 0x0000ff00, masks[2] = 0x000000ff;
+  }
+  if (header >= 108 && (compression == 3 || compression == 6)) masks[3] = le32(b, 66);
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
+    return unexpected(std::string("BMP bit depth is not supported"));
+  std::vector<std::array<uint8_t, 3>> palette;
+  if (bpp <= 8) {
+    const std::size_t at = 14 + header, entry = core ? 3 : 4;
+    uint32_t colors = core ? 0 : le32(b, 46);
+    if (colors == 0 || colors > (1u << bpp)) colors = 1u << bpp;
+    if (b.size() < at + entry * colors) return truncated(ImageFormat::Bmp);
+    for (uint32_t i = 0; i < colors; ++i)
+      palette.push_back({static_cast<uint8_t>(b[at + entry * i + 2]), static_cast<uint8_t>(b[at + entry * i + 1]),
+                         static_cast<uint8_t>(b[at + entry * i])});
+  }
+  const int channels = masks[3] ? 4 : 3;
+  const std::size_t row_bytes = (static_cast<std::size_t>(width) * bpp + 31) / 32 * 4;
+  if (data_at > b.size() || (b.size() - data_at) / row_bytes < static_cast<std::size_t>(height))
+    return unexpected(std::string("BMP pixel data is truncated"));
+  auto channel = [](uint32_t v, uint32_t mask) -> uint8_t {
+    if (!mask) return 255;
+    int shift = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    uint32_t max = mask >> shift;
+    return static_cast<uint8_t>((((v & mask) >> shift) * 255 + max / 2) / max);
+  };
+  DecodedImage out{static_cast<uint32_t>(width), static_cast<uint32_t>(height), channels, 8, {}};
+  out.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * channels);
+  for (int64_t y = 0; y < height; ++y) {
+    const std::size_t src = data_at + row_bytes * static_cast<std::size_t>(top_down ? y : height - 1 - y);
+    uint8_t* dst = out.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * channels;
+    for (int64_t x = 0; x < width; ++x, dst += channels) {
+      if (bpp <= 8) {
+        const std::size_t bit = static_cast<std::size_t>(x) * bpp;
+        const uint32_t index = (static_cast<uint8_t>(b[src + bit / 8]) >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
+        const auto& c = index < palette.size() ? palette[index] : palette[0];
+        dst[0] = c[0], dst[1] = c[1], dst[2] = c[2];
+      } else if (bpp == 24) {
+        const std::size_t at = src + 3 * static_cast<std::size_t>(x);
+        dst[0] = static_cast<uint8_t>(b[at + 2]), dst[1] = static_cast<uint8_t>(b[at + 1]), dst[2] = static_cast<uint8_t>(b[at]);
+      } else {
+        const std::size_t at = src + bpp / 8 * static_cast<std::size_t>(x);
+        const uint32_t v = bpp == 16 ? le16(b, at) : le32(b, at);
+        for (int c = 0; c < channels; ++c) dst[c] = channel(v, masks[c]);
+      }
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -231,25 +339,27 @@ Expected<DecodedImage, std::string> decode_logo_image(std::string_view bytes) {
   if (!size) return unexpected(size.error());
   // A GIF's logical screen may be declared larger than its frames; its frames are checked too.
   if (auto ok = check_limits(*size, bytes_per_pixel(*format, bytes)); !ok) return unexpected(ok.error());
-  if (*format == ImageFormat::Gif) return decode_gif(bytes);
-  try {
-    cv::Mat raw(1, static_cast<int>(bytes.size()), CV_8U, const_cast<char*>(bytes.data()));
-    DecodedImage out{cv::imdecode(raw, cv::IMREAD_UNCHANGED)};
-    if (out.pixels.empty()) return unexpected(std::string(format_name(*format)) + " data is corrupt or unsupported");
-    return out;
-  } catch (const std::exception& e) {
-    return unexpected(std::string(e.what()));
+  switch (*format) {
+    case ImageFormat::Gif: return decode_gif(bytes);
+    case ImageFormat::WebP: return decode_webp(bytes);
+    case ImageFormat::Bmp: return decode_bmp(bytes);
+    case ImageFormat::Png: return decode_with(logo_decode_png, bytes);
+    case ImageFormat::Jpeg: return decode_with(logo_decode_jpeg, bytes);
   }
+  return unexpected(std::string("The image format could not be determined"));
 }
 
 Expected<std::string, std::string> encode_png(const DecodedImage& image) {
-  try {
-    std::vector<uint8_t> buf;
-    if (!cv::imencode(".png", image.pixels, buf)) return unexpected(std::string("PNG encoding failed"));
-    return std::string(buf.begin(), buf.end());
-  } catch (const std::exception& e) {
-    return unexpected(std::string(e.what()));
-  }
+  logo_pixels in{image.width, image.height, image.channels, image.bits, const_cast<uint8_t*>(image.pixels.data())};
+  if (image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * image.channels * (image.bits / 8))
+    return unexpected(std::string("PNG: pixel buffer does not match the image size"));
+  unsigned char* out = nullptr;
+  std::size_t size = 0;
+  char error[256] = "";
+  if (!logo_encode_png(&in, &out, &size, error, sizeof error)) return unexpected(std::string(error));
+  std::string png(reinterpret_cast<char*>(out), size);
+  std::free(out);
+  return png;
 }
 
 }  // namespace kv

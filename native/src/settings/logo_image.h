@@ -5,8 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <opencv2/core.hpp>
+#include <vector>
 
 #include "core/expected.h"
 
@@ -24,11 +23,14 @@ struct ImageSize {
 // The size the header declares, read without decoding; errors name what is wrong with the header.
 Expected<ImageSize, std::string> declared_image_size(ImageFormat format, std::string_view bytes);
 
-// Decoded pixels in OpenCV's channel order (gray, BGR or BGRA; 8 or 16 bits per sample).
+// Decoded pixels, rows packed: channels 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA; 8 or 16 bits per
+// sample (16-bit samples big-endian).
 struct DecodedImage {
-  cv::Mat pixels;
-  uint32_t width() const { return static_cast<uint32_t>(pixels.cols); }
-  uint32_t height() const { return static_cast<uint32_t>(pixels.rows); }
+  uint32_t width = 0;
+  uint32_t height = 0;
+  int channels = 4;
+  int bits = 8;
+  std::vector<uint8_t> pixels;
 };
 
 // The most memory a decoded logo may take; a header declaring more is refused before decoding.

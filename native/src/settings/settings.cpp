@@ -19,12 +19,9 @@ std::string serialize_settings(const SettingsMap& settings) {
 }
 
 Expected<SettingsMap, std::string> parse_settings(const std::string& text) {
-  Json value;
-  try {
-    value = Json::parse(text);  // a key given twice keeps its later value
-  } catch (const std::exception& e) {
-    return unexpected(std::string(e.what()));
-  }
+  auto parsed = parse_json(text);  // a key given twice keeps its later value
+  if (!parsed) return unexpected(parsed.error());
+  Json value = std::move(*parsed);
   if (!value.is_object()) return unexpected(invalid_type(value, "struct SettingsFile"));
   for (const auto& [key, v] : value.items())
     if (!v.is_string()) return unexpected(invalid_type(v, "a string"));

@@ -35,14 +35,17 @@ info=$(zipinfo -v "$kvn")
 [ "$(grep -c 'compression method: *none (stored)' <<<"$info")" = 3 ] || fail "stored entries"
 [ "$(grep -c 'file last modified on (DOS date/time): *1980 Jan 1 00:00:00' <<<"$info")" = 3 ] || fail "dates"
 [ "$(grep -c 'Unix file attributes (100644 octal)' <<<"$info")" = 3 ] || fail "modes"
-[ "$(zipinfo -1 "$kvn" | tr '\n' ' ')" = "project.json pdfs/doc-a.pdf pdfs/doc_b.pdf " ] || fail "entry order"
+# An id that is not safe as a file name gets its cleaned form and a hash of the id.
+doc_b=$(zipinfo -1 "$kvn" | sed -n 3p | sed 's|^pdfs/||; s|\.pdf$||')
+[[ $doc_b =~ ^doc_b-[0-9a-f]{16}$ ]] || fail "name of doc b: $doc_b"
+[ "$(zipinfo -1 "$kvn" | tr '\n' ' ')" = "project.json pdfs/doc-a.pdf pdfs/$doc_b.pdf " ] || fail "entry order"
 unzip -tq "$kvn" >/dev/null || fail "unzip -t"
 unzip -p "$kvn" pdfs/doc-a.pdf | cmp -s - "$work/plans/a.pdf" || fail "doc-a bytes"
-unzip -p "$kvn" pdfs/doc_b.pdf | cmp -s - "$work/plans/b.pdf" || fail "doc b bytes"
+unzip -p "$kvn" "pdfs/$doc_b.pdf" | cmp -s - "$work/plans/b.pdf" || fail "doc b bytes"
 
 loaded=$(sed -n 2p <<<"$answers")
-for id in doc-a doc_b; do
-  path=$(grep -o "\"path\\\\\":\\\\\"$TMPDIR/korvanel_${id}_[0-9a-f-]*\\.pdf" <<<"$loaded" | head -1 | sed 's/.*:\\"//')
+for id in doc-a "$doc_b"; do
+  path=$(grep -o "\"path\\\\\":\\\\\"$TMPDIR/korvanel_${id}_kvtmp-[0-9]*-[0-9a-f-]*\\.pdf" <<<"$loaded" | head -1 | sed 's/.*:\\"//')
   [ -n "$path" ] || fail "path of $id rewritten into the temporary folder"
   [ "$(stat -c %a "$path")" = 600 ] || fail "mode of $path"
 done

@@ -137,7 +137,7 @@ describe('ProjectPersistence write passes', () => {
     for (const id of ['../settings', 'index', 'a/b', '', '.hidden']) {
       store.queueSave(project(id, 'evil'));
       expect(await store.loadProject(id)).toBeNull();
-      await store.deleteProject(id);
+      await expect(store.deleteProject(id)).rejects.toThrow('not a valid project id');
     }
     await elapse(1000);
     expect(fs.writes).toEqual([]);
@@ -160,6 +160,19 @@ describe('ProjectPersistence reads and deletes', () => {
     expect((await store.loadAll()).map((e) => e.id)).toEqual([B]);
     expect(await store.loadProject(A)).toBeNull();
     expect(fs.json('projects/index.json')).toMatchObject([{ id: B }]);
+  });
+
+  it('a delete that fails rejects with its cause, keeps the entry and leaves the queue working', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    store.queueSave(project(A, 'a'));
+    await elapse(1000);
+    fs.failWhen = (op) => op === 'remove';
+    await expect(store.deleteProject(A)).rejects.toThrow(`remove ${file(A)} failed`);
+    fs.failWhen = null;
+    expect((await store.loadAll()).map((e) => e.id)).toEqual([A]);
+    store.queueSave(project(B, 'b'));
+    await elapse(1000);
+    expect((await store.loadAll()).map((e) => e.id).sort()).toEqual([A, B].sort());
   });
 
   it('a delete drops a queued save of the same project', async () => {

@@ -58,4 +58,16 @@ describe('opening projects', () => {
     expect(t.store.getState()).toMatchObject({ projects: [], currentProject: null, currentPageId: null });
     expect([...t.fs.files.keys()].filter((p) => p.includes(made.id))).toEqual([]);
   });
+
+  it('a delete the store cannot do rejects and leaves the project listed and open', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const t = fakeStore();
+    const made = t.store.getState().createProject('Kept');
+    await vi.advanceTimersByTimeAsync(1000);
+    await t.persistence.whenIdle();
+    t.fs.failWhen = (op) => op === 'remove';
+    await expect(t.store.getState().deleteProject(made.id)).rejects.toThrow('failed');
+    expect(t.store.getState().projects.map((e) => e.id)).toEqual([made.id]);
+    expect(t.store.getState().currentProject?.id).toBe(made.id);
+  });
 });

@@ -1,7 +1,6 @@
 // Which markup, vertex or path lies under the pointer, in world units; radii are screen pixels
 // divided by the view scale s, so they keep their size on screen at every zoom.
 import { countSymbolSize, type SymbolSize } from '../../drawing/countPlan';
-import { approximateTextSize } from '../../drawing/plan';
 import { distance, nearestEdge, pointInPolygon, closestPointOnSegment } from '../../geometry/primitives';
 import type { Point, Rect } from '../../geometry/types';
 import { holeIndicesOf } from '../../markups/holes';
@@ -38,7 +37,7 @@ export function hasGrabbableVertices(markup: MarkupData): boolean {
 }
 
 export function symbolSizeOf(markup: MarkupData, view: HitView): SymbolSize {
-  return countSymbolSize(markup, { viewScale: scaleOf(view), pixelsPerFoot: view.pixelsPerFoot, system: 'imperial', dark: false, measureText: approximateTextSize });
+  return countSymbolSize(markup, { viewScale: scaleOf(view), pixelsPerFoot: view.pixelsPerFoot });
 }
 
 /** All points of all paths; a count's box grows by its symbol size. Null for a markup without points. */

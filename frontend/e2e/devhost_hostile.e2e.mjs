@@ -1,0 +1,94 @@
+// The dev host under hostile load, with no browser:
+//   node e2e/devhost_hostile.e2e.mjs <korvanel-devhost> <built front end>
+// Runs it limited to 256 descriptors, holds 600 connections that never finish a request, and
+// checks that a good request is still answered; checks that refusals come from the header alone
+// (no body is read) and that two Host headers are a bad request.
+import { mkdtempSync, rmSync } from "node:fs";
+import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+import { checklist, runChecked, startDevhost } from "./devhostRun.mjs";
+
+const [devhostBin, distDir] = process.argv.slice(2);
+if (!devhostBin || !distDir) {
+  console.error("usage: devhost_hostile.e2e.mjs <korvanel-devhost> <dist>");
+  process.exit(2);
+}
+const tmpDir = mkdtempSync(path.join(os.tmpdir(), "korvanel-e2e-"));
+
+/** Sends raw bytes and resolves with the status code of the first answer (0 when the connection
+ * closes without one), or rejects after `ms`. */
+function rawExchange(port, bytes, ms = 10000) {
+  return new Promise((resolve, reject) => {
+    const socket = net.connect(port, "127.0.0.1");
+    let text = "";
+    const timer = setTimeout(() => {
+      socket.destroy();
+      reject(new Error(`no answer within ${ms} ms`));
+    }, ms);
+    const done = (status) => {
+      clearTimeout(timer);
+      socket.destroy();
+      resolve(status);
+    };
+    socket.on("connect", () => socket.write(bytes));
+    socket.on("data", (chunk) => {
+      text += chunk;
+      const m = text.match(/^HTTP\/1\.1 (\d+)/);
+      if (m) done(Number(m[1]));
+    });
+    socket.on("error", () => done(0));
+    socket.on("close", () => done(0));
+  });
+}
+
+const checks = checklist("e2e devhost hostile");
+const { check } = checks;
+let host;
+const idle = [];
+await runChecked(
+  checks,
+  async () => {
+    host = await startDevhost(devhostBin, distDir, { XDG_DATA_HOME: path.join(tmpDir, "data") }, false, [
+      "prlimit",
+      "--nofile=256:256",
+    ]);
+    const { port, key } = host;
+    const origin = `http://127.0.0.1:${port}`;
+    const invoke = (headers, extra = "") =>
+      `POST /invoke/plugin%3Aapp%7Cversion HTTP/1.1\r\n${headers}Content-Type: application/json\r\n${extra}`;
+    const good = `Host: 127.0.0.1:${port}\r\nOrigin: ${origin}\r\nX-Korvanel-Key: ${key}\r\n`;
+
+    check("good request", (await rawExchange(port, invoke(good, "Content-Length: 2\r\n\r\n{}"))) === 200);
+    const twoHosts = `Host: 127.0.0.1:${port}\r\nHost: evil.example\r\nOrigin: ${origin}\r\nX-Korvanel-Key: ${key}\r\n`;
+    check("two Host headers", (await rawExchange(port, invoke(twoHosts, "Content-Length: 2\r\n\r\n{}"))) === 400);
+    // The body announced is never sent: an answer can only come from the header.
+    const huge = "Content-Length: 500000000\r\n\r\n";
+    const noKey = `Host: 127.0.0.1:${port}\r\nOrigin: ${origin}\r\n`;
+    check("no key: refused before the body", (await rawExchange(port, invoke(noKey, huge))) === 403);
+    const badOrigin = `Host: 127.0.0.1:${port}\r\nOrigin: http://evil.example\r\nX-Korvanel-Key: ${key}\r\n`;
+    check("bad origin: refused before the body", (await rawExchange(port, invoke(badOrigin, huge))) === 400);
+    const badHost = `Host: evil.example:${port}\r\nOrigin: ${origin}\r\nX-Korvanel-Key: ${key}\r\n`;
+    check("bad Host: refused before the body", (await rawExchange(port, invoke(badHost, huge))) === 421);
+
+    // 600 connections that send half a request line and then nothing.
+    await Promise.all(
+      Array.from({ length: 600 }, () => new Promise((resolve) => {
+        const s = net.connect(port, "127.0.0.1", () => {
+          s.write("GET / HT");
+          resolve();
+        });
+        s.on("error", resolve);
+        idle.push(s);
+      })),
+    );
+    const status = await rawExchange(port, invoke(good, "Content-Length: 2\r\n\r\n{}"));
+    check("good request while 600 connections are held at 256 descriptors", status === 200, `status ${status}`);
+    check("dev host still running", host.child.exitCode === null);
+  },
+  async () => {
+    for (const s of idle) s.destroy();
+    host?.child.kill("SIGTERM");
+    rmSync(tmpDir, { recursive: true, force: true });
+  },
+);

@@ -1,0 +1,199 @@
+// Real-window test of "Open in New Window" (run it under xvfb-run): WebKitWebDriver drives
+// `korvanel --automation`; a right-click and a click from real X input (xdotool) open the page
+// menu of a page row and choose the item; the viewer window that opens is found on the X server
+// by its title and its pixels must show the page.
+//   node e2e/viewer_window.e2e.mjs <korvanel> <window_shot> <fixture folder> <output folder>
+import { execFileSync } from "node:child_process";
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { checklist } from "./devhostRun.mjs";
+import { startDriver, wd } from "./webdriver.mjs";
+
+const [binary, windowShot, fixtureDir, outDir] = process.argv.slice(2);
+if (!binary || !windowShot || !fixtureDir || !outDir) {
+  console.error("usage: viewer_window.e2e.mjs <korvanel> <window_shot> <fixtures> <output>");
+  process.exit(2);
+}
+mkdirSync(outDir, { recursive: true });
+const checks = checklist("e2e viewer window");
+const { check } = checks;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const xdotool = (...args) => execFileSync("xdotool", args.map(String), { encoding: "utf8" }).trim();
+
+/** X window ids whose title matches, newest last; empty when none. */
+function windowsNamed(pattern) {
+  try {
+    return xdotool("search", "--onlyvisible", "--name", pattern).split("\n").filter(Boolean);
+  } catch {
+    return [];
+  }
+}
+
+function geometry(id) {
+  const text = xdotool("getwindowgeometry", "--shell", id);
+  return Object.fromEntries(text.split("\n").map((l) => l.split("=")).map(([k, v]) => [k, Number(v)]));
+}
+
+const dataHome = mkdtempSync(path.join(os.tmpdir(), "kv-viewer-e2e-"));
+let driver;
+let base;
+let session;
+try {
+  ({ driver, base } = await startDriver({ ...process.env, XDG_DATA_HOME: dataHome }));
+  const created = await wd(base, "POST", "/session", {
+    capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args: ["--automation"] } } },
+  });
+  session = created.sessionId;
+  const s = `/session/${session}`;
+  const run = (script, args = []) => wd(base, "POST", `${s}/execute/async`, { script: `const done = arguments[arguments.length - 1];\n(async () => {${script}})().then(done, (e) => done({ failed: String(e) }));`, args });
+  for (let i = 0; i < 100; i++) {
+    if (await wd(base, "POST", `${s}/execute/sync`, { script: "return !!document.querySelector('[data-testid=app-layout]');", args: [] })) break;
+    await sleep(100);
+  }
+
+  const welcome = await wd(base, "POST", `${s}/execute/sync`, { script: "return document.querySelector('[data-testid=welcome-screen]')?.textContent ?? null;", args: [] });
+  check("a newcomer sees the welcome screen with no recent projects", welcome?.includes("No recent projects"), welcome);
+
+  // A stored project with the fixture PDF, its page list open on screen.
+  const made = await run(
+    `const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+     const st = () => globalThis.__KORVANEL_STORE__.getState();
+     st().createProject("Viewer Road");
+     const added = await st().uploadPdfs([{ path: arguments[0], name: "letter.pdf" }]);
+     st().renamePage(added.added[0] + ":1", "A-201 Sections");
+     while (st().currentProject.pdfs[0].ingestionStatus === "processing") await sleep(100);
+     st().setSidebarView("pages");
+     await sleep(1300);
+     await globalThis.__KORVANEL_PERSISTENCE__.whenIdle();
+     const row = document.getElementById("page-item-" + added.added[0] + ":1");
+     const r = row.getBoundingClientRect();
+     return { ok: added.ok, pdfId: added.added[0], x: r.left + 20, y: r.top + r.height / 2 };`,
+    [`${fixtureDir}/letter.pdf`],
+  );
+  check("main window: project stored, page row on screen", made.ok && made.x > 0, JSON.stringify(made));
+
+  const [main] = windowsNamed("^Korvanel$");
+  const g = geometry(main);
+  // Real input on the page list (before the viewer window covers it): rename a page inline,
+  // delete one through its dialog, and drag the panel's right edge.
+  const rect = (selector) =>
+    wd(base, "POST", `${s}/execute/sync`, {
+      script: `const e = document.querySelector(arguments[0]); if (!e) return null; const r = e.getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2, w: r.width, right: r.right };`,
+      args: [selector],
+    });
+  const hitAt = (p) =>
+    wd(base, "POST", `${s}/execute/sync`, {
+      script: "const e = document.elementFromPoint(arguments[0], arguments[1]); return e ? e.tagName + '.' + e.className + '[' + (e.getAttribute('aria-label') ?? '') + ']' : null;",
+      args: [p.x, p.y],
+    });
+  const clickAt = async (p, button = 1, repeat = 1) => {
+    xdotool("mousemove", g.X + Math.round(p.x), g.Y + Math.round(p.y));
+    await sleep(80);
+    xdotool("click", "--repeat", repeat, "--delay", 60, button);
+    await sleep(200);
+  };
+  const pageState = (i) =>
+    wd(base, "POST", `${s}/execute/sync`, {
+      script: `const st = globalThis.__KORVANEL_STORE__.getState(); const p = st.currentProject;
+        return { name: p.pageMetadata[arguments[0] + ":" + arguments[1]]?.name ?? null, deleted: p.pdfs[0].deletedPageIndices ?? [] };`,
+      args: [made.pdfId, i],
+    });
+  await clickAt(await rect(`[id="page-item-${made.pdfId}:2"] .kv-page-button`), 1, 2);
+  let editing = false;
+  for (let i = 0; i < 30 && !editing; i++) {
+    await sleep(100);
+    editing = await wd(base, "POST", `${s}/execute/sync`, { script: "return document.activeElement?.getAttribute('aria-label') === 'New name';", args: [] });
+  }
+  xdotool("key", "ctrl+a");
+  xdotool("type", "--delay", 20, "  E-301 Roof  ");
+  await sleep(200);
+  const typed = await wd(base, "POST", `${s}/execute/sync`, { script: "return document.activeElement?.value ?? null;", args: [] });
+  xdotool("key", "Return");
+  await sleep(300);
+  const renamed = await pageState(2);
+  check("real input: double-click, typing and Enter rename a page, trimmed", editing && renamed.name === "E-301 Roof", JSON.stringify({ editing, typed, renamed }));
+  const row = `[id="page-item-${made.pdfId}:3"]`;
+  const rowBox = await rect(row);
+  xdotool("mousemove", g.X + Math.round(rowBox.x), g.Y + Math.round(rowBox.y));
+  await sleep(150);
+  const deleteButton = await rect(`${row} button[aria-label="Delete page"]`);
+  const deleteHit = await hitAt(deleteButton);
+  await clickAt(deleteButton);
+  const confirmButton = await rect('[data-testid="confirm-delete"] .kv-button-destructive');
+  if (confirmButton) await clickAt(confirmButton);
+  const removed = await pageState(3);
+  const rowGone = (await rect(row)) === null;
+  check("real input: a page's delete button asks first, and Delete Page removes it", confirmButton !== null && removed.deleted.includes(3) && rowGone, JSON.stringify({ deleteHit, confirmButton, removed, rowGone }));
+  const edge = await rect(".kv-sidebar-resize");
+  const before = (await rect('[data-testid="sidebar"]')).w;
+  const edgeHit = await hitAt(edge);
+  xdotool("mousemove", g.X + Math.round(edge.x), g.Y + Math.round(edge.y));
+  xdotool("mousedown", 1);
+  for (const dx of [20, 40, 60, 80]) {
+    xdotool("mousemove", g.X + Math.round(edge.x) + dx, g.Y + Math.round(edge.y));
+    await sleep(40);
+  }
+  xdotool("mouseup", 1);
+  await sleep(150);
+  const widened = (await rect('[data-testid="sidebar"]')).w;
+  check("real input: dragging the panel's right edge widens it with the pointer", Math.abs(widened - (before + 80)) <= 4, `${before} -> ${widened} at ${edgeHit}`);
+
+  const current = await wd(base, "POST", `${s}/execute/sync`, { script: "return globalThis.__KORVANEL_STORE__.getState().currentPageId;", args: [] });
+  // Right-click the row, then click the menu's item where it is drawn.
+  xdotool("mousemove", g.X + Math.round(made.x), g.Y + Math.round(made.y));
+  await sleep(100);
+  xdotool("click", 3);
+  let item = null;
+  for (let i = 0; i < 50 && !item; i++) {
+    await sleep(100);
+    item = await wd(base, "POST", `${s}/execute/sync`, {
+      script: `const b = document.querySelector('[data-testid="context-menu"] [role="menuitem"]');
+        if (!b) return null; const r = b.getBoundingClientRect(); return { text: b.textContent, x: r.left + r.width / 2, y: r.top + r.height / 2 };`,
+      args: [],
+    });
+  }
+  check("right-click opens the page menu with its one item", item?.text === "Open in New Window", JSON.stringify(item));
+  xdotool("mousemove", g.X + Math.round(item.x), g.Y + Math.round(item.y));
+  await sleep(100);
+  xdotool("click", 1);
+
+  // The viewer window: titled by the page and project once its page is loaded.
+  let viewer = [];
+  for (let i = 0; i < 100 && viewer.length === 0; i++) {
+    await sleep(100);
+    viewer = windowsNamed("^A-201 Sections - Viewer Road$");
+  }
+  check("a viewer window opens, titled by the page and the project", viewer.length === 1, JSON.stringify(windowsNamed("Viewer|Page")));
+  const after = await wd(base, "POST", `${s}/execute/sync`, { script: "return globalThis.__KORVANEL_STORE__.getState().currentPageId;", args: [] });
+  check("the main window keeps its current page", after === current, `${after} ${current}`);
+  if (viewer.length === 1) {
+    // The window maps before its page is drawn: look again until it shows more than one colour.
+    const shot = path.join(outDir, "viewer-window.png");
+    // The page is white on the canvas' grey; the loading view is neither in those shares.
+    const shows = ([, , distinct, white, grey]) => distinct > 16 && white > 25 && grey > 15;
+    let figures = [];
+    for (let i = 0; i < 50 && !shows(figures); i++) {
+      await sleep(200);
+      figures = execFileSync(windowShot, [viewer[0], shot], { encoding: "utf8" }).trim().split(" ").map(Number);
+    }
+    const [width, height, distinct, white, grey] = figures;
+    console.log(`e2e viewer window: ${width}x${height}, ${distinct} colours, ${white}% page white, ${grey}% canvas grey, ${shot}`);
+    check("the viewer window's pixels show the page on the canvas, 1000 by 800", width === 1000 && height === 800 && shows(figures), figures.join(" "));
+  }
+  // The welcome screen over the open project lists it as just modified, with its close button.
+  const recent = await run(
+    `globalThis.__KORVANEL_STORE__.getState().setShowWelcomeModal(true);
+     await new Promise((r) => setTimeout(r, 300));
+     const card = document.querySelector('[data-testid="welcome-screen"]');
+     return { text: card?.textContent ?? "", close: !!card?.querySelector('button[aria-label="Close"]') };`,
+  );
+  check("the welcome screen lists the stored project as just modified", recent.text.includes("Viewer Road") && recent.text.includes("Last modified: Just now") && recent.close, JSON.stringify(recent));
+} catch (e) {
+  check("run", false, e?.stack ?? String(e));
+} finally {
+  if (session) await wd(base, "DELETE", `/session/${session}`).catch(() => {});
+  driver?.kill("SIGTERM");
+  rmSync(dataHome, { recursive: true, force: true });
+}
+process.exit(checks.finish());

@@ -1,0 +1,79 @@
+// One card of the thumbnail grid. Its small image is asked for only once the card comes near the
+// visible part of the list, so opening a long plan set renders only the pages in view.
+import { useEffect, useRef, useState, type MouseEvent } from 'react';
+import { schemeUrl } from '../shell';
+import { plainNumber } from '../canvas/routes';
+
+export const THUMBNAIL_ZOOM = 0.15;
+/** Cards this close to the visible area load. */
+export const LOAD_MARGIN_PX = 200;
+
+export function thumbnailRoute(pdfId: string, pageIndex: number): string {
+  return `/page/${pdfId}/${pageIndex}.png?zoom=${plainNumber(THUMBNAIL_ZOOM)}`;
+}
+
+/** The stored thumbnail of the page as a data URL, else the page-image route. */
+export function thumbnailSource(pdfId: string, pageIndex: number, stored: readonly string[] | undefined): string {
+  const png = stored?.[pageIndex];
+  return png ? `data:image/png;base64,${png}` : schemeUrl(thumbnailRoute(pdfId, pageIndex));
+}
+
+interface Props {
+  pdfId: string;
+  pageIndex: number;
+  name: string;
+  current: boolean;
+  marked: boolean;
+  stored: readonly string[] | undefined;
+  onSelect(): void;
+  onMenu(e: MouseEvent): void;
+  onDelete(): void;
+}
+
+export function PageThumbnail({ pdfId, pageIndex, name, current, marked, stored, onSelect, onMenu, onDelete }: Props) {
+  const card = useRef<HTMLDivElement>(null);
+  const [near, setNear] = useState(false);
+  const [failed, setFailed] = useState(false);
+  useEffect(() => {
+    const el = card.current;
+    if (!el || typeof IntersectionObserver === 'undefined') return setNear(true);
+    const observer = new IntersectionObserver(
+      (entries) => {
+        if (entries.some((e) => e.isIntersecting)) {
+          setNear(true);
+          observer.disconnect();
+        }
+      },
+      // The list's own scroll area is the root: a margin around the window would be clipped by it.
+      { root: el.closest('.kv-sidebar-content'), rootMargin: `${LOAD_MARGIN_PX}px` },
+    );
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, []);
+  return (
+    <div
+      ref={card}
+      className="kv-thumb-card"
+      data-current={current ? '1' : undefined}
+      data-testid={`page-thumb-${pdfId}:${pageIndex}`}
+      title={name}
+      onClick={onSelect}
+      onContextMenu={onMenu}
+    >
+      <div className="kv-thumb-frame">{near && !failed && <img src={thumbnailSource(pdfId, pageIndex, stored)} alt={name} loading="lazy" decoding="async" onError={() => setFailed(true)} />}</div>
+      <span className="kv-thumb-badge">{pageIndex + 1}</span>
+      {marked && <span className="kv-thumb-mark" aria-label="Has takeoffs" />}
+      <button
+        type="button"
+        className="kv-thumb-delete"
+        aria-label="Delete page"
+        onClick={(e) => {
+          e.stopPropagation();
+          onDelete();
+        }}
+      >
+        ×
+      </button>
+    </div>
+  );
+}

@@ -1,0 +1,144 @@
+// The panel between the icon rail and the canvas: a header with the view's label and buttons,
+// the view itself, and a right edge that resizes it.
+import * as Menu from '@radix-ui/react-dropdown-menu';
+import * as Slider from '@radix-ui/react-slider';
+import { useState, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react';
+import { AddPagesDialog } from '../project-ui/AddPagesDialog';
+import { pageIdOf, parsePageId } from '../project/pageIds';
+import { viewLabel } from '../layout/sidebarViews';
+import { appStore, useAppStore } from '../store/appStore';
+import type { SidebarView } from '../store/types';
+import { Icon } from '../ui/icons';
+import { Tip } from '../ui/Tip';
+import { draggedWidth } from './pageRows';
+import { sidebarStore, useSidebarState } from './sidebarState';
+import './sidebar.css';
+
+/** Makes page 0 of the PDF current unless a page of it is, expands it, and brings the page into view. */
+export function focusPdf(pdfId: string): void {
+  const s = appStore.getState();
+  const current = s.currentPageId ? parsePageId(s.currentPageId) : null;
+  const pageId = current?.documentId === pdfId ? s.currentPageId! : pageIdOf(pdfId, 0);
+  if (pageId !== s.currentPageId) s.setCurrentPageId(pageId);
+  sidebarStore.getState().expand(pdfId);
+  setTimeout(() => document.getElementById(`page-item-${pageId}`)?.scrollIntoView({ behavior: 'smooth', block: 'center' }), 150);
+}
+
+function HeaderButton({ label, onClick, pressed, children }: { label: string; onClick(): void; pressed?: boolean; children: ReactNode }) {
+  return (
+    <Tip label={label} side="bottom">
+      <button type="button" className="kv-icon-button" aria-label={label} aria-pressed={pressed} onClick={onClick}>
+        {children}
+      </button>
+    </Tip>
+  );
+}
+
+function BatchRenameMenu() {
+  const pdfs = useAppStore((s) => s.currentProject?.pdfs) ?? [];
+  return (
+    <Menu.Root>
+      <Tip label="Batch rename pages" side="bottom">
+        <Menu.Trigger asChild>
+          <button type="button" className="kv-icon-button" aria-label="Batch rename pages">
+            ✎
+          </button>
+        </Menu.Trigger>
+      </Tip>
+      <Menu.Portal>
+        <Menu.Content className="kv-menu" sideOffset={4} align="start">
+          {pdfs.length === 0 ? (
+            <Menu.Item className="kv-menu-item" disabled>
+              No PDFs available
+            </Menu.Item>
+          ) : (
+            pdfs.map((pdf) => (
+              <Menu.Item key={pdf.id} className="kv-menu-item" onSelect={() => focusPdf(pdf.id)}>
+                {pdf.name}
+              </Menu.Item>
+            ))
+          )}
+        </Menu.Content>
+      </Menu.Portal>
+    </Menu.Root>
+  );
+}
+
+function PagesHeaderButtons() {
+  const mode = useAppStore((s) => s.preferences.pageViewMode);
+  const setMode = useAppStore((s) => s.setPageViewMode);
+  const hasProject = useAppStore((s) => s.currentProject !== null);
+  const [adding, setAdding] = useState(false);
+  return (
+    <>
+      <BatchRenameMenu />
+      <HeaderButton label="List view" pressed={mode === 'list'} onClick={() => setMode('list')}>
+        ☰
+      </HeaderButton>
+      <HeaderButton label="Thumbnail view" pressed={mode === 'thumbnail'} onClick={() => setMode('thumbnail')}>
+        ▦
+      </HeaderButton>
+      {hasProject && (
+        <HeaderButton label="Add more pages" onClick={() => setAdding(true)}>
+          +
+        </HeaderButton>
+      )}
+      <AddPagesDialog open={adding} onClose={() => setAdding(false)} />
+    </>
+  );
+}
+
+function SizeRow() {
+  const size = useAppStore((s) => s.preferences.thumbnailSize);
+  const setSize = useAppStore((s) => s.setThumbnailSize);
+  return (
+    <div className="kv-size-row">
+      <span>Size</span>
+      <Slider.Root className="kv-slider" min={60} max={200} step={10} value={[size]} onValueChange={([v]) => setSize(v)} aria-label="Size">
+        <Slider.Track className="kv-slider-track">
+          <Slider.Range className="kv-slider-range" />
+        </Slider.Track>
+        <Slider.Thumb className="kv-slider-thumb" aria-label="Size" />
+      </Slider.Root>
+    </div>
+  );
+}
+
+function startResize(e: ReactPointerEvent) {
+  e.preventDefault();
+  const body = document.body;
+  const before = { cursor: body.style.cursor, select: body.style.userSelect };
+  body.style.cursor = 'ew-resize';
+  body.style.userSelect = 'none';
+  const move = (ev: PointerEvent) => sidebarStore.getState().setWidth(draggedWidth(ev.clientX));
+  const end = () => {
+    body.style.cursor = before.cursor;
+    body.style.userSelect = before.select;
+    window.removeEventListener('pointermove', move);
+    window.removeEventListener('pointerup', end);
+  };
+  window.addEventListener('pointermove', move);
+  window.addEventListener('pointerup', end);
+}
+
+export function SidebarPanel({ view, children }: { view: SidebarView; children: ReactNode }) {
+  const width = useSidebarState((s) => s.width);
+  const toggleSidebar = useAppStore((s) => s.toggleSidebar);
+  const thumbnails = useAppStore((s) => s.preferences.pageViewMode === 'thumbnail');
+  return (
+    <aside className="kv-sidebar kv-sidebar-panel" data-testid="sidebar" style={{ width }}>
+      <header className="kv-sidebar-header">
+        <h2 className="kv-panel-title">{viewLabel(view)}</h2>
+        <div className="kv-sidebar-header-buttons">
+          {view === 'pages' && <PagesHeaderButtons />}
+          <HeaderButton label="Close Sidebar" onClick={toggleSidebar}>
+            <Icon name="collapse" size={16} />
+          </HeaderButton>
+        </div>
+      </header>
+      {view === 'pages' && thumbnails && <SizeRow />}
+      <div className="kv-sidebar-content">{children}</div>
+      <div className="kv-sidebar-resize" role="separator" aria-orientation="vertical" aria-label="Resize sidebar" onPointerDown={startResize} />
+    </aside>
+  );
+}

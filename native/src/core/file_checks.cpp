@@ -1,0 +1,25 @@
+#include "core/file_checks.h"
+
+#include <sys/stat.h>
+
+namespace kv {
+
+std::optional<std::string> input_file_problem(const std::string& path) {
+  struct stat st {};
+  if (path.find('\0') != std::string::npos || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+  if (S_ISDIR(st.st_mode)) return std::string("it is a folder");
+  if (!S_ISREG(st.st_mode)) return std::string("it is not a regular file");
+  return std::nullopt;
+}
+
+std::optional<std::string> output_file_problem(const std::string& path) {
+  if (!path.empty() && path.back() == '/') return std::string("the path ends with a slash");
+  struct stat st {};
+  if (path.find('\0') != std::string::npos || ::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  if (S_ISLNK(st.st_mode)) return std::string("a symbolic link is in its place");
+  if (S_ISDIR(st.st_mode)) return std::string("Is a directory");
+  if (!S_ISREG(st.st_mode)) return std::string("it is not a regular file");
+  return std::nullopt;
+}
+
+}  // namespace kv

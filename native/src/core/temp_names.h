@@ -1,0 +1,24 @@
+// Names of our temporary files and folders. Each carries "kvtmp-<process id>-", so a later run
+// can tell what a killed process left behind from what a live one is still writing.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace kv {
+
+// `start` + "kvtmp-<this process's id>-"; callers append a random part (or mkstemp's "XXXXXX").
+std::string temp_prefix(const std::string& start);
+
+// Removes the entries of `dir` (files, or folders with their contents) whose name begins with
+// `start` and holds "kvtmp-<id>-" after it (the last such marker counts), when they belong to this user and process <id> no longer runs, or, with `own_too`,
+// is this process (for a caller holding the target's PathLock, whose own earlier temporaries
+// no save is writing any more). Never throws; what cannot be removed stays.
+void remove_stale_temps(const std::filesystem::path& dir, const std::string& start, bool own_too = false);
+
+// For a writer holding the target's PathLock: removes the target's earlier temporaries (from a
+// killed process, or a failed save of this one) and gives the prefix of a new one beside it,
+// "<target>.kvtmp-<pid>-".
+std::string sibling_temp_prefix(const std::filesystem::path& target);
+
+}  // namespace kv

@@ -1,0 +1,263 @@
+// Hostile input through the commands: nesting that would exhaust the stack, outlines too deep for
+// MuPDF, paths that are not regular files. Each gets a clear error and the process goes on.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "file_bytes.h"
+#include "project_fixtures.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+std::string error_text(const Answer& a) { return a.ok ? "<ok> " + a.json : Json::parse(a.json).get<std::string>(); }
+
+TEST(HostileInput, DeepNestingIsRefusedByEveryReader) {
+  test::ProjectScene s;
+  const std::string deep = nested(100000);
+  const std::string deep_project = R"({"version":"1.0","project":{"deep":)" + deep + "}}";
+  const std::string markup_start = R"({"id":"a","type":"area","paths":[],"pageId":"d:0","properties":{"x":)";
+  const std::string limit = "recursion limit exceeded: JSON nested deeper than 128 levels";
+  struct Case {
+    const char* command;
+    std::string args;
+    std::string error_start;
+  } cases[] = {
+      {"get_setting", R"({"key":)" + deep + R"(,"x":1})", "invalid args for command `get_setting`: " + limit},
+      {"markup_add", R"({"markup":)" + markup_start + deep + "}}}", "invalid args for command `markup_add`: " + limit},
+      {"markup_update", R"({"pageId":"d:0","markupId":"a","markup":)" + markup_start + deep + "}}}",
+       "invalid args for command `markup_update`: " + limit},
+      {"markup_bulk_load", R"({"markups":{"d:0":[)" + markup_start + deep + "}}]}}",
+       "invalid args for command `markup_bulk_load`: " + limit},
+      {"save_project_bundle", Json{{"path", (s.tmp.path() / "p.kvn").string()}, {"data", deep_project}}.dump(),
+       "Failed to parse project JSON: " + limit},
+      {"save_project_file", Json{{"path", (s.tmp.path() / "p.json").string()}, {"data", deep_project}}.dump(),
+       "Failed to parse project JSON for saving: " + limit},
+  };
+  for (const auto& c : cases) {
+    std::string got = error_text(s.h.call(c.command, c.args));
+    EXPECT_EQ(got, c.error_start) << c.command;
+  }
+  // 128 levels still pass.
+  EXPECT_TRUE(s.h.call("markup_add", R"({"markup":)" + markup_start + nested(120) + "}}}").ok);
+
+  // Stored projects: a directory bundle, a legacy file (the archive is in the bad-file table).
+  fs::path bundle = s.tmp.path() / "bundle";
+  fs::create_directories(bundle);
+  test::write_bytes(bundle / "project.json", deep_project);
+  fs::path legacy = s.tmp.path() / "legacy.json";
+  test::write_bytes(legacy, deep_project);
+  for (const auto& [command, path] : {std::pair{"load_project_bundle", bundle}, std::pair{"load_project_file", legacy}}) {
+    Json answer = s.load(command, path);
+    ASSERT_TRUE(answer.is_string()) << command;
+    EXPECT_EQ(answer.get<std::string>(), "Failed to parse project JSON: " + limit) << command;
+  }
+}
+
+// The command runs on a worker thread, whose stack is what a deep outline would exhaust.
+TEST(HostileInput, OutlineTooDeepForMuPdfIsAnEmptyListAndCyclesEnd) {
+  test::Harness h;
+  for (const char* name : {"too_deep_outline.pdf", "cyclic_outline.pdf"})
+    ASSERT_TRUE(h.call("open_file", dump_json(Json{{"id", name}, {"path", test::fixture(name)}})).ok) << name;
+  EXPECT_EQ(h.call("get_pdf_outline", R"({"id":"too_deep_outline.pdf"})").json, "[]");
+  Answer cyclic = h.call("get_pdf_outline", R"({"id":"cyclic_outline.pdf"})");
+  ASSERT_TRUE(cyclic.ok);
+  EXPECT_TRUE(Json::parse(cyclic.json).is_array());
+}
+
+Json export_args(const std::string& source, const std::string& output) {
+  return {{"sourcePath", source}, {"outputPath", output}, {"pageIndices", {0}}, {"markups", Json::object()},
+          {"legend", nullptr},     {"includeAreaLabels", false}};
+}
+
+Json estimate_args(const std::string& save_path) {
+  Json company = {{"name", "Acme"}, {"address", ""}, {"city", ""}, {"state", ""}, {"zip", ""}, {"phone", ""}};
+  Json job = {{"estimateNumber", "1"}, {"date", "d"},       {"clientName", ""}, {"clientCompany", ""},  {"clientAddress", ""},
+              {"clientCity", ""},      {"clientState", ""}, {"clientZip", ""},  {"description", ""}};
+  Json totals = {{"itemsSubtotal", 0}, {"adjustments", 0}, {"tax", 0}, {"grandTotal", 0}};
+  return {{"data", {{"company", company}, {"job", job}, {"items", Json::array()}, {"totals", totals}}},
+          {"savePath", save_path}};
+}
+
+// FIFOs, devices, links and trailing slashes: no read waits for a writer, no save replaces or
+// writes through what is there.
+TEST(HostileInput, SpecialFilesAreRefusedAsInputsAndOutputs) {
+  test::ProjectScene s;
+  const fs::path dir = s.tmp.path();
+  const fs::path fifo = dir / "pipe.pdf";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path link = dir / "link.pdf";
+  fs::create_symlink(dir / "elsewhere.pdf", link);
+  const std::string pdf = s.a.string(), project = s.two_pdfs().dump();
+  struct Case {
+    const char* command;
+    Json args;
+    std::string error;
+  } cases[] = {
+      {"open_file", {{"id", "f"}, {"path", fifo.string()}}, "PDF operation failed: Failed to open document: it is not a regular file"},
+      {"open_file", {{"id", "z"}, {"path", "/dev/zero"}}, "PDF operation failed: Failed to open document: it is not a regular file"},
+      {"ingest_file", {{"id", "f"}, {"path", fifo.string()}}, "Internal error: Extraction failed: Failed to read file: it is not a regular file"},
+      {"load_project_file", {{"path", fifo.string()}}, "Failed to read project file: it is not a regular file"},
+      {"export_pdf", export_args(fifo.string(), (dir / "out.pdf").string()),
+       "PDF operation failed: Failed to open sibling doc: it is not a regular file"},
+      {"export_pdf", export_args(pdf, fifo.string()), "Cannot save the PDF there: it is not a regular file"},
+      {"export_pdf", export_args(pdf, link.string()), "Cannot save the PDF there: a symbolic link is in its place"},
+      {"export_pdf", export_args(pdf, (dir / "folder").string() + "/"), "Cannot save the PDF there: the path ends with a slash"},
+      {"save_project_bundle", {{"path", fifo.string()}, {"data", project}}, "Cannot save the project there: it is not a regular file"},
+      {"save_project_bundle", {{"path", link.string()}, {"data", project}}, "Cannot save the project there: a symbolic link is in its place"},
+      {"save_project_bundle", {{"path", (dir / "new").string() + "/"}, {"data", project}},
+       "Cannot save the project there: the path ends with a slash"},
+      {"save_project_file", {{"path", fifo.string()}, {"data", project}}, "Cannot save the project there: it is not a regular file"},
+      {"save_project_file", {{"path", link.string()}, {"data", project}}, "Cannot save the project there: a symbolic link is in its place"},
+      {"generate_typst_estimate", estimate_args(fifo.string()), "Internal error: Failed to write PDF: it is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    Answer a = s.h.call(c.command, dump_json(c.args));
+    EXPECT_FALSE(a.ok) << c.command << " " << a.json;
+    if (!c.error.empty()) {
+      EXPECT_EQ(error_text(a), c.error) << c.command;
+    }
+  }
+  struct stat st {};
+  ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+  EXPECT_FALSE(fs::exists(dir / "elsewhere.pdf"));
+  EXPECT_FALSE(fs::exists(dir / "new"));
+}
+
+// 16 saves of two different projects to one target at once: a reader only ever sees one whole
+// archive or the other, the backup is there at the end and no temporary is left.
+TEST(HostileInput, ConcurrentSavesToOneTargetNeverTearIt) {
+  test::ProjectScene s;
+  const fs::path target = s.tmp.path() / "job.kvn";
+  const Json one = s.two_pdfs(), other = test::project_file({test::pdf_entry("doc-a", s.a.string())});
+  ASSERT_TRUE(s.save("save_project_bundle", target, other).ok);
+  const std::string other_bytes = test::read_bytes(target);
+  ASSERT_TRUE(s.save("save_project_bundle", target, one).ok);
+  const std::string one_bytes = test::read_bytes(target);
+  std::atomic<bool> done{false};
+  std::atomic<int> torn{0}, reads{0};
+  std::thread reader([&] {
+    while (!done) {
+      std::string now = test::read_bytes(target);
+      torn += now != one_bytes && now != other_bytes;
+      ++reads;
+    }
+  });
+  std::vector<std::thread> savers;
+  std::atomic<int> failures{0};
+  for (int i = 0; i < 16; ++i)
+    savers.emplace_back([&, i] { failures += !s.save("save_project_bundle", target, i % 2 ? one : other).ok; });
+  for (auto& t : savers) t.join();
+  done = true;
+  reader.join();
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+  EXPECT_TRUE(fs::exists(s.tmp.path() / "job.kvn.bak"));
+  for (const auto& e : fs::directory_iterator(s.tmp.path()))
+    EXPECT_EQ(e.path().filename().string().find("kvtmp-"), std::string::npos) << e.path();
+}
+
+// A file-size limit stands in for a full disk: the write fails half way.
+class FullDisk {
+ public:
+  explicit FullDisk(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit lim{bytes, old_.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+  }
+  ~FullDisk() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  rlimit old_{};
+  sighandler_t old_handler_;
+};
+
+TEST(HostileInput, SavesThatRunOutOfSpaceFailAndKeepThePreviousFiles) {
+  test::ProjectScene s;
+  const fs::path bundle = s.tmp.path() / "bundle", archive = s.tmp.path() / "job.kvn";
+  fs::create_directories(bundle);
+  const Json small = test::project_file({});
+  ASSERT_TRUE(s.save("save_project_bundle", bundle, small).ok);
+  ASSERT_TRUE(s.save("save_project_bundle", archive, small).ok);
+  const std::string bundle_json = test::read_bytes(bundle / "project.json"), archive_bytes = test::read_bytes(archive);
+  Answer in_bundle, in_archive, exported;
+  {
+    FullDisk full(600);  // below any PDF here, above the small project's JSON
+    in_bundle = s.save("save_project_bundle", bundle, s.two_pdfs());
+    in_archive = s.save("save_project_bundle", archive, s.two_pdfs());
+    exported = s.h.call("export_pdf", dump_json(export_args(s.b.string(), (s.tmp.path() / "out.pdf").string())));
+  }
+  EXPECT_EQ(error_text(in_bundle).rfind("Failed to copy PDF ", 0), 0u) << error_text(in_bundle);
+  EXPECT_NE(error_text(in_bundle).find(": File too large"), std::string::npos) << error_text(in_bundle);
+  EXPECT_EQ(test::read_bytes(bundle / "project.json"), bundle_json);
+  EXPECT_EQ(std::distance(fs::directory_iterator(bundle / "pdfs"), fs::directory_iterator()), 0) << "no copy stays";
+  EXPECT_NE(error_text(in_archive).find("archive entry: File too large"), std::string::npos) << error_text(in_archive);
+  EXPECT_EQ(test::read_bytes(archive), archive_bytes);
+  EXPECT_EQ(error_text(exported).rfind("PDF operation failed: Failed to save PDF: ", 0), 0u) << error_text(exported);
+  EXPECT_FALSE(fs::exists(s.tmp.path() / "out.pdf"));
+  for (const auto& e : fs::directory_iterator(s.tmp.path()))
+    EXPECT_EQ(e.path().filename().string().find("kvtmp-"), std::string::npos) << e.path();
+}
+
+// Ids that clean to one file name ("a b", "a_b") keep their own PDFs in both containers.
+TEST(HostileInput, IdsWithOneStemKeepTheirOwnPdfs) {
+  test::ProjectScene s;
+  const Json project = test::project_file({test::pdf_entry("a b", s.a.string()), test::pdf_entry("a_b", s.b.string())});
+  fs::path bundle = s.tmp.path() / "bundle";
+  fs::create_directories(bundle);
+  for (const fs::path& target : {s.tmp.path() / "job.kvn", bundle}) {
+    ASSERT_TRUE(s.save("save_project_bundle", target, project).ok) << target;
+    Json loaded = s.load("load_project_bundle", target);
+    ASSERT_TRUE(loaded.is_object()) << target << ": " << loaded;
+    const auto& pdfs = loaded["project"]["pdfs"];
+    ASSERT_EQ(pdfs.size(), 2u);
+    EXPECT_EQ(test::read_bytes(pdfs[0]["path"].get<std::string>()), test::read_bytes(s.a)) << target;
+    EXPECT_EQ(test::read_bytes(pdfs[1]["path"].get<std::string>()), test::read_bytes(s.b)) << target;
+  }
+}
+
+// What a killed run left (its process is gone) goes at the next save; a live process's stays.
+TEST(HostileInput, StaleTemporariesOfKilledRunsAreRemoved) {
+  test::ProjectScene s;
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ::waitpid(child, nullptr, 0);
+  const fs::path target = s.tmp.path() / "job.kvn";
+  const fs::path stale = s.tmp.path() / ("job.kvn.kvtmp-" + std::to_string(child) + "-1234abcd");
+  const fs::path live = s.tmp.path() / "job.kvn.kvtmp-1-1234abcd";  // process 1 always runs
+  test::write_bytes(stale, "half an archive");
+  test::write_bytes(live, "being written");
+  ASSERT_TRUE(s.save("save_project_bundle", target, test::project_file({})).ok);
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(live));
+}
+
+TEST(HostileInput, ErrorsCutWhatTheyEcho) {
+  test::Harness h;
+  const std::string id(1 << 20, 'x');
+  Answer a = h.call("get_page_dimensions", dump_json(Json{{"id", id}, {"pageIdx", 0}}));
+  ASSERT_FALSE(a.ok);
+  EXPECT_LT(a.json.size(), 5000u);
+  EXPECT_EQ(error_text(a).rfind("Document not found: xxx", 0), 0u) << error_text(a).substr(0, 100);
+  EXPECT_NE(a.json.find("more bytes)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kv
