@@ -145,6 +145,6 @@ try {
 } finally {
   await session?.end();
   driver?.kill("SIGTERM");
-  rmSync(dataHome, { recursive: true, force: true });
+  rmSync(dataHome, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
 }
 process.exit(checks.finish());
