@@ -1,22 +1,19 @@
-// "Search (Ctrl+F)" in the top bar; while open, the search field stands in its place.
-import { useEffect, useState } from 'react';
+// Ctrl+F opens the top bar's search field; without a project it closes and cannot open.
+import { useEffect } from 'react';
 import { useAppStore } from '../store/appStore';
-import { TOP_BAR_TEXTS } from '../tools/topBarTexts';
-import { Icon } from '../ui/icons';
-import { Tip } from '../ui/Tip';
 import { SearchPanel } from './SearchPanel';
+import { setSearchOpen } from './searchOpen';
 
-export function SearchButton() {
+export function useSearchShortcut(): void {
   const hasProject = useAppStore((s) => s.currentProject !== null);
-  const [open, setOpen] = useState(false);
   useEffect(() => {
-    if (!hasProject) setOpen(false);
+    if (!hasProject) setSearchOpen(false);
   }, [hasProject]);
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if ((e.ctrlKey || e.metaKey) && !e.altKey && e.key.toLowerCase() === 'f' && hasProject) {
         e.preventDefault();
-        setOpen(true);
+        setSearchOpen(true);
         // Already open: Ctrl+F puts the focus back in the field.
         document.querySelector<HTMLInputElement>('[data-testid="search-panel"] input')?.focus();
       }
@@ -24,12 +21,9 @@ export function SearchButton() {
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
   }, [hasProject]);
-  if (open) return <SearchPanel open onClose={() => setOpen(false)} />;
-  return (
-    <Tip label={TOP_BAR_TEXTS.search} side="bottom">
-      <button type="button" className="kv-tool-button" aria-label={TOP_BAR_TEXTS.search} disabled={!hasProject} onClick={() => setOpen(true)}>
-        <Icon name="search" />
-      </button>
-    </Tip>
-  );
+}
+
+/** The field that stands in the search button's place while it is open. */
+export function SearchField() {
+  return <SearchPanel open onClose={() => setSearchOpen(false)} />;
 }
