@@ -131,6 +131,10 @@ await runChecked(checks, async () => {
   await page.keyboard.press("Escape");
   await waitFor(page, () => !document.querySelector('[data-testid="search-panel"]') && globalThis.__KORVANEL_STORE__.getState().searchHighlights.length === 0, null, "Escape to close the field and clear the highlights");
   check("search: Escape closes the field and clears the highlights", true);
+  await page.click('[data-testid="title-bar"] button[aria-label="Search (Ctrl+F)"]');
+  await waitFor(page, () => document.activeElement?.getAttribute("placeholder") === "Search document...", null, "the button to open the field");
+  await page.keyboard.press("Escape");
+  check("search: the top bar's button opens the field in its place", !(await page.$('[data-testid="search-panel"]')) && !!(await page.$('[data-testid="title-bar"] button[aria-label="Search (Ctrl+F)"]')));
 
   // ---- auto-count: one boxed symbol on a sheet of 12
   const symbols = await upload(page, "symbols.pdf");
