@@ -131,10 +131,17 @@ await runChecked(checks, async () => {
   await page.keyboard.press("Escape");
   await waitFor(page, () => !document.querySelector('[data-testid="search-panel"]') && globalThis.__KORVANEL_STORE__.getState().searchHighlights.length === 0, null, "Escape to close the field and clear the highlights");
   check("search: Escape closes the field and clears the highlights", true);
-  await page.click('[data-testid="title-bar"] button[aria-label="Search (Ctrl+F)"]');
-  await waitFor(page, () => document.activeElement?.getAttribute("placeholder") === "Search document...", null, "the button to open the field");
-  await page.keyboard.press("Escape");
-  check("search: the top bar's button opens the field in its place", !(await page.$('[data-testid="search-panel"]')) && !!(await page.$('[data-testid="title-bar"] button[aria-label="Search (Ctrl+F)"]')));
+  // The button, or its entry in "More" where the bar is too narrow for the buttons.
+  const button = page.locator('[data-testid="title-bar"] button[aria-label="Search (Ctrl+F)"]');
+  if (await button.isVisible()) await button.click();
+  else {
+    await page.click('[data-testid="title-bar"] button[aria-label="More"]');
+    await page.getByRole("menuitem", { name: "Search (Ctrl+F)", exact: true }).click();
+  }
+  await waitFor(page, () => !!document.querySelector('[data-testid="search-panel"] input'), null, "the button to open the field");
+  const shownField = await page.isVisible('[data-testid="search-panel"] input');
+  await page.click('[data-testid="search-panel"] button[aria-label="Close (Esc)"]');
+  check("search: the top bar's Search opens the field in its place; Close (Esc) closes it", shownField && !(await page.$('[data-testid="search-panel"]')), String(shownField));
 
   // ---- auto-count: one boxed symbol on a sheet of 12
   const symbols = await upload(page, "symbols.pdf");
