@@ -12,6 +12,7 @@ import type { MeasurementSystem, PageScale } from '../units/types';
 import type { HistoryManager } from '../history/HistoryManager';
 import type { Invoke, MarkupIndexSync } from './MarkupIndexSync';
 import type { CompanyInfo, Preferences } from './preferences';
+import type { CompareActions } from '../compare/compareActions';
 
 /** What the store works through; tests hand in fakes. */
 export interface StoreDeps {
@@ -118,7 +119,7 @@ export interface MarkupSlice {
 
 export type SidebarView = 'projects' | 'pages' | 'tools' | 'properties' | 'templates' | 'estimates';
 
-export interface UiSlice {
+export interface UiSlice extends CompareActions {
   activeTool: ToolName;
   lastActiveTool: ToolName;
   sidebarView: SidebarView | null;
