@@ -161,6 +161,7 @@ export class CanvasHost {
     scene.canvas.style.display = "block";
     this.container.prepend(scene.canvas);
     this.applyFilter();
+    this.props.onSceneChange?.({ layers: scene.layers, maxTextureSize: scene.maxTextureSize() });
     this.stopWatching = this.watch(scene);
     this.lastCull.page = null;
     this.culler.schedule();
@@ -215,6 +216,7 @@ export class CanvasHost {
     this.highRes.dispose();
     this.tileSprites.clear();
     this.currentUrl = null;
+    if (this.scene) this.props.onSceneChange?.(null);
     this.scene?.destroy();
     this.scene = null;
   }

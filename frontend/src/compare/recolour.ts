@@ -1,5 +1,4 @@
-// Turning a page image into one colour on transparent paper. Kept free of imports: the
-// recolouring worker is built from this function's own source text.
+// Turning a page image into one colour on transparent paper.
 
 /** Recolours `width * height` tight RGBA pixels of `src` into `out` (which may be `src`): white
  * paper becomes transparent, light grey faint, dark ink strong. */
