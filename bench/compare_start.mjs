@@ -30,6 +30,7 @@ try {
   const alone = [];
   const compare = [];
   const longest = [];
+  const aloneLongest = [];
   for (let i = -1; i < runs; i++) {
     const r = await page.evaluate(async ({ file, i }) => {
       const s = () => globalThis.__KORVANEL_STORE__.getState();
@@ -46,11 +47,13 @@ try {
       s().setCurrentPageId(a);
       await until(() => shown(a));
       await frame();
+      globalThis.__BENCH_LONGEST__ = 0;
       let started = performance.now();
       s().setCurrentPageId(second);
       await until(() => shown(second));
       await frame();
       const aloneMs = performance.now() - started;
+      const aloneLongestMs = globalThis.__BENCH_LONGEST__;
       s().setCurrentPageId(a);
       await until(() => shown(a));
       await frame();
@@ -62,18 +65,20 @@ try {
       const compareMs = performance.now() - started;
       const longestMs = globalThis.__BENCH_LONGEST__;
       s().stopCompare();
-      return { aloneMs, compareMs, longestMs };
+      return { aloneMs, compareMs, longestMs, aloneLongestMs };
     }, { file: sheet, i });
     if (i < 0) continue;
     alone.push(r.aloneMs);
     compare.push(r.compareMs);
     longest.push(r.longestMs);
+    aloneLongest.push(r.aloneLongestMs);
   }
   const a = median(alone);
   const c = median(compare);
   const worst = Math.max(...longest);
+  const task = (ms) => (ms ? `${ms.toFixed(0)} ms` : "none of 50 ms or more");
   console.log(`36 x 24 in sheets: overlay on screen ${c.toFixed(0)} ms, the second sheet alone ${a.toFixed(0)} ms, ratio ${(c / a).toFixed(2)}x (goal <= 1.5x)`);
-  console.log(`  longest main-thread task while comparing starts: ${worst ? `${worst.toFixed(0)} ms` : "none of 50 ms or more"} (goal: none over 50 ms)`);
+  console.log(`  longest main-thread task while comparing starts: ${task(worst)} (goal: none over 50 ms); while the sheet loads alone: ${task(Math.max(...aloneLongest))}`);
 } catch (e) {
   failed = true;
   console.error("compare benchmark failed:", e);

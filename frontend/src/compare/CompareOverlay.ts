@@ -1,7 +1,7 @@
 // The comparison on the page canvas: whenever comparing, its target, the current page or the
 // project change, both pages are loaded at once into the compare layer; older loads are aborted
 // and their results dropped by a load number. Styling follows every state change.
-import type { Texture } from 'pixi.js';
+import type { Sprite, Texture } from 'pixi.js';
 import type { PageBox } from '../canvas/pageBox';
 import type { ImageFetcher } from '../canvas/pageImageFetch';
 import { makeRgbaTexture, destroyTexture, type SceneLayers } from '../canvas/scene/pixiScene';
@@ -15,6 +15,10 @@ import { BASE_COLOUR, OVERLAY_COLOUR, type Rgb } from './recolourBody';
 import type { Recolourer } from './recolourClient';
 
 const TAG = '[useCompareOverlay]';
+/** Texture side and uploads per frame: one upload of a large texture blocks the main thread
+ * (hundreds of milliseconds in software WebGL), so pages go up in pieces over a few frames. */
+const UPLOAD_SIDE = 2048;
+const UPLOADS_PER_FRAME = 2;
 
 export interface CompareScene {
   layers: SceneLayers;
@@ -41,7 +45,7 @@ export interface CompareOverlayDeps {
 }
 
 const textures: TextureMaker<Texture> = {
-  make: (p) => makeRgbaTexture({ pixels: p.pixels, width: p.width, height: p.height, stride: p.width * 4 }),
+  make: (p) => makeRgbaTexture({ pixels: p.pixels, width: p.width, height: p.height, stride: p.width * 4 }, false),
   destroy: destroyTexture,
 };
 
@@ -145,7 +149,7 @@ export class CompareOverlay {
           pageBox: () => this.deps.pageBox(page.documentId, page.pageIndex),
           colour,
           recolour: this.deps.recolour,
-          maxTextureSide: Math.min(RGBA_MAX_SIDE, scene.maxTextureSize),
+          maxTextureSide: Math.min(RGBA_MAX_SIDE, UPLOAD_SIDE, scene.maxTextureSize),
           signal: abort.signal,
         },
         textures,
@@ -159,10 +163,19 @@ export class CompareOverlay {
         if (current) this.failed(results.find((r): r is PromiseRejectedResult => r.status === 'rejected')!.reason);
         return;
       }
-      view.fill(pages[0] as LoadedComparePage<Texture>, pages[1] as LoadedComparePage<Texture>);
-      this.setLoading(false);
+      const hidden = view.fill(pages[0] as LoadedComparePage<Texture>, pages[1] as LoadedComparePage<Texture>);
       this.restyle();
+      this.showPieces(number, hidden);
     });
+  }
+
+  /** Shows a few pieces a frame; the load is done once all are up. */
+  private showPieces(number: number, hidden: Sprite[]): void {
+    if (number !== this.loadNumber) return;
+    for (const sprite of hidden.splice(0, UPLOADS_PER_FRAME)) if (!sprite.destroyed) sprite.visible = true;
+    this.deps.requestRender();
+    if (hidden.length) requestAnimationFrame(() => this.showPieces(number, hidden));
+    else this.setLoading(false);
   }
 
   private failed(error: unknown): void {

@@ -11,12 +11,14 @@ const BASE_MARK = 0x2563eb;
 const OVERLAY_MARK = 0xdc2626;
 const DESTROY_ALL = { children: true, texture: true, textureSource: true } as const;
 
-function pageContainer(page: LoadedComparePage<Texture>, label: string, zIndex: number): Container {
+/** The page's sprites start hidden: each is uploaded to the graphics card when first shown. */
+function pageContainer(page: LoadedComparePage<Texture>, label: string, zIndex: number, hidden: Sprite[]): Container {
   const c = new Container({ label, zIndex });
   for (const { texture, at } of page.textures) {
-    const sprite = new Sprite(texture);
+    const sprite = new Sprite({ texture, visible: false });
     sprite.position.set(at.x, at.y);
     c.addChild(sprite);
+    hidden.push(sprite);
   }
   return c;
 }
@@ -40,16 +42,19 @@ export class CompareLayerView {
     return this.base !== null;
   }
 
-  /** Replaces the layer's content; takes the pages' textures. */
-  fill(base: LoadedComparePage<Texture>, overlay: LoadedComparePage<Texture>): void {
+  /** Replaces the layer's content; takes the pages' textures. Answers the pages' sprites, still
+   * hidden, for the caller to show a few at a time. */
+  fill(base: LoadedComparePage<Texture>, overlay: LoadedComparePage<Texture>): Sprite[] {
     this.clear();
     const width = Math.max(base.size.width, overlay.size.width);
     const height = Math.max(base.size.height, overlay.size.height);
     const backing = new Graphics({ label: 'compare backing', zIndex: 0 }).rect(0, 0, width, height).fill(0xffffff).stroke({ width: 1, color: BACKING_OUTLINE, alpha: 0.7 });
-    this.base = pageContainer(base, 'compare base', 1);
-    this.overlay = pageContainer(overlay, 'compare overlay', 2);
+    const hidden: Sprite[] = [];
+    this.base = pageContainer(base, 'compare base', 1, hidden);
+    this.overlay = pageContainer(overlay, 'compare overlay', 2, hidden);
     this.markers = new Graphics({ label: 'compare markers', zIndex: 10 });
     this.root.addChild(backing, this.base, this.overlay, this.markers);
+    return hidden;
   }
 
   /** Destroys the content with its textures. */
