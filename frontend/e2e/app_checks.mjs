@@ -23,7 +23,7 @@ export async function appChecks({ browser, page, appUrl, check, buildDir, dataDi
     tools: [...document.querySelectorAll(".kv-tool-grid button")].map((b) => b.getAttribute("aria-label")),
     titleBar: !!document.querySelector('[data-testid="title-bar"] [data-drag-region]'),
     windowButtons: [...document.querySelectorAll(".kv-window-buttons button")].map((b) => b.getAttribute("aria-label")),
-    scale: document.querySelector('[data-testid="title-bar"] .kv-scale-button')?.textContent,
+    scale: document.querySelector('[data-testid="bottom-panel"] .kv-scale-button')?.textContent,
     topTools: [...document.querySelectorAll('[data-testid="title-bar"] [role="toolbar"][aria-label="Tools"] button')].map((b) => b.getAttribute("aria-label")),
     font: getComputedStyle(document.body).fontFamily,
   }));
@@ -35,7 +35,7 @@ export async function appChecks({ browser, page, appUrl, check, buildDir, dataDi
   const toolNames = "Select,Segment,Linear,Area,Ruler,Count,Note,Draw,Highlight";
   check("layout: tools view and top bar with the nine tools", layout.sidebar === "Tools" && layout.tools.join() === toolNames && layout.topTools.join() === toolNames, JSON.stringify(layout));
   check("layout: title bar with drag region and window buttons", layout.titleBar && layout.windowButtons.join() === "Minimize,Maximize,Close", JSON.stringify(layout));
-  check("layout: scale selector without a page", layout.scale === "No Page", layout.scale);
+  check("layout: scale selector without a page, in the bottom panel", layout.scale === "No Page", layout.scale);
   check("layout: Geist text face", layout.font.includes("Geist"), layout.font);
   await page.click('button[aria-label="Pages"]');
   const pagesTitle = await page.textContent('[data-testid="sidebar"] h2');

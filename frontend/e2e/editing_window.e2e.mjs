@@ -45,11 +45,12 @@ try {
     `${fixtureDir}/letter.pdf`);
   check("setup: a project with a shown page", typeof setup.pageId === "string", JSON.stringify(setup));
   const at = (wx, wy) => [Math.round(setup.origin.x + wx * 0.5), Math.round(setup.origin.y + wy * 0.5)];
+  // The web process takes each X event on its own time: a pause after every click keeps the next key behind it.
   const click = async (wx, wy) => {
-    xdo("mousemove", ...at(wx, wy));
-    await sleep(30);
+    xdo("mousemove", "--sync", ...at(wx, wy));
+    await sleep(40);
     xdo("click", 1);
-    await sleep(60);
+    await sleep(150);
   };
   const key = async (...keys) => {
     xdo("key", ...keys);
@@ -69,8 +70,9 @@ try {
   xdo("mousemove", ...at(100, 100));
   await key("1");
   for (const [x, y] of [[300, 300], [840, 300], [840, 840], [300, 840]]) await click(x, y);
+  await sleep(300);
   await key("Return");
-  await until(`return (globalThis.__KORVANEL_STORE__.getState().currentProject.markups[arguments[0]] ?? []).length === 1;`, setup.pageId);
+  await until(`return globalThis.__KORVANEL_STORE__.getState().currentProject.markups[arguments[0]]?.[0]?.paths.length === 1;`, setup.pageId);
   const [drawn] = await markups(setup.pageId);
   check("an area drawn with real clicks and Enter", drawn?.type === "area" && JSON.stringify(drawn.paths) === JSON.stringify([[{ x: 300, y: 300 }, { x: 840, y: 300 }, { x: 840, y: 840 }, { x: 300, y: 840 }]]), JSON.stringify(drawn));
 
@@ -145,6 +147,6 @@ try {
 } finally {
   await session?.end();
   driver?.kill("SIGTERM");
-  rmSync(dataHome, { recursive: true, force: true });
+  rmSync(dataHome, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
 }
 process.exit(checks.finish());

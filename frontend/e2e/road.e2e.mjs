@@ -6,6 +6,7 @@ import { mkdirSync, mkdtempSync, rmSync, statSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { checklist, launchChromium, runChecked, shutDown, startDevhost } from "./devhostRun.mjs";
+import { clickWorld, pageShown, sleep, waitFor } from "./pageSteps.mjs";
 
 const [devhostBin, distDir, fixtureDir, outDir] = process.argv.slice(2);
 if (!devhostBin || !distDir || !fixtureDir || !outDir) {
@@ -16,41 +17,7 @@ mkdirSync(outDir, { recursive: true });
 const tmpDir = mkdtempSync(path.join(os.tmpdir(), "korvanel-road-"));
 const checks = checklist("e2e road");
 const { check } = checks;
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const canonical = (list) => JSON.stringify(list.map(({ id, type, pageId, paths, properties }) => ({ id, type, pageId, paths, properties })));
-
-async function waitFor(page, fn, arg, what, timeout = 15000) {
-  try {
-    await page.waitForFunction(fn, arg, { timeout, polling: 50 });
-  } catch {
-    throw new Error(`timed out waiting for ${what}`);
-  }
-}
-
-/** The page's loaded, fitted and idle. */
-async function pageShown(page) {
-  await waitFor(page, () => {
-    const c = globalThis.__KORVANEL_PAGE_CANVAS__;
-    return c && c.shownPage() === globalThis.__KORVANEL_STORE__.getState().currentPageId && !c.isLoading();
-  }, null, "the page to show");
-  await sleep(100);
-}
-
-/** Clicks at world points through the canvas's current view. */
-async function clickWorld(page, points, options = {}) {
-  const { view, box } = await page.evaluate(() => {
-    const r = document.querySelector('[data-testid="page-surface"]').getBoundingClientRect();
-    return { view: globalThis.__KORVANEL_PAGE_CANVAS__.getView(), box: { x: r.left, y: r.top } };
-  });
-  for (const [wx, wy] of points) {
-    const x = box.x + wx * view.scale + view.x;
-    const y = box.y + wy * view.scale + view.y;
-    await page.mouse.move(x, y);
-    await page.mouse.down();
-    await page.mouse.up();
-    if (options.gap) await sleep(options.gap);
-  }
-}
 
 const store = (page, fn, arg) => page.evaluate(fn, arg);
 
@@ -109,7 +76,7 @@ await runChecked(checks, async () => {
   const area = areas.local.filter((m) => m.type === "area");
   check("area: two polygons and Enter make one area with two rings", area.length === 1 && area[0].paths.length === 2, JSON.stringify(areas.local).slice(0, 400));
   check("area: the native store holds the same markup", canonical(areas.native) === canonical(areas.local), canonical(areas.native).slice(0, 300));
-  const shown = await page.$$eval('[data-testid="page-quantities"] tr', (rows) => rows.map((r) => r.textContent));
+  const shown = await page.$$eval('[data-testid="takeoff-table"] tbody tr', (rows) => rows.map((r) => r.textContent));
   const sf = Number.parseFloat((shown.find((t) => t.includes("ft²")) ?? "").replace(/^[^\d]*/, ""));
   check("area: the quantity shown is 150 square feet within 0.5%", Math.abs(sf - 150) / 150 < 0.005, JSON.stringify(shown));
 

@@ -172,13 +172,50 @@ try {
         }
         window.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
         await sleep(300);
-        const rows = [...document.querySelectorAll('[data-testid="page-quantities"] tr')].map((r) => r.textContent);
+        const rows = [...document.querySelectorAll('[data-testid="takeoff-table"] tbody tr')].map((r) => r.textContent);
         return { added: added.ok, shown: shown(), rows };
       })().then(done, (e) => done({ failed: String(e) }));`,
     args: [`${fixtureDir}/letter.pdf`],
   });
   const squareFeet = Number.parseFloat((road.rows?.find((t) => t.includes("ft²")) ?? "").replace(/^[^\d]*/, ""));
   check("real window: a drawn 10' x 10' area shows 100 square feet within 0.5%", road.added && road.shown && Math.abs(squareFeet - 100) / 100 < 0.005, JSON.stringify(road));
+
+  // Pricing in the real window: the embedded library's drywall template on the area tool, then a
+  // 10' x 20' area; 200 x 1.12 / 32 = 7 sheets at $1.25 = $8.75 (worked out in e2e/pricing.e2e.mjs).
+  const priced = await wd(base, "POST", `${s}/execute/async`, {
+    script: `const done = arguments[arguments.length - 1];
+      (async () => {
+        const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+        const s = () => globalThis.__KORVANEL_STORE__.getState();
+        await s().loadTemplates();
+        const drywall = s().templates.find((t) => t.id === "tpl-area-drywall-001");
+        if (!drywall) return { missing: s().templates.map((t) => t.id) };
+        s().applyTemplateToTool(drywall);
+        s().setSidebarView("properties");
+        await sleep(200);
+        const surface = document.querySelector('[data-testid="page-surface"]');
+        const box = surface.getBoundingClientRect();
+        const view = { scale: 0.25, x: Math.ceil(box.left) - box.left, y: Math.ceil(box.top) - box.top };
+        globalThis.__KORVANEL_PAGE_CANVAS__.setView(view);
+        await sleep(100);
+        for (const [wx, wy] of [[800, 100], [1340, 100], [1340, 1180], [800, 1180]]) {
+          const at = { clientX: box.left + wx * view.scale + view.x, clientY: box.top + wy * view.scale + view.y, button: 0, pointerId: 1, bubbles: true };
+          for (const type of ["pointermove", "pointerdown", "pointerup"]) surface.dispatchEvent(new PointerEvent(type, at));
+        }
+        window.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
+        await sleep(400);
+        const rows = [...document.querySelectorAll('[data-testid="takeoff-table"] tbody tr')].map((r) => [...r.querySelectorAll("td")].map((td) => td.textContent.trim()));
+        const preview = document.querySelector('[data-testid="properties-panel"] [data-testid="formula-preview"]')?.textContent;
+        return { row: rows.find((cells) => cells.includes("Drywall Coverage")), preview };
+      })().then(done, (e) => done({ failed: String(e) }));`,
+    args: [],
+  });
+  const pricedRow = priced.row ?? [];
+  check(
+    "real window: the drywall template on a 10' x 20' area gives 7.00 ft², $1.25, $8.75",
+    pricedRow.includes("7.00 ft²") && pricedRow.includes("$1.25") && pricedRow.includes("$8.75") && priced.preview?.trim() === "✓ 7.00 ft²",
+    JSON.stringify(priced),
+  );
 
   const shot = Buffer.from(await wd(base, "GET", `${s}/screenshot`), "base64");
   if (process.env.KORVANEL_SCREENSHOT) writeFileSync(process.env.KORVANEL_SCREENSHOT, shot);
@@ -189,7 +226,7 @@ try {
 } finally {
   await session?.end();
   driver?.kill("SIGTERM");
-  rmSync(dataHome, { recursive: true, force: true });
+  rmSync(dataHome, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
 }
 const failed = checks.filter((c) => !c.ok).length;
 console.log(`e2e shell: ${checks.length - failed} passed, ${failed} failed`);

@@ -145,8 +145,8 @@ await runChecked(checks, async () => {
   await key("4");
   for (const p of [[800, 200], [860, 200], [920, 200]]) await clickAt(at(p));
   state = await settled(app, (st) => countPoints(st.markups) === 3);
-  const rows = await until(app, `const rows = [...document.querySelectorAll('[data-testid="page-quantities"] tr')].map((r) => r.textContent);
-    return rows.some((t) => t.includes("ft²")) && rows.some((t) => t.includes("3 Ct")) ? rows : null;`, "the quantities of the page");
+  const rows = await until(app, `const rows = [...document.querySelectorAll('[data-testid="takeoff-table"] tbody tr')].map((r) => r.textContent);
+    return rows.some((t) => t.includes("ft²")) && rows.some((t) => t.includes("3 count")) ? rows : null;`, "the quantities of the page");
   const squareFeet = Number.parseFloat((rows.find((t) => t.includes("ft²")) ?? "").replace(/^[^\d]*/, ""));
   check("drawing: the area drawn with clicks shows 25 square feet within 0.5%", Math.abs(squareFeet - 25) / 25 < 0.005, JSON.stringify(rows));
   check("drawing: three count clicks make three count points", countPoints(state.markups) === 3, JSON.stringify(state.markups).slice(0, 300));

@@ -14,11 +14,13 @@ import { Sidebar } from './Sidebar';
 import { TitleBar } from './TitleBar';
 import { useProjectOpenRequests } from './useProjectOpenRequests';
 import { WorkArea } from './WorkArea';
+import { useTemplateBackend } from '../templates/windowTemplateDeps';
 
 /** The main window: rail and sidebar on the left, title bar and work area on the right. */
 export function AppLayout() {
   useProjectOpenRequests();
   useHotkeys();
+  useTemplateBackend();
   return (
     <div className="kv-frame" data-testid="app-layout">
       <IconRail />

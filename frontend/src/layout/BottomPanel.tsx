@@ -1,5 +1,4 @@
-import { Icon } from '../ui/icons';
-import { PageQuantities } from './PageQuantities';
+import { TakeoffTable } from '../takeoff/TakeoffTable';
 import { useBottomPanelResize } from './useBottomPanelResize';
 
 /** The takeoff table's place under the page, resizable from its top edge. */
@@ -8,15 +7,7 @@ export function BottomPanel() {
   return (
     <section className="kv-bottom-panel" style={{ height: shownHeight }} data-testid="bottom-panel" aria-label="Takeoff">
       <div className="kv-resize-strip" onPointerDown={startResize} />
-      <header className="kv-bottom-header">
-        <h2 className="kv-panel-title">Takeoff</h2>
-        <div className="kv-bottom-actions">
-          <button type="button" className="kv-icon-button" aria-label={collapsed ? 'Expand Panel' : 'Collapse Panel'} onClick={toggleCollapsed}>
-            <Icon name="chevronDown" style={{ transform: collapsed ? 'rotate(180deg)' : undefined }} />
-          </button>
-        </div>
-      </header>
-      {!collapsed && <PageQuantities />}
+      <TakeoffTable height={shownHeight} collapsed={collapsed} onToggleCollapse={toggleCollapsed} />
     </section>
   );
 }

@@ -6,6 +6,8 @@ import { SidebarPanel } from '../sidebar/SidebarPanel';
 import { useRefreshProjectsOnFirstShow, useSidebarAutoSwitch } from '../sidebar/useSidebarAutoSwitch';
 import { ProjectList } from '../welcome/ProjectList';
 import { ToolsView } from './ToolsView';
+import { TemplatePicker } from '../templates/TemplatePicker';
+import { PropertiesPanel } from '../properties/PropertiesPanel';
 
 /** The open sidebar view; views whose content comes later show their titled panel. */
 export function Sidebar() {
@@ -15,6 +17,18 @@ export function Sidebar() {
   useRefreshProjectsOnFirstShow(view !== null && !collapsed);
   if (view === null || collapsed) return null;
   const content =
-    view === 'tools' ? <ToolsView /> : view === 'pages' ? <PagesView /> : view === 'projects' ? <ProjectList /> : <EmptyPanel title={viewLabel(view)} />;
+    view === 'tools' ? (
+      <ToolsView />
+    ) : view === 'pages' ? (
+      <PagesView />
+    ) : view === 'projects' ? (
+      <ProjectList />
+    ) : view === 'templates' ? (
+      <TemplatePicker />
+    ) : view === 'properties' ? (
+      <PropertiesPanel />
+    ) : (
+      <EmptyPanel title={viewLabel(view)} />
+    );
   return <SidebarPanel view={view}>{content}</SidebarPanel>;
 }

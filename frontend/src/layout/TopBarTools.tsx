@@ -1,6 +1,5 @@
-// The top bar's centre and left groups: saving the project, the tool buttons and the page's scale.
+// The top bar's centre and left groups: saving the project and the tool buttons.
 import { toast } from 'sonner';
-import { ScaleSelector } from '../scale/ScaleSelector';
 import { TopBarLeftButtons, TopBarToggles } from './TopBarButtons';
 import { appStore, useAppStore } from '../store/appStore';
 import { TOOL_BUTTONS, TOP_BAR_TEXTS } from '../tools';
@@ -57,7 +56,6 @@ export function TopBarTools() {
       </div>
       <ToolButtons className="kv-topbar-group kv-topbar-tools" />
       <TopBarToggles />
-      <ScaleSelector />
     </div>
   );
 }

@@ -3,6 +3,7 @@ import { EmptyPanel } from '../ui/EmptyPanel';
 import { PageView } from '../pageview/PageView';
 import { WelcomeScreen } from '../welcome/WelcomeScreen';
 import { BottomPanel } from './BottomPanel';
+import { TemplatesView } from '../templates/TemplatesView';
 
 /** The estimates or templates view, or the page area above the bottom panel. */
 export function WorkArea() {
@@ -10,7 +11,7 @@ export function WorkArea() {
   const hasProject = useAppStore((s) => s.currentProject !== null);
   const welcome = useAppStore((s) => s.currentProject === null || s.showWelcomeModal);
   if (view === 'estimates') return <EmptyPanel title="Estimates" className="kv-work-view" />;
-  if (view === 'templates') return <EmptyPanel title="Templates" className="kv-work-view" />;
+  if (view === 'templates') return <TemplatesView />;
   return (
     <div className="kv-work-column">
       <div className="kv-page-area" data-testid="page-area">

@@ -6,6 +6,7 @@ import type { RedrawPass, SceneLayers } from '../canvas';
 import { NOT_SELECTED } from '../drawing';
 import type { DrawOp } from '../drawing/plan';
 import { MarkupLayer, paintOps } from '../drawing/pixi';
+import { markupQuantityText } from '../estimate/measuredQuantity';
 import type { MarkupDirtyTracker } from '../markups/MarkupDirtyTracker';
 import { markupPageKey } from '../markups/types';
 import type { AppState } from '../store/types';
@@ -87,7 +88,7 @@ export class MarkupPainter {
       const selection = selected.has(markup.id)
         ? { selected: true, pointIndices: s.selectedPointIndices[markup.id] ?? [], shapeIndices: s.selectedShapeIndices[markup.id] ?? [] }
         : NOT_SELECTED;
-      layer.updateMarkup(markup, selection, context, markups);
+      layer.updateMarkup(markup, selection, context, markups, markupQuantityText);
     }
     this.dirty.clearDirty();
     this.lastSelection = s.selectedMarkupIds;

@@ -6,6 +6,7 @@ import { ProjectPersistence } from '../persistence/ProjectPersistence';
 import { memoryStorage, shellStoreFs, type KeyValueStorage } from '../persistence/storeFs';
 import { newUuid } from '../project/ids';
 import { dialog, invoke, platformSchemeBase } from '../shell';
+import { windowTemplateDeps } from '../templates/windowTemplateDeps';
 import { createAppStore, type AppStore } from './createAppStore';
 import { forwardClock } from './forwardClock';
 import { MarkupIndexSync } from './MarkupIndexSync';
@@ -34,6 +35,7 @@ export const appStore: AppStore = createAppStore({
   newId: newUuid,
   schemeBase: platformSchemeBase,
   dialogs: { open: dialog.open, save: dialog.save },
+  templates: windowTemplateDeps,
   notify: {
     error: (title, description) => toast.error(title, { description }),
     warning: (title, description) => toast.warning(title, { description }),

@@ -1,7 +1,9 @@
 import { createStore, type StoreApi } from 'zustand/vanilla';
 import { createEditActions } from './editActions';
 import { createMarkupSlice } from './markupSlice';
+import { createPricingSlice } from './pricingSlice';
 import { createProjectSlice } from './projectSlice';
+import { createTemplatesSlice } from '../templates/templatesSlice';
 import type { AppState, StoreDeps } from './types';
 import { createUiSlice } from './uiSlice';
 
@@ -14,5 +16,7 @@ export function createAppStore(deps: StoreDeps): AppStore {
     ...createMarkupSlice(set, get, deps),
     ...createUiSlice(set, get, deps),
     ...createEditActions(set, get, deps),
+    ...createPricingSlice(set, get),
+    ...createTemplatesSlice(set, get, deps),
   }));
 }

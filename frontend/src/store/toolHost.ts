@@ -45,7 +45,10 @@ export function createStoreToolHost(store: AppStore, showPreview: (preview: Draw
         case 'updateMarkup':
           return s.updateMarkup(request.id, request.patch);
         case 'deleteMarkup':
-          return s.deleteMarkup(request.id);
+          // A tool deletes only markups that have no shape or measure nothing: one that carries
+          // sub-items from a template goes without the question the user's own delete asks.
+          s.setPendingDeleteMarkupId(request.id);
+          return s.confirmDeleteMarkup();
         case 'setSelection':
           return s.setSelectedMarkupIds(request.ids);
         case 'setActiveTool':

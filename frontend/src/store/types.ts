@@ -10,6 +10,8 @@ import type { PdfEntry, Project } from '../project/types';
 import type { CalibrationUnit } from '../units/calibration';
 import type { MeasurementSystem, PageScale } from '../units/types';
 import type { HistoryManager } from '../history/HistoryManager';
+import type { PricingSlice } from './pricingSlice';
+import type { TemplateDeps, TemplatesSlice } from '../templates/templatesSlice';
 import type { Invoke, MarkupIndexSync } from './MarkupIndexSync';
 import type { CompanyInfo, Preferences } from './preferences';
 import type { CompareActions } from '../compare/compareActions';
@@ -30,6 +32,8 @@ export interface StoreDeps {
     open(options: { multiple?: boolean; filters?: DialogFilter[] }): Promise<string | string[] | null>;
     save(options: { defaultPath?: string; filters?: DialogFilter[] }): Promise<string | null>;
   };
+  /** The template sources and file writing; without them only the user file is used. */
+  templates?: TemplateDeps;
   /** Messages the user must see (toasts in the window); none by default. */
   notify?: Notifier;
 }
@@ -187,7 +191,7 @@ export interface EditSlice {
   redo(): Promise<void>;
 }
 
-export type AppState = ProjectSlice & MarkupSlice & UiSlice & EditSlice;
+export type AppState = ProjectSlice & MarkupSlice & UiSlice & EditSlice & PricingSlice & TemplatesSlice;
 
 export type SetState = (partial: Partial<AppState> | ((state: AppState) => Partial<AppState>)) => void;
 export type GetState = () => AppState;

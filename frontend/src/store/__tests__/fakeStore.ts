@@ -6,6 +6,7 @@ import { ProjectPersistence } from '../../persistence/ProjectPersistence';
 import { memoryStorage, type KeyValueStorage } from '../../persistence/storeFs';
 import { createAppStore } from '../createAppStore';
 import { MarkupIndexSync } from '../MarkupIndexSync';
+import type { TemplateDeps } from '../../templates/templatesSlice';
 import type { Notifier } from '../types';
 
 export interface Call {
@@ -19,6 +20,7 @@ export interface FakeStoreOptions {
   /** What the open and save dialogs answer; cancelled by default. */
   openAnswer?: string | string[] | null;
   saveAnswer?: string | null;
+  templates?: TemplateDeps;
   notify?: Notifier;
 }
 
@@ -44,6 +46,7 @@ export function fakeStore(options: FakeStoreOptions = {}) {
     newId: () => `00000000-0000-4000-8000-${String(++ids).padStart(12, '0')}`,
     schemeBase: () => 'korvanel://localhost',
     dialogs: { open: async () => options.openAnswer ?? null, save: async () => options.saveAnswer ?? null },
+    templates: options.templates,
     notify: options.notify,
   });
   return { store, calls, fs, persistence, dirtyTracker };

@@ -46,6 +46,16 @@ describe('the drawing tools over the application store', () => {
     expect(c.s().selectedMarkupIds).toEqual([area.id]);
   });
 
+  it('a click and a tool change leave no empty markup behind and ask nothing, sub-items from a template or not', () => {
+    const c = canvasOverStore();
+    c.s().updateToolDefault('area', { subItems: [{ id: 's', name: 'Sheets', quantityFormula: 'qty', unit: '', unitPrice: 1 }] });
+    c.s().setActiveTool('area');
+    c.click(10, 10);
+    c.s().setActiveTool('select');
+    expect(c.markups()).toEqual([]);
+    expect(c.s().pendingDeleteMarkupId).toBeNull();
+  });
+
   it('ten count clicks give one count of 10; a note opens its dialog', () => {
     const c = canvasOverStore();
     c.s().setActiveTool('count');

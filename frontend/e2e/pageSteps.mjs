@@ -1,0 +1,36 @@
+// Steps the browser tests take on the main window: waiting for a condition, for the page to show,
+// and clicking world points through the canvas's view.
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export async function waitFor(page, fn, arg, what, timeout = 15000) {
+  try {
+    await page.waitForFunction(fn, arg, { timeout, polling: 50 });
+  } catch {
+    throw new Error(`timed out waiting for ${what}`);
+  }
+}
+
+/** The page's loaded, fitted and idle. */
+export async function pageShown(page) {
+  await waitFor(page, () => {
+    const c = globalThis.__KORVANEL_PAGE_CANVAS__;
+    return c && c.shownPage() === globalThis.__KORVANEL_STORE__.getState().currentPageId && !c.isLoading();
+  }, null, "the page to show");
+  await sleep(100);
+}
+
+/** Clicks at world points through the canvas's current view. */
+export async function clickWorld(page, points, options = {}) {
+  const { view, box } = await page.evaluate(() => {
+    const r = document.querySelector('[data-testid="page-surface"]').getBoundingClientRect();
+    return { view: globalThis.__KORVANEL_PAGE_CANVAS__.getView(), box: { x: r.left, y: r.top } };
+  });
+  for (const [wx, wy] of points) {
+    const x = box.x + wx * view.scale + view.x;
+    const y = box.y + wy * view.scale + view.y;
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    await page.mouse.up();
+    if (options.gap) await sleep(options.gap);
+  }
+}
