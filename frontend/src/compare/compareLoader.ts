@@ -2,7 +2,7 @@
 // tiles fetched four at a time, each recoloured off the main thread. Every step checks the abort
 // signal; whatever was made before a failure or an abort is destroyed.
 import { PAGE_ZOOM, PARALLEL_TILE_FETCHES } from '../canvas/constants';
-import { pageBoxSize, planFallbackTiles, type PageBox } from '../canvas/pageBox';
+import { pageBoxSize, type PageBox, type PointRect } from '../canvas/pageBox';
 import { ImageStatusError, fetchImage, type ImageFetcher } from '../canvas/pageImageFetch';
 import { responseBytes } from '../canvas/responseBytes';
 import { pageImageRoute, tileImageRoute } from '../canvas/routes';
@@ -50,6 +50,18 @@ export interface LoadedComparePage<T> {
   textures: PlacedTexture<T>[];
 }
 
+/** Side in points of a tile of a page refused as too large: at most 4096 pixels at zoom 3. */
+export const COMPARE_TILE_SIDE = Math.floor(4096 / PAGE_ZOOM);
+
+/** Tiles covering the box row by row from its top-left corner, the last row and column cut. */
+export function planCompareTiles(box: PageBox): PointRect[] {
+  const [x0, y0, x1, y1] = box;
+  const tiles: PointRect[] = [];
+  for (let y = y0; y < y1; y += COMPARE_TILE_SIDE)
+    for (let x = x0; x < x1; x += COMPARE_TILE_SIDE) tiles.push({ x, y, w: Math.min(COMPARE_TILE_SIDE, x1 - x), h: Math.min(COMPARE_TILE_SIDE, y1 - y) });
+  return tiles;
+}
+
 function checkAbort(signal: AbortSignal): void {
   if (signal.aborted) throw new CompareAbortError();
 }
@@ -87,7 +99,7 @@ async function loadInto<T>(req: ComparePageRequest, maker: TextureMaker<T>, made
   const box = await req.pageBox();
   checkAbort(req.signal);
   const size = pageBoxSize(box);
-  const tiles = planFallbackTiles(box);
+  const tiles = planCompareTiles(box);
   let next = 0;
   let failed = false;
   const worker = async () => {
