@@ -198,6 +198,7 @@ export class CanvasHost {
     scene.canvas.style.display = "block";
     this.container.prepend(scene.canvas);
     this.applyFilter();
+    this.props.onSceneChange?.({ layers: scene.layers, maxTextureSize: scene.maxTextureSize() });
     this.stopWatching = this.watch(scene);
     this.lastCull.page = null;
     this.culler.schedule();
@@ -256,6 +257,7 @@ export class CanvasHost {
     this.panCache?.dispose();
     this.panCache = null;
     this.currentUrl = null;
+    if (this.scene) this.props.onSceneChange?.(null);
     this.scene?.destroy();
     this.scene = null;
   }

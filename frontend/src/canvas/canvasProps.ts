@@ -49,6 +49,8 @@ export interface CanvasInputs {
   onError?: (message: string) => void;
   /** The first frame showing a freshly loaded page has been drawn. */
   onPageShown?: (documentId: string, pageIndex: number) => void;
+  /** The scene started (its layers and texture limit), or went (null) before a restart or unmount. */
+  onSceneChange?: (scene: { layers: SceneLayers; maxTextureSize: number } | null) => void;
   /** The neighbours of a shown page are in the native cache. */
   onPrefetched?: (documentId: string, pages: number[]) => void;
 }

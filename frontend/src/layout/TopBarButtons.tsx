@@ -54,11 +54,14 @@ function useToggleEntries(): BarEntry[] {
   const toggleSnap = useAppStore((s) => s.toggleSnapEnabled);
   const toggleMonochrome = useAppStore((s) => s.togglePdfMonochrome);
   const openExport = useAppStore((s) => s.openExportDialog);
+  const comparing = useAppStore((s) => s.compare.active);
+  const startCompare = useAppStore((s) => s.startCompare);
+  const stopCompare = useAppStore((s) => s.stopCompare);
   return [
     { label: TOP_BAR_TEXTS.toggleLegend, icon: 'legend', pressed: hasLegend, disabled: !hasProject, onClick: toggleLegend },
     { label: snapToggleTooltip(snap), icon: 'magnet', pressed: snap, onClick: toggleSnap },
     { label: monochromeToggleTooltip(monochrome), icon: 'contrast', pressed: monochrome, disabled: !hasProject || !hasPage, onClick: toggleMonochrome },
-    { label: TOP_BAR_TEXTS.comparePages, icon: 'compare' },
+    { label: TOP_BAR_TEXTS.comparePages, icon: 'compare', pressed: comparing, disabled: !hasProject || !hasPage, onClick: () => (comparing ? stopCompare() : startCompare()) },
     { label: TOP_BAR_TEXTS.exportPdf, icon: 'exportPdf', disabled: !hasProject, onClick: openExport },
   ];
 }

@@ -3,6 +3,9 @@
 import { useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
 import { toast } from 'sonner';
 import { PageCanvas, type PageCanvasHandle, type RedrawPass } from '../canvas';
+import { CompareInput } from '../compare/compareInput';
+import { ComparePanel } from '../compare/ComparePanel';
+import { useCompareOverlay } from '../compare/useCompareOverlay';
 import { pageIdOf, parsePageId } from '../project/pageIds';
 import { newUuid } from '../project/ids';
 import { invoke } from '../shell';
@@ -62,6 +65,12 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
       },
       setCursor: (cursor) => surface.current?.style.setProperty('cursor', cursor),
     });
+    const compare = new CompareInput({
+      state: () => appStore.getState().compare,
+      record: (p) => appStore.getState().recordCompareAlignmentPoint(p),
+      nudge: (d) => appStore.getState().nudgeCompare(d),
+      setCursor: (cursor) => surface.current?.style.setProperty('cursor', cursor),
+    });
     const toWorld = (p: { x: number; y: number }) => {
       const v = canvas.current?.getView() ?? { scale: 1, x: 0, y: 0 };
       return { x: (p.x - v.x) / v.scale, y: (p.y - v.y) / v.scale };
@@ -70,6 +79,7 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
     const router: Router = readOnly ? READ_ONLY_ROUTER : new PointerRouter(host, tools, { toWorld, scale: () => canvas.current?.getView()?.scale ?? 1 }, {
       pan: { start: () => {}, move: () => false, end: () => false },
       select: select.handlers,
+      compare: { press: (world, input) => compare.press(world, input), move: (world) => compare.move(world), release: () => compare.release() },
     });
     const frameNow = (hits: readonly HitQuad[]) => {
       const el = surface.current;
@@ -94,8 +104,10 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
       system: () => appStore.getState().preferences.measurementSystem,
       dark: () => darkRef.current,
     };
-    return { painter, tools, router, view, select, toWorld, cursorSource, cursor: null as SnapCursor | null, frameNow, frameWhenShown };
+    return { painter, tools, router, view, select, compare, toWorld, cursorSource, cursor: null as SnapCursor | null, frameNow, frameWhenShown };
   }, [readOnly]);
+
+  const compareOverlay = useCompareOverlay({ viewScale: () => canvas.current?.getView()?.scale ?? 1, requestRender: () => canvas.current?.requestRender() });
 
   // End-to-end tests read and set the view to turn world points into pointer positions.
   useEffect(() => {
@@ -104,6 +116,7 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
         getView: () => canvas.current?.getView() ?? null,
         setView: (v: { scale: number; x: number; y: number }) => canvas.current?.setView(v),
         isLoading: () => canvas.current?.isLoading() ?? false,
+        isCompareLoading: () => compareOverlay.loadingNow(),
         /** The page id of the page image last drawn. */
         shownPage: () => shownPage.current,
       },
@@ -145,6 +158,27 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
     if (readOnly) return;
     setCanvasKeys({ key: (input) => wiring.router.key(input), fitToScreen: () => canvas.current?.fitToScreen() });
     return () => setCanvasKeys(null);
+  }, [wiring, readOnly]);
+
+  // A compare drag ends on a release anywhere, when the window loses focus or drag mode ends;
+  // Shift shows whether a press would grab the overlay.
+  useEffect(() => {
+    if (readOnly) return;
+    const c = wiring.compare;
+    const onKey = (e: KeyboardEvent) => c.setShift(e.shiftKey);
+    const end = () => c.release();
+    const unsubscribe = appStore.subscribe((s, prev) => s.compare !== prev.compare && c.stateChanged());
+    window.addEventListener('keydown', onKey);
+    window.addEventListener('keyup', onKey);
+    window.addEventListener('pointerup', end);
+    window.addEventListener('blur', end);
+    return () => {
+      unsubscribe();
+      window.removeEventListener('keydown', onKey);
+      window.removeEventListener('keyup', onKey);
+      window.removeEventListener('pointerup', end);
+      window.removeEventListener('blur', end);
+    };
   }, [wiring, readOnly]);
 
   const [menu, setMenu] = useState<CanvasMenuState | null>(null);
@@ -206,7 +240,11 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
           }}
           onFrame={(frame) => wiring.painter.drawAutoCount(frame)}
           onRedraw={(pass: RedrawPass) => wiring.painter.redraw(pass, { ...wiring.view(), viewScale: pass.view.scale })}
+          onSceneChange={readOnly ? undefined : compareOverlay.onSceneChange}
+          onViewChange={compareOverlay.viewChanged}
+          compareLoading={compareOverlay.isCompareLoading}
         />
+        {!readOnly && <ComparePanel loading={compareOverlay.isCompareLoading} />}
       </div>
     </>
   );

@@ -26,7 +26,7 @@ export function createStoreToolHost(store: AppStore, showPreview: (preview: Draw
         autoCountCandidates: s.autoCountCandidates,
         selectedMarkupIds: s.selectedMarkupIds,
         snapEnabled: s.preferences.snapEnabled,
-        comparing: false,
+        comparing: s.compare.active,
         readOnly: false,
       };
     },

@@ -15,6 +15,7 @@ import type { PricingSlice } from './pricingSlice';
 import type { TemplateDeps, TemplatesSlice } from '../templates/templatesSlice';
 import type { Invoke, MarkupIndexSync } from './MarkupIndexSync';
 import type { CompanyInfo, Preferences } from './preferences';
+import type { CompareActions } from '../compare/compareActions';
 
 /** What the store works through; tests hand in fakes. */
 export interface StoreDeps {
@@ -123,7 +124,7 @@ export interface MarkupSlice {
 
 export type SidebarView = 'projects' | 'pages' | 'tools' | 'properties' | 'templates' | 'estimates';
 
-export interface UiSlice {
+export interface UiSlice extends CompareActions {
   activeTool: ToolName;
   lastActiveTool: ToolName;
   sidebarView: SidebarView | null;

@@ -1,3 +1,4 @@
+import { createCompareActions } from '../compare/compareActions';
 import { buildToolDefaults, updateToolDefault, withMeasurementSystem } from '../markups/toolDefaults';
 import { calibratePage as calibrated } from '../units/calibration';
 import { getPageScale, toolNeedsScale, withPageScale } from '../units/pageScale';
@@ -89,5 +90,6 @@ export function createUiSlice(set: SetState, get: GetState, deps: StoreDeps): Ui
     setPdfMonochrome: (on) => setPreferences({ pdfMonochrome: on }),
     togglePdfMonochrome: () => setPreferences({ pdfMonochrome: !get().preferences.pdfMonochrome }),
     setCompanyInfo: (info) => setPreferences({ companyInfo: info }),
+    ...createCompareActions(set, get),
   };
 }
