@@ -151,6 +151,7 @@ export class CanvasHost {
     this.culler.schedule();
   }
 
+  /** One frame on the next animation frame, however often it is asked. */
   requestRender(): void {
     this.panCache?.invalidate();
     this.frame();
@@ -395,6 +396,7 @@ export class CanvasHost {
     main.position.set(this.view.x, this.view.y);
     const dpr = window.devicePixelRatio || 1;
     this.panCache?.beforeFrame(this.view, scene.screen, dpr);
+    this.props.onFrame?.({ layers: scene.layers, view: this.getView(), screen: scene.screen });
     scene.render();
     const shown = this.shownPending;
     this.shownPending = null;

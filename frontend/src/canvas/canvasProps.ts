@@ -42,6 +42,8 @@ export interface CanvasInputs {
   onVisibleMarkups?: (answer: unknown) => void;
   /** A redraw pass: markups dirty since the last one, or all after a zoom, are drawn here. */
   onRedraw?: (pass: RedrawPass) => void;
+  /** Every frame, just before it is drawn: for overlays kept in screen coordinates. */
+  onFrame?: (frame: { layers: SceneLayers; view: ViewTransform; screen: { width: number; height: number } }) => void;
   onLoadingChange?: (loading: boolean) => void;
   /** A failure the user must see (a toast). */
   onError?: (message: string) => void;

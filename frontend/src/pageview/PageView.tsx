@@ -15,6 +15,8 @@ import { useTheme } from '../theme/ThemeProvider';
 import { setCanvasKeys } from '../hotkeys/useHotkeys';
 import { PointerRouter, ToolController, type PointerInput } from '../tools';
 import { CanvasContextMenu, type CanvasMenuState } from './CanvasContextMenu';
+import { frameSearchHits, type HitQuad } from '../drawing/searchHighlights';
+import { searchFocus } from '../search/searchFocus';
 import { MarkupPainter, type PainterView } from './MarkupPainter';
 import { createSelectWiring } from './selectWiring';
 import { SnapCursor, updateSnapCursor, type CursorSource } from './SnapCursor';
@@ -41,6 +43,8 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
   const shownPage = useRef<string | null>(null);
   const darkRef = useRef(dark);
   darkRef.current = dark;
+  /** Hits to bring into view once the page they are on is shown (its load fits the page first). */
+  const pendingFrame = useRef<readonly HitQuad[] | null>(null);
 
   const wiring = useMemo(() => {
     const view = (): PainterView => {
@@ -77,6 +81,17 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
       select: select.handlers,
       compare: { press: (world, input) => compare.press(world, input), move: (world) => compare.move(world), release: () => compare.release() },
     });
+    const frameNow = (hits: readonly HitQuad[]) => {
+      const el = surface.current;
+      const framed = el && frameSearchHits(hits, { width: el.clientWidth, height: el.clientHeight });
+      if (framed) canvas.current?.setView(framed);
+    };
+    const frameWhenShown = (hits: readonly HitQuad[]) => {
+      const c = canvas.current;
+      const pageShown = c && !c.isLoading() && shownPage.current === appStore.getState().currentPageId;
+      pendingFrame.current = pageShown || hits.length === 0 ? null : hits;
+      if (pageShown) frameNow(hits);
+    };
     const cursorSource: CursorSource = {
       showsCrosshair: () => !readOnly && (appStore.getState().activeTool !== 'select' || appStore.getState().isCalibrating),
       toScreen: (p) => {
@@ -89,7 +104,7 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
       system: () => appStore.getState().preferences.measurementSystem,
       dark: () => darkRef.current,
     };
-    return { painter, tools, router, view, select, compare, toWorld, cursorSource, cursor: null as SnapCursor | null };
+    return { painter, tools, router, view, select, compare, toWorld, cursorSource, cursor: null as SnapCursor | null, frameNow, frameWhenShown };
   }, [readOnly]);
 
   const compareOverlay = useCompareOverlay({ viewScale: () => canvas.current?.getView()?.scale ?? 1, requestRender: () => canvas.current?.requestRender() });
@@ -114,9 +129,16 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
       if (s.activeTool !== prev.activeTool || s.currentPageId !== prev.currentPageId || s.isCuttingOut !== prev.isCuttingOut || s.isCalibrating !== prev.isCalibrating)
         wiring.tools.toolChanged();
       if (needsRedrawPass(s, prev)) canvas.current?.scheduleCullVisibleMarkups();
+      if (s.searchHighlights !== prev.searchHighlights) {
+        canvas.current?.scheduleCullVisibleMarkups();
+        wiring.frameWhenShown(s.searchHighlights);
+      }
+      if (s.isAutoCountActive !== prev.isAutoCountActive || s.autoCountCandidates !== prev.autoCountCandidates) canvas.current?.requestRender();
     });
+    const stopFocus = searchFocus.subscribe((hit) => wiring.frameWhenShown([hit]));
     return () => {
       unsubscribe();
+      stopFocus();
       wiring.painter.destroy();
     };
   }, [wiring]);
@@ -208,7 +230,15 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
           theme={resolvedTheme}
           monochrome={monochrome}
           onError={(message) => toast.error(message)}
-          onPageShown={(documentId, pageIndex) => (shownPage.current = pageIdOf(documentId, pageIndex))}
+          onPageShown={(documentId, pageIndex) => {
+            shownPage.current = pageIdOf(documentId, pageIndex);
+            const hits = pendingFrame.current;
+            if (hits && shownPage.current === appStore.getState().currentPageId) {
+              pendingFrame.current = null;
+              wiring.frameNow(hits);
+            }
+          }}
+          onFrame={(frame) => wiring.painter.drawAutoCount(frame)}
           onRedraw={(pass: RedrawPass) => wiring.painter.redraw(pass, { ...wiring.view(), viewScale: pass.view.scale })}
           onSceneChange={readOnly ? undefined : compareOverlay.onSceneChange}
           onViewChange={compareOverlay.viewChanged}

@@ -9,6 +9,7 @@ import type { KeyValueStorage } from '../persistence/storeFs';
 import type { PdfEntry, Project } from '../project/types';
 import type { CalibrationUnit } from '../units/calibration';
 import type { MeasurementSystem, PageScale } from '../units/types';
+import type { FindingSlice } from './findingSlice';
 import type { HistoryManager } from '../history/HistoryManager';
 import type { PricingSlice } from './pricingSlice';
 import type { TemplateDeps, TemplatesSlice } from '../templates/templatesSlice';
@@ -191,7 +192,7 @@ export interface EditSlice {
   redo(): Promise<void>;
 }
 
-export type AppState = ProjectSlice & MarkupSlice & UiSlice & EditSlice & PricingSlice & TemplatesSlice;
+export type AppState = ProjectSlice & MarkupSlice & UiSlice & EditSlice & PricingSlice & TemplatesSlice & FindingSlice;
 
 export type SetState = (partial: Partial<AppState> | ((state: AppState) => Partial<AppState>)) => void;
 export type GetState = () => AppState;
