@@ -4,12 +4,11 @@
 // An area drawn, selected with the select tool, one vertex dragged 100 world units; Ctrl+Z gives
 // the original points back exactly, Ctrl+Shift+Z redoes; Ctrl+C, Page Down, Ctrl+V pastes the copy
 // at +20,+20 on the next page; F1 and the Help Guide button open the guide.
-import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { checklist } from "./devhostRun.mjs";
-import { openAppSession, startDriver } from "./webdriver.mjs";
+import { openAppSession, startDriver, xdotool } from "./webdriver.mjs";
 
 const [binary, fixtureDir] = process.argv.slice(2);
 if (!binary || !fixtureDir) {
@@ -19,7 +18,6 @@ if (!binary || !fixtureDir) {
 const checks = checklist("e2e editing window");
 const { check } = checks;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const xdo = (...args) => execFileSync("xdotool", args.map(String));
 
 const dataHome = mkdtempSync(path.join(os.tmpdir(), "kv-editing-window-"));
 let driver;
@@ -47,13 +45,13 @@ try {
   const at = (wx, wy) => [Math.round(setup.origin.x + wx * 0.5), Math.round(setup.origin.y + wy * 0.5)];
   // The web process takes each X event on its own time: a pause after every click keeps the next key behind it.
   const click = async (wx, wy) => {
-    xdo("mousemove", "--sync", ...at(wx, wy));
+    xdotool("mousemove", "--sync", ...at(wx, wy));
     await sleep(40);
-    xdo("click", 1);
+    xdotool("click", 1);
     await sleep(150);
   };
   const key = async (...keys) => {
-    xdo("key", ...keys);
+    xdotool("key", ...keys);
     await sleep(150);
   };
   /** Polls the page until the script answers true (the X events reach it on their own time). */
@@ -67,7 +65,7 @@ try {
   const markups = (pageId) => run(`return globalThis.__KORVANEL_STORE__.getState().currentProject.markups[arguments[0]] ?? [];`, pageId);
 
   // The pointer over the window takes the X focus to it, so the keys reach the page.
-  xdo("mousemove", ...at(100, 100));
+  xdotool("mousemove", ...at(100, 100));
   await key("1");
   for (const [x, y] of [[300, 300], [840, 300], [840, 840], [300, 840]]) await click(x, y);
   await sleep(300);
@@ -82,14 +80,14 @@ try {
   const selected = await run(`return globalThis.__KORVANEL_STORE__.getState().selectedMarkupIds;`);
   check("the select tool selects the area by its edge", JSON.stringify(selected) === JSON.stringify([drawn.id]), JSON.stringify(selected));
 
-  xdo("mousemove", ...at(840, 840));
+  xdotool("mousemove", ...at(840, 840));
   await sleep(50);
-  xdo("mousedown", 1);
+  xdotool("mousedown", 1);
   for (let i = 1; i <= 10; i++) {
-    xdo("mousemove", ...at(840 + i * 10, 840));
+    xdotool("mousemove", ...at(840 + i * 10, 840));
     await sleep(20);
   }
-  xdo("mouseup", 1);
+  xdotool("mouseup", 1);
   await until(`return JSON.stringify(globalThis.__KORVANEL_STORE__.getState().currentProject.markups[arguments[0]][0].paths[0][2]) === '{"x":940,"y":840}';`, setup.pageId);
   const [moved] = await markups(setup.pageId);
   check("a vertex dragged 100 world units", JSON.stringify(moved.paths[0][2]) === JSON.stringify({ x: 940, y: 840 }), JSON.stringify(moved.paths));
@@ -128,9 +126,9 @@ try {
     const r = e.getBoundingClientRect();
     return { x: Math.round(window.screenX + r.left + r.width / 2), y: Math.round(window.screenY + r.top + r.height / 2) };`, selector, text ?? "");
   const pressAt = async (p) => {
-    xdo("mousemove", p.x, p.y);
+    xdotool("mousemove", p.x, p.y);
     await sleep(50);
-    xdo("click", 1);
+    xdotool("click", 1);
     await sleep(250);
   };
   const inline = await centre('button[aria-label="Help Guide"]');

@@ -3,11 +3,10 @@
 //   node e2e/finding_window.e2e.mjs <korvanel> <fixture folder>
 // Ctrl+F, a typed word and Enter through the pages with hits; one symbol boxed with a pointer drag
 // and its candidates applied as counts; a 10-sheet set named from its title blocks.
-import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { startDriver, wd } from "./webdriver.mjs";
+import { startDriver, wd, xdotool } from "./webdriver.mjs";
 
 const [binary, fixtureDir] = process.argv.slice(2);
 if (!binary || !fixtureDir) {
@@ -21,7 +20,6 @@ function check(name, ok, detail = "") {
   console.log(`${ok ? "ok  " : "FAIL"} ${name}${ok ? "" : " " + detail}`);
 }
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const xdo = (...args) => execFileSync("xdotool", args).toString().trim();
 
 const dataHome = mkdtempSync(path.join(os.tmpdir(), "kv-finding-window-"));
 let driver;
@@ -56,17 +54,17 @@ try {
   };
   await until("return !!document.querySelector('[data-testid=app-layout]');");
   // The main window by its title: frameless, at the screen's origin, so page pixels are window pixels.
-  const window = xdo("search", "--onlyvisible", "--name", "^Korvanel$").split("\n")[0];
-  xdo("windowfocus", "--sync", window);
-  const click = ([x, y]) => xdo("mousemove", "--window", window, String(Math.round(x)), String(Math.round(y)), "click", "1");
+  const window = xdotool("search", "--onlyvisible", "--name", "^Korvanel$").split("\n")[0];
+  xdotool("windowfocus", "--sync", window);
+  const click = ([x, y]) => xdotool("mousemove", "--window", window, String(Math.round(x)), String(Math.round(y)), "click", "1");
   const drag = async ([ax, ay], [bx, by]) => {
-    xdo("mousemove", "--window", window, String(Math.round(ax)), String(Math.round(ay)));
-    xdo("mousedown", "1");
+    xdotool("mousemove", "--window", window, String(Math.round(ax)), String(Math.round(ay)));
+    xdotool("mousedown", "1");
     for (let i = 1; i <= 5; i++) {
-      xdo("mousemove", "--window", window, String(Math.round(ax + ((bx - ax) * i) / 5)), String(Math.round(ay + ((by - ay) * i) / 5)));
+      xdotool("mousemove", "--window", window, String(Math.round(ax + ((bx - ax) * i) / 5)), String(Math.round(ay + ((by - ay) * i) / 5)));
       await sleep(30);
     }
-    xdo("mouseup", "1");
+    xdotool("mouseup", "1");
   };
   /** World points of the page on screen to window pixels, through the canvas's view. */
   const worldToWindow = async () => {
@@ -89,14 +87,14 @@ try {
 
   // ---- search: Ctrl+F, a typed word, Enter on to the next hit's page
   click([900, 600]);
-  xdo("key", "--window", window, "ctrl+f");
+  xdotool("key", "--window", window, "ctrl+f");
   await sleep(300);
-  xdo("type", "--delay", "30", "takeoff");
+  xdotool("type", "--delay", "30", "takeoff");
   const searchState = `const c = document.querySelector('[data-testid=search-counter]');
     return [store().currentPageId.split(':')[1], c ? c.textContent : null, document.activeElement.getAttribute('placeholder')].join(" ");`;
   const stepped = [await until(`const state = (() => { ${searchState} })(); return state.includes("/") && state;`, 40)];
   for (const page of ["1", "2"]) {
-    xdo("key", "--window", window, "Return");
+    xdotool("key", "--window", window, "Return");
     stepped.push(await until(`const state = (() => { ${searchState} })(); return state.startsWith(args0) && state;`.replace("args0", JSON.stringify(page + " ")), 40));
   }
   check(
@@ -104,7 +102,7 @@ try {
     JSON.stringify(stepped) === JSON.stringify(["0 1 / 1 Search document...", "1 1 / 1 Search document...", "2 1 / 1 Search document..."]),
     JSON.stringify(stepped),
   );
-  xdo("key", "--window", window, "Escape");
+  xdotool("key", "--window", window, "Escape");
   const closed = await until(`return !document.querySelector('[data-testid=search-panel]') && store().searchHighlights.length === 0;`, 20);
   check("real window: Escape closes the search field and clears the highlights", closed === true, String(closed));
 

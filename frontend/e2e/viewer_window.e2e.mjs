@@ -8,7 +8,7 @@ import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { checklist } from "./devhostRun.mjs";
-import { startDriver, wd } from "./webdriver.mjs";
+import { startDriver, wd, xdotool } from "./webdriver.mjs";
 
 const [binary, windowShot, fixtureDir, outDir] = process.argv.slice(2);
 if (!binary || !windowShot || !fixtureDir || !outDir) {
@@ -19,7 +19,6 @@ mkdirSync(outDir, { recursive: true });
 const checks = checklist("e2e viewer window");
 const { check } = checks;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const xdotool = (...args) => execFileSync("xdotool", args.map(String), { encoding: "utf8" }).trim();
 
 /** X window ids whose title matches, newest last; empty when none. */
 function windowsNamed(pattern) {

@@ -1,6 +1,9 @@
 // WebKitWebDriver for the real-window tests: a free port, the driver, and its JSON wire calls.
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import net from "node:net";
+
+/** Real X input and window queries (the tests run under xvfb-run); answers xdotool's output. */
+export const xdotool = (...args) => execFileSync("xdotool", args.map(String), { encoding: "utf8" }).trim();
 
 export function freePort() {
   return new Promise((resolve) => {

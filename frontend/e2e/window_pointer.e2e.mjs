@@ -4,12 +4,11 @@
 // project opened again from its file with every markup, and a damaged PDF reported. Only the drag
 // region moves the window.
 //   node e2e/window_pointer.e2e.mjs <korvanel> <fixture folder>
-import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { checklist, runChecked } from "./devhostRun.mjs";
-import { openAppSession, startDriver } from "./webdriver.mjs";
+import { openAppSession, startDriver, xdotool } from "./webdriver.mjs";
 
 const [binary, fixtureDir] = process.argv.slice(2);
 if (!binary || !fixtureDir) {
@@ -20,7 +19,6 @@ const checks = checklist("e2e window pointer");
 const { check } = checks;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const work = mkdtempSync(path.join(os.tmpdir(), "kv-window-pointer-"));
-const xdotool = (...args) => execFileSync("xdotool", args.map(String), { encoding: "utf8" }).trim();
 
 function windowPlace() {
   const id = xdotool("search", "--sync", "--onlyvisible", "--name", "^Korvanel$").split("\n")[0];
