@@ -1,7 +1,8 @@
 // Auto-count on the 36 x 24 in fixture sheet end to end (document open, render and detection),
 // against OpenCV's normalised cross-correlation (TM_CCOEFF_NORMED) over the same rendered page for
 // the same 8 rotations and 3 scales. Recall and precision of the detector over both fixture sheets
-// are reported as counters.
+// are reported as counters, and per sheet, with the time of one call, on the fixture sheets and on
+// the sheets printed by LibreCAD from its parts library (fixtures/cad).
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -71,6 +72,32 @@ void BM_AutoCountLargeSheet(benchmark::State& st) {
   st.counters["precision"] = hits / static_cast<double>(large_results + small_results);
 }
 
+// One sheet per argument: its PDF, its ground truth and how near a result's centre must come.
+struct SheetCase {
+  const char* name;
+  float tolerance;  // world units
+};
+constexpr SheetCase kSheets[] = {
+    {"symbols", 3}, {"symbols_large", 12}, {"cad_lights", 15}, {"cad_plumbing", 25}, {"cad_doors", 25}};
+
+void BM_AutoCountSheet(benchmark::State& st) {
+  const SheetCase& c = kSheets[st.range(0)];
+  const Sheet sheet = read_sheet(std::string(c.name) + ".txt", c.tolerance);
+  auto state = state_with(std::string(c.name) + ".pdf");
+  std::vector<kv::AutoCountCandidateResult> found;
+  for (auto _ : st) {
+    auto r = kv::detect_count_candidates(*state, sheet.args);
+    found = r ? *r : std::vector<kv::AutoCountCandidateResult>{};
+    benchmark::DoNotOptimize(found.data());
+  }
+  const auto [hits, results] = score(sheet, found);
+  st.SetLabel(c.name);
+  st.counters["copies"] = static_cast<double>(sheet.centres.size());
+  st.counters["results"] = static_cast<double>(results);
+  st.counters["precision"] = results ? static_cast<double>(hits) / static_cast<double>(results) : 0.0;
+  st.counters["recall"] = static_cast<double>(hits) / static_cast<double>(sheet.centres.size());
+}
+
 // The page as the command renders it, in grey, with the sample cut out of it.
 struct Rendered {
   cv::Mat page, sample;
@@ -125,6 +152,7 @@ void BM_MatchTemplateBaseline(benchmark::State& st) {
 
 }  // namespace
 
+BENCHMARK(BM_AutoCountSheet)->DenseRange(0, std::size(kSheets) - 1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_AutoCountLargeSheet)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_MatchTemplateBaseline)->Arg(1)->Arg(-1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_MAIN();

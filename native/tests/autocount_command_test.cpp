@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -50,11 +51,14 @@ std::string detect_args(const Expected& e, const char* extra = "") {
          "}";
 }
 
-// Each expected copy matched by one result within `tolerance` world units, and nothing else.
-void expect_exactly_the_copies(const Json& results, const Expected& e, float tolerance) {
-  ASSERT_TRUE(results.is_array()) << results.dump();
-  EXPECT_EQ(results.size(), e.centres.size());
+// Expects every result on a copy of its own, within `tolerance` world units; answers which copies
+// were found.
+std::vector<bool> expect_results_on_copies(const Json& results, const Expected& e, float tolerance) {
   std::vector<bool> found(e.centres.size(), false);
+  if (!results.is_array()) {
+    ADD_FAILURE() << results.dump();
+    return found;
+  }
   for (const auto& r : results) {
     const float x = r["center"]["x"].get<float>(), y = r["center"]["y"].get<float>();
     bool matched = false;
@@ -64,6 +68,13 @@ void expect_exactly_the_copies(const Json& results, const Expected& e, float tol
     }
     EXPECT_TRUE(matched) << "a result on no copy: " << r.dump();
   }
+  return found;
+}
+
+// Each expected copy matched by one result within `tolerance` world units, and nothing else.
+void expect_exactly_the_copies(const Json& results, const Expected& e, float tolerance) {
+  EXPECT_EQ(results.size(), e.centres.size());
+  const std::vector<bool> found = expect_results_on_copies(results, e, tolerance);
   for (std::size_t i = 0; i < found.size(); ++i) EXPECT_TRUE(found[i]) << "copy " << i << " not found";
 }
 
@@ -86,6 +97,26 @@ TEST(AutoCountCommand, FindsAllSixtyOnTheLargeSheet) {
   const Expected e = read_expected("symbols_large.txt");
   // The 1.14 copies are found a little off centre at this sheet's coarse scan zoom.
   expect_exactly_the_copies(h.value("detect_count_candidates", detect_args(e, ",\"minScore\":0.62")), e, 12.0f);
+}
+
+// Sheets printed by LibreCAD from its parts library (fixtures/cad): hairline symbols among double
+// walls, lettering and look-alike symbols, turned and scaled copies, at the coarse scan zoom of a
+// 36 x 24 in sheet. The benchmark reports every sheet's precision and recall.
+TEST(AutoCountCommand, CountsHairlineSymbolsOnCadPrintedSheets) {
+  struct Case {
+    const char* name;
+    std::size_t least_found;
+  } cases[] = {{"cad_plumbing", 17}, {"cad_doors", 14}};
+  for (const auto& c : cases) {
+    test::Harness h;
+    const std::string name = c.name;
+    ASSERT_EQ(h.call("open_file", R"({"id":"s","path":")" + test::fixture(name + ".pdf") + "\"}").json, "1");
+    const Expected e = read_expected(name + ".txt");
+    SCOPED_TRACE(name);
+    const std::vector<bool> found =
+        expect_results_on_copies(h.value("detect_count_candidates", detect_args(e, ",\"minScore\":0.62")), e, 25.0f);
+    EXPECT_GE(static_cast<std::size_t>(std::count(found.begin(), found.end(), true)), c.least_found) << name;
+  }
 }
 
 TEST(AutoCountCommand, CountsAPageTooLargeToRenderAtTheBudgetFloor) {

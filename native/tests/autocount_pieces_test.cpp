@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "autocount/chamfer.h"
 #include "autocount/detector.h"
 #include "autocount/grouping.h"
@@ -120,6 +122,74 @@ TEST(AutoCountImageOps, OtsuAndLanczos) {
   for (uint8_t p : small) ASSERT_EQ(p, 77);
 }
 
+// A 12 x 12 "F" of edge pixels: no turn of it looks like another.
+std::vector<uint8_t> letter_f() {
+  std::vector<uint8_t> f(12 * 12, 0);
+  for (uint32_t i = 0; i < 12; ++i) f[i * 12] = f[i] = 1;
+  for (uint32_t i = 0; i < 7; ++i) f[5 * 12 + i] = 1;
+  return f;
+}
+
+void paste(BinaryImage& page, const std::vector<uint8_t>& piece, uint32_t w, uint32_t x0, uint32_t y0) {
+  for (std::size_t i = 0; i < piece.size(); ++i)
+    if (piece[i]) page.bits[(y0 + i / w) * page.width + x0 + i % w] = 1;
+}
+
+TEST(AutoCountScan, RefinesAHairlineCopyLyingBetweenTheShifts) {
+  // A plus of one-pixel lines boxed at (8, 8), 24 x 24: grid step 8, shifts -4, -2, 0, 2, 4. Its
+  // copy at (41, 40) lies a pixel beside every position they reach, where its upright line is missed.
+  BinaryImage m{std::vector<uint8_t>(80 * 80, 0), 80, 80};
+  std::vector<uint8_t> plus(24 * 24, 0);
+  for (uint32_t i = 0; i < 24; ++i) plus[12 * 24 + i] = plus[i * 24 + 12] = 1;
+  paste(m, plus, 24, 8, 8);
+  paste(m, plus, 24, 41, 40);
+  AutoCountMask mask{"threshold:128", m, 1.0f, {0}, {1.0f}};
+  const MaskScanResult r = scan_mask_candidates(mask, {8, 8, 24, 24}, 0.56f);
+  EXPECT_TRUE(std::any_of(r.candidates.begin(), r.candidates.end(), [](const AutoCountRawCandidate& c) {
+    return c.x == 41 && c.y == 40 && c.score == 1.0f;
+  }));
+}
+
+TEST(AutoCountScan, LayoutOfTheInkOverTheWindowsQuarters) {
+  BinaryImage m{std::vector<uint8_t>(8 * 6, 0), 8, 6};
+  for (uint32_t y = 0; y < 6; ++y) m.bits[y * 8] = 1;  // the left column
+  m.bits[5 * 8 + 7] = 1;
+  const MaskIntegral integral(m);
+  EXPECT_EQ(cell_counts(integral, 0, 0, 8, 6), (CellCounts{3, 0, 3, 1}));
+  EXPECT_EQ(cell_counts(integral, 1, 0, 7, 5), (CellCounts{0, 0, 0, 0}));
+  EXPECT_EQ(cell_counts(integral, 0, 1, 5, 5), (CellCounts{2, 0, 3, 0}));  // odd sides: the first half smaller
+  struct Case {
+    CellCounts a, b;
+    float similarity;
+  } cases[] = {
+      {{3, 0, 3, 1}, {3, 0, 3, 1}, 1.0f},
+      {{3, 0, 3, 1}, {1, 1, 1, 1}, 1.0f - 5.0f / 8.0f},  // 2 + 1 + 2 + 0 apart of 3 + 1 + 3 + 1
+      {{4, 0, 0, 0}, {0, 0, 0, 4}, 0.0f},
+      {{0, 0, 0, 0}, {0, 0, 0, 0}, 1.0f},
+  };
+  for (const auto& c : cases) EXPECT_FLOAT_EQ(layout_similarity(c.a, c.b), c.similarity);
+}
+
+TEST(AutoCountScan, ACopyAmongManyWindowsOfTheSameInkSurvivesTheCaps) {
+  // An L of 23 pixels boxed at (4, 4); 80 bars of 23 pixels each above the copy of it at (84, 96),
+  // so that more than the 60 windows a variant keeps hold exactly the sample's ink. Where the ink
+  // lies in the window ranks the copy before them.
+  BinaryImage m{std::vector<uint8_t>(176 * 112, 0), 176, 112};
+  std::vector<uint8_t> l(12 * 12, 0);
+  for (uint32_t i = 0; i < 12; ++i) l[i * 12] = l[11 * 12 + i] = 1;
+  paste(m, l, 12, 4, 4);
+  paste(m, l, 12, 84, 96);
+  for (uint32_t b = 0; b < 80; ++b) {
+    const uint32_t x0 = 24 + (b % 10) * 16, y0 = 4 + (b / 10) * 12;
+    for (uint32_t i = 0; i < 23; ++i) m.bits[(y0 + 5 + i / 12) * 176 + x0 + i % 12] = 1;
+  }
+  AutoCountMask mask{"threshold:128", m, 1.0f, {0, 90}, {1.0f}};
+  const MaskScanResult r = scan_mask_candidates(mask, {4, 4, 12, 12}, 0.56f);
+  EXPECT_TRUE(std::any_of(r.candidates.begin(), r.candidates.end(), [](const AutoCountRawCandidate& c) {
+    return c.x == 84 && c.y == 96 && c.width == 12 && c.score == 1.0f;
+  }));
+}
+
 TEST(AutoCountChamfer, DistanceTransform) {
   // One pixel at (1, 1) of a 4 x 3 mask.
   std::vector<uint8_t> mask(12, 0);
@@ -176,6 +246,38 @@ TEST(AutoCountScan, FindsEveryCopyOfTheSampleExactly) {
   EXPECT_TRUE(second);
   AutoCountMask blank{"threshold:128", BinaryImage{std::vector<uint8_t>(60 * 40, 0), 60, 40}, 1.0f, {0}, {1.0f}};
   EXPECT_EQ(scan_mask_candidates(blank, {4, 4, 12, 12}, 0.56f).max_on_total, 0u);
+}
+
+TEST(AutoCountChamfer, JudgesATurnedCopyByItsTurnAndWantsEdgesToAgreeBothWays) {
+  // The sample at (4, 4); the same F turned by 180 degrees at (30, 4), as the scan turns it (13 x
+  // 13 in 32-bit arithmetic, a pixel larger than the unturned one); at (56, 4) the F with ten more
+  // edge pixels far from its strokes, as where a copy of the sample's strokes lies among lettering.
+  BinaryImage edges{std::vector<uint8_t>(80 * 24, 0), 80, 24};
+  const std::vector<uint8_t> f = letter_f();
+  paste(edges, f, 12, 4, 4);
+  const BinaryImage turned = transform_template_mask(f, 12, 12, 180, 1.0f);
+  ASSERT_EQ(turned.width, 13u);
+  paste(edges, turned.bits, turned.width, 30, 4);
+  paste(edges, f, 12, 56, 4);
+  for (uint32_t x = 64; x < 68; ++x) edges.bits[13 * 80 + x] = edges.bits[14 * 80 + x] = 1;
+  edges.bits[11 * 80 + 65] = edges.bits[11 * 80 + 66] = 1;
+
+  struct Case {
+    AutoCountRawCandidate candidate;
+    bool kept;
+    float score;
+  } cases[] = {
+      {{4, 4, 12, 12, 0.8f}, true, 0.46f * 0.8f + 0.54f},
+      {{30, 4, 13, 13, 0.8f}, true, 0.46f * 0.8f + 0.54f * 0.96f},  // a turned variant weighs 0.96
+      {{56, 4, 12, 12, 0.8f}, false, 0},  // every sample edge is there, but not the other way
+  };
+  for (const auto& c : cases) {
+    auto kept = verify_candidates_by_chamfer({c.candidate}, edges, {4, 4, 12, 12}, 0.62f);
+    ASSERT_EQ(kept.size(), c.kept ? 1u : 0u) << c.candidate.x;
+    if (c.kept) {
+      EXPECT_NEAR(kept[0].score, c.score, 1e-5f) << c.candidate.x;
+    }
+  }
 }
 
 TEST(AutoCountChamfer, ScoresAgreementSizeMismatchAndFallBack) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 
+#include "autocount/scan_render_bridge.h"
 #include "autocount/verbose_log.h"
 
 namespace kv {
@@ -97,6 +98,11 @@ AppResult<std::vector<AutoCountCandidateResult>> render_and_detect(const std::st
   const auto start = AutoCountClock::now();
   auto doc = MuPdfDoc::open(path);
   if (!doc) return unexpected(doc.error());
+  // The temporary document's context is its own, so the page-image protocol keeps anti-aliasing.
+  (void)(*doc)->with_bridge([](bridge_context* ctx, bridge_document*) -> AppResult<Unit> {
+    autocount_alias_line_art(ctx);
+    return Unit{};
+  });
   auto rendered = (*doc)->render_page_rgba_body(page, request.scan_zoom);
   if (!rendered) {
     if (autocount_verbose_logs())

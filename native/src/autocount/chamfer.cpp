@@ -88,12 +88,28 @@ float relative_size_difference(const ChamferVariant& v, uint32_t w, uint32_t h) 
   return rel(v.tw, w) + rel(v.th, h);
 }
 
+constexpr float kTwoWayEdgeFloor = 0.8f;
+
 enum class Verdict { Keep, Reject, FallBack };
 struct Outcome {
   Verdict verdict;
   float score = 0;
   bool verified = false;
 };
+
+uint32_t apart(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; }
+
+// Whether `v` misses the window's sides by at most a pixel more than `closest` does.
+bool within_a_pixel(const ChamferVariant& v, const ChamferVariant& closest, uint32_t w, uint32_t h) {
+  return apart(v.tw, w) <= apart(closest.tw, w) + 1 && apart(v.th, h) <= apart(closest.th, h) + 1;
+}
+
+// A kept comparison beats a rejected one, which beats none; among kept ones the higher score.
+bool better(const Outcome& a, const Outcome& b) {
+  auto rank = [](const Outcome& o) { return o.verdict == Verdict::Keep ? 2 : o.verdict == Verdict::Reject ? 1 : 0; };
+  if (rank(a) != rank(b)) return rank(a) > rank(b);
+  return a.verdict == Verdict::Keep && a.score > b.score;
+}
 
 // The variant's distance map, made from the edge template on first use: a sample the size of the
 // page would otherwise hold 24 page-sized maps at once.
@@ -153,7 +169,10 @@ Outcome compare_edges(const AutoCountRawCandidate& c, ChamferVariant& v, const s
   const float density = static_cast<float>(e) / static_cast<float>(std::max(v.total, 1u));
   const float penalty = density <= 1.45f ? 1.0f : clampf(1.0f - 0.16f * (density - 1.45f), 0.45f, 1.0f);
   const float chamfer = clampf((0.68f * forward + 0.32f * backward) * penalty * v.weight, 0.0f, 1.0f);
-  if (chamfer < 0.34f) return {Verdict::Reject, 0, true};
+  // On CAD line work the edge band around every stroke is wide enough that lettering, wall
+  // junctions and other symbols agree with the sample well on average in one direction; a copy
+  // agrees in both.
+  if (chamfer < 0.34f || forward < kTwoWayEdgeFloor || backward < kTwoWayEdgeFloor) return {Verdict::Reject, 0, true};
   const float final_score = clampf(0.46f * c.score + 0.54f * chamfer, 0.0f, 1.0f);
   if (final_score < floor) return {Verdict::Reject, 0, true};
   return {Verdict::Keep, final_score, true};
@@ -183,9 +202,9 @@ std::vector<AutoCountRawCandidate> verify_candidates_by_chamfer(const std::vecto
   std::vector<AutoCountRawCandidate> kept;
   std::size_t rejected = 0, verified = 0;
   for (const AutoCountRawCandidate& c : candidates) {
-    ChamferVariant* closest = &variants[0];
+    const ChamferVariant* closest = &variants[0];
     float best = relative_size_difference(variants[0], c.width, c.height);
-    for (ChamferVariant& v : variants) {
+    for (const ChamferVariant& v : variants) {
       const float d = relative_size_difference(v, c.width, c.height);
       if (d < best) {
         best = d;
@@ -196,7 +215,14 @@ std::vector<AutoCountRawCandidate> verify_candidates_by_chamfer(const std::vecto
     if (best > 0.48f) {
       o = c.score >= 0.74f ? Outcome{Verdict::Keep, std::min(0.72f * c.score, 1.0f)} : Outcome{Verdict::Reject};
     } else {
-      o = compare_edges(c, *closest, tmpl, sample, edges, page_distance, floor);
+      // The window's size does not tell a turn by 180 degrees from none: every variant within a
+      // pixel of the closest one's size is compared and the best agreement counts.
+      o = Outcome{Verdict::FallBack};
+      for (ChamferVariant& v : variants) {
+        if (!within_a_pixel(v, *closest, c.width, c.height)) continue;
+        const Outcome tried = compare_edges(c, v, tmpl, sample, edges, page_distance, floor);
+        if (better(tried, o)) o = tried;
+      }
       if (o.verdict == Verdict::FallBack)
         o = c.score >= 0.84f ? Outcome{Verdict::Keep, std::min(0.62f * c.score, 1.0f)} : Outcome{Verdict::Reject};
     }

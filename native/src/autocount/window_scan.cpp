@@ -40,6 +40,27 @@ float coarse_score(uint32_t k, uint32_t on_total) {
   return 1.0f - static_cast<float>(diff) / static_cast<float>(std::max(k, on_total));
 }
 
+CellCounts cell_counts(const MaskIntegral& integral, uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
+  // Nine lookups: the quarters share their corners.
+  const uint32_t xs[3] = {x, x + w / 2, x + w}, ys[3] = {y, y + h / 2, y + h};
+  uint32_t p[3][3];
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) p[r][c] = integral.before(xs[c], ys[r]);
+  CellCounts out{};
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 2; ++c) out[r * 2 + c] = p[r + 1][c + 1] - p[r + 1][c] - p[r][c + 1] + p[r][c];
+  return out;
+}
+
+float layout_similarity(const CellCounts& a, const CellCounts& b) {
+  uint32_t diff = 0, top = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    diff += a[i] > b[i] ? a[i] - b[i] : b[i] - a[i];
+    top += std::max(a[i], b[i]);
+  }
+  return top == 0 ? 1.0f : 1.0f - static_cast<float>(diff) / static_cast<float>(top);
+}
+
 namespace {
 
 struct Profile {
@@ -52,6 +73,7 @@ struct Variant {
   Profile profile;
   uint32_t tw = 0, th = 0;
   float weight = 0;
+  CellCounts cells{};
 };
 
 std::vector<Variant> make_variants(const AutoCountMask& mask, const std::vector<uint8_t>& tmpl, const SampleRect& s) {
@@ -72,6 +94,7 @@ std::vector<Variant> make_variants(const AutoCountMask& mask, const std::vector<
       v.label = variant_label(angle, scale);
       v.tw = img.width;
       v.th = img.height;
+      v.cells = cell_counts(MaskIntegral(img), 0, 0, img.width, img.height);
       variants.push_back(std::move(v));
     }
   }
@@ -101,7 +124,10 @@ std::vector<Window> coarse_windows(const ScanContext& ctx, const Variant& v, uin
       const uint32_t k = ctx.integral.count(x, y, v.tw, v.th);
       if (k < low || k > high) continue;
       const float score = coarse_score(k, s);
-      if (score >= 0.3f) windows.push_back({x, y, score});
+      // The count alone ranks every stretch of double wall with the sample's ink alike, and only
+      // the first windows survive the caps; where that ink lies in the window ranks them too.
+      if (score >= 0.3f)
+        windows.push_back({x, y, score * layout_similarity(cell_counts(ctx.integral, x, y, v.tw, v.th), v.cells)});
     }
   recorded = windows.size();
   std::stable_sort(windows.begin(), windows.end(), [](const Window& a, const Window& b) { return a.score > b.score; });
@@ -127,7 +153,9 @@ std::vector<Window> coarse_windows(const ScanContext& ctx, const Variant& v, uin
 }
 
 // The weighted score of the variant at (x, y), or a negative value when the position gives up.
-float refined_score(const ScanContext& ctx, const Variant& v, uint32_t x, uint32_t y, uint32_t low, uint32_t high) {
+// `hit_out` receives the share of on points on mask pixels where the position got that far.
+float refined_score(const ScanContext& ctx, const Variant& v, uint32_t x, uint32_t y, uint32_t low, uint32_t high,
+                    float* hit_out = nullptr) {
   const BinaryImage& m = ctx.mask.mask;
   const Profile& p = v.profile;
   const uint32_t k = ctx.integral.count(x, y, v.tw, v.th);
@@ -138,6 +166,7 @@ float refined_score(const ScanContext& ctx, const Variant& v, uint32_t x, uint32
   uint32_t hits = 0;
   for (const PixelPos& q : p.on) hits += origin[static_cast<std::size_t>(q.y) * m.width + q.x] != 0;
   const float hit = static_cast<float>(hits) / static_cast<float>(p.on.size());
+  if (hit_out) *hit_out = hit;
   if (hit + 0.12f < ctx.floor) return -1;
   const float precision = clampf(hit * static_cast<float>(p.on_total) / static_cast<float>(std::max(k, 1u)), 0.0f, 1.0f);
   const float f = hit + precision > 1.1920929e-7f ? 2.0f * hit * precision / (hit + precision) : 0.0f;
@@ -207,18 +236,42 @@ MaskScanResult scan_mask_candidates(const AutoCountMask& mask, const SampleRect&
     std::size_t refined = 0;
     if (!v.profile.on.empty()) {
       for (const Window& w : kept) {
-        float best = -1;
-        uint32_t best_x = 0, best_y = 0;
+        float best = -1, best_hit = -1;
+        uint32_t best_x = 0, best_y = 0, hit_x = 0, hit_y = 0;
         for (int dy : offsets)
           for (int dx : offsets) {
             const uint32_t x = clamp_offset(w.x, dx, m.width - v.tw), y = clamp_offset(w.y, dy, m.height - v.th);
-            const float score = refined_score(ctx, v, x, y, low, high);
+            float hit = -1;
+            const float score = refined_score(ctx, v, x, y, low, high, &hit);
             if (score >= 0 && score > best) {
               best = score;
               best_x = x;
               best_y = y;
             }
+            if (hit > best_hit) {
+              best_hit = hit;
+              hit_x = x;
+              hit_y = y;
+            }
           }
+        // The shifts leave up to a quarter step between a copy and the nearest position tried,
+        // which a hairline one pixel wide does not survive: the pixels around the best position
+        // are tried too, or, when none passed, around the one with most on points on the mask if
+        // it holds at least half the share the hit test asks for.
+        if (best >= 0 || 2.0f * best_hit + 0.12f >= ctx.floor) {
+          const uint32_t cx = best >= 0 ? best_x : hit_x, cy = best >= 0 ? best_y : hit_y;
+          for (int dy : {-1, 0, 1})
+            for (int dx : {-1, 0, 1}) {
+              if (dx == 0 && dy == 0) continue;
+              const uint32_t x = clamp_offset(cx, dx, m.width - v.tw), y = clamp_offset(cy, dy, m.height - v.th);
+              const float score = refined_score(ctx, v, x, y, low, high);
+              if (score >= 0 && score > best) {
+                best = score;
+                best_x = x;
+                best_y = y;
+              }
+            }
+        }
         if (best >= 0) {
           result.candidates.push_back({best_x, best_y, v.tw, v.th, best});
           ++refined;

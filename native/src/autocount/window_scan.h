@@ -42,6 +42,14 @@ CountBounds count_bounds(uint32_t on_total);
 // 1 - |k - S| / max(k, S).
 float coarse_score(uint32_t k, uint32_t on_total);
 
+class MaskIntegral;
+// The 1 pixels of a w x h window at (x, y) in each quarter of it, row by row.
+using CellCounts = std::array<uint32_t, 4>;
+CellCounts cell_counts(const MaskIntegral& integral, uint32_t x, uint32_t y, uint32_t w, uint32_t h);
+// How alike two windows' spread of pixels over their cells is: 1 - sum |a - b| / sum max(a, b),
+// 1 for two empty windows.
+float layout_similarity(const CellCounts& a, const CellCounts& b);
+
 // Counts of 1 pixels of any rectangle of a binary image in four lookups.
 class MaskIntegral {
  public:
@@ -51,6 +59,8 @@ class MaskIntegral {
     const std::size_t top = static_cast<std::size_t>(y) * stride, bottom = static_cast<std::size_t>(y + h) * stride;
     return sums_[bottom + x + w] - sums_[bottom + x] - sums_[top + x + w] + sums_[top + x];
   }
+  // The 1 pixels above and left of (x, y): rows 0 to y - 1, columns 0 to x - 1.
+  uint32_t before(uint32_t x, uint32_t y) const { return sums_[static_cast<std::size_t>(y) * (width_ + 1) + x]; }
 
  private:
   std::vector<uint32_t> sums_;
