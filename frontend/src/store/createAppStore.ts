@@ -3,6 +3,7 @@ import { createMarkupSlice } from './markupSlice';
 import { createPricingSlice } from './pricingSlice';
 import { createProjectSlice } from './projectSlice';
 import { createTemplatesSlice } from '../templates/templatesSlice';
+import { createEstimatesSlice } from '../estimates/estimatesSlice';
 import type { AppState, StoreDeps } from './types';
 import { createUiSlice } from './uiSlice';
 
@@ -16,5 +17,6 @@ export function createAppStore(deps: StoreDeps): AppStore {
     ...createUiSlice(set, get, deps),
     ...createPricingSlice(set, get),
     ...createTemplatesSlice(set, get, deps),
+    ...createEstimatesSlice(set, get, deps),
   }));
 }

@@ -14,6 +14,7 @@ import type { PricingSlice } from './pricingSlice';
 import type { TemplateDeps, TemplatesSlice } from '../templates/templatesSlice';
 import type { Invoke, MarkupIndexSync } from './MarkupIndexSync';
 import type { CompanyInfo, Preferences } from './preferences';
+import type { EstimatesSlice } from '../estimates/estimatesSlice';
 
 /** What the store works through; tests hand in fakes. */
 export interface StoreDeps {
@@ -171,7 +172,7 @@ export interface UiSlice {
   setCompanyInfo(info: CompanyInfo): void;
 }
 
-export type AppState = ProjectSlice & MarkupSlice & UiSlice & PricingSlice & TemplatesSlice;
+export type AppState = ProjectSlice & MarkupSlice & UiSlice & PricingSlice & TemplatesSlice & EstimatesSlice;
 
 export type SetState = (partial: Partial<AppState> | ((state: AppState) => Partial<AppState>)) => void;
 export type GetState = () => AppState;

@@ -26,7 +26,7 @@ describe('company defaults', () => {
     { name: 'the preferences win over the settings', settings: { 'est.co.name': 'Stored', 'est.co.city': 'Town' }, preferred: { name: 'Pref', phone: '555' }, step: 2, company: { name: 'Pref', city: 'Town', phone: '555' } },
     { name: 'no name anywhere: step 1, empty company', settings: { 'est.co.city': 'Town' }, preferred: { name: '' }, step: 1, company: { name: '', city: '' } },
   ])('$name', async ({ settings, preferred, step, company }) => {
-    const start = await startingCompany(recorder(settings).invoke, preferred);
+    const start = await startingCompany(recorder(settings as Record<string, string>).invoke, preferred);
     expect(start.step).toBe(step);
     expect(start.company).toMatchObject(company);
   });
