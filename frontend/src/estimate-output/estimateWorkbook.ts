@@ -1,6 +1,6 @@
 // The estimate as a one-sheet workbook laid out like the printed estimate, cell by cell.
 // Texts go in as plain strings, never formulas: a name such as "=HYPERLINK(...)" stays text.
-import ExcelJS from 'exceljs';
+import type ExcelJS from 'exceljs';
 import { fs, path } from '../shell';
 import type { EstimateData } from './estimateData';
 
@@ -52,7 +52,9 @@ const fill = (argb: string): ExcelJS.Fill => ({ type: 'pattern', pattern: 'solid
 
 export async function buildEstimateWorkbook(data: EstimateData, deps: WorkbookDeps = SHELL_DEPS): Promise<ExcelJS.Workbook> {
   const { company, job, items, totals } = data;
-  const wb = new ExcelJS.Workbook();
+  // Loaded on first use: the library is large and only this output needs it.
+  const { default: Excel } = await import('exceljs');
+  const wb = new Excel.Workbook();
   wb.creator = company.name || 'Korvanel';
   wb.created = deps.now();
   const ws = wb.addWorksheet('Estimate');
