@@ -47,6 +47,17 @@ async function readLogo(logoPath: string, deps: WorkbookDeps): Promise<Uint8Arra
   return bytes;
 }
 
+const ITEM_BORDER: Partial<ExcelJS.Borders> = { left: { style: 'thin', color: { argb: GRID } }, right: { style: 'thin', color: { argb: GRID } }, bottom: { style: 'thin', color: { argb: GRID } } };
+
+/** Styles of an item row's four cells: description, quantity, price and total. */
+function itemStyles(stripe: boolean): Partial<ExcelJS.Style>[] {
+  const base: Partial<ExcelJS.Style> = { border: ITEM_BORDER, ...(stripe ? { fill: { type: 'pattern', pattern: 'solid', fgColor: { argb: STRIPE_FILL } } } : {}) };
+  const money = { ...base, numFmt: MONEY_FORMAT, alignment: { horizontal: 'right' } } as Partial<ExcelJS.Style>;
+  return [{ ...base, alignment: { horizontal: 'left' } }, { ...base, alignment: { horizontal: 'right' } }, money, money];
+}
+const STRIPED_ITEM = itemStyles(true);
+const PLAIN_ITEM = itemStyles(false);
+
 const thin = (argb?: string): Partial<ExcelJS.Border> => (argb ? { style: 'thin', color: { argb } } : { style: 'thin' });
 const fill = (argb: string): ExcelJS.Fill => ({ type: 'pattern', pattern: 'solid', fgColor: { argb } });
 
@@ -143,20 +154,14 @@ export async function buildEstimateWorkbook(data: EstimateData, deps: WorkbookDe
       row++;
     }
     const r = ws.getRow(row);
-    r.getCell(2).value = item.description;
-    r.getCell(2).alignment = { horizontal: 'left' };
-    r.getCell(3).value = item.quantity;
-    r.getCell(3).alignment = { horizontal: 'right' };
-    r.getCell(4).value = item.price;
-    r.getCell(5).value = item.total ?? item.quantity * item.price;
-    for (const c of [4, 5]) {
-      r.getCell(c).numFmt = MONEY_FORMAT;
-      r.getCell(c).alignment = { horizontal: 'right' };
-    }
-    for (let c = 2; c <= 5; c++) {
-      if (index % 2 === 0) r.getCell(c).fill = fill(STRIPE_FILL);
-      r.getCell(c).border = { left: thin(GRID), right: thin(GRID), bottom: thin(GRID) };
-    }
+    const styles = index % 2 === 0 ? STRIPED_ITEM : PLAIN_ITEM;
+    const values = [item.description, item.quantity, item.price, item.total ?? item.quantity * item.price];
+    // One shared style object per kind of cell: the writer then serialises each kind once.
+    values.forEach((value, i) => {
+      const c = r.getCell(2 + i);
+      c.value = value;
+      c.style = styles[i];
+    });
     row++;
   });
 
