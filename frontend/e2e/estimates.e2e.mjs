@@ -6,7 +6,8 @@
 // (read back with exceljs). The dev host answers no file dialog, so this page's save dialogs are
 // answered with a path in the test's folder.
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { createHash } from "node:crypto";
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import ExcelJS from "exceljs";
@@ -61,8 +62,11 @@ await runChecked(checks, async () => {
       label: inner.label,
       startEvents: (deliver) => inner.startEvents(deliver),
       schemeUrl: (route, platform) => inner.schemeUrl(route, platform),
-      invoke: (command, argsJson) =>
-        command === "plugin:dialog|save" ? Promise.resolve(JSON.stringify(`${out}/${JSON.parse(argsJson).defaultPath}`)) : inner.invoke(command, argsJson),
+      invoke(command, argsJson) {
+        if (command === "plugin:dialog|save") return Promise.resolve(JSON.stringify(`${out}/${JSON.parse(argsJson).defaultPath}`));
+        if (command === "plugin:dialog|open") return Promise.resolve(JSON.stringify(globalThis.__E2E_OPEN_PATH__ ?? null));
+        return inner.invoke(command, argsJson);
+      },
     });
   }, { counts: COUNTS, out: outDir });
 
@@ -130,6 +134,44 @@ await runChecked(checks, async () => {
     });
   }
   check("workbook Estimate-EST-77.xlsx holds the same grand total", sheet === "Estimate" && total === 259.5, `${sheet} ${total}`);
+
+  // A logo saved as the default, then a second one chosen with "Save as Default" off: the stored
+  // logo and the settings stay byte-identical, the estimate uses the new one, and it goes with the wizard.
+  const appData = path.join(data, "com.korvanel.app");
+  const logoDir = path.join(appData, "estimate-assets");
+  const sha = (file) => (existsSync(file) ? createHash("sha256").update(readFileSync(file)).digest("hex") : "none");
+  const toBusinessInfo = async (logo) => {
+    await page.evaluate((p) => (globalThis.__E2E_OPEN_PATH__ = p), logo);
+    await page.click('button:has-text("Prepare Estimate/Quote")');
+    await page.waitForSelector('[data-testid="estimate-wizard"] h2:has-text("Job Details")', { timeout: 10000 });
+    await page.click('[data-testid="estimate-wizard"] button:has-text("Back")');
+    await page.waitForSelector('[data-testid="estimate-wizard"] h2:has-text("Business Info")', { timeout: 10000 });
+    await page.click('[data-testid="company-logo"] button:has-text("' + (await page.$('[aria-label="Remove company logo"]') ? "Replace" : "Add") + '")');
+    await page.waitForSelector('[data-testid="company-logo"] img', { timeout: 10000 });
+  };
+  await toBusinessInfo(path.join(fixtureDir, "logo.png"));
+  await page.click('[data-testid="estimate-wizard"] button:has-text("Continue")');
+  await page.waitForSelector('[data-testid="estimate-wizard"] h2:has-text("Job Details")', { timeout: 10000 });
+  const storedLogo = path.join(logoDir, "company-logo.png");
+  const withLogo = JSON.parse(readFileSync(path.join(appData, "settings.json"), "utf8"));
+  check("Save as Default with a logo: the stored logo and its keys", existsSync(storedLogo) && withLogo["est.co.logo.path"] === storedLogo && withLogo["est.co.logo.width"] === "240" && withLogo["est.co.logo.height"] === "96" && readdirSync(logoDir).length === 1, JSON.stringify({ withLogo, files: readdirSync(logoDir) }));
+  await page.keyboard.press("Escape");
+  await waitFor(page, () => !document.querySelector('[data-testid="estimate-wizard"]'), null, "the wizard to close");
+
+  const logoSum = sha(storedLogo);
+  const settingsBytes = readFileSync(path.join(appData, "settings.json"), "utf8");
+  await toBusinessInfo(path.join(fixtureDir, "bench_scan_11.png"));
+  await page.click('[data-testid="estimate-wizard"] button[aria-label="Save as Default"]');
+  await page.click('[data-testid="estimate-wizard"] button:has-text("Continue")');
+  await page.waitForSelector('[data-testid="estimate-wizard"] h2:has-text("Job Details")', { timeout: 10000 });
+  const pending = readdirSync(logoDir).filter((f) => f.startsWith("wizard-logo-"));
+  check("Save as Default off: stored logo and settings unchanged, the new logo kept aside", sha(storedLogo) === logoSum && readFileSync(path.join(appData, "settings.json"), "utf8") === settingsBytes && pending.length === 1, JSON.stringify(readdirSync(logoDir)));
+  await page.click('[data-testid="estimate-wizard"] button:has-text("Continue")');
+  await page.click('button:has-text("Export Professional PDF")');
+  await waitFor(page, () => !document.querySelector('[data-testid="estimate-wizard"]'), null, "the wizard to close after the PDF", 30000);
+  const images = execFileSync("pdfimages", ["-list", pdfPath], { encoding: "utf8" });
+  check("the estimate carries the logo chosen for it", /\b1700\s+2200\b/.test(images), images);
+  check("the unsaved logo goes with the wizard; the stored one stays", readdirSync(logoDir).join() === "company-logo.png" && sha(storedLogo) === logoSum, JSON.stringify(readdirSync(logoDir)));
   check("no page errors", errors.length === 0, errors.join("\n"));
 }, async () => {
   await shutDown(browser, host);
