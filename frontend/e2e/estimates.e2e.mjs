@@ -172,6 +172,14 @@ await runChecked(checks, async () => {
   const images = execFileSync("pdfimages", ["-list", pdfPath], { encoding: "utf8" });
   check("the estimate carries the logo chosen for it", /\b1700\s+2200\b/.test(images), images);
   check("the unsaved logo goes with the wizard; the stored one stays", readdirSync(logoDir).join() === "company-logo.png" && sha(storedLogo) === logoSum, JSON.stringify(readdirSync(logoDir)));
+
+  // A row click opens the sidebar on the properties of the row's markups.
+  await page.click('[data-testid="estimate-row"]:has-text("Fixtures")');
+  const picked = await page.evaluate(() => {
+    const s = globalThis.__KORVANEL_STORE__.getState();
+    return { view: s.sidebarView, collapsed: s.sidebarCollapsed, selected: s.selectedMarkupIds };
+  });
+  check("a row click shows its markup's properties", picked.view === "properties" && !picked.collapsed && picked.selected.join() === "c-fixtures", JSON.stringify(picked));
   check("no page errors", errors.length === 0, errors.join("\n"));
 }, async () => {
   await shutDown(browser, host);
