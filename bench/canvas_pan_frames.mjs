@@ -13,6 +13,7 @@ import { launchChromium, shutDown, startDevhost } from "../frontend/e2e/devhostR
 const [devhostBin, distDir, fixtureDir] = process.argv.slice(2);
 const FRAMES = 120;
 const WARM_UP_FRAMES = 30;
+const ZOOM_FRAMES = 16;
 const MARKUPS = 2000;
 
 const percentile = (xs, p) => {
@@ -48,9 +49,9 @@ async function settled(page, count) {
 /** Pans `frames` animation frames, out and back, and answers each frame's interval and the main
  * thread's time in its animation-frame callbacks: a first callback is asked for before setView
  * asks for the canvas's render and redraw passes, and the next step's after them. */
-function pan(page, frames) {
+function pan(page, frames, zoom = false) {
   return page.evaluate(
-    (frames) =>
+    ({ frames, zoom }) =>
       new Promise((resolve) => {
         const c = globalThis.__KORVANEL_PAGE_CANVAS__;
         const start = c.getView();
@@ -75,20 +76,23 @@ function pan(page, frames) {
           requestAnimationFrame(begin);
           // 5 px a frame to one side and back, drifting down and up: every frame moves the view.
           const offset = (k < frames / 2 ? k : frames - k) * 5;
-          c.setView({ scale: start.scale, x: start.x + offset, y: start.y + offset / 2 });
+          // Zooming: 0.4 % a frame about the top-left corner, so every frame redraws every markup.
+          if (zoom) c.setView({ scale: start.scale * (1 + offset * 0.0008), x: start.x, y: start.y });
+          else c.setView({ scale: start.scale, x: start.x + offset, y: start.y + offset / 2 });
           k++;
           requestAnimationFrame(step);
         };
         requestAnimationFrame(step);
       }),
-    frames,
+    { frames, zoom },
   );
 }
 
 /** A short unmeasured pan, then the measured one. */
-async function measure(page) {
-  await pan(page, WARM_UP_FRAMES);
-  const { intervals, work } = await pan(page, FRAMES);
+async function measure(page, zoom = false) {
+  // Zoom frames are few: each one draws every markup.
+  await pan(page, zoom ? 4 : WARM_UP_FRAMES, zoom);
+  const { intervals, work } = await pan(page, zoom ? ZOOM_FRAMES : FRAMES, zoom);
   return {
     median: percentile(intervals, 0.5),
     p95: percentile(intervals, 0.95),
@@ -151,10 +155,12 @@ try {
 
   await settled(page, 0);
   const none = await measure(page);
+  const noneZoom = await measure(page, true);
   const count = await addMarkups(page, MARKUPS);
   if (count !== MARKUPS) throw new Error(`the page holds ${count} markups, not ${MARKUPS}`);
   await settled(page, MARKUPS);
   const many = await measure(page);
+  const manyZoom = await measure(page, true);
   if (errors.length) throw new Error(`page errors: ${errors.join(" | ")}`);
 
   const gl = await page.evaluate(() => {
@@ -168,6 +174,9 @@ try {
   console.log(`${MARKUPS.toLocaleString("en")} markups: frame median ${ms(many.median)}, p95 ${ms(many.p95)} (main thread median ${ms(many.workMedian)}, p95 ${ms(many.workP95)}; ${frames})`);
   console.log(
     `2,000 markups / none: median ${(many.median / none.median).toFixed(2)}x, p95 ${(many.p95 / none.p95).toFixed(2)}x (goal: within 2x)`,
+  );
+  console.log(
+    `zooming (every markup redrawn each frame): no markups median ${ms(noneZoom.median)}, 2,000 markups median ${ms(manyZoom.median)} (main thread ${ms(manyZoom.workMedian)}), ${(manyZoom.median / noneZoom.median).toFixed(2)}x`,
   );
 } catch (e) {
   failed = true;

@@ -83,6 +83,21 @@ double peak_rss_mb() {
   return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
+// The export's log lines go to /dev/null while it runs; the figures then print as usual.
+void run_quietly(benchmark::State& st, const kv::ExportPayload& p) {
+  std::fflush(stdout);
+  const int saved = dup(1), devnull = open("/dev/null", O_WRONLY);
+  dup2(devnull, 1);
+  for (auto _ : st) {
+    auto r = kv::export_pdf(p);
+    if (!r) st.SkipWithError(r.error().c_str());
+  }
+  std::fflush(stdout);
+  dup2(saved, 1);
+  close(saved);
+  close(devnull);
+}
+
 void BM_ExportPdf(benchmark::State& st) {
   const int pages = static_cast<int>(st.range(0));
   kv::ExportPayload p;
@@ -96,18 +111,7 @@ void BM_ExportPdf(benchmark::State& st) {
     p.markups.emplace_back("doc:" + std::to_string(i), std::move(list));
   }
   const double rss_before = peak_rss_mb();
-  // The export's log lines go to /dev/null while it runs; the figures then print as usual.
-  std::fflush(stdout);
-  const int saved = dup(1), devnull = open("/dev/null", O_WRONLY);
-  dup2(devnull, 1);
-  for (auto _ : st) {
-    auto r = kv::export_pdf(p);
-    if (!r) st.SkipWithError(r.error().c_str());
-  }
-  std::fflush(stdout);
-  dup2(saved, 1);
-  close(saved);
-  close(devnull);
+  run_quietly(st, p);
   st.counters["pages"] = pages;
   st.counters["peak_rss_mb"] = peak_rss_mb();
   st.counters["rss_before_mb"] = rss_before;
@@ -115,7 +119,22 @@ void BM_ExportPdf(benchmark::State& st) {
   if (!std::getenv("KV_BENCH_KEEP")) std::filesystem::remove(p.output_path);
 }
 
+// Many page indices of one source (no markups): time per page should stay flat as the count grows.
+void BM_ExportManyPages(benchmark::State& st) {
+  const int pages = static_cast<int>(st.range(0));
+  kv::ExportPayload p;
+  p.source_path = fixture("export_plan100.pdf");
+  p.output_path = (std::filesystem::temp_directory_path() / "kv_export_many_bench.pdf").string();
+  for (int i = 0; i < pages; i++) p.page_indices.push_back(i % 100);
+  run_quietly(st, p);
+  st.counters["pages"] = pages;
+  st.counters["us_per_page"] = benchmark::Counter(pages, benchmark::Counter::kIsIterationInvariantRate |
+                                                             benchmark::Counter::kInvert);
+  std::filesystem::remove(p.output_path);
+}
+
 }  // namespace
 
+BENCHMARK(BM_ExportManyPages)->Arg(2000)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ExportPdf)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

@@ -114,6 +114,9 @@ node "$(dirname "$0")/canvas_pan_frames.mjs" "$build/korvanel-devhost" "$bench_d
 echo "== pages view of a 500-page PDF: first thumbnails on screen and what scrolling to the end holds, vs the list view, headless Chromium"
 node "$(dirname "$0")/pages_view.mjs" "$build/korvanel-devhost" "$bench_dist" "$fixtures" "$runs"
 
+echo "== the largest sheet (14,400 x 10,187 pt) in the real window under Xvfb: first pixels against a letter page, memory"
+xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" node "$(dirname "$0")/window_large_sheet.mjs" "$(realpath "$build/korvanel")" "$(realpath "$fixtures")"
+
 echo "== desktop shell start-up"
 bash "$(dirname "$0")/shell_start.sh" "$build" "$runs"
 
@@ -162,7 +165,7 @@ echo "== (j) marked-up export of 100 pages x 50 markups (in process) vs qpdf cop
 plan=$fixtures/export_plan100.pdf
 copy_ms=$(median_ms qpdf --empty --pages "$plan" 1-100 -- "$tmp/copy.pdf")
 # One run of the export benchmark (10 and 100 pages): time, peak memory and output size of each.
-export_figures=$("$build/bench/export_bench" --benchmark_format=json 2>/dev/null |
+export_figures=$("$build/bench/export_bench" --benchmark_filter=BM_ExportPdf --benchmark_format=json 2>/dev/null |
   awk -F': ' '/"name"/ { split($2, n, "/"); pages = n[2] }
               /"real_time"/ { t[pages] = $2 + 0 }
               /"peak_rss_mb"/ { m[pages] = $2 + 0 }
@@ -172,6 +175,8 @@ read -r export_ms peak100 export10_ms peak10 output_mb <<<"$export_figures"
 ratio=$(awk -v a="$export_ms" -v b="$copy_ms" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }')
 echo "export 100 pages: ${export_ms} ms (${output_mb} MB written), qpdf page copy ${copy_ms} ms, ratio ${ratio}x (goal <= 4x)"
 echo "peak memory: ${peak10} MB after 10 pages (${export10_ms} ms), ${peak100} MB after 100 (goal: bounded by one page's stamp)"
+echo "many page indices without markups (time per page should not grow with the count):"
+"$build/bench/export_bench" --benchmark_filter=ManyPages --benchmark_counters_tabular=true 2>/dev/null | grep ManyPages
 
 echo "== (k) markup drawing plans: every markup of a 2,000-markup page, as after a zoom change (no baseline; goal well under one 16 ms frame)"
 (cd "$(dirname "$0")/../frontend" && npx --offline vitest bench --run src/drawing 2>&1 | grep -E "name|2,000" | sed 's/\x1b\[[0-9;]*m//g')

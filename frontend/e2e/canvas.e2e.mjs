@@ -94,17 +94,21 @@ try {
   check("blank page area is white", blank.white === blank.n, JSON.stringify(blank));
   check("outside the page the canvas colour shows", outside.mean.every((v) => v === 229), JSON.stringify(outside));
 
-  // Page Down: the neighbour comes from the prefetch cache.
+  // Page Down: the neighbour comes from the prefetch cache, its first image (at the fitted
+  // resolution, 800 / 792 * 0.9 = 0.91 pixels per point) and then its zoom-3 image.
   const mark = log.text.length;
   await page.keyboard.press("PageDown");
-  // The answer's own line: a hit, or a render when the cache missed.
-  await waitFor(() => /RGBA Cache HIT for \("letter", 1,|RGBA page rendered/.test(log.text.slice(mark)));
+  // The zoom-3 answer's own line: a hit, or a render when the cache missed.
+  await waitFor(() => /RGBA Cache HIT for \("letter", 1, "rgba_3\.000"\)|RGBA page rendered .*zoom=3/.test(log.text.slice(mark)));
   const p1 = await demo(page, () => new Promise((r) => setTimeout(r, 0)).then(() => globalThis.__KORVANEL_CANVAS_DEMO__.getView()));
   const pageDownLog = log.text.slice(mark);
+  const letterLines = pageDownLog.split("\n").filter((l) => l.includes("letter"));
   check(
-    "Page Down is answered from the prefetch cache",
-    /Protocol: RGBA Cache HIT for \("letter", 1, "rgba_3\.000"\)/.test(pageDownLog),
-    pageDownLog.split("\n").filter((l) => l.includes("letter")).join(" | "),
+    "Page Down is answered from the prefetch cache at both resolutions, the fitted one first",
+    /Protocol: RGBA Cache HIT for \("letter", 1, "rgba_0\.910"\)/.test(pageDownLog) &&
+      /Protocol: RGBA Cache HIT for \("letter", 1, "rgba_3\.000"\)/.test(pageDownLog) &&
+      pageDownLog.indexOf('"rgba_0.910"') < pageDownLog.indexOf('"rgba_3.000"'),
+    letterLines.join(" | "),
   );
   check("the next page is fitted too", Math.abs(p1.scale - fitScale) < 1e-9, JSON.stringify(p1));
   await page.keyboard.press("PageUp");
@@ -188,12 +192,18 @@ try {
     },
     `${fixtureDir}/dense_sheet.pdf`,
   );
-  const denseLog = log.text.slice(denseMark);
-  const tileLines = denseLog.split("\n").filter((l) => l.startsWith("Protocol: RGBA Tile rendered") && l.includes("zoom=3,"));
-  check("the dense sheet's whole page is refused as too large", denseLog.includes("Protocol: RGBA render error: PDF operation failed: tile too large"), denseLog.slice(0, 2000));
-  check("the canvas falls back to tiles", consoleLines.some((l) => l.includes("Full page render too large, falling back to tiled renderer")), "");
-  const sizes = tileLines.map((l) => l.match(/rendered (\d+x\d+)/)?.[1]).sort();
-  check("four tiles of at most 4095 pixels", JSON.stringify(sizes) === '["3681x1089","3681x4095","4095x1089","4095x4095"]', tileLines.join(" | "));
+  const tileLines = (text) => text.split("\n").filter((l) => l.startsWith("Protocol: RGBA Tile rendered"));
+  // The zoom-3 image is asked for once the first one is on screen.
+  const fellBack = await waitFor(async () => consoleLines.some((l) => l.includes("Full page render too large, falling back to tiled renderer")), 5000);
+  check("the canvas falls back to tiles", fellBack, "");
+  check(
+    "the dense sheet's whole page is refused as too large",
+    log.text.slice(denseMark).includes("Protocol: RGBA render error: PDF operation failed: tile too large"),
+    log.text.slice(denseMark, denseMark + 2000),
+  );
+  await page.waitForTimeout(300);
+  const fittedTiles = tileLines(log.text.slice(denseMark));
+  check("fitted, the sheet is drawn from its first image alone", fittedTiles.length === 0, fittedTiles.join(" | "));
   check("no load failure was reported", dense.errors.length === 0, JSON.stringify(dense.errors));
   const w = 2592, h = 1728;
   const quads = [
@@ -208,7 +218,61 @@ try {
     quadStats.every((q) => q.white < q.n * 0.9 && q.mean.every((v) => v > 235 && v < 252)),
     JSON.stringify(quadStats),
   );
-  console.log(`e2e canvas: letter page 0 on screen ${letter.shown.ms.toFixed(0)} ms after open_file; dense sheet ${dense.shown.ms.toFixed(0)} ms`);
+
+  // Zoomed to scale 1, only the screen's part of the sheet comes, in tiles of at most 1024
+  // pixels at zoom 3.
+  const zoomMark = log.text.length;
+  const atOne = { scale: 1, x: -3000, y: -1500 };
+  await demo(page, (v) => globalThis.__KORVANEL_CANVAS_DEMO__.setView(v), atOne);
+  await waitFor(() => tileLines(log.text.slice(zoomMark)).length >= 6, 10000);
+  await page.waitForTimeout(300);
+  const zoomTiles = tileLines(log.text.slice(zoomMark));
+  const zoomSizes = zoomTiles.map((l) => l.match(/rendered (\d+)x(\d+)/)).map((m) => [Number(m[1]), Number(m[2])]);
+  check(
+    "at scale 1 the screen's six tiles come at zoom 3, each at most 1024 pixels",
+    zoomTiles.length === 6 && zoomTiles.every((l) => l.includes("zoom=3,")) && zoomSizes.every(([a, b]) => a <= 1024 && b <= 1024),
+    zoomTiles.join(" | "),
+  );
+  const [sharpGrid] = await (await screen(page, "canvas-dense-scale1.png"))([[0, 0, 1280, 800]]);
+  check("the zoomed sheet shows its drawing", sharpGrid.dark > 2000 && sharpGrid.white > 100000, JSON.stringify(sharpGrid));
+
+  // The largest sheet a PDF allows (14,400 x 10,187 points): its first image at the fitted
+  // resolution, then only tiles of what is on screen.
+  const hugeMark = log.text.length;
+  const huge = await demo(
+    page,
+    async (pdf) => {
+      const d = globalThis.__KORVANEL_CANVAS_DEMO__;
+      const shown = d.nextShown();
+      await d.open(pdf, "huge");
+      const s = await shown;
+      return { shown: s, view: d.getView(), errors: d.errors };
+    },
+    `${fixtureDir}/huge_sheet.pdf`,
+  );
+  await page.waitForTimeout(300);
+  const hugeTiles = tileLines(log.text.slice(hugeMark));
+  check("the largest sheet is shown with no tiles while fitted", huge.errors.length === 0 && hugeTiles.length === 0, JSON.stringify(huge) + hugeTiles.join(" | "));
+  const H = 10187;
+  const [black, redSquare, paper] = await (await screen(page, "canvas-huge-fitted.png"))([
+    onScreen(huge.view, [6100, H - 4800 + 100, 400, 400]),
+    onScreen(huge.view, [13300, H - 1200 + 100, 400, 400]),
+    onScreen(huge.view, [3100, H - 3500, 300, 300]),
+  ]);
+  check(
+    "the largest sheet's squares and paper are where the PDF has them",
+    black.dark === black.n && redSquare.mean[0] > 180 && redSquare.mean[1] < 60 && paper.mean.every((v) => v > 230),
+    JSON.stringify([black, redSquare, paper]),
+  );
+  const hugeZoomMark = log.text.length;
+  await demo(page, (v) => globalThis.__KORVANEL_CANVAS_DEMO__.setView(v), { scale: 1, x: -6000 * 3 + 400, y: -(H - 4800) * 3 + 300 });
+  await waitFor(() => tileLines(log.text.slice(hugeZoomMark)).length >= 6, 10000);
+  await page.waitForTimeout(300);
+  const hugeZoomTiles = tileLines(log.text.slice(hugeZoomMark));
+  check("zoomed into the largest sheet, only the screen's tiles are fetched", hugeZoomTiles.length > 0 && hugeZoomTiles.length <= 9, hugeZoomTiles.join(" | "));
+  const [corner] = await (await screen(page, "canvas-huge-scale1.png"))([[420, 320, 200, 200]]);
+  check("the square's corner is drawn sharp at scale 1", corner.dark === corner.n, JSON.stringify(corner));
+  console.log(`e2e canvas: letter page 0 on screen ${letter.shown.ms.toFixed(0)} ms after open_file; dense sheet ${dense.shown.ms.toFixed(0)} ms; largest sheet ${huge.shown.ms.toFixed(0)} ms`);
 } catch (e) {
   check("run", false, e?.stack ?? String(e));
 } finally {

@@ -37,6 +37,11 @@ add_test(NAME e2e.shell_second_launch
 add_test(NAME e2e.signin
   COMMAND ${NODE} e2e/signin.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR}
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+add_test(NAME e2e.pan
+  COMMAND ${NODE} e2e/pan.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
+          ${CMAKE_BINARY_DIR}/e2e-output
+  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+set_tests_properties(e2e.pan PROPERTIES TIMEOUT 120)
 add_test(NAME e2e.road
   COMMAND ${NODE} e2e/road.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
           ${CMAKE_BINARY_DIR}/e2e-output

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "export/page_groups.h"
@@ -107,6 +108,36 @@ TEST(ExportPages, StampRectangleAndCanvas) {
       EXPECT_DOUBLE_EQ(s.scale_y, s.height / c.rect.y1);
     }
   }
+}
+
+// A thick stroke reaches half its width past its points; the stamp must hold all of it, round
+// caps included, whichever key carries the width.
+TEST(ExportPages, StampMarginGrowsWithTheStrokeWidth) {
+  const struct {
+    const char* props;
+    double margin;
+  } cases[] = {
+      {R"({})", 20},
+      {R"({"lineThickness":40})", 30},
+      {R"({"lineThickness":100})", 60},
+      {R"({"thickness":100})", 60},
+      {R"({"lineWidth":-80})", 50},
+  };
+  for (const auto& c : cases) {
+    auto line = markups_of(std::string(R"([{"id":"l","type":"linear","paths":[[[0,0],[1000,0]]],"properties":)") +
+                           c.props + "}]");
+    auto b = stamp_bounds(refs(line));
+    ASSERT_TRUE(b) << c.props;
+    EXPECT_EQ(b->expanded, (WorldRect{-c.margin, -c.margin, 1000 + c.margin, c.margin})) << c.props;
+  }
+  auto thick = markups_of(R"([{"id":"l","type":"linear","paths":[[[0,0],[1000,0]]],
+                               "properties":{"lineThickness":100,"color":"#000000"}}])");
+  const WorldRect r = stamp_bounds(refs(thick))->expanded;
+  auto image = render_markups(stamp_canvas(r), refs(thick));
+  ASSERT_TRUE(image) << image.error();
+  // The round cap's far edge (45 units past each end) and the stroke's top edge are inked.
+  for (const auto& [x, y] : {std::pair{-45.0, 0.0}, {1045.0, 0.0}, {500.0, -48.0}, {500.0, 48.0}})
+    EXPECT_GT(image->pixel(static_cast<int>(x - r.x0), static_cast<int>(y - r.y0)).a, 200) << x << "," << y;
 }
 
 // Measures every text as 6 points per byte at any size.

@@ -67,6 +67,41 @@ TEST(ExportPdf, WritesPagesInOrderWithStampsOverEveryPage) {
   }
 }
 
+// Stamps are drawn ahead of the page that takes them: each page still gets its own, in order,
+// also when a source page repeats and when pages without markups come between.
+TEST(ExportPdf, EveryPageGetsItsOwnStampWhenManyAreDrawnAhead) {
+  test::TempDir dir;
+  test::Harness h;
+  const auto out = (dir.path() / "many.pdf").string();
+  constexpr int kPages = 24;
+  Json pages = Json::array(), markups = Json::object();
+  for (int d = 0; d < kPages; d++) {
+    pages.push_back(d % 12);  // pages 0..11 twice
+    if (d < 12 && d % 3 != 2)  // every third source page has no markups
+      markups["doc:" + std::to_string(d)] = Json::array(
+          {{{"id", "c" + std::to_string(d)},
+            {"type", "count"},
+            {"paths", Json::array({Json::array({{{"x", 150 + 90 * d}, {"y", 600}}})})},
+            {"properties", {{"color", "#ff0000"}, {"symbolSize", 30}}}}});
+  }
+  Json args = {{"sourcePath", test::fixture("export_plan100.pdf")}, {"outputPath", out}, {"pageIndices", pages},
+               {"markups", markups},      {"legend", nullptr},                          {"includeAreaLabels", false}};
+  ASSERT_EQ(h.call("export_pdf", dump_json(args)).json, "null");
+  auto doc = MuPdfDoc::open(out);
+  ASSERT_TRUE(doc);
+  ASSERT_EQ((*doc)->page_count(), kPages);
+  for (int d = 0; d < kPages; d++) {
+    SCOPED_TRACE(d);
+    auto px = test::render_page(**doc, d);
+    ASSERT_TRUE(px);
+    for (int s = 0; s < 12; s++) {
+      // The count of source page s sits at (50 + 30 s, 200) points.
+      const bool own = s == d % 12 && s % 3 != 2;
+      EXPECT_EQ(test::near(px->at(50 + 30 * s, 200), {255, 0, 0}, 40), own) << "count of page " << s;
+    }
+  }
+}
+
 TEST(ExportPdf, FailuresLeaveAnEarlierOutputUntouched) {
   test::TempDir dir;
   test::Harness h;

@@ -11,7 +11,11 @@ import { pageFilterMatrix } from "./pageFilter";
 import type { ImageFetcher } from "./pageImageFetch";
 import { loadPageImage, type CanvasLog, type PageLoadTarget } from "./pageLoader";
 import { neighbourPages } from "./prefetch";
+import { pageBoxSize } from "./pageBox";
+import { firstImageZoom } from "./firstImage";
 import { pageImageRoute } from "./routes";
+import { ViewTiles } from "./viewTiles";
+import { PanCache } from "./scene/panCache";
 import { PixiScene, destroyTexture, makeRgbaTexture, type SceneLayers } from "./scene/pixiScene";
 import { attachViewInput } from "./scene/viewInput";
 import { fitView, sameView, visibleWorldRect, type Size, type ViewTransform } from "./viewTransform";
@@ -36,8 +40,11 @@ export class CanvasHost {
   private readonly culler = new FrameScheduler(() => this.cullVisibleMarkups());
   private readonly highRes: HighResTileController<Texture>;
   private readonly tileSprites = new Map<Texture, Sprite>();
+  private readonly viewTiles: ViewTiles<Texture>;
+  private readonly viewTileSprites = new Map<Texture, Sprite>();
   private readonly detachInput: () => void;
   private stopWatching: (() => void) | null = null;
+  private panCache: PanCache | null = null;
   private lastCull: { page: string | null; scale: number } = { page: null, scale: NaN };
   private readonly askVisible = latestOnly(
     (args: Record<string, unknown>) => this.props.invoke("get_visible_markups", args),
@@ -56,17 +63,36 @@ export class CanvasHost {
       makeTexture: (image) => makeRgbaTexture(image, false),
       showTile: (texture, at) => {
         this.tileSprites.set(texture, this.scene!.showViewportTile(texture, at));
-        this.requestRender();
+        this.frame();
       },
       destroyTile: (texture) => {
         const sprite = this.tileSprites.get(texture);
         this.tileSprites.delete(texture);
         if (sprite && !sprite.destroyed) this.scene?.destroyViewportTile(sprite);
         else if (!sprite) destroyTexture(texture);
-        this.requestRender();
+        this.frame();
       },
       log,
       toast: (m) => this.props.onError?.(m),
+    });
+    this.viewTiles = new ViewTiles<Texture>({
+      fetcher: (url, init) => this.fetcher(url, init),
+      url: (route) => this.url(route),
+      makeTexture: (image) => makeRgbaTexture(image, false),
+      showTile: (texture, at) => {
+        const sprite = this.scene?.addTile(texture, at);
+        if (sprite) this.viewTileSprites.set(texture, sprite);
+        this.frame();
+      },
+      destroyTile: (texture) => {
+        const sprite = this.viewTileSprites.get(texture);
+        this.viewTileSprites.delete(texture);
+        if (sprite && !sprite.destroyed) sprite.destroy({ texture: true, textureSource: true });
+        else if (!sprite) destroyTexture(texture);
+        this.frame();
+      },
+      log,
+      onError: (m) => this.props.onError?.(m),
     });
     if (props.view) this.view = { ...props.view };
     this.detachInput = attachViewInput(container, { getView: () => this.view, setView: (v) => this.setView(v), fit: () => this.fitToScreen() });
@@ -79,6 +105,7 @@ export class CanvasHost {
     this.props = next;
     if (next.view && !(prev.view && sameView(prev.view, next.view))) this.setView(next.view);
     if (prev.theme !== next.theme || prev.monochrome !== next.monochrome) {
+      this.panCache?.invalidate();
       this.applyFilter();
       this.lastCull.page = null;
       this.culler.schedule();
@@ -102,7 +129,7 @@ export class CanvasHost {
     if (sameView(view, this.view)) return;
     this.view = { ...view };
     this.props.onViewChange?.(this.getView());
-    this.requestRender();
+    this.frame();
     this.culler.schedule();
   }
 
@@ -116,12 +143,20 @@ export class CanvasHost {
     }
   }
 
-  /** One redraw pass on the next animation frame, however often it is asked. */
+  /** One redraw pass on the next animation frame, however often it is asked. Whatever changes
+   * the markups or labels layers asks for one (or for a frame): the layers are then drawn
+   * directly, not from the texture they are panned with. */
   scheduleCullVisibleMarkups(): void {
+    this.panCache?.invalidate();
     this.culler.schedule();
   }
 
   requestRender(): void {
+    this.panCache?.invalidate();
+    this.frame();
+  }
+
+  private frame(): void {
     this.renderer.schedule();
   }
 
@@ -158,6 +193,7 @@ export class CanvasHost {
       return scene.destroy();
     }
     this.scene = scene;
+    this.panCache = new PanCache([scene.layers.markups, scene.layers.labels], () => this.frame(), scene.markupCulling);
     scene.canvas.style.display = "block";
     this.container.prepend(scene.canvas);
     this.applyFilter();
@@ -174,7 +210,7 @@ export class CanvasHost {
       if (!size.width || !size.height || this.scene !== scene) return;
       scene.resize(size);
       this.culler.schedule();
-      this.requestRender();
+      this.frame();
     });
     const observer = new ResizeObserver(() => resize.schedule());
     observer.observe(this.container);
@@ -214,6 +250,10 @@ export class CanvasHost {
     this.stopWatching = null;
     this.highRes.dispose();
     this.tileSprites.clear();
+    this.viewTiles.clear();
+    this.viewTileSprites.clear();
+    this.panCache?.dispose();
+    this.panCache = null;
     this.currentUrl = null;
     this.scene?.destroy();
     this.scene = null;
@@ -244,10 +284,12 @@ export class CanvasHost {
 
   private clearPage(): void {
     this.currentUrl = null;
+    this.panCache?.invalidate();
     this.highRes.setPage(null, 0);
+    this.viewTiles.setPage(null);
     this.scene?.clearPage();
     this.setLoading(false);
-    this.requestRender();
+    this.frame();
   }
 
   private async loadPage(): Promise<void> {
@@ -276,26 +318,29 @@ export class CanvasHost {
     box.catch(() => {}); // reported where it is used
     this.highRes.setPage(documentId, pageIndex, box);
     const isCurrent = () => this.currentUrl === url && this.scene === scene;
+    let worldSize: Size = { width: 0, height: 0 };
     const target: PageLoadTarget<Texture> = {
       isCurrent,
       isMounted: () => !this.disposed,
-      makeTexture: makeRgbaTexture,
+      // The first image is drawn at about its own size; the zoom-3 image also smaller.
+      makeTexture: (image, zoom) => makeRgbaTexture(image, zoom >= PAGE_ZOOM),
       showPage: (t) => {
-        scene.showPage(t);
-        this.requestRender();
-      },
-      beginTiles: (size) => scene.beginTiles(size),
-      addTile: (t, at) => {
-        scene.addTile(t, at);
-        this.requestRender();
+        // Its pixels are whole, the page's points need not be: stretched to the page exactly.
+        scene.showPage(t, worldSize);
+        this.frame();
       },
     };
+    const req = { fetcher: this.fetcher, url: (r: string) => this.url(r), documentId, pageIndex, log };
     try {
-      const outcome = await loadPageImage(
-        { fetcher: this.fetcher, url: (r) => this.url(r), documentId, pageIndex, pageBox: () => box, log },
-        target,
-      );
+      const pageBox = await box;
+      if (!isCurrent()) return;
+      const size = pageBoxSize(pageBox);
+      worldSize = { width: size.width * PAGE_ZOOM, height: size.height * PAGE_ZOOM };
+      const first = firstImageZoom(pageBox, scene.screen, window.devicePixelRatio || 1);
+      let outcome = await loadPageImage(req, target, first);
       if (outcome === "stale" || !isCurrent()) return;
+      const underTiles = outcome === "page" ? first : 0;
+      if (outcome === "too-large") scene.showBacking(worldSize);
       this.setLoading(false);
       this.shownPending = { documentId, pageIndex };
       this.fitToScreen();
@@ -304,7 +349,13 @@ export class CanvasHost {
       this.renderer.runNow();
       this.lastCull.page = null;
       this.culler.schedule();
-      this.prefetch(documentId, pageIndex, pageCount);
+      this.prefetch(documentId, pageIndex, pageCount, first);
+      // Asked for only now: asked together, the small image queues behind the large one.
+      if (outcome === "page" && first < PAGE_ZOOM) outcome = await loadPageImage(req, target, PAGE_ZOOM);
+      if (outcome !== "too-large" || !isCurrent()) return;
+      log.warn("[usePdfRenderer] Full page render too large, falling back to tiled renderer");
+      this.viewTiles.setPage({ documentId, pageIndex, box: pageBox, floorZoom: underTiles });
+      this.frame();
     } catch (e) {
       if (!isCurrent()) return;
       log.error("[usePdfRenderer] Failed to load PDF page texture", e);
@@ -313,10 +364,15 @@ export class CanvasHost {
     }
   }
 
-  private prefetch(documentId: string, pageIndex: number, pageCount: number): void {
+  private prefetch(documentId: string, pageIndex: number, pageCount: number, firstZoom: number): void {
     const pages = neighbourPages(pageIndex, pageCount, this.props.isPageDeleted);
     if (!pages.length) return;
-    this.props.invoke("prefetch_pages", { id: documentId, pages, zoom: PAGE_ZOOM }).then(
+    // The neighbours' first images first, so the next page shows as quickly as this one did.
+    const zooms = firstZoom < PAGE_ZOOM ? [firstZoom, PAGE_ZOOM] : [PAGE_ZOOM];
+    const warm = async () => {
+      for (const zoom of zooms) await this.props.invoke("prefetch_pages", { id: documentId, pages, zoom });
+    };
+    warm().then(
       () => this.props.onPrefetched?.(documentId, pages),
       (e) => log.warn("[usePdfRenderer] Prefetch failed (non-critical):", e),
     );
@@ -326,7 +382,7 @@ export class CanvasHost {
 
   private applyFilter(): void {
     this.scene?.setFilterMatrix(pageFilterMatrix(this.props.theme ?? "light", this.props.monochrome ?? false));
-    this.requestRender();
+    this.frame();
   }
 
   private renderFrame(): void {
@@ -335,11 +391,15 @@ export class CanvasHost {
     const { main } = scene.layers;
     main.scale.set(this.view.scale);
     main.position.set(this.view.x, this.view.y);
+    const dpr = window.devicePixelRatio || 1;
+    this.panCache?.beforeFrame(this.view, scene.screen, dpr);
     scene.render();
     const shown = this.shownPending;
     this.shownPending = null;
     if (shown) this.props.onPageShown?.(shown.documentId, shown.pageIndex);
-    this.highRes.onFrame({ view: this.view, screen: scene.screen, dpr: window.devicePixelRatio || 1 });
+    const frame = { view: this.view, screen: scene.screen, dpr };
+    this.viewTiles.onFrame(frame);
+    this.highRes.onFrame(frame);
   }
 
   private cullVisibleMarkups(): void {
@@ -358,6 +418,6 @@ export class CanvasHost {
     this.props.onRedraw?.(pass);
     if (this.props.markupPageId && this.props.onVisibleMarkups)
       this.askVisible({ pageId: this.props.markupPageId, ...visibleWorld });
-    this.requestRender();
+    this.frame();
   }
 }

@@ -2,9 +2,12 @@
 
 /** Pixels per PDF point of the page image and of fallback tiles; also world units per point. */
 export const PAGE_ZOOM = 3;
-/** Side of a fallback tile in pixels at PAGE_ZOOM. */
-export const TILE_PIXELS = 4096;
 export const PARALLEL_TILE_FETCHES = 4;
+/** Side in pixels of a tile of a page too large for one image, drawn at the view's resolution:
+ * small enough that the screen's tiles arrive one by one and fit the budget below. */
+export const VIEW_TILE_PIXELS = 1024;
+/** Texture bytes the tiles of one page may hold; the least recently needed go beyond it. */
+export const TILE_TEXTURE_BUDGET = 256 * 1024 * 1024;
 
 /** Stillness before the sharper tile of the visible area is fetched. */
 export const HIGH_RES_DELAY_MS = 140;

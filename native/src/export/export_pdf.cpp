@@ -21,9 +21,11 @@ std::string six(const char* label, const WorldRect& r) {
          ", width=" + num(r.x1 - r.x0) + ", height=" + num(r.y1 - r.y0);
 }
 
-void log_debug_block(MuPdfDoc& out, size_t dest, int32_t src, const StampBounds& b, const StampCanvas& canvas) {
+void log_debug_block(const MuPdfOverlay& overlay, size_t dest, int32_t src, const StampBounds& b,
+                     const StampCanvas& canvas) {
   std::printf("=== PDF EXPORT DEBUG ===\nPage Index: %zu (Src: %d)\n", dest, src);
-  if (auto pb = out.get_page_bounds(static_cast<int32_t>(dest))) {
+  // From the open overlay: looking the page up again by number costs a walk of the page tree.
+  if (auto pb = overlay.page_bounds()) {
     const auto& v = *pb;
     std::printf("PDF Page Bounds (Points): x0=%s, y0=%s, x1=%s, y1=%s, width=%s, height=%s\n",
                 shortest_text(v[0]).c_str(), shortest_text(v[1]).c_str(), shortest_text(v[2]).c_str(),
@@ -37,12 +39,12 @@ void log_debug_block(MuPdfDoc& out, size_t dest, int32_t src, const StampBounds&
 
 // The stamp of one page, placed over the markups' rectangle; a page whose stamp cannot be drawn
 // or compressed simply has none.
-void place_stamp(MuPdfDoc& out, MuPdfOverlay& overlay, size_t dest, int32_t src, const Markups& list) {
+void place_stamp(MuPdfOverlay& overlay, size_t dest, int32_t src, const Markups& list) {
   auto bounds = stamp_bounds(list);
   if (!bounds) return;
   const WorldRect& r = bounds->expanded;
   const StampCanvas canvas = stamp_canvas(r);
-  log_debug_block(out, dest, src, *bounds, canvas);
+  log_debug_block(overlay, dest, src, *bounds, canvas);
   auto image = render_markups(canvas, list);
   auto stamp = image ? deflate_stamp(*image) : unexpected(std::move(image).error());
   const double x = r.x0 / 3, y = r.y0 / 3, w = (r.x1 - r.x0) / 3, h = (r.y1 - r.y0) / 3;
@@ -62,7 +64,7 @@ Expected<Unit, std::string> export_page(MuPdfDoc& out, MuPdfDoc& source, const P
   if (list.empty()) return Unit{};
   auto overlay = out.begin_overlay(static_cast<int32_t>(dest));
   if (!overlay) return unexpected(overlay.error().message());
-  place_stamp(out, *overlay, dest, src, list);
+  place_stamp(*overlay, dest, src, list);
   const auto measure = [&](const std::string& text, float size) { return overlay->measure_text(text, size); };
   draw_vector_ops(*overlay, vector_ops(list, include_area_labels, measure));
   if (const int code = overlay->finish(); code != 0)

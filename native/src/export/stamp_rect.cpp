@@ -25,6 +25,8 @@ std::optional<StampBounds> stamp_bounds(const Markups& markups) {
   };
   double extent = 10;
   for (const auto* m : markups) {
+    // A stroke reaches half its width past its points (round caps and joins included).
+    extent = std::max(extent, std::abs(stroke_width(m->properties)) * 0.5);
     const bool count = m->type == "count";
     double hw = 0, hh = 0;
     if (count) {

@@ -13,7 +13,8 @@ struct WorldRect {
   bool operator==(const WorldRect&) const = default;
 };
 
-// The points' bounds, widened by count symbols, plus a margin of the symbol extent + 10.
+// The points' bounds, widened by count symbols, plus a margin of 10 more than the larger of the
+// symbol extent and half the widest stroke.
 struct StampBounds {
   WorldRect points;    // the plain bounds of every point
   WorldRect expanded;  // the stamp rectangle

@@ -30,6 +30,7 @@ struct bridge_document {
   display_list_entry entries[CACHE_SLOTS];
   int32_t count; /* slots 0..count-1 are used, in the order they were first filled */
   pthread_mutex_t lock;
+  int flat_page_tree; /* made by mupdf_create_pdf: its pages are the top node's kids, in order */
 };
 
 /* Helpers shared by the bridge's C files. */

@@ -21,6 +21,8 @@ struct bridge_overlay {
   int32_t page;
   fz_font *font;        /* null when no standard font could be loaded */
   fz_rect bbox;         /* the page's visible box in PDF user space */
+  fz_rect bounds;       /* the same box in page space, as fz_bound_page gives it */
+  pdf_obj *page_obj;    /* one reference */
   fz_matrix to_user;    /* page space to PDF user space */
   fz_buffer *underlay;  /* operators drawn before the device's, in user space */
   int32_t images;       /* deflated images added so far */
@@ -50,6 +52,7 @@ bridge_document *mupdf_create_pdf(bridge_context *ctx, int *status) {
       fz_throw(fz, FZ_ERROR_GENERIC, "Failed to create display-list lock");
     }
     doc->document = &pdf->super;
+    doc->flat_page_tree = 1;
   }
   fz_catch(fz) {
     pdf_drop_document(fz, pdf);
@@ -69,6 +72,7 @@ struct bridge_page_copier {
 
 void mupdf_drop_page_copier(bridge_context *ctx, bridge_page_copier *copier) {
   if (!ctx || !copier) return;
+  pdf_drop_page_tree(ctx->ctx, copier->src);
   pdf_drop_graft_map(ctx->ctx, copier->map);
   pdf_drop_document(ctx->ctx, copier->src);
   pdf_drop_document(ctx->ctx, copier->dst);
@@ -83,9 +87,65 @@ static bridge_page_copier *new_copier(fz_context *fz, pdf_document *to, pdf_docu
     free(c);
     fz_rethrow(fz);
   }
+  /* A source page is then found without walking the source's page tree each time. */
+  fz_try(fz) pdf_load_page_tree(fz, from);
+  fz_catch(fz) {
+    pdf_drop_graft_map(fz, c->map);
+    free(c);
+    fz_rethrow(fz);
+  }
   c->dst = pdf_keep_document(fz, to);
   c->src = pdf_keep_document(fz, from);
   return c;
+}
+
+/* The top node of the page tree. Throws when there is none. */
+static pdf_obj *page_tree_root(fz_context *fz, pdf_document *pdf) {
+  pdf_obj *pages = pdf_dict_getp(fz, pdf_trailer(fz, pdf), "Root/Pages");
+  if (!pdf_is_array(fz, pdf_dict_get(fz, pages, PDF_NAME(Kids)))) fz_throw(fz, FZ_ERROR_GENERIC, "No page tree");
+  return pages;
+}
+
+/* Page `page`: in constant time for a document made here (its page tree is the one flat list of
+ * kids that append_grafted_page builds), by MuPDF's walk of the tree otherwise. Null when there is
+ * no such page. */
+static pdf_obj *page_object(fz_context *fz, bridge_document *doc, pdf_document *pdf, int32_t page) {
+  if (!doc->flat_page_tree) return pdf_lookup_page_obj(fz, pdf, page);
+  pdf_obj *kids = pdf_dict_get(fz, page_tree_root(fz, pdf), PDF_NAME(Kids));
+  return page >= 0 && page < pdf_array_len(fz, kids) ? pdf_array_get(fz, kids, page) : NULL;
+}
+
+/* Source page `page` appended as the last kid of the target's top page-tree node: what
+ * pdf_graft_mapped_page does, without its walk of the whole target tree for every page (which
+ * made long exports quadratic). */
+static void append_grafted_page(fz_context *fz, pdf_graft_map *map, pdf_document *to, pdf_document *from,
+                                int32_t page) {
+  static pdf_obj *const copied[] = {PDF_NAME(Contents), PDF_NAME(Resources), PDF_NAME(MediaBox),
+                                    PDF_NAME(CropBox),  PDF_NAME(BleedBox),  PDF_NAME(TrimBox),
+                                    PDF_NAME(ArtBox),   PDF_NAME(Rotate),    PDF_NAME(UserUnit)};
+  pdf_obj *source = pdf_lookup_page_obj(fz, from, page);
+  if (!source) fz_throw(fz, FZ_ERROR_GENERIC, "cannot find page %d", page);
+  pdf_flatten_inheritable_page_items(fz, source);
+  pdf_obj *pages = page_tree_root(fz, to);
+  pdf_obj *dict = pdf_new_dict(fz, to, 4);
+  pdf_obj *ref = NULL;
+  fz_var(ref);
+  fz_try(fz) {
+    pdf_dict_put(fz, dict, PDF_NAME(Type), PDF_NAME(Page));
+    for (size_t i = 0; i < sizeof copied / sizeof copied[0]; i++) {
+      pdf_obj *obj = pdf_dict_get(fz, source, copied[i]);
+      if (obj) pdf_dict_put_drop(fz, dict, copied[i], pdf_graft_mapped_object(fz, map, obj));
+    }
+    pdf_dict_put(fz, dict, PDF_NAME(Parent), pages);
+    ref = pdf_add_object(fz, to, dict);
+    pdf_array_push(fz, pdf_dict_get(fz, pages, PDF_NAME(Kids)), ref);
+    pdf_dict_put_int(fz, pages, PDF_NAME(Count), pdf_dict_get_int(fz, pages, PDF_NAME(Count)) + 1);
+  }
+  fz_always(fz) {
+    pdf_drop_obj(fz, ref);
+    pdf_drop_obj(fz, dict);
+  }
+  fz_catch(fz) fz_rethrow(fz);
 }
 
 int mupdf_copy_page(bridge_context *ctx, bridge_page_copier **copier, bridge_document *dst, bridge_document *src,
@@ -105,7 +165,7 @@ int mupdf_copy_page(bridge_context *ctx, bridge_page_copier **copier, bridge_doc
       *copier = NULL;
     }
     if (!*copier) *copier = new_copier(fz, to, from);
-    pdf_graft_mapped_page(fz, (*copier)->map, -1, from, page);
+    append_grafted_page(fz, (*copier)->map, to, from, page);
   }
   fz_catch(fz) ok = 0;
   if (status) *status = ok ? MUPDF_OK : MUPDF_ERR_PAGE_COPY;
@@ -137,6 +197,7 @@ static void free_overlay(fz_context *fz, bridge_overlay *ov) {
   fz_drop_buffer(fz, ov->contents);
   fz_drop_buffer(fz, ov->underlay);
   pdf_drop_obj(fz, ov->resources);
+  pdf_drop_obj(fz, ov->page_obj);
   fz_drop_font(fz, ov->font);
   free(ov);
 }
@@ -161,9 +222,7 @@ bridge_overlay *mupdf_begin_overlay(bridge_context *ctx, bridge_document *doc, i
   }
   fz_context *fz = ctx->ctx;
   bridge_overlay *ov = NULL;
-  pdf_page *p = NULL;
   fz_var(ov);
-  fz_var(p);
   fz_try(fz) {
     pdf_document *pdf = pdf_of(fz, doc);
     if (!pdf) fz_throw(fz, FZ_ERROR_GENERIC, "Not a PDF");
@@ -175,16 +234,18 @@ bridge_overlay *mupdf_begin_overlay(bridge_context *ctx, bridge_document *doc, i
     ov->contents = fz_new_buffer(fz, 1024);
     ov->resources = pdf_new_dict(fz, pdf, 4);
     ov->font = standard_font(fz);
-    p = pdf_load_page(fz, pdf, page);
+    pdf_obj *page_obj = page_object(fz, doc, pdf, page);
+    if (!page_obj) fz_throw(fz, FZ_ERROR_GENERIC, "cannot find page %d", page);
+    ov->page_obj = pdf_keep_obj(fz, page_obj);
     fz_rect box;
     fz_matrix ctm;
-    pdf_page_transform(fz, p, &box, &ctm);
+    pdf_page_obj_transform(fz, page_obj, &box, &ctm);
     ov->bbox = box;
+    ov->bounds = fz_transform_rect(box, ctm);
     ov->to_user = fz_invert_matrix(ctm);
     ov->underlay = fz_new_buffer(fz, 64);
     ov->device = pdf_new_pdf_device(fz, pdf, ov->to_user, ov->resources, ov->contents);
   }
-  fz_always(fz) fz_drop_page(fz, (fz_page *)p);
   fz_catch(fz) {
     if (ov) free_overlay(fz, ov);
     if (status) *status = MUPDF_ERR_PAGE_COPY;
@@ -192,6 +253,15 @@ bridge_overlay *mupdf_begin_overlay(bridge_context *ctx, bridge_document *doc, i
   }
   if (status) *status = MUPDF_OK;
   return ov;
+}
+
+int mupdf_overlay_page_bounds(const bridge_overlay *ov, float out[4]) {
+  if (!ov || !out) return 0;
+  out[0] = ov->bounds.x0;
+  out[1] = ov->bounds.y0;
+  out[2] = ov->bounds.x1;
+  out[3] = ov->bounds.y1;
+  return 1;
 }
 
 int mupdf_overlay_draw_rect(bridge_context *ctx, bridge_overlay *ov, int32_t fill, float x, float y, float w,
@@ -431,8 +501,7 @@ int mupdf_end_overlay(bridge_context *ctx, bridge_overlay *ov) {
     ov->device = NULL;
     fz_append_buffer(fz, ov->underlay, ov->contents);
     form = pdf_new_xobject(fz, ov->document, ov->bbox, fz_identity, ov->resources, ov->underlay);
-    pdf_obj *page_obj = pdf_lookup_page_obj(fz, ov->document, ov->page);
-    if (!page_obj) fz_throw(fz, FZ_ERROR_GENERIC, "Page missing");
+    pdf_obj *page_obj = ov->page_obj;
     char name[32];
     add_form_resource(fz, ov->document, page_obj, form, name, sizeof name);
     append_invocation(fz, ov->document, page_obj, name);

@@ -51,6 +51,10 @@ const char *mupdf_last_save_error(bridge_context *ctx);
 /* Starts drawing over page `page`; the overlay, or null with *status = 8. */
 bridge_overlay *mupdf_begin_overlay(bridge_context *ctx, bridge_document *doc, int32_t page, int *status);
 
+/* The overlay's page bounds in page space (as mupdf_get_page_bounds gives them), found without
+ * looking the page up again. 0 for a null overlay or a null output. */
+int mupdf_overlay_page_bounds(const bridge_overlay *ov, float out[4]);
+
 /* A filled (fill != 0, non-zero winding) or stroked rectangle. Returns 0 (also for a null overlay,
  * which draws nothing) or 6. */
 int mupdf_overlay_draw_rect(bridge_context *ctx, bridge_overlay *ov, int32_t fill, float x, float y, float w,

@@ -16,6 +16,12 @@ MuPdfOverlay::MuPdfOverlay(MuPdfOverlay&& other) noexcept : ctx_(other.ctx_), ov
   other.overlay_ = nullptr;
 }
 
+std::optional<std::array<float, 4>> MuPdfOverlay::page_bounds() const {
+  std::array<float, 4> b{};
+  if (!mupdf_overlay_page_bounds(overlay_, b.data())) return std::nullopt;
+  return b;
+}
+
 float MuPdfOverlay::measure_text(const std::string& text, float size) const {
   return mupdf_overlay_measure_text(ctx_, overlay_, c_text(text), size);
 }

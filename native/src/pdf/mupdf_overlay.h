@@ -5,7 +5,9 @@
 // dropped unfinished is discarded (the page stays as it was). No method takes a lock or throws.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,9 @@ class MuPdfOverlay {
   MuPdfOverlay& operator=(MuPdfOverlay&&) = delete;
   MuPdfOverlay(const MuPdfOverlay&) = delete;
   MuPdfOverlay& operator=(const MuPdfOverlay&) = delete;
+
+  // The page's bounds in page space (x0, y0, x1, y1); nothing once finished.
+  std::optional<std::array<float, 4>> page_bounds() const;
 
   // Width in points at `size`; 0 on any failure. A text holding a NUL byte is measured as empty.
   float measure_text(const std::string& text, float size) const;

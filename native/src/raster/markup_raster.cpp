@@ -38,6 +38,17 @@ struct Style {
   double width;
 };
 
+}  // namespace
+
+double stroke_width(const Json& props) {
+  // The canvas reads the width under these keys, in this order.
+  for (const char* key : {"lineThickness", "lineWidth", "thickness"})
+    if (auto w = prop_number(props, key)) return *w;
+  return 2;
+}
+
+namespace {
+
 Style style_of(const Json& props) {
   const std::string* text = prop_text(props, "color");
   const Rgb c = parse_color(text ? *text : "#ff0000");
@@ -47,15 +58,7 @@ Style style_of(const Json& props) {
   else
     opacity = prop_number(props, "opacity");
   if (opacity) opacity = quantise(*opacity);
-  // The canvas reads the width under these keys, in this order.
-  double width = 2;
-  for (const char* key : {"lineThickness", "lineWidth", "thickness"}) {
-    if (auto w = prop_number(props, key)) {
-      width = *w;
-      break;
-    }
-  }
-  return {quantise(c.r), quantise(c.g), quantise(c.b), opacity, width};
+  return {quantise(c.r), quantise(c.g), quantise(c.b), opacity, stroke_width(props)};
 }
 
 void set_paint(cairo_t* cr, const Style& s, double alpha) { cairo_set_source_rgba(cr, s.r, s.g, s.b, alpha); }

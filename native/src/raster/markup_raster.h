@@ -49,6 +49,9 @@ class StampImage {
 
 using Markups = std::vector<const commands::MarkupData*>;
 
+// The stroke width in world units the stamp draws a markup's lines with.
+double stroke_width(const Json& props);
+
 // Draws `markups` in order (later over earlier) on a transparent canvas. Fails with a message
 // when the canvas cannot be made (cairo stops at 32,767 pixels a side). Never throws.
 Expected<StampImage, std::string> render_markups(const StampCanvas& canvas, const Markups& markups);

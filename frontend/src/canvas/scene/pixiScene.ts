@@ -1,10 +1,12 @@
 // The WebGL scene of the page canvas: the application, its layers in their z order, and the
 // page layer's content. Nothing here decides what to show; the canvas host does.
 import "pixi.js/unsafe-eval";
-import { Application, BufferImageSource, ColorMatrixFilter, Container, Graphics, Rectangle, Sprite, Texture } from "pixi.js";
+import { Application, BufferImageSource, ColorMatrixFilter, Container, Culler, Graphics, Rectangle, Sprite, Texture } from "pixi.js";
+import type { LayerCulling } from "./panCache";
 import type { RgbaPixels } from "../rgbaBody";
 import type { TilePlacement } from "../highResTile";
-import type { Point, Size } from "../viewTransform";
+import type { Size } from "../viewTransform";
+import type { TileSpot } from "../viewTiles";
 
 export interface SceneLayers {
   stage: Container;
@@ -22,8 +24,8 @@ export interface SceneLayers {
 }
 
 /** A texture of 8-bit RGBA pixels that are not premultiplied. The caller owns it. Mipmaps
- * keep thin lines of a page drawn smaller than its pixels; a tile drawn at about its own size
- * goes without (they cost an upload's worth of work). */
+ * keep thin lines of a page drawn smaller than its pixels; an image drawn at about its own size
+ * (the first image, tiles) goes without (they cost an upload's worth of work). */
 export function makeRgbaTexture(image: RgbaPixels, mipmaps = true): Texture {
   const source = new BufferImageSource({
     resource: image.pixels,
@@ -51,6 +53,7 @@ function layer(parent: Container, label: string, zIndex: number, isRenderGroup =
 export class PixiScene {
   readonly layers: SceneLayers;
   private content: Container | null = null;
+  private tiles: Container | null = null;
   private viewportTile: Sprite | null = null;
   private filter: ColorMatrixFilter | null = null;
 
@@ -125,31 +128,45 @@ export class PixiScene {
   clearPage(): void {
     for (const child of this.layers.page.removeChildren()) child.destroy(DESTROY_ALL);
     this.content = null;
+    this.tiles = null;
     this.viewportTile = null;
   }
 
-  showPage(texture: Texture): void {
-    this.clearPage();
-    this.content = new Sprite(texture);
-    this.layers.page.addChild(this.content);
+  /** Puts this page image, stretched to the page's world size, beneath everything else of the
+   * page layer in place of the previous one (tiles and the viewport tile stay). */
+  showPage(texture: Texture, size: Size): void {
+    this.content?.destroy(DESTROY_ALL);
+    const sprite = new Sprite(texture);
+    sprite.setSize(size.width, size.height);
+    this.content = sprite;
+    this.layers.page.addChildAt(sprite, 0);
     this.applyFilter();
   }
 
-  /** A white backing of the page's world size that tiles are added to. */
-  beginTiles(size: Size): void {
-    this.clearPage();
-    const tiles = new Container({ label: "tiles" });
-    tiles.addChild(new Graphics().rect(0, 0, size.width, size.height).fill(0xffffff));
-    this.content = tiles;
-    this.layers.page.addChild(tiles);
+  /** A white backing of the page's world size, for a page shown only from tiles. */
+  showBacking(size: Size): void {
+    this.content?.destroy(DESTROY_ALL);
+    this.content = new Graphics().rect(0, 0, size.width, size.height).fill(0xffffff);
+    this.layers.page.addChildAt(this.content, 0);
     this.applyFilter();
   }
 
-  addTile(texture: Texture, at: Point): void {
-    if (!this.content) return destroyTexture(texture);
+  /** A tile over the page image, sharper levels above coarser ones. */
+  addTile(texture: Texture, at: TileSpot): Sprite | null {
+    if (!this.content) {
+      destroyTexture(texture);
+      return null;
+    }
+    if (!this.tiles) {
+      this.tiles = new Container({ label: "tiles", sortableChildren: true });
+      this.layers.page.addChildAt(this.tiles, this.layers.page.getChildIndex(this.content) + 1);
+    }
     const sprite = new Sprite(texture);
     sprite.position.set(at.x, at.y);
-    this.content.addChild(sprite);
+    sprite.setSize(at.width, at.height);
+    sprite.zIndex = at.level;
+    this.tiles.addChild(sprite);
+    return sprite;
   }
 
   /** The sharper tile of the visible area, on top of the page layer. */
@@ -182,6 +199,27 @@ export class PixiScene {
 
   private applyFilter(): void {
     this.layers.page.filters = this.filter ? [this.filter] : [];
+  }
+
+  /** Culling of the markups and labels layers' children against the screen. */
+  get markupCulling(): LayerCulling {
+    const layers = [this.layers.markups, this.layers.labels];
+    return {
+      cull: (screen) => {
+        const view = new Rectangle(0, 0, screen.width, screen.height);
+        let any = false;
+        for (const l of layers)
+          for (const child of l.children) {
+            child.cullable = true;
+            Culler.shared.cull(child, view, false);
+            any ||= child.culled;
+          }
+        return any;
+      },
+      uncull: () => {
+        for (const l of layers) for (const child of l.children) child.culled = false;
+      },
+    };
   }
 
   destroy(): void {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Graphics } from 'pixi.js';
-import { paintOps } from '../pixi/paintOps';
+import { ellipsePoints, paintOps } from '../pixi/paintOps';
 import type { DrawOp } from '../plan';
 
 // Records the calls a Graphics object receives, with their first arguments.
@@ -46,5 +46,33 @@ describe('paintOps', () => {
     const { g, calls } = recorder();
     paintOps(g, [op]);
     expect(calls).toEqual(expected);
+  });
+});
+
+describe('circles for their size on screen', () => {
+  it.each([
+    [0.5, 12],
+    [20, 26],
+    [100, 126],
+    [1000, 128],
+  ])('a radius of %d pixels gets %d points', (r, n) => {
+    expect(ellipsePoints(r)).toBe(n);
+  });
+
+  it('draws a count symbol of 66 world units at view scale 0.3 as a 25-point polygon within a quarter pixel', () => {
+    const polys: number[][] = [];
+    const g = new Proxy({} as Record<string, unknown>, {
+      get: (_, name: string) => (...args: unknown[]) => {
+        if (name === 'poly') polys.push(args[0] as number[]);
+        return g;
+      },
+    }) as unknown as Graphics;
+    paintOps(g, [{ kind: 'circle', center: { x: 100, y: 50 }, radius: 66, fill: { color: 1, alpha: 1 } }], 0.3);
+    expect(polys).toHaveLength(1);
+    const pts = polys[0];
+    expect(pts.length).toBe(50);
+    for (let i = 0; i < pts.length; i += 2) expect(Math.hypot(pts[i] - 100, pts[i + 1] - 50)).toBeCloseTo(66, 9);
+    // The chord's midpoint falls short of the rim by under a quarter pixel on screen.
+    expect(66 * (1 - Math.cos(Math.PI / 25)) * 0.3).toBeLessThan(0.25);
   });
 });

@@ -18,11 +18,12 @@ export class LabelCache {
     }
   }
 
-  show(markupId: string, plan: LabelPlan): void {
+  /** `devicePixelsPerWorld`: view scale times device pixel ratio, for the label's raster size. */
+  show(markupId: string, plan: LabelPlan, devicePixelsPerWorld = 1): void {
     let text = this.texts.get(plan.key);
-    if (text) applyLabelPlan(text, plan);
+    if (text) applyLabelPlan(text, plan, devicePixelsPerWorld);
     else {
-      text = createLabelText(plan);
+      text = createLabelText(plan, devicePixelsPerWorld);
       this.texts.set(plan.key, text);
       this.layer.addChild(text);
     }

@@ -78,8 +78,9 @@ export class MarkupLayer {
     g.visible = plan.visible;
     this.labels.hideMarkup(markup.id);
     if (!plan.visible) return;
-    paintOps(g, plan.ops);
-    for (const label of plan.labels) this.labels.show(markup.id, label);
+    paintOps(g, plan.ops, view.viewScale);
+    const devicePixels = view.viewScale * (globalThis.devicePixelRatio || 1);
+    for (const label of plan.labels) this.labels.show(markup.id, label, devicePixels);
   }
 
   /** The markup's graphics object, for hit tests and cursors. */

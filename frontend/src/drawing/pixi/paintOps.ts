@@ -16,8 +16,33 @@ function finish(g: Graphics, fill?: Fill, stroke?: Stroke): void {
   if (stroke) g.stroke(stroke);
 }
 
-/** Paints the plan's instructions into the object, in order, after what it already holds. */
-export function paintOps(g: Graphics, ops: readonly DrawOp[]): void {
+/** Points of a circle or ellipse of this on-screen radius: about one per 5 pixels of its rim, so
+ * the error stays under a quarter pixel. (PixiJS picks its count from the radius in world units,
+ * which at a fitted sheet gives a 20-pixel count symbol some 200 points.) */
+export function ellipsePoints(screenRadius: number): number {
+  return Math.min(128, Math.max(12, Math.ceil((2 * Math.PI * screenRadius) / 5)));
+}
+
+function ellipse(g: Graphics, cx: number, cy: number, rx: number, ry: number, viewScale?: number): void {
+  if (!viewScale || !(viewScale > 0)) {
+    if (rx === ry) g.circle(cx, cy, rx);
+    else g.ellipse(cx, cy, rx, ry);
+    return;
+  }
+  const n = ellipsePoints(Math.max(rx, ry) * viewScale);
+  const points = new Array<number>(n * 2);
+  for (let i = 0; i < n; i++) {
+    const a = (i / n) * 2 * Math.PI;
+    points[i * 2] = cx + rx * Math.cos(a);
+    points[i * 2 + 1] = cy + ry * Math.sin(a);
+  }
+  g.poly(points, true);
+}
+
+/** Paints the plan's instructions into the object, in order, after what it already holds.
+ * With the view scale, circles and ellipses are made of as many points as their size on screen
+ * needs. */
+export function paintOps(g: Graphics, ops: readonly DrawOp[], viewScale?: number): void {
   for (const op of ops) {
     switch (op.kind) {
       case 'polyline':
@@ -38,11 +63,11 @@ export function paintOps(g: Graphics, ops: readonly DrawOp[]): void {
         finish(g, op.fill, op.stroke);
         break;
       case 'circle':
-        g.circle(op.center.x, op.center.y, op.radius);
+        ellipse(g, op.center.x, op.center.y, op.radius, op.radius, viewScale);
         finish(g, op.fill, op.stroke);
         break;
       case 'ellipse':
-        g.ellipse(op.center.x, op.center.y, op.rx, op.ry);
+        ellipse(g, op.center.x, op.center.y, op.rx, op.ry, viewScale);
         finish(g, op.fill, op.stroke);
         break;
       case 'rect':
