@@ -146,8 +146,13 @@ await runChecked(checks, async () => {
     await page.waitForSelector('[data-testid="estimate-wizard"] h2:has-text("Job Details")', { timeout: 10000 });
     await page.click('[data-testid="estimate-wizard"] button:has-text("Back")');
     await page.waitForSelector('[data-testid="estimate-wizard"] h2:has-text("Business Info")', { timeout: 10000 });
-    await page.click('[data-testid="company-logo"] button:has-text("' + (await page.$('[aria-label="Remove company logo"]') ? "Replace" : "Add") + '")');
-    await page.waitForSelector('[data-testid="company-logo"] img', { timeout: 10000 });
+    const before = await page.getAttribute('[data-testid="company-logo"]', "data-logo-path");
+    await page.click('[data-testid="company-logo"] button:has-text("' + (before ? "Replace" : "Add") + '")');
+    // The import is done once the box names a new pending logo and shows it.
+    await waitFor(page, (was) => {
+      const box = document.querySelector('[data-testid="company-logo"]');
+      return box?.dataset.logoPath !== was && box?.dataset.logoPath.includes("/wizard-logo-") && box.querySelector("img")?.complete;
+    }, before, "the logo import");
   };
   await toBusinessInfo(path.join(fixtureDir, "logo.png"));
   await page.click('[data-testid="estimate-wizard"] button:has-text("Continue")');

@@ -45,7 +45,7 @@ function TextInput({ label, value, onChange, placeholder }: { label: string; val
   );
 }
 
-function LogoBox({ company, onAdd, onRemove }: { company: EstimateCompany; onAdd(): void; onRemove(): void }) {
+function LogoBox({ company, onAdd, onRemove, importing }: { company: EstimateCompany; onAdd(): void; onRemove(): void; importing: boolean }) {
   const [preview, setPreview] = useState<string | null>(null);
   useEffect(() => {
     setPreview(null);
@@ -66,15 +66,17 @@ function LogoBox({ company, onAdd, onRemove }: { company: EstimateCompany; onAdd
     };
   }, [company.logoPath, company.logoMimeType]);
   return (
-    <div className="kv-logo-box" data-testid="company-logo">
+    <div className="kv-logo-box" data-testid="company-logo" data-logo-path={company.logoPath ?? ''}>
       {preview && <img src={preview} alt="Company logo" className="kv-logo-preview" />}
       <div className="kv-logo-text">
         <span>{company.logoFileName || (company.logoPath ? 'company-logo.png' : 'No logo selected')}</span>
         <small>Copied into app storage for estimates.</small>
       </div>
-      <Button onClick={onAdd}>{company.logoPath ? 'Replace' : 'Add'}</Button>
+      <Button onClick={onAdd} disabled={importing}>
+        {company.logoPath ? 'Replace' : 'Add'}
+      </Button>
       {company.logoPath && (
-        <Button variant="ghost" aria-label="Remove company logo" onClick={onRemove}>
+        <Button variant="ghost" aria-label="Remove company logo" onClick={onRemove} disabled={importing}>
           ✕
         </Button>
       )}
@@ -94,7 +96,9 @@ export function EstimateWizard({ open, onClose, rows }: { open: boolean; onClose
   const [job, setJob] = useState<JobInfo>(() => newJobState(undefined));
   const [saveDefault, setSaveDefault] = useState(true);
   const [exporting, setExporting] = useState(false);
+  // An export or a logo import runs: the wizard stays open and step 1 waits for the import.
   const busy = useRef(false);
+  const [importing, setImporting] = useState(false);
   const pendingLogos = useRef<string[]>([]);
   const setCompanyInfo = useAppStore((s) => s.setCompanyInfo);
   const setJobInfo = useAppStore((s) => s.setJobInfo);
@@ -135,6 +139,9 @@ export function EstimateWizard({ open, onClose, rows }: { open: boolean; onClose
   const changeJob = (patch: Partial<JobInfo>) => setJob((j) => ({ ...j, ...patch }));
 
   const addLogo = async () => {
+    if (busy.current) return;
+    busy.current = true;
+    setImporting(true);
     try {
       const chosen = await dialog.open({ title: 'Choose Company Logo', multiple: false, filters: [{ name: 'Image', extensions: ['png', 'jpg', 'jpeg', 'webp', 'bmp', 'gif'] }] });
       const source = Array.isArray(chosen) ? chosen[0] : chosen;
@@ -145,6 +152,9 @@ export function EstimateWizard({ open, onClose, rows }: { open: boolean; onClose
       toast.success('Company logo added.');
     } catch (error) {
       toast.error(typeof error === 'string' ? error : error instanceof Error ? error.message : String(error));
+    } finally {
+      busy.current = false;
+      setImporting(false);
     }
   };
   const removeLogo = () => change({ logoPath: undefined, logoFileName: undefined, logoMimeType: undefined, logoWidth: undefined, logoHeight: undefined });
@@ -212,14 +222,16 @@ export function EstimateWizard({ open, onClose, rows }: { open: boolean; onClose
     step === 'loading' ? null : (
       <>
         {step === 1 ? (
-          <Button onClick={close}>Cancel</Button>
+          <Button onClick={close} disabled={importing}>
+            Cancel
+          </Button>
         ) : (
           <Button onClick={() => setStep(step === 3 ? 2 : 1)} disabled={exporting}>
             Back
           </Button>
         )}
         {step === 1 && (
-          <Button variant="primary" disabled={company.name === ''} onClick={() => void confirmCompany()}>
+          <Button variant="primary" disabled={company.name === '' || importing} onClick={() => void confirmCompany()}>
             Continue
           </Button>
         )}
@@ -244,7 +256,7 @@ export function EstimateWizard({ open, onClose, rows }: { open: boolean; onClose
         <div className="kv-wizard-grid">
           <TextInput label="Company Name" value={company.name} placeholder="Acme Construction LLC" onChange={(name) => change({ name })} />
           <Field label="Company Logo">
-            <LogoBox company={company} onAdd={() => void addLogo()} onRemove={removeLogo} />
+            <LogoBox company={company} onAdd={() => void addLogo()} onRemove={removeLogo} importing={importing} />
           </Field>
           <TextInput label="Address" value={company.address} placeholder="123 Main St" onChange={(address) => change({ address })} />
           <TextInput label="City" value={company.city} onChange={(city) => change({ city })} />
