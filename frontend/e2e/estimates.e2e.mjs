@@ -134,6 +134,13 @@ await runChecked(checks, async () => {
     });
   }
   check("workbook Estimate-EST-77.xlsx holds the same grand total", sheet === "Estimate" && total === 259.5, `${sheet} ${total}`);
+  // A second reader: Debian's openpyxl (the system Python, not one on PATH).
+  const openpyxl = existsSync(xlsxPath)
+    ? execFileSync("/usr/bin/python3", ["-c", `import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])["Estimate"]
+print(next(r[4].value for r in ws.iter_rows() if r[3].value == "TOTAL:"), ws["E17"].number_format)`, xlsxPath], { encoding: "utf8" }).trim()
+    : "";
+  check("openpyxl reads the workbook: the grand total and the money format", openpyxl === '259.5 "$"#,##0.00;[Red]-"$"#,##0.00', openpyxl);
 
   // A logo saved as the default, then a second one chosen with "Save as Default" off: the stored
   // logo and the settings stay byte-identical, the estimate uses the new one, and it goes with the wizard.
