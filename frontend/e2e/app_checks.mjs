@@ -24,7 +24,7 @@ export async function appChecks({ browser, page, appUrl, check, buildDir, dataDi
     titleBar: !!document.querySelector('[data-testid="title-bar"] [data-drag-region]'),
     windowButtons: [...document.querySelectorAll(".kv-window-buttons button")].map((b) => b.getAttribute("aria-label")),
     scale: document.querySelector('[data-testid="bottom-panel"] .kv-scale-button')?.textContent,
-    topTools: [...document.querySelectorAll('[data-testid="title-bar"] [role="toolbar"] button')].map((b) => b.getAttribute("aria-label")),
+    topTools: [...document.querySelectorAll('[data-testid="title-bar"] [role="toolbar"][aria-label="Tools"] button')].map((b) => b.getAttribute("aria-label")),
     font: getComputedStyle(document.body).fontFamily,
   }));
   check(
@@ -146,6 +146,11 @@ export async function appChecks({ browser, page, appUrl, check, buildDir, dataDi
   );
   check("store: the reopened project's markups are in the native store", canonical(reloaded.native) === canonical(saved.markups["e2e:0"]), canonical(reloaded.native));
   check("theme: the stored theme applies after a reload", reloaded.theme === "dark", reloaded.theme);
+  // Opening a project shows the help guide while the preference asks for it; Escape closes it.
+  const guide = await page.waitForSelector('[data-testid="help-guide"]', { timeout: 5000 }).then(() => true, () => false);
+  await page.keyboard.press("Escape");
+  await page.waitForSelector('[data-testid="help-guide"]', { state: "detached", timeout: 5000 });
+  check("help guide: opens with the opened project", guide);
 
   // Calibration: 540 world units as 10' makes a 540-unit distance read 10' 0".
   await page.evaluate(() => {

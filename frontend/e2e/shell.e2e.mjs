@@ -226,7 +226,7 @@ try {
 } finally {
   await session?.end();
   driver?.kill("SIGTERM");
-  rmSync(dataHome, { recursive: true, force: true });
+  rmSync(dataHome, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
 }
 const failed = checks.filter((c) => !c.ok).length;
 console.log(`e2e shell: ${checks.length - failed} passed, ${failed} failed`);

@@ -194,6 +194,10 @@ await runChecked(checks, async () => {
     JSON.stringify(reopened).slice(0, 300),
   );
   await until(again, PAGE_SHOWN, "the reopened page to show");
+  // An opened project brings up the help guide while the preference asks for it: Escape closes it.
+  await until(again, `return !!document.querySelector('[data-testid="help-guide"]')`, "the help guide");
+  await key("Escape");
+  await until(again, `return !document.querySelector('[data-testid="help-guide"]')`, "the help guide to close");
 
   // A damaged PDF that opens with no pages: listed with one page, whose click says it failed.
   const damaged = path.join(work, "no-pages.pdf");

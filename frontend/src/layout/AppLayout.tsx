@@ -1,4 +1,7 @@
 import { ExportDialog } from '../export/ExportDialog';
+import { AboutDialog } from '../help/AboutDialog';
+import { HelpGuide } from '../help/HelpGuide';
+import { useHotkeys } from '../hotkeys/useHotkeys';
 import { OrganizationDialog } from '../identity/OrganizationDialog';
 import { PendingDeleteDialog } from '../markups/PendingDeleteDialog';
 import { NoteDialog } from '../pageview/NoteDialog';
@@ -16,6 +19,7 @@ import { useTemplateBackend } from '../templates/windowTemplateDeps';
 /** The main window: rail and sidebar on the left, title bar and work area on the right. */
 export function AppLayout() {
   useProjectOpenRequests();
+  useHotkeys();
   useTemplateBackend();
   return (
     <div className="kv-frame" data-testid="app-layout">
@@ -33,6 +37,8 @@ export function AppLayout() {
       <ExportDialog />
       <OrganizationDialog />
       <BusyOverlays />
+      <HelpGuide />
+      <AboutDialog />
     </div>
   );
 }

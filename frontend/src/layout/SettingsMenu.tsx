@@ -1,4 +1,5 @@
 import * as Menu from '@radix-ui/react-dropdown-menu';
+import { setAboutOpen, setHelpGuideOpen } from '../help/helpState';
 import { useAppStore } from '../store/appStore';
 import { useTheme } from '../theme/ThemeProvider';
 import type { Theme } from '../theme/theme';
@@ -62,6 +63,12 @@ export function SettingsMenu() {
           <Menu.Separator className="kv-menu-separator" />
           <Menu.Item className="kv-menu-item" onSelect={() => setShowOrganizationModal(true)}>
             Team &amp; Organization
+          </Menu.Item>
+          <Menu.Item className="kv-menu-item" onSelect={() => setHelpGuideOpen(true)}>
+            Help Guide
+          </Menu.Item>
+          <Menu.Item className="kv-menu-item" onSelect={() => setAboutOpen(true)}>
+            About Korvanel
           </Menu.Item>
         </Menu.Content>
       </Menu.Portal>

@@ -1,5 +1,6 @@
 // The top bar's centre and left groups: saving the project and the tool buttons.
 import { toast } from 'sonner';
+import { TopBarLeftButtons, TopBarToggles } from './TopBarButtons';
 import { appStore, useAppStore } from '../store/appStore';
 import { TOOL_BUTTONS, TOP_BAR_TEXTS } from '../tools';
 import { Icon } from '../ui/icons';
@@ -51,8 +52,10 @@ export function TopBarTools() {
         <button type="button" className="kv-button kv-button-ghost" disabled={!hasProject} onClick={() => void saveProject()}>
           {TOP_BAR_TEXTS.saveProject}
         </button>
+        <TopBarLeftButtons />
       </div>
       <ToolButtons className="kv-topbar-group kv-topbar-tools" />
+      <TopBarToggles />
     </div>
   );
 }

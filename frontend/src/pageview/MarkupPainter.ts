@@ -10,7 +10,10 @@ import { markupQuantityText } from '../estimate/measuredQuantity';
 import type { MarkupDirtyTracker } from '../markups/MarkupDirtyTracker';
 import { markupPageKey } from '../markups/types';
 import type { AppState } from '../store/types';
+import type { SelectPreview } from '../tools/select/SelectTool';
 import type { DrawingPreview } from '../tools/types';
+import { editPreviewOps } from './editPreviewOps';
+import { approximateTextSize } from '../drawing';
 import { markupsToRedraw, sameLabelContext, type LabelContext } from './redrawScope';
 
 export interface PainterView {
@@ -45,6 +48,9 @@ export class MarkupPainter {
   private lastSelection: readonly string[] = [];
   private lastRev = -1;
   private preview: DrawingPreview | null = null;
+  /** The select tool's drag or hover; the markups it draws moved are hidden in their own layer meanwhile. */
+  private editPreview: SelectPreview | null = null;
+  private hiddenForEdit: string[] = [];
   /** A new layer has drawn nothing yet: its first pass draws every markup. */
   private drawAll = true;
   private lastContext: LabelContext | null = null;
@@ -96,6 +102,12 @@ export class MarkupPainter {
     if (this.layer) this.paintPreview(view);
   }
 
+  /** The select tool's drawing-layer content; drawn now when the layer exists, else at the next pass. */
+  showEditPreview(preview: SelectPreview | null, view: PainterView): void {
+    this.editPreview = preview;
+    if (this.layer) this.paintPreview(view);
+  }
+
   destroy(): void {
     this.layer?.destroy();
     this.extra?.destroy();
@@ -126,5 +138,28 @@ export class MarkupPainter {
       this.layer?.renderCurrentDrawing([], 'area', s.toolDefaults, view);
       if (p && this.extra) paintOps(this.extra, previewOps(p, view.viewScale));
     }
+    this.paintEditPreview(view);
+  }
+
+  private paintEditPreview(view: PainterView): void {
+    for (const id of this.hiddenForEdit) {
+      const g = this.layer?.graphicsOf(id);
+      if (g) g.visible = true;
+    }
+    this.hiddenForEdit = [];
+    const e = this.editPreview;
+    if (!e || !this.extra) return;
+    const s = this.state();
+    if (e.kind === 'markups') {
+      for (const m of e.markups) {
+        const g = this.layer?.graphicsOf(m.id);
+        if (g?.visible) {
+          g.visible = false;
+          this.hiddenForEdit.push(m.id);
+        }
+      }
+    }
+    const ctx = { viewScale: view.viewScale, pixelsPerFoot: view.pixelsPerFoot, system: s.preferences.measurementSystem, dark: view.dark, measureText: approximateTextSize };
+    paintOps(this.extra, editPreviewOps(e, ctx));
   }
 }

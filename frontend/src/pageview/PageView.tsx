@@ -1,28 +1,26 @@
 // The current page of the current project on the page canvas, with the markups drawn over it
 // and the pointer and keys routed to the drawing tools.
-import { useEffect, useMemo, useRef, type PointerEvent as ReactPointerEvent } from 'react';
+import { useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
 import { toast } from 'sonner';
 import { PageCanvas, type PageCanvasHandle, type RedrawPass } from '../canvas';
-import { adjacentPage } from '../project/pageOrder';
 import { pageIdOf, parsePageId } from '../project/pageIds';
 import { newUuid } from '../project/ids';
 import { invoke } from '../shell';
 import { appStore, markupDirtyTracker, useAppStore } from '../store/appStore';
 import { createStoreToolHost } from '../store/toolHost';
 import { useTheme } from '../theme/ThemeProvider';
-import { PointerRouter, ToolController, toolForHotkey, type PointerInput } from '../tools';
+import { setCanvasKeys } from '../hotkeys/useHotkeys';
+import { PointerRouter, ToolController, type PointerInput } from '../tools';
+import { CanvasContextMenu, type CanvasMenuState } from './CanvasContextMenu';
 import { MarkupPainter, type PainterView } from './MarkupPainter';
+import { createSelectWiring } from './selectWiring';
+import { SnapCursor, updateSnapCursor, type CursorSource } from './SnapCursor';
 import { needsRedrawPass } from './redrawScope';
 
-function typingInField(): boolean {
-  const el = document.activeElement;
-  return el instanceof HTMLInputElement || el instanceof HTMLTextAreaElement || (el instanceof HTMLElement && el.isContentEditable);
-}
-
-type Router = Pick<PointerRouter, 'down' | 'move' | 'up' | 'leave' | 'doubleClick' | 'key'>;
+type Router = Pick<PointerRouter, 'down' | 'move' | 'up' | 'leave' | 'doubleClick' | 'key' | 'snapTarget'>;
 
 /** The router of a read-only page: input reaches no tool (the canvas still pans and zooms). */
-const READ_ONLY_ROUTER: Router = { down() {}, move: (input) => input.screen, up() {}, leave() {}, doubleClick() {}, key: () => false };
+const READ_ONLY_ROUTER: Router = { down() {}, move: (input) => input.screen, up() {}, leave() {}, doubleClick() {}, key: () => false, snapTarget: () => null };
 
 /** `readOnly`: panning and zooming only, as in page viewer windows. */
 export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
@@ -52,6 +50,14 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
       canvas.current?.scheduleCullVisibleMarkups();
     }, newUuid);
     const tools = new ToolController(host);
+    const select = createSelectWiring({
+      viewScale: () => canvas.current?.getView()?.scale ?? 1,
+      showPreview: (preview) => {
+        painter.showEditPreview(preview, view());
+        canvas.current?.scheduleCullVisibleMarkups();
+      },
+      setCursor: (cursor) => surface.current?.style.setProperty('cursor', cursor),
+    });
     const toWorld = (p: { x: number; y: number }) => {
       const v = canvas.current?.getView() ?? { scale: 1, x: 0, y: 0 };
       return { x: (p.x - v.x) / v.scale, y: (p.y - v.y) / v.scale };
@@ -59,8 +65,21 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
     // The canvas pans by itself (middle button, Alt + left button): the router only steps aside.
     const router: Router = readOnly ? READ_ONLY_ROUTER : new PointerRouter(host, tools, { toWorld, scale: () => canvas.current?.getView()?.scale ?? 1 }, {
       pan: { start: () => {}, move: () => false, end: () => false },
+      select: select.handlers,
     });
-    return { painter, tools, router, view };
+    const cursorSource: CursorSource = {
+      showsCrosshair: () => !readOnly && (appStore.getState().activeTool !== 'select' || appStore.getState().isCalibrating),
+      toScreen: (p) => {
+        const v = canvas.current?.getView() ?? { scale: 1, x: 0, y: 0 };
+        return { x: p.x * v.scale + v.x, y: p.y * v.scale + v.y };
+      },
+      snapped: () => router.snapTarget() !== null,
+      pointsInProgress: () => (appStore.getState().isCalibrating ? tools.calibrationPoints() : tools.pointsInProgress()),
+      pixelsPerFoot: () => view().pixelsPerFoot,
+      system: () => appStore.getState().preferences.measurementSystem,
+      dark: () => darkRef.current,
+    };
+    return { painter, tools, router, view, select, toWorld, cursorSource, cursor: null as SnapCursor | null };
   }, [readOnly]);
 
   // End-to-end tests read and set the view to turn world points into pointer positions.
@@ -89,64 +108,76 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
     };
   }, [wiring]);
 
-  // Keys: Page Up and Down move between pages; Enter, N, Escape and C go to the tools; tool keys pick tools.
   useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (readOnly || typingInField() || e.altKey || document.querySelector('[role="dialog"]')) return;
-      const s = appStore.getState();
-      if (e.key === 'PageDown' || e.key === 'PageUp') {
-        e.preventDefault();
-        const next = s.currentProject && adjacentPage(s.currentProject, s.currentPageId, e.key === 'PageDown' ? 1 : -1);
-        if (next && next !== s.currentPageId) s.setCurrentPageId(next);
-        return;
-      }
-      if (!s.currentProject) return;
-      if (wiring.router.key({ key: e.key, ctrlOrMeta: e.ctrlKey || e.metaKey })) {
-        e.preventDefault();
-        return;
-      }
-      const tool = e.ctrlKey || e.metaKey ? null : toolForHotkey(e.key);
-      if (tool) s.setActiveTool(tool);
+    const cursor = new SnapCursor(surface.current!);
+    wiring.cursor = cursor;
+    return () => {
+      cursor.destroy();
+      wiring.cursor = null;
     };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
+  }, [wiring]);
+  const moveCursor = (point: { x: number; y: number } | null) => wiring.cursor && updateSnapCursor(wiring.cursor, surface.current!, wiring.cursorSource, point);
+
+  // The window's key dispatcher reaches the tools and the view through these while the page shows.
+  useEffect(() => {
+    if (readOnly) return;
+    setCanvasKeys({ key: (input) => wiring.router.key(input), fitToScreen: () => canvas.current?.fitToScreen() });
+    return () => setCanvasKeys(null);
   }, [wiring, readOnly]);
+
+  const [menu, setMenu] = useState<CanvasMenuState | null>(null);
 
   const input = (e: ReactPointerEvent): PointerInput => {
     const box = surface.current!.getBoundingClientRect();
     return { screen: { x: e.clientX - box.left, y: e.clientY - box.top }, button: e.button, altKey: e.altKey, shiftKey: e.shiftKey };
   };
 
+  // The menu sits beside the surface: its portal's pointer events must not reach the canvas's handlers.
   return (
-    <div
-      ref={surface}
-      className="kv-page-surface"
-      data-testid="page-surface"
-      onPointerDown={(e) => {
-        if (e.button === 0 && !e.altKey) (e.target as Element).setPointerCapture?.(e.pointerId);
-        wiring.router.down(input(e));
-      }}
-      onPointerMove={(e) => wiring.router.move(input(e))}
-      onPointerUp={(e) => wiring.router.up(input(e))}
-      onPointerLeave={() => wiring.router.leave()}
-      onDoubleClick={() => wiring.router.doubleClick()}
-    >
-      <PageCanvas
-        ref={canvas}
-        style={{ position: 'absolute', inset: 0 }}
-        background={dark ? '#1f1f1f' : '#e5e5e5'}
-        documentId={pdf?.id ?? null}
-        pageIndex={page?.pageIndex ?? 0}
-        pageCount={pdf?.pageCount ?? 0}
-        isPageDeleted={(i) => pdf?.deletedPageIndices?.includes(i) ?? false}
-        documentReady={ready}
-        invoke={invoke}
-        theme={resolvedTheme}
-        monochrome={monochrome}
-        onError={(message) => toast.error(message)}
-        onPageShown={(documentId, pageIndex) => (shownPage.current = pageIdOf(documentId, pageIndex))}
-        onRedraw={(pass: RedrawPass) => wiring.painter.redraw(pass, { ...wiring.view(), viewScale: pass.view.scale })}
-      />
-    </div>
+    <>
+      <CanvasContextMenu menu={menu} onClose={() => setMenu(null)} />
+      <div
+        ref={surface}
+        className="kv-page-surface"
+        data-testid="page-surface"
+        onPointerDown={(e) => {
+          if (e.button === 0 && !e.altKey) (e.target as Element).setPointerCapture?.(e.pointerId);
+          wiring.router.down(input(e));
+        }}
+        onPointerMove={(e) => moveCursor(wiring.router.move(input(e)))}
+        onPointerUp={(e) => wiring.router.up(input(e))}
+        onPointerLeave={() => {
+          wiring.router.leave();
+          wiring.select.tool.leave();
+          moveCursor(null);
+        }}
+        onContextMenu={(e) => {
+          e.preventDefault();
+          if (readOnly) return;
+          const box = surface.current!.getBoundingClientRect();
+          const screen = { x: e.clientX - box.left, y: e.clientY - box.top };
+          setMenu(null);
+          void wiring.select.contextMenuAt(wiring.toWorld(screen), screen).then(setMenu);
+        }}
+        onDoubleClick={() => wiring.router.doubleClick()}
+      >
+        <PageCanvas
+          ref={canvas}
+          style={{ position: 'absolute', inset: 0 }}
+          background={dark ? '#1f1f1f' : '#e5e5e5'}
+          documentId={pdf?.id ?? null}
+          pageIndex={page?.pageIndex ?? 0}
+          pageCount={pdf?.pageCount ?? 0}
+          isPageDeleted={(i) => pdf?.deletedPageIndices?.includes(i) ?? false}
+          documentReady={ready}
+          invoke={invoke}
+          theme={resolvedTheme}
+          monochrome={monochrome}
+          onError={(message) => toast.error(message)}
+          onPageShown={(documentId, pageIndex) => (shownPage.current = pageIdOf(documentId, pageIndex))}
+          onRedraw={(pass: RedrawPass) => wiring.painter.redraw(pass, { ...wiring.view(), viewScale: pass.view.scale })}
+        />
+      </div>
+    </>
   );
 }

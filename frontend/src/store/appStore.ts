@@ -39,6 +39,7 @@ export const appStore: AppStore = createAppStore({
   notify: {
     error: (title, description) => toast.error(title, { description }),
     warning: (title, description) => toast.warning(title, { description }),
+    info: (title, description) => toast.info(title, { description }),
   },
 });
 

@@ -1,21 +1,9 @@
 import type { Project } from '../project/types';
 import type { AppState, StoreDeps } from './types';
 
-/** One recorded undo step; the history itself (patches, redo) is built on this later. */
-export interface HistoryStep {
-  actionType: string;
-  before: Project;
-  after: Project;
-}
-
-export interface HistoryState {
-  past: HistoryStep[];
-  future: HistoryStep[];
-}
-
 /**
  * The one path through which the project changes: the change gets a copy of the current project
- * and returns the new one, which gets a fresh updatedAt, an undo step when actionType is given, and
+ * and returns the new one, which gets a fresh updatedAt, an undo step when actionType is given (none while a batch is open), and
  * a place in the in-app store's queue. Returns the state to set (empty without a current project).
  */
 export function applyProjectChange(
@@ -28,9 +16,7 @@ export function applyProjectChange(
   const before = state.currentProject;
   if (!before) return {};
   const after = { ...change({ ...before }), updatedAt: deps.now() };
-  const history = actionType
-    ? { past: [...state.history.past, { actionType, before, after }], future: [] }
-    : state.history;
+  if (actionType) state.history.push(before, after, actionType);
   deps.persistence.queueSave(after);
-  return { ...extra, currentProject: after, history };
+  return { ...extra, currentProject: after };
 }

@@ -1,4 +1,5 @@
 import { createStore, type StoreApi } from 'zustand/vanilla';
+import { createEditActions } from './editActions';
 import { createMarkupSlice } from './markupSlice';
 import { createPricingSlice } from './pricingSlice';
 import { createProjectSlice } from './projectSlice';
@@ -15,6 +16,7 @@ export function createAppStore(deps: StoreDeps): AppStore {
     ...createProjectSlice(set, get, deps),
     ...createMarkupSlice(set, get, deps),
     ...createUiSlice(set, get, deps),
+    ...createEditActions(set, get, deps),
     ...createPricingSlice(set, get),
     ...createTemplatesSlice(set, get, deps),
     ...createEstimatesSlice(set, get, deps),

@@ -4,6 +4,7 @@ import { pageIdOf } from '../project/pageIds';
 import { createProject } from '../project/newProject';
 import { parseProjectFile, serializeProjectFile } from '../project/projectFile';
 import type { Project } from '../project/types';
+import { createHistory } from './editActions';
 import { hydrateNativeSide, type HydrationResult } from './hydrateNativeSide';
 import { createPdfActions } from './pdfActions';
 import type { AppState, GetState, PdfOpenState, ProjectSlice, SetState, StoreDeps } from './types';
@@ -127,7 +128,7 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
       currentPageId: firstPageOf(project),
       showWelcomeModal: false,
       sidebarView: 'pages',
-      history: { past: [], future: [] },
+      history: get().history.clear(),
     };
   }
 
@@ -175,7 +176,7 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
     isLoadingProject: false,
     isUploadingPdfs: false,
     isSaving: false,
-    history: { past: [], future: [] },
+    history: createHistory(),
     pdfOpenStates: {},
 
     createProject(name) {
@@ -186,7 +187,7 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
         projects: [project, ...s.projects.filter((e) => e.id !== project.id)],
         currentPageId: firstPageOf(project),
         projectFilePath: null,
-        history: { past: [], future: [] },
+        history: get().history.clear(),
         pdfOpenStates: {},
       }));
       void hydrateNativeSide(project, deps);

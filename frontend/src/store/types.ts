@@ -9,7 +9,7 @@ import type { KeyValueStorage } from '../persistence/storeFs';
 import type { PdfEntry, Project } from '../project/types';
 import type { CalibrationUnit } from '../units/calibration';
 import type { MeasurementSystem, PageScale } from '../units/types';
-import type { HistoryState } from './applyProjectChange';
+import type { HistoryManager } from '../history/HistoryManager';
 import type { PricingSlice } from './pricingSlice';
 import type { TemplateDeps, TemplatesSlice } from '../templates/templatesSlice';
 import type { Invoke, MarkupIndexSync } from './MarkupIndexSync';
@@ -41,6 +41,7 @@ export interface StoreDeps {
 export interface Notifier {
   error(title: string, description?: string): void;
   warning(title: string, description?: string): void;
+  info?(title: string, description?: string): void;
 }
 
 export interface DialogFilter {
@@ -69,7 +70,8 @@ export interface ProjectSlice {
   isLoadingProject: boolean;
   isUploadingPdfs: boolean;
   isSaving: boolean;
-  history: HistoryState;
+  /** The project's undo history; emptied whenever a project becomes current. */
+  history: HistoryManager<Project>;
   /** By PDF id, for the PDFs of the current project. */
   pdfOpenStates: Record<string, PdfOpenState>;
   createProject(name: string): Project;
@@ -172,7 +174,24 @@ export interface UiSlice {
   setCompanyInfo(info: CompanyInfo): void;
 }
 
-export type AppState = ProjectSlice & MarkupSlice & UiSlice & PricingSlice & TemplatesSlice & EstimatesSlice;
+/** Selection operations, the clipboard and undo; each edit is one undo step. */
+export interface EditSlice {
+  /** Sets the selected ids with their vertex positions and paths; selectionRev + 1. */
+  setSelection(ids: string[], points?: Record<string, number[]>, shapes?: Record<string, number[]>): void;
+  deleteSelection(): void;
+  moveSelection(delta: Point): void;
+  copySelection(): void;
+  paste(): void;
+  /** The flag the X key flips while the area tool is active; cleared by Escape and by every tool change. */
+  setCutoutMode(on: boolean): void;
+  startHistoryBatch(): void;
+  endHistoryBatch(actionType: string): void;
+  /** Resolve once the native store holds the restored markups. */
+  undo(): Promise<void>;
+  redo(): Promise<void>;
+}
+
+export type AppState = ProjectSlice & MarkupSlice & UiSlice & EditSlice & PricingSlice & TemplatesSlice & EstimatesSlice;
 
 export type SetState = (partial: Partial<AppState> | ((state: AppState) => Partial<AppState>)) => void;
 export type GetState = () => AppState;

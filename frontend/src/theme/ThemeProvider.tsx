@@ -1,5 +1,6 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
 import { isThemeToggleKey, parseTheme, resolveTheme, THEME_KEY, toggledTheme, type ResolvedTheme, type Theme } from './theme';
+import { ShortPress } from '../hotkeys/shortPress';
 
 interface ThemeContextValue {
   theme: Theme;
@@ -63,8 +64,11 @@ export function ThemeProvider({ children, defaultTheme = 'light', disableTransit
   }, []);
 
   useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (isThemeToggleKey(e, e.target)) setThemeState((current) => {
+    // D also pans the view while held: only a tap switches the theme.
+    const tap = new ShortPress('d');
+    const onKey = (e: KeyboardEvent) => tap.down(e, isThemeToggleKey(e, e.target));
+    const onKeyUp = (e: KeyboardEvent) => {
+      if (tap.up(e)) setThemeState((current) => {
         const next = toggledTheme(current, systemPrefersDark());
         store(next);
         return next;
@@ -75,9 +79,11 @@ export function ThemeProvider({ children, defaultTheme = 'light', disableTransit
       if (e.key === THEME_KEY) setThemeState(parseTheme(e.newValue, defaultTheme));
     };
     window.addEventListener('keydown', onKey);
+    window.addEventListener('keyup', onKeyUp);
     window.addEventListener('storage', onStorage);
     return () => {
       window.removeEventListener('keydown', onKey);
+      window.removeEventListener('keyup', onKeyUp);
       window.removeEventListener('storage', onStorage);
     };
   }, [defaultTheme]);

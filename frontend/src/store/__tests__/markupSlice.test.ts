@@ -1,15 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Path } from '../../geometry/types';
-import type { MarkupData, MarkupProperties, MarkupType } from '../../markups/types';
+import { markup, p, PAGE, square } from '../../markups/__tests__/namedMarkups';
+import type { MarkupData } from '../../markups/types';
 import { fakeStore } from './fakeStore';
-
-const p = (x: number, y: number) => ({ x, y });
-const square = (x: number, y: number, s: number): Path => [p(x, y), p(x + s, y), p(x + s, y + s), p(x, y + s)];
-const PAGE = 'doc:0';
-
-function markup(id: string, type: MarkupType, paths: Path[], properties: MarkupProperties = {}, pageId = PAGE): MarkupData {
-  return { id, type, pageId, paths, properties: { name: id, ...properties } };
-}
 
 let t: ReturnType<typeof fakeStore>;
 beforeEach(() => {
@@ -48,7 +40,8 @@ describe('markup slice', () => {
     expect(before.markups[PAGE][0].properties.name).toBe('m1');
     expect(list()[0].properties).toEqual({ name: 'Renamed', value: 5 });
     expect(state().currentProject!.updatedAt > before.updatedAt).toBe(true);
-    expect(state().history.past.at(-1)!.before).toBe(before);
+    const undone = state().history.undo(state().currentProject!);
+    expect(undone?.ok && undone.project.markups).toEqual(before.markups);
   });
 
   it.each([

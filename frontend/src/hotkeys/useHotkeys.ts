@@ -1,0 +1,54 @@
+// Installs the window's one key dispatcher. The page canvas registers what it offers the keys
+// while it is shown; S and D toggle snapping and the theme only when tapped (they also pan).
+import { useEffect } from 'react';
+import { setHelpGuideOpen } from '../help/helpState';
+import { saveProject } from '../layout/TopBarTools';
+import { appStore } from '../store/appStore';
+import { dispatchKeyDown, type CanvasKeys, type WindowCommands } from './keyDispatcher';
+import { ShortPress } from './shortPress';
+
+let canvasKeys: CanvasKeys | null = null;
+
+/** The page canvas offers its keys (null when it goes). */
+export function setCanvasKeys(keys: CanvasKeys | null): void {
+  canvasKeys = keys;
+}
+
+/** A text field, or a dialog, has the keyboard. */
+export function keysTakenByPage(doc: Document = document): boolean {
+  const el = doc.activeElement;
+  if (el instanceof HTMLInputElement || el instanceof HTMLTextAreaElement || el instanceof HTMLSelectElement) return true;
+  if (el instanceof HTMLElement && el.isContentEditable) return true;
+  return doc.querySelector('[role="dialog"], [role="alertdialog"]') !== null;
+}
+
+const commands: WindowCommands = {
+  save: () => void saveProject(),
+  saveAs: () => void appStore.getState().saveProjectAs().catch((e) => console.error('Save As failed', e)),
+  open: () => void appStore.getState().openProjectFile(),
+  helpGuide: () => setHelpGuideOpen(true),
+};
+
+/** The window's shortcuts, for as long as the main window's layout is mounted. */
+export function useHotkeys(): void {
+  useEffect(() => {
+    const snapTap = new ShortPress('s');
+    const onKeyDown = (e: KeyboardEvent) => {
+      const keysTaken = keysTakenByPage();
+      snapTap.down(e, !keysTaken && !e.ctrlKey && !e.metaKey && !e.altKey && !e.shiftKey);
+      if (dispatchKeyDown(e, { state: appStore.getState, canvas: canvasKeys, commands, keysTaken })) e.preventDefault();
+    };
+    const onKeyUp = (e: KeyboardEvent) => {
+      if (snapTap.up(e)) appStore.getState().toggleSnapEnabled();
+    };
+    const onBlur = () => snapTap.reset();
+    window.addEventListener('keydown', onKeyDown);
+    window.addEventListener('keyup', onKeyUp);
+    window.addEventListener('blur', onBlur);
+    return () => {
+      window.removeEventListener('keydown', onKeyDown);
+      window.removeEventListener('keyup', onKeyUp);
+      window.removeEventListener('blur', onBlur);
+    };
+  }, []);
+}

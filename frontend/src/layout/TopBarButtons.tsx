@@ -1,0 +1,95 @@
+// The top bar's left buttons after Save (projects, search, help, theme) and its toggle group
+// (legend, snapping, monochrome, page comparison, PDF export). Buttons whose panel is not part of
+// this window yet stay disabled. Where the bar is too narrow for them, one "More" menu holds the
+// same entries, so the tools and the scale keep their room.
+import * as Menu from '@radix-ui/react-dropdown-menu';
+import { setHelpGuideOpen } from '../help/helpState';
+import { findLegendMarkup } from '../markups/legend';
+import { markupPageKey } from '../markups/types';
+import { useAppStore } from '../store/appStore';
+import { useTheme } from '../theme/ThemeProvider';
+import { monochromeToggleTooltip, snapToggleTooltip, TOP_BAR_TEXTS } from '../tools/topBarTexts';
+import { Icon, type IconName } from '../ui/icons';
+import { Tip } from '../ui/Tip';
+
+function IconButton({ label, icon, onClick, pressed, disabled }: { label: string; icon: IconName; onClick?: () => void; pressed?: boolean; disabled?: boolean }) {
+  return (
+    <Tip label={label} side="bottom">
+      <button type="button" aria-label={label} aria-pressed={pressed} disabled={disabled || !onClick} className="kv-tool-button" onClick={onClick}>
+        <Icon name={icon} />
+      </button>
+    </Tip>
+  );
+}
+
+interface BarEntry {
+  label: string;
+  icon: IconName;
+  onClick?: () => void;
+  pressed?: boolean;
+  disabled?: boolean;
+}
+
+function useLeftEntries(): BarEntry[] {
+  const { resolvedTheme, setTheme } = useTheme();
+  const showWelcome = useAppStore((s) => s.setShowWelcomeModal);
+  return [
+    { label: TOP_BAR_TEXTS.projects, icon: 'folder', onClick: () => showWelcome(true) },
+    { label: TOP_BAR_TEXTS.search, icon: 'search' },
+    { label: TOP_BAR_TEXTS.helpGuide, icon: 'help', onClick: () => setHelpGuideOpen(true) },
+    { label: TOP_BAR_TEXTS.toggleTheme, icon: resolvedTheme === 'dark' ? 'sun' : 'moon', onClick: () => setTheme(resolvedTheme === 'dark' ? 'light' : 'dark') },
+  ];
+}
+
+function useToggleEntries(): BarEntry[] {
+  const hasProject = useAppStore((s) => s.currentProject !== null);
+  const hasPage = useAppStore((s) => s.currentPageId !== null);
+  const hasLegend = useAppStore((s) => findLegendMarkup(s.currentProject?.markups[markupPageKey(s.currentPageId)] ?? []) !== undefined);
+  const snap = useAppStore((s) => s.preferences.snapEnabled);
+  const monochrome = useAppStore((s) => s.preferences.pdfMonochrome);
+  const toggleLegend = useAppStore((s) => s.toggleLegend);
+  const toggleSnap = useAppStore((s) => s.toggleSnapEnabled);
+  const toggleMonochrome = useAppStore((s) => s.togglePdfMonochrome);
+  const openExport = useAppStore((s) => s.openExportDialog);
+  return [
+    { label: TOP_BAR_TEXTS.toggleLegend, icon: 'legend', pressed: hasLegend, disabled: !hasProject, onClick: toggleLegend },
+    { label: snapToggleTooltip(snap), icon: 'magnet', pressed: snap, onClick: toggleSnap },
+    { label: monochromeToggleTooltip(monochrome), icon: 'contrast', pressed: monochrome, disabled: !hasProject || !hasPage, onClick: toggleMonochrome },
+    { label: TOP_BAR_TEXTS.comparePages, icon: 'compare' },
+    { label: TOP_BAR_TEXTS.exportPdf, icon: 'exportPdf', disabled: !hasProject, onClick: openExport },
+  ];
+}
+
+const buttons = (entries: BarEntry[]) => entries.map((e) => <IconButton key={e.icon + e.label} {...e} />);
+
+export function TopBarLeftButtons() {
+  return <span className="kv-topbar-wide">{buttons(useLeftEntries())}</span>;
+}
+
+export function TopBarToggles() {
+  const left = useLeftEntries();
+  const toggles = useToggleEntries();
+  return (
+    <>
+      <div className="kv-topbar-group kv-topbar-wide" role="toolbar" aria-label="Toggles">
+        {buttons(toggles)}
+      </div>
+      <Menu.Root>
+        <Menu.Trigger asChild>
+          <button type="button" aria-label="More" className="kv-tool-button kv-topbar-narrow">
+            <Icon name="more" />
+          </button>
+        </Menu.Trigger>
+        <Menu.Portal>
+          <Menu.Content className="kv-menu" align="end" sideOffset={4} data-testid="top-bar-more">
+            {[...left, ...toggles].map((e) => (
+              <Menu.Item key={e.icon + e.label} className={`kv-menu-item${e.pressed ? ' kv-menu-item-current' : ''}`} disabled={e.disabled || !e.onClick} onSelect={e.onClick}>
+                {e.label}
+              </Menu.Item>
+            ))}
+          </Menu.Content>
+        </Menu.Portal>
+      </Menu.Root>
+    </>
+  );
+}
