@@ -111,11 +111,17 @@ node "$(dirname "$0")/canvas_first_page.mjs" "$build/korvanel-devhost" "$bench_d
 echo "== page canvas: frame time while panning a page with 2,000 markups vs the same page with none, headless Chromium"
 node "$(dirname "$0")/canvas_pan_frames.mjs" "$build/korvanel-devhost" "$bench_dist" "$fixtures"
 
+echo "== page comparison: starting to compare two 36 x 24 in sheets until the overlay is on screen vs the second sheet alone, headless Chromium"
+node "$(dirname "$0")/compare_start.mjs" "$build/korvanel-devhost" "$bench_dist" "$fixtures" "$runs"
+
 echo "== pages view of a 500-page PDF: first thumbnails on screen and what scrolling to the end holds, vs the list view, headless Chromium"
 node "$(dirname "$0")/pages_view.mjs" "$build/korvanel-devhost" "$bench_dist" "$fixtures" "$runs"
 
 echo "== the largest sheet (14,400 x 10,187 pt) in the real window under Xvfb: first pixels against a letter page, memory"
 xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" node "$(dirname "$0")/window_large_sheet.mjs" "$(realpath "$build/korvanel")" "$(realpath "$fixtures")"
+
+echo "== search field and batch rename vs the native calls alone, headless Chromium against korvanel-devhost"
+node "$(dirname "$0")/finding_panels.mjs" "$build/korvanel-devhost" "$bench_dist" "$fixtures" "$runs"
 
 echo "== desktop shell start-up"
 bash "$(dirname "$0")/shell_start.sh" "$build" "$runs"

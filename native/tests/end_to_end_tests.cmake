@@ -50,6 +50,16 @@ add_test(NAME e2e.road
   COMMAND ${NODE} e2e/road.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
           ${CMAKE_BINARY_DIR}/e2e-output
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+add_test(NAME e2e.finding
+  COMMAND ${NODE} e2e/finding.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
+          ${CMAKE_BINARY_DIR}/e2e-output
+  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+set_tests_properties(e2e.finding PROPERTIES TIMEOUT 240)
+add_test(NAME e2e.finding_window
+  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp"
+          ${NODE} e2e/finding_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR}
+  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+set_tests_properties(e2e.finding_window PROPERTIES TIMEOUT 240 RESOURCE_LOCK x_display)
 add_test(NAME e2e.editing
   COMMAND ${NODE} e2e/editing.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
@@ -80,7 +90,12 @@ add_test(NAME e2e.sheets
   COMMAND ${NODE} e2e/sheets.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
           ${CMAKE_BINARY_DIR}/e2e-output
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
-set_tests_properties(e2e.devhost e2e.canvas e2e.road e2e.pricing e2e.estimates e2e.signin e2e.keep_work e2e.sheets e2e.editing e2e.shell_webdriver e2e.window_pointer e2e.editing_window e2e.shell_update e2e.shell_viewer_window e2e.shell_second_launch e2e.shell_estimates PROPERTIES TIMEOUT 240)
+# Two generated revisions of a sheet compared: the changed rectangle's colour, three-point alignment.
+add_test(NAME e2e.compare
+  COMMAND ${NODE} e2e/compare.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
+          ${CMAKE_BINARY_DIR}/e2e-output
+  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+set_tests_properties(e2e.devhost e2e.canvas e2e.compare e2e.road e2e.pricing e2e.estimates e2e.signin e2e.keep_work e2e.sheets e2e.editing e2e.shell_webdriver e2e.window_pointer e2e.editing_window e2e.shell_update e2e.shell_viewer_window e2e.shell_second_launch e2e.shell_estimates PROPERTIES TIMEOUT 240)
 # The real-window tests each start an X server: one at a time.
 set_tests_properties(e2e.shell_webdriver e2e.window_pointer e2e.editing_window e2e.shell_update e2e.shell_viewer_window e2e.shell_second_launch e2e.shell_estimates PROPERTIES RESOURCE_LOCK x_display)
 # The markup layer on a bare PixiJS stage in headless Chromium (a demo page built for the test).

@@ -90,6 +90,15 @@ TEST(MarkupRaster, CutOutsFollowHoleIndicesWhateverTheirWinding) {
                 {{50, 50, {0, 0, 255, 127}}, {100, 100, {0, 0, 255, 127}}});
 }
 
+TEST(MarkupRaster, CutOutsStartingOnTheShellsCornerOrEdgeAreCut) {
+  // Snapped cut-outs begin exactly on the shell: at its corner (180,180) and on its bottom edge.
+  const std::string area =
+      R"([{"id":"a","type":"area","paths":[[[20,20],[180,20],[180,180],[20,180]],)"
+      R"([[180,180],[150,180],[150,150],[180,150]],[[60,180],[40,150],[80,150]]],)"
+      R"("properties":{"color":"#0000ff","holeIndices":[1,2]}}])";
+  expect_pixels(draw(area), {{100, 100, {0, 0, 255, 102}}, {165, 165, kClear}, {60, 160, kClear}});
+}
+
 TEST(MarkupRaster, StylesFromProperties) {
   const struct {
     const char* props;

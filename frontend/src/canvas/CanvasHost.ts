@@ -151,6 +151,7 @@ export class CanvasHost {
     this.culler.schedule();
   }
 
+  /** One frame on the next animation frame, however often it is asked. */
   requestRender(): void {
     this.panCache?.invalidate();
     this.frame();
@@ -197,6 +198,7 @@ export class CanvasHost {
     scene.canvas.style.display = "block";
     this.container.prepend(scene.canvas);
     this.applyFilter();
+    this.props.onSceneChange?.({ layers: scene.layers, maxTextureSize: scene.maxTextureSize() });
     this.stopWatching = this.watch(scene);
     this.lastCull.page = null;
     this.culler.schedule();
@@ -255,6 +257,7 @@ export class CanvasHost {
     this.panCache?.dispose();
     this.panCache = null;
     this.currentUrl = null;
+    if (this.scene) this.props.onSceneChange?.(null);
     this.scene?.destroy();
     this.scene = null;
   }
@@ -393,6 +396,7 @@ export class CanvasHost {
     main.position.set(this.view.x, this.view.y);
     const dpr = window.devicePixelRatio || 1;
     this.panCache?.beforeFrame(this.view, scene.screen, dpr);
+    this.props.onFrame?.({ layers: scene.layers, view: this.getView(), screen: scene.screen });
     scene.render();
     const shown = this.shownPending;
     this.shownPending = null;

@@ -13,12 +13,15 @@ export interface PageCanvasHandle {
   setView(view: ViewTransform): void;
   isLoading(): boolean;
   layers(): SceneLayers | null;
+  requestRender(): void;
 }
 
 export interface PageCanvasProps extends CanvasInputs {
   /** The theme's canvas colour behind the page. */
   background?: string;
   style?: CSSProperties;
+  /** The compare pages are loading. */
+  compareLoading?: boolean;
 }
 
 const fill: CSSProperties = { position: "absolute", inset: 0 };
@@ -69,6 +72,7 @@ export const PageCanvas = forwardRef<PageCanvasHandle, PageCanvasProps>(function
       setView: (v) => host.current?.setView(v),
       isLoading: () => host.current?.isLoading ?? false,
       layers: () => host.current?.layers ?? null,
+      requestRender: () => host.current?.requestRender(),
     }),
     [],
   );
@@ -86,14 +90,14 @@ export const PageCanvas = forwardRef<PageCanvasHandle, PageCanvasProps>(function
           <div>Upload a PDF to start takeoff</div>
         </div>
       )}
-      {loading && (
+      {(loading || props.compareLoading) && (
         <div style={centred} role="status">
           <svg width="28" height="28" viewBox="0 0 28 28" aria-hidden="true">
             <circle cx="14" cy="14" r="11" fill="none" stroke="currentColor" strokeWidth="3" strokeDasharray="52 18">
               <animateTransform attributeName="transform" type="rotate" from="0 14 14" to="360 14 14" dur="0.9s" repeatCount="indefinite" />
             </circle>
           </svg>
-          <div>Loading...</div>
+          <div>{loading ? "Loading..." : "Loading compare pages..."}</div>
         </div>
       )}
     </div>

@@ -1,4 +1,4 @@
-import { boundingRect, pointInPolygon, polygonArea, polygonCentroid } from '../geometry/primitives';
+import { boundingRect, polygonArea, polygonCentroid, ringHoldsPoint } from '../geometry/primitives';
 import type { Path, Point } from '../geometry/types';
 import type { MarkupData } from '../markups/types';
 import { formatArea, formatLength } from '../units/formats';
@@ -39,7 +39,7 @@ function areaOps(markup: MarkupData, selection: MarkupSelection, ctx: DrawContex
   for (const i of shells) {
     const ring = markup.paths[i];
     if (ring.length < 3) continue;
-    const cut = holes.map((h) => markup.paths[h]).filter((hole) => hole.length >= 3 && pointInPolygon(hole[0], ring));
+    const cut = holes.map((h) => markup.paths[h]).filter((hole) => hole.length >= 3 && ringHoldsPoint(hole[0], ring));
     ops.push({ kind: 'shell', ring, holes: cut, fill });
   }
   const stroke = { width: strokeWidth(p, ctx), color, alpha: readAlpha(p, 0.8) };
@@ -92,7 +92,7 @@ function areaLabels(markup: MarkupData, ctx: DrawContext): LabelPlan[] {
     }
     lines.push(...vars);
     if (lines.length === 0) continue;
-    const holed = holes.some((h) => markup.paths[h].length > 0 && pointInPolygon(markup.paths[h][0], ring));
+    const holed = holes.some((h) => markup.paths[h].length > 0 && ringHoldsPoint(markup.paths[h][0], ring));
     const at: Point = holed ? { x: ring[0].x + 15 / s, y: ring[0].y + 15 / s } : polygonCentroid(ring);
     const fontSize = areaLabelFontSize(lines, box, factor);
     const color = parseColor(style.color ?? '#000000', BLACK);

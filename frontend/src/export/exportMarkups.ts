@@ -2,7 +2,7 @@
 // the count sizes and the area labels only the export reads.
 import { countSymbolSize } from '../drawing/countPlan';
 import { buildLegendItems, type LegendItem } from '../drawing/legendItems';
-import { pointInPolygon, polygonArea, polygonCentroid } from '../geometry/primitives';
+import { polygonArea, polygonCentroid, ringHoldsPoint } from '../geometry/primitives';
 import type { Point } from '../geometry/types';
 import { holeIndicesOf } from '../markups/holes';
 import type { MarkupData, MarkupsByPage, PageId } from '../markups/types';
@@ -28,7 +28,7 @@ export function areaLabels(markup: MarkupData, pixelsPerFoot: number, system: Me
   markup.paths.forEach((ring, index) => {
     if (holes.includes(index) || ring.length < 3) return;
     const squareFeet = polygonArea(ring) / (pixelsPerFoot * pixelsPerFoot);
-    const holeInside = holeRings.some((hole) => pointInPolygon(hole[0], ring));
+    const holeInside = holeRings.some((hole) => ringHoldsPoint(hole[0], ring));
     const pos = holeInside ? { x: ring[0].x + 15, y: ring[0].y + 15 } : polygonCentroid(ring);
     labels.push({ text: formatArea(squareFeet, system), pos });
   });

@@ -105,6 +105,22 @@ export function pointInPolygon(p: Point, ring: Path): boolean {
   return inside;
 }
 
+/** Tolerance, in world units, of a cut-out's first point lying on its shell's boundary. */
+export const ON_RING_TOLERANCE = 1e-6;
+
+/**
+ * Whether a cut-out whose first point is `p` belongs to `ring`: the point lies inside it or on its
+ * boundary. Snapping puts a cut-out's first point exactly on a shell's corner, where the even-odd
+ * test alone may say outside while the quantity still subtracts the cut-out.
+ */
+export function ringHoldsPoint(p: Point, ring: Path): boolean {
+  if (ring.length < 3) return false;
+  for (let i = 0, j = ring.length - 1; i < ring.length; j = i++) {
+    if (closestPointOnSegment(p, ring[j], ring[i]).distance <= ON_RING_TOLERANCE) return true;
+  }
+  return pointInPolygon(p, ring);
+}
+
 export function closestPointOnSegment(p: Point, a: Point, b: Point): ClosestPoint {
   const dx = b.x - a.x;
   const dy = b.y - a.y;

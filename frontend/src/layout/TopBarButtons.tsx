@@ -5,6 +5,8 @@
 import * as Menu from '@radix-ui/react-dropdown-menu';
 import { setHelpGuideOpen } from '../help/helpState';
 import { findLegendMarkup } from '../markups/legend';
+import { SearchField, useSearchShortcut } from '../search/SearchButton';
+import { useSearchOpen, setSearchOpen } from '../search/searchOpen';
 import { markupPageKey } from '../markups/types';
 import { useAppStore } from '../store/appStore';
 import { useTheme } from '../theme/ThemeProvider';
@@ -33,9 +35,10 @@ interface BarEntry {
 function useLeftEntries(): BarEntry[] {
   const { resolvedTheme, setTheme } = useTheme();
   const showWelcome = useAppStore((s) => s.setShowWelcomeModal);
+  const hasProject = useAppStore((s) => s.currentProject !== null);
   return [
     { label: TOP_BAR_TEXTS.projects, icon: 'folder', onClick: () => showWelcome(true) },
-    { label: TOP_BAR_TEXTS.search, icon: 'search' },
+    { label: TOP_BAR_TEXTS.search, icon: 'search', disabled: !hasProject, onClick: () => setSearchOpen(true) },
     { label: TOP_BAR_TEXTS.helpGuide, icon: 'help', onClick: () => setHelpGuideOpen(true) },
     { label: TOP_BAR_TEXTS.toggleTheme, icon: resolvedTheme === 'dark' ? 'sun' : 'moon', onClick: () => setTheme(resolvedTheme === 'dark' ? 'light' : 'dark') },
   ];
@@ -51,11 +54,14 @@ function useToggleEntries(): BarEntry[] {
   const toggleSnap = useAppStore((s) => s.toggleSnapEnabled);
   const toggleMonochrome = useAppStore((s) => s.togglePdfMonochrome);
   const openExport = useAppStore((s) => s.openExportDialog);
+  const comparing = useAppStore((s) => s.compare.active);
+  const startCompare = useAppStore((s) => s.startCompare);
+  const stopCompare = useAppStore((s) => s.stopCompare);
   return [
     { label: TOP_BAR_TEXTS.toggleLegend, icon: 'legend', pressed: hasLegend, disabled: !hasProject, onClick: toggleLegend },
     { label: snapToggleTooltip(snap), icon: 'magnet', pressed: snap, onClick: toggleSnap },
     { label: monochromeToggleTooltip(monochrome), icon: 'contrast', pressed: monochrome, disabled: !hasProject || !hasPage, onClick: toggleMonochrome },
-    { label: TOP_BAR_TEXTS.comparePages, icon: 'compare' },
+    { label: TOP_BAR_TEXTS.comparePages, icon: 'compare', pressed: comparing, disabled: !hasProject || !hasPage, onClick: () => (comparing ? stopCompare() : startCompare()) },
     { label: TOP_BAR_TEXTS.exportPdf, icon: 'exportPdf', disabled: !hasProject, onClick: openExport },
   ];
 }
@@ -63,7 +69,23 @@ function useToggleEntries(): BarEntry[] {
 const buttons = (entries: BarEntry[]) => entries.map((e) => <IconButton key={e.icon + e.label} {...e} />);
 
 export function TopBarLeftButtons() {
-  return <span className="kv-topbar-wide">{buttons(useLeftEntries())}</span>;
+  const entries = useLeftEntries();
+  const searching = useSearchOpen();
+  useSearchShortcut();
+  // The open search field stands in its button's place, also where the bar is narrow.
+  return (
+    <>
+      {entries.map((e) =>
+        searching && e.label === TOP_BAR_TEXTS.search ? (
+          <SearchField key="search-field" />
+        ) : (
+          <span key={e.icon + e.label} className="kv-topbar-wide">
+            <IconButton {...e} />
+          </span>
+        ),
+      )}
+    </>
+  );
 }
 
 export function TopBarToggles() {

@@ -1,3 +1,5 @@
+import { AutoCountPanel } from '../autocount/AutoCountPanel';
+import { BatchRenameDialog } from '../rename/BatchRenameDialog';
 import { useAppStore } from '../store/appStore';
 import { PageView } from '../pageview/PageView';
 import { WelcomeScreen } from '../welcome/WelcomeScreen';
@@ -17,6 +19,8 @@ export function WorkArea() {
       <div className="kv-page-area" data-testid="page-area">
         {hasProject && <PageView />}
         {welcome && <WelcomeScreen />}
+        {hasProject && <AutoCountPanel />}
+        {hasProject && <BatchRenameDialog />}
       </div>
       <BottomPanel />
     </div>

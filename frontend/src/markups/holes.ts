@@ -1,5 +1,5 @@
 import { computeMeasurement } from '../geometry/measurement';
-import { pointInPolygon } from '../geometry/primitives';
+import { ringHoldsPoint } from '../geometry/primitives';
 import type { Path, Point } from '../geometry/types';
 import type { MarkupData } from './types';
 
@@ -7,10 +7,10 @@ export function holeIndicesOf(markup: MarkupData): number[] {
   return Array.isArray(markup.properties.holeIndices) ? markup.properties.holeIndices : [];
 }
 
-/** The index of the first shell ring (not a hole, at least 3 points) that contains the point, or -1. */
+/** The index of the first shell ring (not a hole, at least 3 points) that holds the point, its boundary included, or -1. */
 export function shellIndexContaining(paths: Path[], holeIndices: readonly number[], point: Point): number {
   const holes = new Set(holeIndices);
-  return paths.findIndex((ring, index) => !holes.has(index) && ring.length >= 3 && pointInPolygon(point, ring));
+  return paths.findIndex((ring, index) => !holes.has(index) && ring.length >= 3 && ringHoldsPoint(point, ring));
 }
 
 /** Hole indices after removing paths: removed holes leave, the indices above a removed path move down. */

@@ -1,7 +1,7 @@
 // Deleting and moving the selected markups, points and paths of one page list. Pure: the store
 // records the outcome as one change and mirrors it into the native store.
 import { computeMeasurement } from '../geometry/measurement';
-import { pointInPolygon } from '../geometry/primitives';
+import { ringHoldsPoint } from '../geometry/primitives';
 import type { Path, Point } from '../geometry/types';
 import { holeIndicesOf, withoutPaths } from './holes';
 import { measuresNothing } from './markupEdits';
@@ -37,7 +37,7 @@ function removePaths(markup: MarkupData, removed: Set<number>): MarkupData | nul
   const removedShells = [...removed].filter((i) => !holes.has(i) && (markup.paths[i]?.length ?? 0) >= 3);
   for (const hole of holes) {
     const first = markup.paths[hole]?.[0];
-    if (first && removedShells.some((shell) => pointInPolygon(first, markup.paths[shell]))) removed.add(hole);
+    if (first && removedShells.some((shell) => ringHoldsPoint(first, markup.paths[shell]))) removed.add(hole);
   }
   if (removed.size === 0) return markup;
   const rest = withoutPaths(markup, removed);
@@ -98,7 +98,7 @@ export function deleteSelectionEdit(list: readonly MarkupData[], selection: Sele
 const shifted = (p: Point, d: Point): Point => ({ x: p.x + d.x, y: p.y + d.y });
 
 function insideSomeShell(point: Point, paths: readonly Path[], holes: ReadonlySet<number>): boolean {
-  return paths.some((ring, i) => !holes.has(i) && ring.length >= 3 && pointInPolygon(point, ring));
+  return paths.some((ring, i) => !holes.has(i) && ring.length >= 3 && ringHoldsPoint(point, ring));
 }
 
 /**
@@ -115,7 +115,7 @@ function movedPaths(markup: MarkupData, points: readonly number[], shapes: reado
   const wholeShells = pointSet.size > 0 ? [] : markup.paths.filter((path, i) => !holes.has(i) && moves(i) && path.length >= 3);
   const paths = markup.paths.map((path, i) => {
     if (moves(i)) return movePath(path);
-    if (holes.has(i) && path.length > 0 && wholeShells.some((shell) => pointInPolygon(path[0], shell))) return movePath(path);
+    if (holes.has(i) && path.length > 0 && wholeShells.some((shell) => ringHoldsPoint(path[0], shell))) return movePath(path);
     return path;
   });
   for (const hole of holes) {

@@ -3,6 +3,7 @@
 // shape a tool has in progress.
 import { Graphics } from 'pixi.js';
 import type { RedrawPass, SceneLayers } from '../canvas';
+import type { ViewTransform } from '../drawing/searchHighlights';
 import { NOT_SELECTED } from '../drawing';
 import type { DrawOp } from '../drawing/plan';
 import { MarkupLayer, paintOps } from '../drawing/pixi';
@@ -55,6 +56,7 @@ export class MarkupPainter {
   private drawAll = true;
   private lastContext: LabelContext | null = null;
   private lastMembers = '';
+  private shownHighlights: { hits: AppState['searchHighlights']; scale: number } | null = null;
 
   constructor(
     private readonly state: () => AppState,
@@ -94,6 +96,20 @@ export class MarkupPainter {
     this.lastSelection = s.selectedMarkupIds;
     this.lastRev = s.selectionRev;
     this.paintPreview(view);
+    // The outline keeps its screen width: the highlights follow the zoom too.
+    const shown = this.shownHighlights;
+    if (!shown || shown.hits !== s.searchHighlights || shown.scale !== view.viewScale) {
+      layer.setSearchHighlights(s.searchHighlights, view.viewScale);
+      this.shownHighlights = { hits: s.searchHighlights, scale: view.viewScale };
+    }
+  }
+
+  /** Every frame: the auto-count candidates of the page, in screen pixels, while the panel is open. */
+  drawAutoCount(frame: { layers: SceneLayers; view: ViewTransform; screen: { width: number; height: number } }): void {
+    const s = this.state();
+    if (!this.layer && !s.isAutoCountActive) return;
+    const layer = this.bind(frame.layers);
+    layer.updateAutoCountOverlay(s.isAutoCountActive ? s.autoCountCandidates : null, markupPageKey(s.currentPageId), frame.view, frame.screen);
   }
 
   /** The tools' drawing-layer content; drawn now when the layer exists, else at the next pass. */
@@ -126,6 +142,7 @@ export class MarkupPainter {
     this.boundTo = layers;
     this.lastRev = -1;
     this.drawAll = true;
+    this.shownHighlights = null;
     return this.layer;
   }
 

@@ -3,6 +3,9 @@
 import { useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
 import { toast } from 'sonner';
 import { PageCanvas, type PageCanvasHandle, type RedrawPass } from '../canvas';
+import { CompareInput } from '../compare/compareInput';
+import { ComparePanel } from '../compare/ComparePanel';
+import { useCompareOverlay } from '../compare/useCompareOverlay';
 import { pageIdOf, parsePageId } from '../project/pageIds';
 import { newUuid } from '../project/ids';
 import { invoke } from '../shell';
@@ -12,6 +15,8 @@ import { useTheme } from '../theme/ThemeProvider';
 import { setCanvasKeys } from '../hotkeys/useHotkeys';
 import { PointerRouter, ToolController, type PointerInput } from '../tools';
 import { CanvasContextMenu, type CanvasMenuState } from './CanvasContextMenu';
+import { frameSearchHits, type HitQuad } from '../drawing/searchHighlights';
+import { searchFocus } from '../search/searchFocus';
 import { MarkupPainter, type PainterView } from './MarkupPainter';
 import { createSelectWiring } from './selectWiring';
 import { SnapCursor, updateSnapCursor, type CursorSource } from './SnapCursor';
@@ -38,6 +43,8 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
   const shownPage = useRef<string | null>(null);
   const darkRef = useRef(dark);
   darkRef.current = dark;
+  /** Hits to bring into view once the page they are on is shown (its load fits the page first). */
+  const pendingFrame = useRef<readonly HitQuad[] | null>(null);
 
   const wiring = useMemo(() => {
     const view = (): PainterView => {
@@ -58,6 +65,12 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
       },
       setCursor: (cursor) => surface.current?.style.setProperty('cursor', cursor),
     });
+    const compare = new CompareInput({
+      state: () => appStore.getState().compare,
+      record: (p) => appStore.getState().recordCompareAlignmentPoint(p),
+      nudge: (d) => appStore.getState().nudgeCompare(d),
+      setCursor: (cursor) => surface.current?.style.setProperty('cursor', cursor),
+    });
     const toWorld = (p: { x: number; y: number }) => {
       const v = canvas.current?.getView() ?? { scale: 1, x: 0, y: 0 };
       return { x: (p.x - v.x) / v.scale, y: (p.y - v.y) / v.scale };
@@ -66,7 +79,19 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
     const router: Router = readOnly ? READ_ONLY_ROUTER : new PointerRouter(host, tools, { toWorld, scale: () => canvas.current?.getView()?.scale ?? 1 }, {
       pan: { start: () => {}, move: () => false, end: () => false },
       select: select.handlers,
+      compare: { press: (world, input) => compare.press(world, input), move: (world) => compare.move(world), release: () => compare.release() },
     });
+    const frameNow = (hits: readonly HitQuad[]) => {
+      const el = surface.current;
+      const framed = el && frameSearchHits(hits, { width: el.clientWidth, height: el.clientHeight });
+      if (framed) canvas.current?.setView(framed);
+    };
+    const frameWhenShown = (hits: readonly HitQuad[]) => {
+      const c = canvas.current;
+      const pageShown = c && !c.isLoading() && shownPage.current === appStore.getState().currentPageId;
+      pendingFrame.current = pageShown || hits.length === 0 ? null : hits;
+      if (pageShown) frameNow(hits);
+    };
     const cursorSource: CursorSource = {
       showsCrosshair: () => !readOnly && (appStore.getState().activeTool !== 'select' || appStore.getState().isCalibrating),
       toScreen: (p) => {
@@ -79,8 +104,10 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
       system: () => appStore.getState().preferences.measurementSystem,
       dark: () => darkRef.current,
     };
-    return { painter, tools, router, view, select, toWorld, cursorSource, cursor: null as SnapCursor | null };
+    return { painter, tools, router, view, select, compare, toWorld, cursorSource, cursor: null as SnapCursor | null, frameNow, frameWhenShown };
   }, [readOnly]);
+
+  const compareOverlay = useCompareOverlay({ viewScale: () => canvas.current?.getView()?.scale ?? 1, requestRender: () => canvas.current?.requestRender() });
 
   // End-to-end tests read and set the view to turn world points into pointer positions.
   useEffect(() => {
@@ -89,6 +116,7 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
         getView: () => canvas.current?.getView() ?? null,
         setView: (v: { scale: number; x: number; y: number }) => canvas.current?.setView(v),
         isLoading: () => canvas.current?.isLoading() ?? false,
+        isCompareLoading: () => compareOverlay.loadingNow(),
         /** The page id of the page image last drawn. */
         shownPage: () => shownPage.current,
       },
@@ -101,9 +129,16 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
       if (s.activeTool !== prev.activeTool || s.currentPageId !== prev.currentPageId || s.isCuttingOut !== prev.isCuttingOut || s.isCalibrating !== prev.isCalibrating)
         wiring.tools.toolChanged();
       if (needsRedrawPass(s, prev)) canvas.current?.scheduleCullVisibleMarkups();
+      if (s.searchHighlights !== prev.searchHighlights) {
+        canvas.current?.scheduleCullVisibleMarkups();
+        wiring.frameWhenShown(s.searchHighlights);
+      }
+      if (s.isAutoCountActive !== prev.isAutoCountActive || s.autoCountCandidates !== prev.autoCountCandidates) canvas.current?.requestRender();
     });
+    const stopFocus = searchFocus.subscribe((hit) => wiring.frameWhenShown([hit]));
     return () => {
       unsubscribe();
+      stopFocus();
       wiring.painter.destroy();
     };
   }, [wiring]);
@@ -123,6 +158,27 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
     if (readOnly) return;
     setCanvasKeys({ key: (input) => wiring.router.key(input), fitToScreen: () => canvas.current?.fitToScreen() });
     return () => setCanvasKeys(null);
+  }, [wiring, readOnly]);
+
+  // A compare drag ends on a release anywhere, when the window loses focus or drag mode ends;
+  // Shift shows whether a press would grab the overlay.
+  useEffect(() => {
+    if (readOnly) return;
+    const c = wiring.compare;
+    const onKey = (e: KeyboardEvent) => c.setShift(e.shiftKey);
+    const end = () => c.release();
+    const unsubscribe = appStore.subscribe((s, prev) => s.compare !== prev.compare && c.stateChanged());
+    window.addEventListener('keydown', onKey);
+    window.addEventListener('keyup', onKey);
+    window.addEventListener('pointerup', end);
+    window.addEventListener('blur', end);
+    return () => {
+      unsubscribe();
+      window.removeEventListener('keydown', onKey);
+      window.removeEventListener('keyup', onKey);
+      window.removeEventListener('pointerup', end);
+      window.removeEventListener('blur', end);
+    };
   }, [wiring, readOnly]);
 
   const [menu, setMenu] = useState<CanvasMenuState | null>(null);
@@ -174,9 +230,21 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
           theme={resolvedTheme}
           monochrome={monochrome}
           onError={(message) => toast.error(message)}
-          onPageShown={(documentId, pageIndex) => (shownPage.current = pageIdOf(documentId, pageIndex))}
+          onPageShown={(documentId, pageIndex) => {
+            shownPage.current = pageIdOf(documentId, pageIndex);
+            const hits = pendingFrame.current;
+            if (hits && shownPage.current === appStore.getState().currentPageId) {
+              pendingFrame.current = null;
+              wiring.frameNow(hits);
+            }
+          }}
+          onFrame={(frame) => wiring.painter.drawAutoCount(frame)}
           onRedraw={(pass: RedrawPass) => wiring.painter.redraw(pass, { ...wiring.view(), viewScale: pass.view.scale })}
+          onSceneChange={readOnly ? undefined : compareOverlay.onSceneChange}
+          onViewChange={compareOverlay.viewChanged}
+          compareLoading={compareOverlay.isCompareLoading}
         />
+        {!readOnly && <ComparePanel loading={compareOverlay.isCompareLoading} />}
       </div>
     </>
   );

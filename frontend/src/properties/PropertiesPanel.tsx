@@ -96,6 +96,15 @@ export function PropertiesPanel() {
           <button type="button" className="kv-button kv-button-outline" onClick={chooseTemplate}>
             Choose Template
           </button>
+          {target.type === 'count' && (
+            <button
+              type="button"
+              className="kv-button kv-button-outline"
+              onClick={() => appStore.getState().startAutoCount(target.markup?.type === 'count' ? target.markup.id : null)}
+            >
+              Auto
+            </button>
+          )}
           <button type="button" className="kv-icon-button" aria-label="Save as Template" title="Save as Template" onClick={() => setSaving(true)}>
             ⊕
           </button>

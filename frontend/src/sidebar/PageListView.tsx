@@ -2,6 +2,8 @@
 import type { MouseEvent } from 'react';
 import { pageDisplayName, pageIdOf } from '../project/pageIds';
 import type { PdfEntry, Project } from '../project/types';
+import { startBatchRename } from '../rename/startBatchRename';
+import { appStore } from '../store/appStore';
 import { Tip } from '../ui/Tip';
 import { InlineRename } from './InlineRename';
 import { listPageIndices, pageHasTakeoffs, pdfHasTakeoffs } from './pageRows';
@@ -63,7 +65,7 @@ function PdfHeader({ pdf, project, h }: { pdf: PdfEntry; project: Project; h: Pa
       )}
       <span className="kv-hover-buttons" onClick={(e) => e.stopPropagation()}>
         <Tip label="Batch rename pages">
-          <button type="button" className="kv-icon-button" aria-label="Batch rename pages" disabled>
+          <button type="button" className="kv-icon-button" aria-label="Batch rename pages" onClick={() => startBatchRename(appStore.getState, pdf.id)}>
             ✎
           </button>
         </Tip>

@@ -6,6 +6,7 @@ import { useState, type PointerEvent as ReactPointerEvent, type ReactNode } from
 import { AddPagesDialog } from '../project-ui/AddPagesDialog';
 import { pageIdOf, parsePageId } from '../project/pageIds';
 import { viewLabel } from '../layout/sidebarViews';
+import { startBatchRename } from '../rename/startBatchRename';
 import { appStore, useAppStore } from '../store/appStore';
 import type { SidebarView } from '../store/types';
 import { Icon } from '../ui/icons';
@@ -53,7 +54,14 @@ function BatchRenameMenu() {
             </Menu.Item>
           ) : (
             pdfs.map((pdf) => (
-              <Menu.Item key={pdf.id} className="kv-menu-item" onSelect={() => focusPdf(pdf.id)}>
+              <Menu.Item
+                key={pdf.id}
+                className="kv-menu-item"
+                onSelect={() => {
+                  focusPdf(pdf.id);
+                  startBatchRename(appStore.getState, pdf.id);
+                }}
+              >
                 {pdf.name}
               </Menu.Item>
             ))

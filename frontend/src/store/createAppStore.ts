@@ -1,4 +1,5 @@
 import { createStore, type StoreApi } from 'zustand/vanilla';
+import { createFindingSlice } from './findingSlice';
 import { createEditActions } from './editActions';
 import { createMarkupSlice } from './markupSlice';
 import { createPricingSlice } from './pricingSlice';
@@ -16,6 +17,7 @@ export function createAppStore(deps: StoreDeps): AppStore {
     ...createProjectSlice(set, get, deps),
     ...createMarkupSlice(set, get, deps),
     ...createUiSlice(set, get, deps),
+    ...createFindingSlice(set, get),
     ...createEditActions(set, get, deps),
     ...createPricingSlice(set, get),
     ...createTemplatesSlice(set, get, deps),

@@ -264,7 +264,9 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
 
     setCurrentPageId(pageId) {
       console.log('[Store] setCurrentPageId:', pageId);
-      set({ currentPageId: pageId });
+      // A sample box and its candidates belong to the page they were drawn on.
+      if (pageId === get().currentPageId) set({ currentPageId: pageId });
+      else set({ currentPageId: pageId, autoCountRegion: null, autoCountCandidates: [] });
     },
 
     ...createPdfActions(set, get, deps),

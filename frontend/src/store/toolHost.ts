@@ -20,13 +20,13 @@ export function createStoreToolHost(store: AppStore, showPreview: (preview: Draw
         cutoutParentId: s.cutoutParentId,
         isCuttingOut: s.isCuttingOut,
         isCalibrating: s.isCalibrating,
-        isBatchRenameActive: false,
-        isAutoCountActive: false,
-        autoCountRegion: null,
-        autoCountCandidates: [],
+        isBatchRenameActive: s.isBatchRenameActive,
+        isAutoCountActive: s.isAutoCountActive,
+        autoCountRegion: s.autoCountRegion,
+        autoCountCandidates: s.autoCountCandidates,
         selectedMarkupIds: s.selectedMarkupIds,
         snapEnabled: s.preferences.snapEnabled,
-        comparing: false,
+        comparing: s.compare.active,
         readOnly: false,
       };
     },
@@ -61,9 +61,14 @@ export function createStoreToolHost(store: AppStore, showPreview: (preview: Draw
           return s.openNoteDialog(request.noteId);
         case 'openCalibrationDialog':
           return s.openCalibrationDialog(request.distance);
-        default:
-          // The batch-rename and auto-count panels are not part of this window yet.
-          console.warn('[Tools] request without a handler:', request.kind);
+        case 'setBatchRenameRegion':
+          return s.setBatchRenameRegion(request.region);
+        case 'setAutoCountRegion':
+          return s.setAutoCountRegion(request.region);
+        case 'updateAutoCountCandidate':
+          return s.updateAutoCountCandidate(request.id, request.patch);
+        case 'addAutoCountCandidate':
+          return s.addAutoCountCandidate(request.candidate);
       }
     },
     showPreview,

@@ -9,11 +9,13 @@ import type { KeyValueStorage } from '../persistence/storeFs';
 import type { PdfEntry, Project } from '../project/types';
 import type { CalibrationUnit } from '../units/calibration';
 import type { MeasurementSystem, PageScale } from '../units/types';
+import type { FindingSlice } from './findingSlice';
 import type { HistoryManager } from '../history/HistoryManager';
 import type { PricingSlice } from './pricingSlice';
 import type { TemplateDeps, TemplatesSlice } from '../templates/templatesSlice';
 import type { Invoke, MarkupIndexSync } from './MarkupIndexSync';
 import type { CompanyInfo, Preferences } from './preferences';
+import type { CompareActions } from '../compare/compareActions';
 import type { EstimatesSlice } from '../estimates/estimatesSlice';
 
 /** What the store works through; tests hand in fakes. */
@@ -123,7 +125,7 @@ export interface MarkupSlice {
 
 export type SidebarView = 'projects' | 'pages' | 'tools' | 'properties' | 'templates' | 'estimates';
 
-export interface UiSlice {
+export interface UiSlice extends CompareActions {
   activeTool: ToolName;
   lastActiveTool: ToolName;
   sidebarView: SidebarView | null;
@@ -191,7 +193,7 @@ export interface EditSlice {
   redo(): Promise<void>;
 }
 
-export type AppState = ProjectSlice & MarkupSlice & UiSlice & EditSlice & PricingSlice & TemplatesSlice & EstimatesSlice;
+export type AppState = ProjectSlice & MarkupSlice & UiSlice & EditSlice & PricingSlice & TemplatesSlice & FindingSlice & EstimatesSlice;
 
 export type SetState = (partial: Partial<AppState> | ((state: AppState) => Partial<AppState>)) => void;
 export type GetState = () => AppState;

@@ -1,7 +1,9 @@
+import { createCompareActions } from '../compare/compareActions';
 import { buildToolDefaults, updateToolDefault, withMeasurementSystem } from '../markups/toolDefaults';
 import { calibratePage as calibrated } from '../units/calibration';
 import { getPageScale, toolNeedsScale, withPageScale } from '../units/pageScale';
 import { applyProjectChange } from './applyProjectChange';
+import { AUTO_COUNT_OFF, BATCH_RENAME_OFF } from './findingSlice';
 import { loadPreferences, savePreferences, type Preferences } from './preferences';
 import type { GetState, SetState, StoreDeps, UiSlice } from './types';
 
@@ -44,6 +46,8 @@ export function createUiSlice(set: SetState, get: GetState, deps: StoreDeps): Ui
         lastActiveTool: state.activeTool !== 'select' ? state.activeTool : state.lastActiveTool,
         isCutoutMode: false,
         recordingMarkupId: null,
+        ...BATCH_RENAME_OFF,
+        ...AUTO_COUNT_OFF,
       });
     },
     setSidebarView: (view) => set({ sidebarView: view }),
@@ -86,5 +90,6 @@ export function createUiSlice(set: SetState, get: GetState, deps: StoreDeps): Ui
     setPdfMonochrome: (on) => setPreferences({ pdfMonochrome: on }),
     togglePdfMonochrome: () => setPreferences({ pdfMonochrome: !get().preferences.pdfMonochrome }),
     setCompanyInfo: (info) => setPreferences({ companyInfo: info }),
+    ...createCompareActions(set, get),
   };
 }

@@ -22,7 +22,7 @@ export interface ViewTransform {
 /** The parts of the canvas input that other modules own; each says whether it took the event. */
 export interface CanvasInputHandlers {
   pan: { start(screen: Point): void; move(screen: Point): boolean; end(): boolean };
-  compare?: { press(world: Point): void; move(world: Point): boolean; release(): boolean };
+  compare?: { press(world: Point, input: PointerInput): void; move(world: Point): boolean; release(): boolean };
   /** Handles, vertex edits, and with the select tool selection, moves and box selection. */
   select?: {
     press(world: Point, input: PointerInput): boolean;
@@ -66,7 +66,7 @@ export class PointerRouter {
     }
     if (snap.readOnly || input.button !== 0) return;
     if (snap.comparing) {
-      this.handlers.compare?.press(world);
+      this.handlers.compare?.press(world, input);
       return;
     }
     const event = this.pointer(this.snapped ?? world, world, input);

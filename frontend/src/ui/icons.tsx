@@ -17,6 +17,7 @@ const shapes = {
   maximize: 'M5 5h14v14H5z',
   close: 'M6 6l12 12M18 6L6 18',
   chevronDown: 'M6 9l6 6 6-6',
+  chevronUp: 'M6 15l6-6 6 6',
   select: 'M5 3l14 8-6 2-2 6z',
   segment: 'M4 20L20 4M4 16v4h4M16 4h4v4',
   linear: 'M3 18l6-6 4 4 8-8',

@@ -87,7 +87,17 @@ void ring_wound(cairo_t* cr, const Path& p, bool positive) {
   ring(cr, reversed);
 }
 
+// Whether a cut-out starting at q belongs to the ring: inside it or on its boundary. Snapping puts
+// a cut-out's first point on a shell's corner, where the even-odd test alone may say outside.
 bool inside(const Path& ring, Point q) {
+  constexpr double kOnRing = 1e-3;  // world units; the coordinates are 32-bit floats
+  for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+    const double ax = ring[j].x, ay = ring[j].y, dx = ring[i].x - ax, dy = ring[i].y - ay;
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((q.x - ax) * dx + (q.y - ay) * dy) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    if (std::hypot(q.x - (ax + t * dx), q.y - (ay + t * dy)) <= kOnRing) return true;
+  }
   bool in = false;
   for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
     const Point a = ring[i], b = ring[j];

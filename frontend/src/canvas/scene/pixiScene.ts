@@ -104,6 +104,12 @@ export class PixiScene {
     return { width: this.app.screen.width, height: this.app.screen.height };
   }
 
+  /** The graphics card's largest texture side. */
+  maxTextureSize(): number {
+    const gl = (this.app.renderer as { gl?: WebGLRenderingContext }).gl;
+    return gl?.getParameter(gl.MAX_TEXTURE_SIZE) ?? 4096;
+  }
+
   resize(size: Size): void {
     this.app.renderer.resize(size.width, size.height);
     this.layers.stage.hitArea = new Rectangle(0, 0, size.width, size.height);

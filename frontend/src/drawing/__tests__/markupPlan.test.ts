@@ -32,6 +32,12 @@ describe('areas', () => {
     expect(shells(planMarkup(m, NOT_SELECTED, ctx()).ops)).toEqual([{ x: 0, holes: [10] }, { x: 500, holes: [] }]);
   });
 
+  it('cuts a cut-out that starts on its shell\'s corner, as its quantity is subtracted', () => {
+    const corner = [{ x: 100, y: 100 }, { x: 80, y: 100 }, { x: 80, y: 80 }, { x: 100, y: 80 }];
+    const m = markup('area', [square(0, 0, 100), corner], { holeIndices: [1] });
+    expect(shells(planMarkup(m, NOT_SELECTED, ctx()).ops)).toEqual([{ x: 0, holes: [100] }]);
+  });
+
   it('places the area label at the centroid, or 15/s right and below the first point of a holed ring', () => {
     const plain = planMarkup(markup('area', [square(0, 0, 540)]), NOT_SELECTED, ctx({ viewScale: 3 }));
     expect(label(plain.labels, 'm1-0')).toMatchObject({ x: 270, y: 270, text: 'A = 100 sq ft', bold: true });

@@ -7,6 +7,7 @@ import {
   pathLength,
   pathMidpoint,
   pointInPolygon,
+  ringHoldsPoint,
   polygonArea,
   polygonCentroid,
 } from '../primitives';
@@ -79,6 +80,19 @@ describe('pointInPolygon', () => {
 
   it('is false for fewer than 3 points', () => {
     expect(pointInPolygon(p(0, 0), [p(-1, -1), p(1, 1)])).toBe(false);
+  });
+});
+
+describe('ringHoldsPoint (which shell a cut-out belongs to)', () => {
+  it.each([
+    ['centre', p(5, 5), true],
+    ['the right edge', p(10, 5), true],
+    ['the bottom-right corner', p(10, 10), true],
+    ['the top-left corner', p(0, 0), true],
+    ['just outside the right edge', p(10.001, 5), false],
+    ['outside', p(15, 5), false],
+  ])('%s', (_label, point, expected) => {
+    expect(ringHoldsPoint(point, square)).toBe(expected);
   });
 });
 
