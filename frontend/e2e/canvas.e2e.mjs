@@ -150,8 +150,9 @@ try {
   check("middle-button drag pans by the pointer's movement", Math.abs(panned.x - zoomed.x + 40) < 1e-6 && Math.abs(panned.y - zoomed.y + 20) < 1e-6, JSON.stringify(panned));
 
   // D held pans left by 15 px a frame; the key is forgotten on release.
+  // Held until three frames have moved it: a loaded machine draws fewer frames in a fixed time.
   await page.keyboard.down("d");
-  await page.waitForTimeout(200);
+  await page.waitForFunction((x) => globalThis.__KORVANEL_CANVAS_DEMO__.getView().x <= x - 45, panned.x, { timeout: 5000, polling: 10 }).catch(() => {});
   await page.keyboard.up("d");
   const keyPanned = await demo(page, () => globalThis.__KORVANEL_CANVAS_DEMO__.getView());
   const steps = (panned.x - keyPanned.x) / 15;

@@ -8,6 +8,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { checklist, launchChromium, runChecked, shutDown, startDevhost } from "./devhostRun.mjs";
+import { waitFor } from "./pageSteps.mjs";
 
 const [devhostBin, distDir, fixtureDir, outDir] = process.argv.slice(2);
 if (!devhostBin || !distDir || !fixtureDir || !outDir) {
@@ -20,14 +21,6 @@ const checks = checklist("e2e compare");
 const { check } = checks;
 // Right of the compare panel (320 px at 12 px from the corner), on whole pixels.
 const VIEW = { scale: 0.5, x: 380, y: 40 };
-
-async function waitFor(page, fn, arg, what, timeout = 20000) {
-  try {
-    await page.waitForFunction(fn, arg, { timeout, polling: 50 });
-  } catch {
-    throw new Error(`timed out waiting for ${what}`);
-  }
-}
 
 /** A PDF point of the page (top-down) as a page pixel under VIEW. */
 async function pointOnScreen(page, [x, y]) {

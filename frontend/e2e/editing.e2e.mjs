@@ -7,6 +7,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { checklist, launchChromium, runChecked, shutDown, startDevhost } from "./devhostRun.mjs";
+import { pageShown, waitFor } from "./pageSteps.mjs";
 
 const [devhostBin, distDir, fixtureDir] = process.argv.slice(2);
 if (!devhostBin || !distDir || !fixtureDir) {
@@ -17,21 +18,6 @@ const tmpDir = mkdtempSync(path.join(os.tmpdir(), "korvanel-editing-"));
 const checks = checklist("e2e editing");
 const { check } = checks;
 const canonical = (list) => JSON.stringify(list.map(({ id, type, pageId, paths, properties }) => ({ id, type, pageId, paths, properties })));
-
-async function waitFor(page, fn, arg, what, timeout = 15000) {
-  try {
-    await page.waitForFunction(fn, arg, { timeout, polling: 50 });
-  } catch {
-    throw new Error(`timed out waiting for ${what}`);
-  }
-}
-
-async function pageShown(page) {
-  await waitFor(page, () => {
-    const c = globalThis.__KORVANEL_PAGE_CANVAS__;
-    return c && c.shownPage() === globalThis.__KORVANEL_STORE__.getState().currentPageId && !c.isLoading();
-  }, null, "the page to show");
-}
 
 /** World points to page pixels through the canvas's current view. */
 async function toScreen(page, points) {

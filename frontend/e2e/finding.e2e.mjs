@@ -6,6 +6,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { checklist, launchChromium, runChecked, shutDown, startDevhost } from "./devhostRun.mjs";
+import { pageShown, sleep, waitFor } from "./pageSteps.mjs";
 
 const [devhostBin, distDir, fixtureDir, outDir] = process.argv.slice(2);
 if (!devhostBin || !distDir || !fixtureDir || !outDir) {
@@ -16,25 +17,9 @@ mkdirSync(outDir, { recursive: true });
 const tmpDir = mkdtempSync(path.join(os.tmpdir(), "korvanel-finding-"));
 const checks = checklist("e2e finding");
 const { check } = checks;
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function waitFor(page, fn, arg, what, timeout = 15000) {
-  try {
-    await page.waitForFunction(fn, arg, { timeout, polling: 50 });
-  } catch {
-    throw new Error(`timed out waiting for ${what}`);
-  }
-}
 
 const store = (page, fn, arg) => page.evaluate(fn, arg);
 const currentPage = (page) => store(page, () => globalThis.__KORVANEL_STORE__.getState().currentPageId);
-
-async function pageShown(page) {
-  await waitFor(page, () => {
-    const c = globalThis.__KORVANEL_PAGE_CANVAS__;
-    return c && c.shownPage() === globalThis.__KORVANEL_STORE__.getState().currentPageId && !c.isLoading();
-  }, null, "the page to show");
-}
 
 /** World points to page pixels through the canvas's current view. */
 async function worldToScreen(page) {

@@ -2,7 +2,7 @@
 // and clicking world points through the canvas's view.
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-export async function waitFor(page, fn, arg, what, timeout = 15000) {
+export async function waitFor(page, fn, arg, what, timeout = 20000) {
   try {
     await page.waitForFunction(fn, arg, { timeout, polling: 50 });
   } catch {

@@ -8,6 +8,7 @@ import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { checklist, launchChromium, runChecked, shutDown, startDevhost } from "./devhostRun.mjs";
+import { sleep, waitFor } from "./pageSteps.mjs";
 
 const [devhostBin, distDir, fixtureDir, outDir] = process.argv.slice(2);
 if (!devhostBin || !distDir || !fixtureDir || !outDir) {
@@ -18,16 +19,7 @@ mkdirSync(outDir, { recursive: true });
 const tmpDir = mkdtempSync(path.join(os.tmpdir(), "korvanel-sheets-"));
 const checks = checklist("e2e sheets");
 const { check } = checks;
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const store = (page, fn, arg) => page.evaluate(fn, arg);
-
-async function waitFor(page, fn, arg, what, timeout = 15000) {
-  try {
-    await page.waitForFunction(fn, arg, { timeout, polling: 50 });
-  } catch {
-    throw new Error(`timed out waiting for ${what}`);
-  }
-}
 
 /** The text of the newest toast that contains `part`, waiting for it. */
 async function toastText(page, part) {

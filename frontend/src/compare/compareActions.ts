@@ -21,10 +21,13 @@ export interface CompareActions {
 
 export function createCompareActions(set: SetState, get: GetState): CompareActions {
   const update = (change: (s: T.CompareState) => T.CompareState) => set((state) => ({ compare: change(state.compare) }));
-  // The canvas belongs to the comparison: no drawing tool, no recording into an item.
+  // The canvas belongs to the comparison: no drawing tool, no recording into an item, no panel
+  // that boxes regions on the page.
   const toSelectTool = () => {
     const s = get();
     if (s.activeTool !== 'select' || s.recordingMarkupId !== null || s.isCutoutMode) s.setActiveTool('select');
+    if (s.isAutoCountActive) s.clearAutoCount();
+    if (s.isBatchRenameActive) s.setIsBatchRenameActive(false);
   };
   return {
     compare: T.INITIAL_COMPARE,

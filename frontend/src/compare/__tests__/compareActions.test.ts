@@ -47,6 +47,17 @@ describe('compare target pages', () => {
     t.state().setCompareAlignmentMode('points');
     expect(t.state().activeTool).toBe('select');
   });
+
+  it('starting or choosing an alignment closes the auto-count and batch-rename panels', () => {
+    const t = storeOn(TWO_DOCS, 'a:0');
+    const box = { x: 1, y: 2, width: 30, height: 40 };
+    t.store.setState({ activeTool: 'select', isAutoCountActive: true, autoCountRegion: box, isBatchRenameActive: true, batchRenameRegion: box });
+    t.state().startCompare();
+    expect(t.state()).toMatchObject({ isAutoCountActive: false, autoCountRegion: null, isBatchRenameActive: false, batchRenameRegion: null });
+    t.store.setState({ isAutoCountActive: true, autoCountRegion: box });
+    t.state().setCompareAlignmentMode('drag');
+    expect(t.state()).toMatchObject({ isAutoCountActive: false, autoCountRegion: null });
+  });
 });
 
 describe('compare state machine', () => {
