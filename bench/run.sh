@@ -189,7 +189,10 @@ echo "== (k) markup drawing plans: every markup of a 2,000-markup page, as after
 
 echo "== (l) estimate rows, 10,000 markups in 500 items with formulas and sub-items: one markup edit against a full recompute"
 echo "       (goal: incremental at least 10x faster and under 16 ms)"
-(cd "$(dirname "$0")/../frontend" && npx --offline vitest bench --run src/estimate 2>&1 | grep -E "name|recompute|edit|faster" | sed 's/\x1b\[[0-9;]*m//g')
+(cd "$(dirname "$0")/../frontend" && npx --offline vitest bench --run src/estimate/ 2>&1 | grep -E "name|recompute|edit|faster" | sed 's/\x1b\[[0-9;]*m//g')
 
 echo "== (m) undo and vertex drag: one undo step (patch, store, native resync) and one drag frame on a 5,000-markup page against a page of one (goal: undo within 16 ms at the median; deleting one markup is one patch operation)"
 (cd "$(dirname "$0")/../frontend" && npx --offline vitest bench --run src/history 2>&1 | grep -E "name|5,000|empty page|patch of" | grep -v "faster than" | sed 's/\x1b\[[0-9;]*m//g')
+
+echo "== (n) estimate outputs, 2,000 rows in 50 groups: CSV and workbook against the same bytes alone (goal: each under 500 ms)"
+(cd "$(dirname "$0")/../frontend" && npx --offline vitest bench --run src/estimate-output/ 2>&1 | grep -E "name|csv|workbook" | grep -v "faster than" | sed 's/\x1b\[[0-9;]*m//g')

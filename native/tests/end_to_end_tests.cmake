@@ -67,6 +67,15 @@ add_test(NAME e2e.pricing
   COMMAND ${NODE} e2e/pricing.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
           ${CMAKE_BINARY_DIR}/e2e-output
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+# The estimates road in the real window: totals, the CSV's first bytes and the estimate PDF.
+add_test(NAME e2e.shell_estimates
+  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp"
+          ${NODE} e2e/estimates_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR}
+  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+# Estimates view totals, CSV bytes, the wizard's defaults, the estimate PDF (pdftotext) and the workbook.
+add_test(NAME e2e.estimates
+  COMMAND ${NODE} e2e/estimates.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
+  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
 add_test(NAME e2e.keep_work
   COMMAND ${NODE} e2e/keep_work.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
@@ -86,9 +95,9 @@ add_test(NAME e2e.compare
   COMMAND ${NODE} e2e/compare.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
           ${CMAKE_BINARY_DIR}/e2e-output
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
-set_tests_properties(e2e.devhost e2e.canvas e2e.compare e2e.road e2e.pricing e2e.signin e2e.keep_work e2e.sheets e2e.editing e2e.shell_webdriver e2e.window_pointer e2e.editing_window e2e.shell_update e2e.shell_viewer_window e2e.shell_second_launch PROPERTIES TIMEOUT 240)
+set_tests_properties(e2e.devhost e2e.canvas e2e.compare e2e.road e2e.pricing e2e.estimates e2e.signin e2e.keep_work e2e.sheets e2e.editing e2e.shell_webdriver e2e.window_pointer e2e.editing_window e2e.shell_update e2e.shell_viewer_window e2e.shell_second_launch e2e.shell_estimates PROPERTIES TIMEOUT 240)
 # The real-window tests each start an X server: one at a time.
-set_tests_properties(e2e.shell_webdriver e2e.window_pointer e2e.editing_window e2e.shell_update e2e.shell_viewer_window e2e.shell_second_launch PROPERTIES RESOURCE_LOCK x_display)
+set_tests_properties(e2e.shell_webdriver e2e.window_pointer e2e.editing_window e2e.shell_update e2e.shell_viewer_window e2e.shell_second_launch e2e.shell_estimates PROPERTIES RESOURCE_LOCK x_display)
 # The markup layer on a bare PixiJS stage in headless Chromium (a demo page built for the test).
 add_test(NAME e2e.drawing_layer
   COMMAND ${NODE} e2e/drawing.e2e.mjs ${CMAKE_BINARY_DIR}/drawing-demo

@@ -16,7 +16,7 @@ const PAGE_MODES: readonly { mode: PageMode; label: string }[] = [
   { mode: 'custom', label: 'Custom Range' },
 ];
 
-function Switch({ label, checked, onChange, disabled }: { label: string; checked: boolean; onChange(on: boolean): void; disabled?: boolean }) {
+export function Switch({ label, checked, onChange, disabled }: { label: string; checked: boolean; onChange(on: boolean): void; disabled?: boolean }) {
   return (
     <label className="kv-switch-row">
       <span>{label}</span>

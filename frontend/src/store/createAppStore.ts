@@ -5,6 +5,7 @@ import { createMarkupSlice } from './markupSlice';
 import { createPricingSlice } from './pricingSlice';
 import { createProjectSlice } from './projectSlice';
 import { createTemplatesSlice } from '../templates/templatesSlice';
+import { createEstimatesSlice } from '../estimates/estimatesSlice';
 import type { AppState, StoreDeps } from './types';
 import { createUiSlice } from './uiSlice';
 
@@ -20,5 +21,6 @@ export function createAppStore(deps: StoreDeps): AppStore {
     ...createEditActions(set, get, deps),
     ...createPricingSlice(set, get),
     ...createTemplatesSlice(set, get, deps),
+    ...createEstimatesSlice(set, get, deps),
   }));
 }

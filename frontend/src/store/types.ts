@@ -16,6 +16,7 @@ import type { TemplateDeps, TemplatesSlice } from '../templates/templatesSlice';
 import type { Invoke, MarkupIndexSync } from './MarkupIndexSync';
 import type { CompanyInfo, Preferences } from './preferences';
 import type { CompareActions } from '../compare/compareActions';
+import type { EstimatesSlice } from '../estimates/estimatesSlice';
 
 /** What the store works through; tests hand in fakes. */
 export interface StoreDeps {
@@ -192,7 +193,7 @@ export interface EditSlice {
   redo(): Promise<void>;
 }
 
-export type AppState = ProjectSlice & MarkupSlice & UiSlice & EditSlice & PricingSlice & TemplatesSlice & FindingSlice;
+export type AppState = ProjectSlice & MarkupSlice & UiSlice & EditSlice & PricingSlice & TemplatesSlice & FindingSlice & EstimatesSlice;
 
 export type SetState = (partial: Partial<AppState> | ((state: AppState) => Partial<AppState>)) => void;
 export type GetState = () => AppState;

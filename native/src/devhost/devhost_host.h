@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 
+#include "commands/app_handle.h"
 #include "plugins/shell_host.h"
 
 namespace kv {
@@ -18,7 +19,8 @@ class DevhostHost : public ShellHost {
   explicit DevhostHost(std::filesystem::path app_data);
 
   std::filesystem::path app_data_dir() const override { return app_data_; }
-  std::optional<std::filesystem::path> resource_dir() const override { return std::nullopt; }
+  // The Typst binary, fonts and templates beside the executable, as for the desktop shell.
+  std::optional<std::filesystem::path> resource_dir() const override { return executable_resource_dir(); }
   bool has_window(const std::string& label) const override;
   void emit(const std::string& event, const Json& payload) override;
   void emit_to(const std::string& label, const std::string& event, const Json& payload) override;

@@ -1,0 +1,9 @@
+/** Rounded to cents, halves toward positive infinity: 0.125 → 0.13, -0.125 → -0.12. */
+export function roundCents(value: number): number {
+  return Math.round(value * 100) / 100;
+}
+
+/** A text cell a spreadsheet would read as a formula ("=", "+", "-" or "@" first). */
+export function looksLikeFormula(text: string): boolean {
+  return /^[=+\-@]/.test(text);
+}
