@@ -9,7 +9,7 @@ import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import { checklist, runChecked } from "./devhostRun.mjs";
-import { startDriver, wd } from "./webdriver.mjs";
+import { startDriver, untilScript, wd } from "./webdriver.mjs";
 
 const [binary] = process.argv.slice(2);
 if (!binary) {
@@ -76,14 +76,7 @@ async function launch() {
   return `/session/${created.sessionId}`;
 }
 const run = (s, script, args = []) => wd(base, "POST", `${s}/execute/sync`, { script, args });
-async function waitFor(s, script, ms = 20000) {
-  for (const end = Date.now() + ms; Date.now() < end; ) {
-    const v = await run(s, script);
-    if (v) return v;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  return null;
-}
+const waitFor = (s, script) => untilScript(base, s, script);
 
 await runChecked(
   checks,

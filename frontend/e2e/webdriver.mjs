@@ -38,6 +38,16 @@ export async function wd(base, method, route, body) {
   return json.value;
 }
 
+/** Polls a synchronous script in session route `s` until it answers a truthy value; null after `ms`. */
+export async function untilScript(base, s, script, ms = 20000) {
+  for (const end = Date.now() + ms; Date.now() < end; ) {
+    const v = await wd(base, "POST", `${s}/execute/sync`, { script, args: [] });
+    if (v) return v;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  return null;
+}
+
 /** Starts the driver with `env` (the application inherits it); answers { driver, base }. */
 export async function startDriver(env) {
   const port = await freePort();
