@@ -2,7 +2,9 @@
 // (oidc-provider, two users in two organisations, JWT access tokens for the backend) and a backend
 // that records the calls it accepted with the token's claims.
 import crypto from "node:crypto";
+import { mkdirSync, writeFileSync } from "node:fs";
 import http from "node:http";
+import path from "node:path";
 import Provider from "oidc-provider";
 
 export const CLIENT_ID = "korvanel-desktop";
@@ -100,4 +102,24 @@ export async function startProvider(audience) {
   provider.proxy = false;
   server.on("request", provider.callback());
   return { issuer, provider, close: () => server.close() };
+}
+
+/**
+ * Both stand-ins, with the settings that name them written into the application data folder
+ * under `dataHome` (the XDG_DATA_HOME of the application under test).
+ */
+export async function startIdentityServices(dataHome) {
+  const audience = { issuer: "", audience: "" };
+  const backend = await startBackend(audience);
+  const provider = await startProvider(backend.url);
+  Object.assign(audience, { issuer: provider.issuer, audience: backend.url });
+  const dataDir = path.join(dataHome, "com.korvanel.app");
+  mkdirSync(dataDir, { recursive: true });
+  writeFileSync(path.join(dataDir, "settings.json"), JSON.stringify({
+    identity_service_url: provider.issuer,
+    identity_client_id: CLIENT_ID,
+    backend_url: backend.url,
+    backend_token_audience: backend.url,
+  }));
+  return { provider, backend };
 }

@@ -3,11 +3,11 @@
 // The sign-in screen, the provider's own form in a second browser (the "system browser"), the
 // loopback redirect, each of two users, an organisation switch, and the backend seeing an access
 // token with the right organisation claim.
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { checklist, launchChromium, pageUrl, runChecked, shutDown, startDevhost } from "./devhostRun.mjs";
-import { CLIENT_ID, startBackend, startProvider } from "./identityStandIns.mjs";
+import { startIdentityServices } from "./identityStandIns.mjs";
 
 const [devhostBin, distDir] = process.argv.slice(2);
 if (!devhostBin || !distDir) {
@@ -45,18 +45,7 @@ const usage = (page, seconds) =>
 await runChecked(
   checks,
   async () => {
-    const audience = { issuer: "", audience: "" };
-    backend = await startBackend(audience);
-    provider = await startProvider(backend.url);
-    Object.assign(audience, { issuer: provider.issuer, audience: backend.url });
-    const dataDir = path.join(tmpDir, "data", "com.korvanel.app");
-    mkdirSync(dataDir, { recursive: true });
-    writeFileSync(path.join(dataDir, "settings.json"), JSON.stringify({
-      identity_service_url: provider.issuer,
-      identity_client_id: CLIENT_ID,
-      backend_url: backend.url,
-      backend_token_audience: backend.url,
-    }));
+    ({ provider, backend } = await startIdentityServices(path.join(tmpDir, "data")));
     // The "system browser" is this test's second browser context: the dev host opens nothing.
     host = await startDevhost(devhostBin, distDir, { XDG_DATA_HOME: path.join(tmpDir, "data"), BROWSER: "/bin/true" }, true);
     browser = await launchChromium();

@@ -8,7 +8,7 @@ import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { checklist, runChecked } from "./devhostRun.mjs";
-import { CLIENT_ID, startBackend, startProvider } from "./identityStandIns.mjs";
+import { startIdentityServices } from "./identityStandIns.mjs";
 import { startDriver, untilScript, wd } from "./webdriver.mjs";
 
 const [binary] = process.argv.slice(2);
@@ -26,18 +26,7 @@ const until = (s, script) => untilScript(base, s, script);
 await runChecked(
   checks,
   async () => {
-    const audience = { issuer: "", audience: "" };
-    backend = await startBackend(audience);
-    provider = await startProvider(backend.url);
-    Object.assign(audience, { issuer: provider.issuer, audience: backend.url });
-    const dataDir = path.join(tmp, "data", "com.korvanel.app");
-    mkdirSync(dataDir, { recursive: true });
-    writeFileSync(path.join(dataDir, "settings.json"), JSON.stringify({
-      identity_service_url: provider.issuer,
-      identity_client_id: CLIENT_ID,
-      backend_url: backend.url,
-      backend_token_audience: backend.url,
-    }));
+    ({ provider, backend } = await startIdentityServices(path.join(tmp, "data")));
     // The application opens links with xdg-open: here that is the stand-in browser.
     const bin = path.join(tmp, "bin");
     mkdirSync(bin);
