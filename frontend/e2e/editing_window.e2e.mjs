@@ -44,11 +44,12 @@ try {
   check("setup: a project with a shown page", typeof setup.pageId === "string", JSON.stringify(setup));
   const at = (wx, wy) => [Math.round(setup.origin.x + wx * 0.5), Math.round(setup.origin.y + wy * 0.5)];
   // The web process takes each X event on its own time: a pause after every click keeps the next key behind it.
+  // Under a loaded machine the web process lags further behind: pauses long enough for that.
   const click = async (wx, wy) => {
     xdotool("mousemove", "--sync", ...at(wx, wy));
-    await sleep(40);
+    await sleep(100);
     xdotool("click", 1);
-    await sleep(150);
+    await sleep(350);
   };
   const key = async (...keys) => {
     xdotool("key", ...keys);
@@ -68,7 +69,7 @@ try {
   xdotool("mousemove", ...at(100, 100));
   await key("1");
   for (const [x, y] of [[300, 300], [840, 300], [840, 840], [300, 840]]) await click(x, y);
-  await sleep(300);
+  await sleep(800);
   await key("Return");
   await until(`return globalThis.__KORVANEL_STORE__.getState().currentProject.markups[arguments[0]]?.[0]?.paths.length === 1;`, setup.pageId);
   const [drawn] = await markups(setup.pageId);
