@@ -1,5 +1,4 @@
 // The estimates view: the project's priced items by group, their totals, the CSV and the wizard.
-import * as Menu from '@radix-ui/react-dropdown-menu';
 import { getCoreRowModel, getSortedRowModel, useReactTable, type ColumnDef, type ColumnOrderState, type SortingState, type VisibilityState } from '@tanstack/react-table';
 import { useEffect, useState } from 'react';
 import { exportEstimateCsv } from '../estimate-output/estimateCsv';
@@ -8,9 +7,9 @@ import { formatLocaleNumber, formatMoney } from '../estimate/numberText';
 import { useEstimateRows } from '../estimate/useEstimateRows';
 import { dialog, fs } from '../shell';
 import { appStore, useAppStore } from '../store/appStore';
-import { groupRows, swapColumn } from '../takeoff/takeoffColumns';
+import { ColumnsMenu } from '../takeoff/ColumnsMenu';
+import { groupRows } from '../takeoff/takeoffColumns';
 import { Button } from '../ui/Button';
-import { Icon } from '../ui/icons';
 import { csvColumnIds, ESTIMATE_COLUMNS, estimateSums, summaryLine } from './estimateColumns';
 import { EstimateWizard } from './EstimateWizard';
 import '../takeoff/takeoff.css';
@@ -73,43 +72,6 @@ function subCell(id: string, s: EstimateRow['subItems'][number]) {
     case 'grandTotal': return `$${s.total.toFixed(2)}`;
   }
   return null;
-}
-
-function ColumnsMenu({ visibility, setVisibility, order, setOrder }: { visibility: VisibilityState; setVisibility(v: VisibilityState): void; order: ColumnOrderState; setOrder(o: ColumnOrderState): void }) {
-  const shown = order.filter((id) => id !== 'expand' && visibility[id] !== false);
-  const move = (id: string, direction: -1 | 1) => {
-    const swapped = swapColumn(shown, shown.indexOf(id), direction);
-    let next = 0;
-    setOrder(order.map((col) => (shown.includes(col) ? swapped[next++] : col)));
-  };
-  return (
-    <Menu.Root>
-      <Menu.Trigger asChild>
-        <button type="button" className="kv-button kv-button-outline">
-          <Icon name="columns" size={14} /> Toggle Columns
-        </button>
-      </Menu.Trigger>
-      <Menu.Portal>
-        <Menu.Content className="kv-menu" align="end" sideOffset={6}>
-          {ESTIMATE_COLUMNS.filter((c) => c.hideable).map((c) => (
-            <Menu.CheckboxItem key={c.id} className="kv-menu-item" checked={visibility[c.id] !== false} onSelect={(e) => e.preventDefault()} onCheckedChange={(on) => setVisibility({ ...visibility, [c.id]: on === true })}>
-              <span className="kv-menu-tick">{visibility[c.id] !== false ? '✓' : ''}</span>
-              {c.header}
-            </Menu.CheckboxItem>
-          ))}
-          <Menu.Separator className="kv-menu-separator" />
-          <Menu.Label className="kv-menu-label">Reorder Columns</Menu.Label>
-          {shown.map((id, i) => (
-            <div key={id} className="kv-reorder-row">
-              <span>{headerOf(id)}</span>
-              <button type="button" className="kv-icon-button" aria-label={`Move ${headerOf(id)} left`} disabled={i === 0} onClick={() => move(id, -1)}>←</button>
-              <button type="button" className="kv-icon-button" aria-label={`Move ${headerOf(id)} right`} disabled={i === shown.length - 1} onClick={() => move(id, 1)}>→</button>
-            </div>
-          ))}
-        </Menu.Content>
-      </Menu.Portal>
-    </Menu.Root>
-  );
 }
 
 function downloadInPage(content: string, type: string, fileName: string) {
@@ -188,7 +150,7 @@ export function EstimatesView() {
         </div>
         <div className="kv-estimates-actions">
           <Button variant="primary" onClick={() => setWizardOpen(true)}>Prepare Estimate/Quote</Button>
-          <ColumnsMenu visibility={visibility} setVisibility={setVisibility} order={order} setOrder={setOrder} />
+          <ColumnsMenu columns={ESTIMATE_COLUMNS} fixedId="expand" trigger={{ label: 'Toggle Columns', variant: 'outline' }} visibility={visibility} setVisibility={setVisibility} order={order} setOrder={setOrder} />
           <Button variant="outline" onClick={exportCsv}>Export to CSV</Button>
         </div>
       </header>

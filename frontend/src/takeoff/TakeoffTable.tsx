@@ -1,4 +1,3 @@
-import * as Menu from '@radix-ui/react-dropdown-menu';
 import {
   flexRender,
   getCoreRowModel,
@@ -19,7 +18,8 @@ import { useAppStore } from '../store/appStore';
 import { TOOL_BUTTONS } from '../tools';
 import { Icon } from '../ui/icons';
 import { Tip } from '../ui/Tip';
-import { groupRows, swapColumn, TAKEOFF_COLUMNS, type TakeoffColumnSpec } from './takeoffColumns';
+import { groupRows, TAKEOFF_COLUMNS, type TakeoffColumnSpec } from './takeoffColumns';
+import { ColumnsMenu } from './ColumnsMenu';
 import './takeoff.css';
 
 const RECORDABLE = new Set(['segment', 'linear', 'area', 'count', 'draw']);
@@ -112,62 +112,6 @@ const COLUMNS = TAKEOFF_COLUMNS.map(columnOf);
 const FIRST_VISIBILITY: VisibilityState = Object.fromEntries(TAKEOFF_COLUMNS.map((c) => [c.id, c.shownAtFirst]));
 const FIRST_ORDER: ColumnOrderState = TAKEOFF_COLUMNS.map((c) => c.id);
 
-function ColumnsMenu({ visibility, setVisibility, order, setOrder }: {
-  visibility: VisibilityState;
-  setVisibility: (v: VisibilityState) => void;
-  order: ColumnOrderState;
-  setOrder: (o: ColumnOrderState) => void;
-}) {
-  const shown = order.filter((id) => id !== 'actions' && visibility[id] !== false);
-  const headerOf = (id: string) => TAKEOFF_COLUMNS.find((c) => c.id === id)!.header;
-  const move = (id: string, direction: -1 | 1) => {
-    const at = shown.indexOf(id);
-    const swapped = swapColumn(shown, at, direction);
-    // Hidden columns and the actions keep their places; the shown ones take the new order.
-    let next = 0;
-    setOrder(order.map((col) => (shown.includes(col) ? swapped[next++] : col)));
-  };
-  return (
-    <Menu.Root>
-      <Menu.Trigger asChild>
-        <button type="button" className="kv-button kv-button-ghost">
-          <Icon name="columns" size={14} /> Columns
-        </button>
-      </Menu.Trigger>
-      <Menu.Portal>
-        <Menu.Content className="kv-menu" align="end" sideOffset={6}>
-          <Menu.Label className="kv-menu-label">Toggle Columns</Menu.Label>
-          {TAKEOFF_COLUMNS.filter((c) => c.hideable).map((c) => (
-            <Menu.CheckboxItem
-              key={c.id}
-              className="kv-menu-item"
-              checked={visibility[c.id] !== false}
-              onSelect={(e) => e.preventDefault()}
-              onCheckedChange={(on) => setVisibility({ ...visibility, [c.id]: on === true })}
-            >
-              <span className="kv-menu-tick">{visibility[c.id] !== false ? '✓' : ''}</span>
-              {c.header}
-            </Menu.CheckboxItem>
-          ))}
-          <Menu.Separator className="kv-menu-separator" />
-          <Menu.Label className="kv-menu-label">Reorder Columns</Menu.Label>
-          {shown.map((id, i) => (
-            <div key={id} className="kv-reorder-row">
-              <span>{headerOf(id)}</span>
-              <button type="button" className="kv-icon-button" aria-label={`Move ${headerOf(id)} left`} disabled={i === 0} onClick={() => move(id, -1)}>
-                ←
-              </button>
-              <button type="button" className="kv-icon-button" aria-label={`Move ${headerOf(id)} right`} disabled={i === shown.length - 1} onClick={() => move(id, 1)}>
-                →
-              </button>
-            </div>
-          ))}
-        </Menu.Content>
-      </Menu.Portal>
-    </Menu.Root>
-  );
-}
-
 /** The current page's markups with their quantities and prices, grouped, in the bottom panel. */
 export function TakeoffTable({ height, collapsed, onToggleCollapse }: { height: number; collapsed: boolean; onToggleCollapse: () => void }) {
   const hasProject = useAppStore((s) => s.currentProject !== null);
@@ -211,7 +155,7 @@ export function TakeoffTable({ height, collapsed, onToggleCollapse }: { height: 
           </span>
         </div>
         <div className="kv-bottom-actions">
-          <ColumnsMenu visibility={visibility} setVisibility={setVisibility} order={order} setOrder={setOrder} />
+          <ColumnsMenu columns={TAKEOFF_COLUMNS} fixedId="actions" trigger={{ label: 'Columns', variant: 'ghost' }} heading="Toggle Columns" visibility={visibility} setVisibility={setVisibility} order={order} setOrder={setOrder} />
           <button type="button" className="kv-icon-button" aria-label={collapsed ? 'Expand Panel' : 'Collapse Panel'} onClick={onToggleCollapse}>
             <Icon name="chevronDown" style={{ transform: collapsed ? 'rotate(180deg)' : undefined }} />
           </button>

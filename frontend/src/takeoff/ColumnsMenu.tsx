@@ -1,0 +1,74 @@
+// The column menu of the takeoff and estimate tables: show or hide columns, and move the shown ones.
+import * as Menu from '@radix-ui/react-dropdown-menu';
+import type { ColumnOrderState, VisibilityState } from '@tanstack/react-table';
+import { Icon } from '../ui/icons';
+import { swapColumn } from './takeoffColumns';
+
+export interface MenuColumn {
+  id: string;
+  header: string;
+  hideable: boolean;
+}
+
+interface ColumnsMenuProps {
+  columns: readonly MenuColumn[];
+  /** The column that never moves (the row controls). */
+  fixedId: string;
+  trigger: { label: string; variant: 'ghost' | 'outline' };
+  /** A label above the show/hide items. */
+  heading?: string;
+  visibility: VisibilityState;
+  setVisibility(v: VisibilityState): void;
+  order: ColumnOrderState;
+  setOrder(o: ColumnOrderState): void;
+}
+
+export function ColumnsMenu({ columns, fixedId, trigger, heading, visibility, setVisibility, order, setOrder }: ColumnsMenuProps) {
+  const shown = order.filter((id) => id !== fixedId && visibility[id] !== false);
+  const headerOf = (id: string) => columns.find((c) => c.id === id)!.header;
+  const move = (id: string, direction: -1 | 1) => {
+    const swapped = swapColumn(shown, shown.indexOf(id), direction);
+    // Hidden columns and the fixed one keep their places; the shown ones take the new order.
+    let next = 0;
+    setOrder(order.map((col) => (shown.includes(col) ? swapped[next++] : col)));
+  };
+  return (
+    <Menu.Root>
+      <Menu.Trigger asChild>
+        <button type="button" className={`kv-button kv-button-${trigger.variant}`}>
+          <Icon name="columns" size={14} /> {trigger.label}
+        </button>
+      </Menu.Trigger>
+      <Menu.Portal>
+        <Menu.Content className="kv-menu" align="end" sideOffset={6}>
+          {heading && <Menu.Label className="kv-menu-label">{heading}</Menu.Label>}
+          {columns.filter((c) => c.hideable).map((c) => (
+            <Menu.CheckboxItem
+              key={c.id}
+              className="kv-menu-item"
+              checked={visibility[c.id] !== false}
+              onSelect={(e) => e.preventDefault()}
+              onCheckedChange={(on) => setVisibility({ ...visibility, [c.id]: on === true })}
+            >
+              <span className="kv-menu-tick">{visibility[c.id] !== false ? '✓' : ''}</span>
+              {c.header}
+            </Menu.CheckboxItem>
+          ))}
+          <Menu.Separator className="kv-menu-separator" />
+          <Menu.Label className="kv-menu-label">Reorder Columns</Menu.Label>
+          {shown.map((id, i) => (
+            <div key={id} className="kv-reorder-row">
+              <span>{headerOf(id)}</span>
+              <button type="button" className="kv-icon-button" aria-label={`Move ${headerOf(id)} left`} disabled={i === 0} onClick={() => move(id, -1)}>
+                ←
+              </button>
+              <button type="button" className="kv-icon-button" aria-label={`Move ${headerOf(id)} right`} disabled={i === shown.length - 1} onClick={() => move(id, 1)}>
+                →
+              </button>
+            </div>
+          ))}
+        </Menu.Content>
+      </Menu.Portal>
+    </Menu.Root>
+  );
+}
