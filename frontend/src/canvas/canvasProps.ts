@@ -43,14 +43,15 @@ export interface CanvasInputs {
   /** A redraw pass: markups dirty since the last one, or all after a zoom, are drawn here. */
   onRedraw?: (pass: RedrawPass) => void;
   /** Every frame, just before it is drawn: for overlays kept in screen coordinates. */
-  onFrame?: (frame: { layers: SceneLayers; view: ViewTransform; screen: { width: number; height: number } }) => void;
+  onFrame?: (frame: { layers: SceneLayers; view: ViewTransform; screen: { width: number; height: number }; dpr: number }) => void;
   onLoadingChange?: (loading: boolean) => void;
   /** A failure the user must see (a toast). */
   onError?: (message: string) => void;
   /** The first frame showing a freshly loaded page has been drawn. */
   onPageShown?: (documentId: string, pageIndex: number) => void;
-  /** The scene started (its layers and texture limit), or went (null) before a restart or unmount. */
-  onSceneChange?: (scene: { layers: SceneLayers; maxTextureSize: number } | null) => void;
+  /** The scene started (its layers, texture limit and size in CSS pixels), or went (null) before
+   * a restart or unmount. */
+  onSceneChange?: (scene: { layers: SceneLayers; maxTextureSize: number; screen(): { width: number; height: number } } | null) => void;
   /** The neighbours of a shown page are in the native cache. */
   onPrefetched?: (documentId: string, pages: number[]) => void;
 }
