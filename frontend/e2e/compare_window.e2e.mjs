@@ -11,7 +11,7 @@ import os from "node:os";
 import path from "node:path";
 import { inflateSync } from "node:zlib";
 import { checklist } from "./devhostRun.mjs";
-import { openAppSession, startDriver, xdotool } from "./webdriver.mjs";
+import { openAppSession, startDriver, windowGeometry, windowsNamed, xdotool } from "./webdriver.mjs";
 
 const [binary, windowShot, fixtureDir, outDir] = process.argv.slice(2);
 if (!binary || !windowShot || !fixtureDir || !outDir) {
@@ -43,19 +43,6 @@ function readShot(file) {
 const isRed = ([r, g, b]) => r > 180 && g < 110 && b < 110;
 const isBlue = ([r, g, b]) => b > 180 && r < 110 && g < 150;
 
-function windowNamed(pattern) {
-  try {
-    return xdotool("search", "--onlyvisible", "--name", pattern).split("\n").filter(Boolean)[0] ?? null;
-  } catch {
-    return null;
-  }
-}
-
-function geometry(id) {
-  const text = xdotool("getwindowgeometry", "--shell", id);
-  return Object.fromEntries(text.split("\n").map((l) => l.split("=")).map(([k, v]) => [k, Number(v)]));
-}
-
 const dataHome = mkdtempSync(path.join(os.tmpdir(), "kv-compare-window-"));
 let driver;
 let session;
@@ -63,7 +50,7 @@ try {
   let base;
   ({ driver, base } = await startDriver({ ...process.env, XDG_DATA_HOME: dataHome }));
   session = await openAppSession(base, binary);
-  const run = (script, ...args) => session.run(`const done = arguments[arguments.length - 1]; (async () => { ${script} })().then(done, (e) => done({ failed: String(e) }));`, args);
+  const run = session.script;
   /** Polls the page until the script answers true: X events and loads reach it on their own time. */
   const until = async (script, ...args) => {
     for (const end = Date.now() + 30000; Date.now() < end; await sleep(100)) if ((await run(script, ...args)) === true) return true;
@@ -152,10 +139,10 @@ try {
   // frame's and the cross's lines (4 points wide, at x 300 and y 200).
   await until(`const c = globalThis.__KORVANEL_PAGE_CANVAS__; return !c.isCompareLoading();`);
   await run("await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true;");
-  const win = windowNamed("^Korvanel$");
-  check("the main window is found on the X server", win !== null);
+  const [win] = windowsNamed("^Korvanel$");
+  check("the main window is found on the X server", win !== undefined);
   if (win) {
-    const g = geometry(win);
+    const g = windowGeometry(win);
     const shotFile = path.join(outDir, "compare-window.png");
     const inside = [];
     for (let y = 156; y <= 214; y += 2) for (let x = 306; x <= 374; x += 2) if (Math.abs(y - 200) > 6) inside.push([x, y]);
