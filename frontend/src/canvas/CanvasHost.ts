@@ -203,7 +203,7 @@ export class CanvasHost {
     scene.canvas.style.display = "block";
     this.container.prepend(scene.canvas);
     this.applyFilter();
-    this.props.onSceneChange?.({ layers: scene.layers, maxTextureSize: scene.maxTextureSize(), screen: () => scene.screen });
+    this.props.onSceneChange?.({ layers: scene.layers, maxTextureSize: scene.maxTextureSize(), screen: () => scene.screen, upload: (t) => scene.upload(t) });
     this.stopWatching = this.watch(scene);
     this.lastCull.page = null;
     this.culler.schedule();
@@ -406,6 +406,8 @@ export class CanvasHost {
     const shown = this.shownPending;
     this.shownPending = null;
     if (shown) this.props.onPageShown?.(shown.documentId, shown.pageIndex);
+    // While the compare layer stands in for the page, the page's own sharper tiles wait.
+    if (!scene.layers.page.visible) return;
     const frame = { view: this.view, screen: scene.screen, dpr };
     this.viewTiles.onFrame(frame);
     this.highRes.onFrame(frame);

@@ -31,6 +31,8 @@ export interface CompareScene {
   maxTextureSize: number;
   /** The canvas in CSS pixels. */
   screen(): Size;
+  /** Sends a texture to the graphics card ahead of the frame that draws it. */
+  upload(texture: Texture): void;
 }
 
 export interface CompareInputs {
@@ -51,10 +53,16 @@ export interface CompareOverlayDeps {
   log: Pick<Console, 'log' | 'error' | 'warn'>;
 }
 
-const textures: TextureMaker<Texture> = {
-  make: (p) => makeRgbaTexture({ pixels: p.pixels, width: p.width, height: p.height, stride: p.width * 4 }, false),
+/** Each page's textures go to the graphics card as soon as that page arrives, so that the frame
+ * showing both draws without uploading. */
+const texturesFor = (scene: CompareScene): TextureMaker<Texture> => ({
+  make: (p) => {
+    const texture = makeRgbaTexture({ pixels: p.pixels, width: p.width, height: p.height, stride: p.width * 4 }, false);
+    scene.upload(texture);
+    return texture;
+  },
   destroy: destroyTexture,
-};
+});
 
 function loadKey(i: CompareInputs): string {
   return JSON.stringify([i.compare.active, i.compare.targetPageId, i.currentPageId, i.projectId]);
@@ -175,7 +183,7 @@ export class CompareOverlay {
           maxTextureSide,
           signal: abort.signal,
         },
-        textures,
+        texturesFor(scene),
       );
     const loads = [load(base, BASE_COLOUR), load(overlay, OVERLAY_COLOUR)];
     void Promise.allSettled(loads).then((results) => {
