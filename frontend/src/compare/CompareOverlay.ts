@@ -20,8 +20,9 @@ import { BASE_COLOUR, OVERLAY_COLOUR, type Rgb } from './recolourBody';
 import type { Recolourer } from './recolourClient';
 
 const TAG = '[useCompareOverlay]';
-/** Texture side and uploads per frame: one upload of a large texture blocks the main thread
- * (hundreds of milliseconds in software WebGL), so pages go up in pieces over a few frames. */
+/** Texture side and pieces shown per frame: the first frame drawing a texture finishes its upload
+ * (in software WebGL the frame's commit waits for it), so a large image shows in pieces over a
+ * few frames. */
 const UPLOAD_SIDE = 2048;
 const UPLOADS_PER_FRAME = 2;
 
