@@ -135,26 +135,29 @@ await runChecked(checks, async () => {
   check("aligned: nothing is left where the overlay's frame was", isWhite(oldFrameB), JSON.stringify(oldFrameB));
 
   // Zoomed in on the rectangle: the sharper tiles of both pages come, recoloured, and it stays red.
-  const tiles = new Map();
-  const asked = [];
-  const onAsked = (r) => r.url().includes("/rgba/tile/") && asked.push(r.url());
-  const onTile = async (r) => r.url().includes("/rgba/tile/") && tiles.set(r.url(), (await r.response())?.status());
-  page.on("request", onAsked);
-  page.on("requestfinished", onTile);
+  // The page's own resource timings tell which tiles it fetched.
+  await page.evaluate(() => {
+    performance.setResourceTimingBufferSize(5000);
+    performance.clearResourceTimings();
+  });
+  const fetchedTiles = () => page.evaluate(() => performance.getEntriesByType("resource").filter((e) => e.name.includes("/rgba/tile/")).map((e) => ({ url: e.name, status: e.responseStatus })));
   const ZOOMED = { scale: 2, x: -1400, y: -800 };
-  const tilesOf = (id) => [...tiles].filter(([url]) => url.includes(`/rgba/tile/${id.split(":")[0]}/0.png?zoom=3&`));
+  const tilesOf = (tiles, id) => tiles.filter((t) => t.url.includes(`/rgba/tile/${id.split(":")[0]}/0.png?zoom=3&`));
   // The view is set again should the canvas restart (a lost WebGL context fits the page anew).
   const zoomIn = (v) => {
     const c = globalThis.__KORVANEL_PAGE_CANVAS__;
     const now = c.getView();
     if (now.scale !== v.scale || now.x !== v.x || now.y !== v.y) c.setView(v);
   };
-  for (const end = Date.now() + 20000; Date.now() < end && !(tilesOf(revA).length && tilesOf(revB).length); await new Promise((r) => setTimeout(r, 50))) await page.evaluate(zoomIn, ZOOMED);
-  page.off("requestfinished", onTile);
-  check("zoomed in: both pages' zoom-3 tiles are fetched", tilesOf(revA).length > 0 && tilesOf(revB).length > 0 && [...tiles.values()].every((s) => s === 200), JSON.stringify([...tiles]));
+  let tiles = [];
+  for (const end = Date.now() + 20000; Date.now() < end && !(tilesOf(tiles, revA).length && tilesOf(tiles, revB).length); await new Promise((r) => setTimeout(r, 50))) {
+    await page.evaluate(zoomIn, ZOOMED);
+    tiles = await fetchedTiles();
+  }
+  check("zoomed in: both pages' zoom-3 tiles are fetched", tilesOf(tiles, revA).length > 0 && tilesOf(tiles, revB).length > 0 && tiles.every((t) => t.status === 200), JSON.stringify(tiles));
   await new Promise((r) => setTimeout(r, 400)); // past the page canvas' stillness delay for its sharper tile
-  page.off("request", onAsked);
-  check("zoomed in: the hidden page layer fetches no tiles of its own", asked.every((u) => u.includes("?zoom=3&")), JSON.stringify(asked));
+  tiles = await fetchedTiles();
+  check("zoomed in: the hidden page layer fetches no tiles of its own", tiles.every((t) => t.url.includes("?zoom=3&")), JSON.stringify(tiles));
   // The answered tiles are recoloured in the workers and laid over the first images: red throughout.
   const zoomed = [];
   for (let i = 0; i < 4; i++) zoomed.push((await colours(page, "compare-zoomed.png", [[340, 170]], ZOOMED))[0]);
