@@ -256,7 +256,8 @@ static uint8_t *draw_list_rgba(fz_context *fz, fz_display_list *list, fz_matrix 
     pix = fz_new_pixmap_with_bbox_and_data(fz, fz_device_rgb(fz), fz_make_irect(0, 0, w, h), NULL, 1, buffer);
     fz_clear_pixmap_with_value(fz, pix, 255);
     dev = fz_new_draw_device(fz, fz_identity, pix);
-    fz_run_display_list(fz, list, dev, ctm, fz_infinite_rect, NULL);
+    /* Only what lands in the pixmap is run: a small tile of a large sheet skips the rest. */
+    fz_run_display_list(fz, list, dev, ctm, fz_make_rect(0, 0, (float)w, (float)h), NULL);
     fz_close_device(fz, dev);
     /* Transparent parts of the page stay see-through in the pixmap; callers want opaque white. */
     for (int32_t y = 0; y < h; y++) {
