@@ -100,12 +100,17 @@ TEST(AutoCountCommand, FindsAllSixtyOnTheLargeSheet) {
 }
 
 // Lamps that share the sample's circle and leads and differ only inside it (or by a hood) are
-// alike to within the edge tolerance at the scan zoom, where the sample is 17 pixels across.
-TEST(AutoCountCommand, RefusesLookAlikesThatDifferOnlyInsideTheSymbol) {
-  test::Harness h;
-  ASSERT_EQ(h.call("open_file", R"({"id":"s","path":")" + test::fixture("lookalikes.pdf") + "\"}").json, "1");
-  const Expected e = read_expected("lookalikes.txt");
-  expect_exactly_the_copies(h.value("detect_count_candidates", detect_args(e, ",\"minScore\":0.62")), e, 6.0f);
+// alike to within the edge tolerance at the scan zoom, where the sample is 17 pixels across; tags
+// of one outline whose numbers differ are still one kind of symbol.
+TEST(AutoCountCommand, RefusesLookAlikesThatDifferOnlyInsideTheSymbolButNotTagsOfOtherNumbers) {
+  for (const char* name : {"lookalikes", "tags"}) {
+    test::Harness h;
+    SCOPED_TRACE(name);
+    const std::string sheet = name;
+    ASSERT_EQ(h.call("open_file", R"({"id":"s","path":")" + test::fixture(sheet + ".pdf") + "\"}").json, "1");
+    const Expected e = read_expected(sheet + ".txt");
+    expect_exactly_the_copies(h.value("detect_count_candidates", detect_args(e, ",\"minScore\":0.62")), e, 6.0f);
+  }
 }
 
 // Sheets printed by LibreCAD from its parts library (fixtures/cad): hairline symbols among double

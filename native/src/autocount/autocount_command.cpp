@@ -121,7 +121,12 @@ AppResult<std::vector<AutoCountCandidateResult>> render_and_detect(const std::st
   auto found = detect_candidates_from_pixmap(view, request);
   if (!found) return found;
   std::vector<uint8_t>().swap(rendered->body);
-  // The finds are drawn again, from the same display list, only where the sample is small.
+  // The finds are drawn again, from the same display list, only where the sample is small, and
+  // without text: tags of one kind differ in their numbers.
+  (void)(*doc)->with_bridge([](bridge_context* ctx, bridge_document*) -> AppResult<Unit> {
+    autocount_line_art_only(ctx, 1);
+    return Unit{};
+  });
   const float to_points = 1.0f / request.input_zoom;
   const FineRenderer render = [&](const AutoCountRect& box, float zoom) -> AppResult<LumaImage> {
     auto tile = (*doc)->render_tile_rgba_body(page, zoom, bounds[0] + box.x * to_points, bounds[1] + box.y * to_points,
