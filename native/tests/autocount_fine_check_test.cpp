@@ -34,24 +34,23 @@ struct Canvas {
 enum class Inside { Cross, Bars, CrossAndRing, Nothing };
 
 // A lamp about 60 px across at the fine zoom: a circle of radius 20 with leads out to 40 above and
-// below (left and right when `turned`), and what `inside` says within the circle.
-void lamp(Canvas& c, float cx, float cy, Inside inside, bool turned = false) {
+// below, and what `inside` says within the circle; turned by `angle` degrees.
+void lamp(Canvas& c, float cx, float cy, Inside inside, float angle = 0) {
+  const float a = angle * 3.14159265f / 180.0f, cs = std::cos(a), sn = std::sin(a);
+  auto stroke = [&](float x0, float y0, float x1, float y1) {
+    c.line(cx + cs * x0 - sn * y0, cy + sn * x0 + cs * y0, cx + cs * x1 - sn * y1, cy + sn * x1 + cs * y1);
+  };
   c.circle(cx, cy, 20);
-  if (turned) {
-    c.line(cx - 40, cy, cx - 20, cy);
-    c.line(cx + 20, cy, cx + 40, cy);
-  } else {
-    c.line(cx, cy - 40, cx, cy - 20);
-    c.line(cx, cy + 20, cx, cy + 40);
-  }
+  stroke(0, -40, 0, -20);
+  stroke(0, 20, 0, 40);
   const float d = 14;
   if (inside == Inside::Cross || inside == Inside::CrossAndRing) {
-    c.line(cx - d, cy - d, cx + d, cy + d);
-    c.line(cx - d, cy + d, cx + d, cy - d);
+    stroke(-d, -d, d, d);
+    stroke(-d, d, d, -d);
   }
   if (inside == Inside::Bars) {
-    c.line(cx - 14, cy - 6, cx + 14, cy - 6);
-    c.line(cx - 14, cy + 6, cx + 14, cy + 6);
+    stroke(-14, -6, 14, -6);
+    stroke(-14, 6, 14, 6);
   }
   if (inside == Inside::CrossAndRing) c.circle(cx, cy, 7);
 }
@@ -94,20 +93,23 @@ TEST(AutoCountFineCheck, TellsCopiesFromLookAlikesThatDifferInside) {
     const char* what;
     float dx, dy;
     Inside inside;
-    bool turned, wall;
+    float angle;
+    bool wall;
     bool agrees;
   } cases[] = {
-      {"a copy off centre", 4, -3, Inside::Cross, false, false, true},
-      {"a turned copy", 0, 0, Inside::Cross, true, false, true},
-      {"a copy with a wall through its leads", -2, 0, Inside::Cross, false, true, true},
-      {"bars for the cross", 0, 0, Inside::Bars, false, false, false},
-      {"a ring within the cross", 0, 0, Inside::CrossAndRing, false, false, false},
-      {"an empty circle", 0, 0, Inside::Nothing, false, false, false},
-      {"a look-alike by a wall", 0, 0, Inside::Bars, false, true, false},
+      {"a copy off centre", 4, -3, Inside::Cross, 0, false, true},
+      {"a copy turned a quarter", 0, 0, Inside::Cross, 90, false, true},
+      {"a copy turned between the scan's turns", 1, 1, Inside::Cross, 75, false, true},
+      {"a copy with a wall through its leads", -2, 0, Inside::Cross, 0, true, true},
+      {"bars for the cross", 0, 0, Inside::Bars, 0, false, false},
+      {"bars, turned", 0, 0, Inside::Bars, 35, false, false},
+      {"a ring within the cross", 0, 0, Inside::CrossAndRing, 0, false, false},
+      {"an empty circle", 0, 0, Inside::Nothing, 0, false, false},
+      {"a look-alike by a wall", 0, 0, Inside::Bars, 0, true, false},
   };
   for (const auto& c : cases) {
     Canvas around(w, h);
-    lamp(around, cx + c.dx, cy + c.dy, c.inside, c.turned);
+    lamp(around, cx + c.dx, cy + c.dy, c.inside, c.angle);
     if (c.wall) around.line(0, cy + 30, static_cast<float>(w - 1), cy + 30);
     const float a = tmpl->agreement(around.image, reach, 48, 88);
     // Against the floor at the panel's default threshold.

@@ -1,6 +1,7 @@
 #include "autocount/fine_check.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "autocount/chamfer.h"
@@ -36,41 +37,57 @@ struct Placement {
   uint32_t x = 0, y = 0;
 };
 
-// The sum of the probes' capped distances to the window's ink with the variant's corner at `at`.
-uint64_t probe_cost(const FineTemplate::Variant& v, const std::vector<uint16_t>& window_distance,
-                    uint32_t window_width, Placement at) {
+// Probes (row * width + column of a box `width` wide) at a placement in the window.
+struct Probes {
+  const std::vector<uint32_t>& at;
+  uint32_t width, height;
+};
+
+// The sum of the probes' capped distances to the window's ink with the box's corner at `at`.
+uint64_t probe_cost(const Probes& probes, const std::vector<uint16_t>& window_distance, uint32_t window_width,
+                    Placement at) {
   uint64_t sum = 0;
-  for (uint32_t p : v.probes) {
-    const uint32_t px = p % v.ink.width, py = p / v.ink.width;
+  for (uint32_t p : probes.at) {
+    const uint32_t px = p % probes.width, py = p / probes.width;
     sum += std::min(kProbeCap, window_distance[static_cast<std::size_t>(at.y + py) * window_width + at.x + px]);
   }
   return sum;
 }
 
-// The placement of least probe cost within `reach` of the centred one: every second shift first,
-// then the eight around the best of those.
-Placement best_placement(const FineTemplate::Variant& v, const std::vector<uint16_t>& window_distance,
-                         uint32_t window_width, uint32_t window_height, uint32_t reach) {
-  const uint32_t cx = (window_width - v.ink.width) / 2, cy = (window_height - v.ink.height) / 2;
+struct Placed {
+  Placement at;
+  uint64_t cost;
+};
+
+// The placement of least probe cost within `reach` of the centred one: every third shift first,
+// then the eight around the best of those. The box must fit the window.
+Placed best_placement(const Probes& probes, const std::vector<uint16_t>& window_distance, uint32_t window_width,
+                      uint32_t window_height, uint32_t reach) {
+  const uint32_t cx = (window_width - probes.width) / 2, cy = (window_height - probes.height) / 2;
   const uint32_t x0 = cx > reach ? cx - reach : 0, y0 = cy > reach ? cy - reach : 0;
-  const uint32_t x1 = std::min(cx + reach, window_width - v.ink.width);
-  const uint32_t y1 = std::min(cy + reach, window_height - v.ink.height);
-  Placement best{cx, cy};
-  uint64_t best_cost = probe_cost(v, window_distance, window_width, best);
+  const uint32_t x1 = std::min(cx + reach, window_width - probes.width);
+  const uint32_t y1 = std::min(cy + reach, window_height - probes.height);
+  Placed best{{cx, cy}, probe_cost(probes, window_distance, window_width, {cx, cy})};
   auto consider = [&](uint32_t x, uint32_t y) {
-    const uint64_t cost = probe_cost(v, window_distance, window_width, {x, y});
-    if (cost < best_cost) {
-      best_cost = cost;
-      best = {x, y};
-    }
+    const uint64_t cost = probe_cost(probes, window_distance, window_width, {x, y});
+    if (cost < best.cost) best = {{x, y}, cost};
   };
-  for (uint32_t y = y0; y <= y1; y += 2)
-    for (uint32_t x = x0; x <= x1; x += 2) consider(x, y);
-  const Placement coarse = best;
+  for (uint32_t y = y0; y <= y1; y += 3)
+    for (uint32_t x = x0; x <= x1; x += 3) consider(x, y);
+  const Placement coarse = best.at;
   for (uint32_t y = coarse.y > y0 ? coarse.y - 1 : y0; y <= std::min(coarse.y + 1, y1); ++y)
     for (uint32_t x = coarse.x > x0 ? coarse.x - 1 : x0; x <= std::min(coarse.x + 1, x1); ++x) consider(x, y);
   return best;
 }
+
+Probes probes_of(const FineTemplate::Variant& v) { return {v.probes, v.ink.width, v.ink.height}; }
+
+uint32_t probe_step(std::size_t points) { return std::max<uint32_t>(static_cast<uint32_t>(points) / 150, 1); }
+
+// The turns between the scan's own, every 5 degrees, and scales between and a little past its own.
+constexpr int kPoseStep = 5;
+constexpr std::array<float, 5> kPoseScales = {0.8f, 0.88f, 1.0f, 1.14f, 1.25f};
+constexpr std::size_t kPosesCompared = 3;
 
 // Ink of straight runs longer than any variant (walls, grid and leader lines passing the find)
 // cannot be the symbol's; the rest of the window's ink is what it is compared with backward.
@@ -127,25 +144,72 @@ float fine_check_zoom(const AutoCountRequest& r) {
   return zoom >= kWorthIt * r.scan_zoom ? zoom : 0.0f;
 }
 
+FineTemplate::Variant FineTemplate::make_variant(const BinaryImage& ink, int angle, float scale) {
+  Variant v;
+  v.ink = transform_template_mask(ink.bits, ink.width, ink.height, angle, scale);
+  v.area = transform_template_mask(std::vector<uint8_t>(ink.bits.size(), 1), ink.width, ink.height, angle, scale);
+  v.points = ink_points(v.ink, 1);
+  v.probes = ink_points(v.ink, probe_step(v.points.size()));
+  v.distance = build_chamfer_distance_transform(v.ink.bits, v.ink.width, v.ink.height);
+  return v;
+}
+
+namespace {
+
+// Where the sample's ink points land in a turned and scaled box: the inverse of the mapping of
+// transform_template_mask, to within its rounding.
+std::vector<uint32_t> turned_points(const std::vector<uint32_t>& points, const BinaryImage& ink, const BinaryImage& box,
+                                    int angle, float scale) {
+  const float a = static_cast<float>(angle) * 0.017453292f;
+  const float c = std::cos(a), s = std::sin(a);
+  const float half_w = (static_cast<float>(ink.width) - 1.0f) * 0.5f;
+  const float half_h = (static_cast<float>(ink.height) - 1.0f) * 0.5f;
+  const float half_tw = static_cast<float>(box.width - 1) * 0.5f, half_th = static_cast<float>(box.height - 1) * 0.5f;
+  std::vector<uint32_t> out;
+  out.reserve(points.size());
+  for (uint32_t p : points) {
+    const float du = static_cast<float>(p % ink.width) - half_w, dv = static_cast<float>(p / ink.width) - half_h;
+    const uint32_t col = std::min(round_u32(half_tw + (c * du - s * dv) * scale), box.width - 1);
+    const uint32_t row = std::min(round_u32(half_th + (s * du + c * dv) * scale), box.height - 1);
+    out.push_back(row * box.width + col);
+  }
+  return out;
+}
+
+}  // namespace
+
 std::optional<FineTemplate> FineTemplate::make(const LumaImage& sample) {
-  const BinaryImage ink = ink_of(sample);
-  if (count_set(ink) < 8) return std::nullopt;
-  const std::vector<uint8_t> whole(ink.bits.size(), 1);
   FineTemplate t;
+  t.ink_ = ink_of(sample);
+  const std::vector<uint32_t> points = ink_points(t.ink_, 1);
+  if (points.size() < 8) return std::nullopt;
+  auto fit = [&](const BinaryImage& box) {
+    t.max_width_ = std::max(t.max_width_, box.width);
+    t.max_height_ = std::max(t.max_height_, box.height);
+  };
   for (int angle : kStandardRotations)
     for (float scale : kStandardScales) {
-      Variant v;
-      v.ink = transform_template_mask(ink.bits, ink.width, ink.height, angle, scale);
-      v.area = transform_template_mask(whole, ink.width, ink.height, angle, scale);
-      v.points = ink_points(v.ink, 1);
+      Variant v = make_variant(t.ink_, angle, scale);
       if (v.points.size() < 8) continue;
-      v.probes = ink_points(v.ink, std::max<uint32_t>(static_cast<uint32_t>(v.points.size()) / 150, 1));
-      v.distance = build_chamfer_distance_transform(v.ink.bits, v.ink.width, v.ink.height);
-      t.max_width_ = std::max(t.max_width_, v.ink.width);
-      t.max_height_ = std::max(t.max_height_, v.ink.height);
+      fit(v.ink);
       t.variants_.push_back(std::move(v));
     }
   if (t.variants_.empty()) return std::nullopt;
+  // A few dozen probes place a pose well enough to rank it.
+  const uint32_t every = std::max<uint32_t>(static_cast<uint32_t>(points.size()) / 40, 1);
+  const std::vector<uint32_t> probes = ink_points(t.ink_, every);
+  auto standard = [](int angle, float scale) {
+    return std::find(kStandardRotations.begin(), kStandardRotations.end(), angle) != kStandardRotations.end() &&
+           std::find(kStandardScales.begin(), kStandardScales.end(), scale) != kStandardScales.end();
+  };
+  for (int angle = 0; angle < 360; angle += kPoseStep)
+    for (float scale : kPoseScales) {
+      if (standard(angle, scale)) continue;
+      Pose pose{angle, scale, turned_size(t.ink_.width, t.ink_.height, angle, scale), {}};
+      pose.probes = turned_points(probes, t.ink_, pose.box, angle, scale);
+      fit(pose.box);
+      t.poses_.push_back(std::move(pose));
+    }
   return t;
 }
 
@@ -154,6 +218,10 @@ float FineTemplate::agreement(const LumaImage& around, uint32_t reach, float fin
   const BinaryImage ink = ink_of(around);
   const std::vector<uint16_t> distance = build_chamfer_distance_transform(ink.bits, ink.width, ink.height);
   const BinaryImage own = without_long_runs(ink, max_width_, max_height_);
+  auto fits = [&](const BinaryImage& box) { return box.width <= ink.width && box.height <= ink.height; };
+  auto compare = [&](const Variant& v) {
+    return placed_agreement(v, own, distance, best_placement(probes_of(v), distance, ink.width, ink.height, reach).at);
+  };
   // The variant the scan saw is most likely the one of the find's size: it goes first.
   auto size_gap = [&](const Variant& v) {
     return std::fabs(static_cast<float>(v.ink.width) - find_width) +
@@ -161,14 +229,32 @@ float FineTemplate::agreement(const LumaImage& around, uint32_t reach, float fin
   };
   std::vector<const Variant*> order;
   for (const Variant& v : variants_)
-    if (v.ink.width <= ink.width && v.ink.height <= ink.height) order.push_back(&v);
+    if (fits(v.ink)) order.push_back(&v);
   std::stable_sort(order.begin(), order.end(),
                    [&](const Variant* a, const Variant* b) { return size_gap(*a) < size_gap(*b); });
   float best = 0.0f;
   for (const Variant* v : order) {
-    const Placement at = best_placement(*v, distance, ink.width, ink.height, reach);
-    best = std::max(best, placed_agreement(*v, own, distance, at));
-    if (best >= enough) break;
+    best = std::max(best, compare(*v));
+    if (best >= enough) return best;
+  }
+
+  struct Ranked {
+    float cost;  // mean capped probe distance
+    const Pose* pose;
+  };
+  std::vector<Ranked> ranked;
+  for (const Pose& pose : poses_) {
+    if (!fits(pose.box) || pose.probes.empty()) continue;
+    const Placed placed = best_placement({pose.probes, pose.box.width, pose.box.height}, distance, ink.width,
+                                         ink.height, reach);
+    ranked.push_back({static_cast<float>(placed.cost) / static_cast<float>(pose.probes.size()), &pose});
+  }
+  const std::size_t compared = std::min(kPosesCompared, ranked.size());
+  std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(compared), ranked.end(),
+                    [](const Ranked& a, const Ranked& b) { return a.cost < b.cost; });
+  for (std::size_t i = 0; i < compared && best < enough; ++i) {
+    const Variant v = make_variant(ink_, ranked[i].pose->angle, ranked[i].pose->scale);
+    if (fits(v.ink) && !v.points.empty()) best = std::max(best, compare(v));
   }
   return best;
 }

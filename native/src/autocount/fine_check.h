@@ -39,8 +39,11 @@ class FineTemplate {
   // How well the line work of `around` (a window centred on a find) lies on the sample's, from 0
   // to 1: one minus the larger of the share of sample ink with no window ink near it and the share
   // of window ink within the sample's turned box with no sample ink near it, at the best shift of
-  // at most `reach` pixels from the centre. The variants are tried from the one nearest in size to
-  // the find's box (fine pixels), and the first whose agreement reaches `enough` ends the search.
+  // at most `reach` pixels from the centre. The scan's own turns and scales are tried first, from
+  // the one nearest in size to the find's box (fine pixels), and the first whose agreement reaches
+  // `enough` ends the search. When none does, the turns and scales in between (the scan finds
+  // copies a little off its own), of which the three whose probes lie best on the window's ink are
+  // compared in full.
   float agreement(const LumaImage& around, uint32_t reach, float find_width, float find_height,
                   float enough = 1.0f) const;
 
@@ -50,16 +53,26 @@ class FineTemplate {
     std::vector<uint32_t> points;    // ink pixels, row * width + column
     std::vector<uint32_t> probes;    // a thinned share of them, for finding the placement
   };
+  // A turn and scale in between: only its size and probes, the rest made when it is compared.
+  struct Pose {
+    int angle;
+    float scale;
+    BinaryImage box;               // its size (no pixels)
+    std::vector<uint32_t> probes;  // as a Variant's
+  };
 
  private:
+  static Variant make_variant(const BinaryImage& ink, int angle, float scale);
+
+  BinaryImage ink_;
   std::vector<Variant> variants_;
+  std::vector<Pose> poses_;
   uint32_t max_width_ = 0, max_height_ = 0;
 };
 
 // The finds, in their order, without those whose fine agreement is below the floor of the
-// request's minScore. A find that
-// cannot be drawn is kept, and so is every find when the sample cannot be drawn or holds too
-// little ink. Logs while verbose. Throws only std::bad_alloc.
+// request's minScore. A find that cannot be drawn is kept, and so is every find when the sample
+// cannot be drawn or holds too little ink. Logs while verbose. Throws only std::bad_alloc.
 std::vector<AutoCountCandidateResult> refuse_fine_mismatches(std::vector<AutoCountCandidateResult> found,
                                                              const AutoCountRequest& request,
                                                              const FineRenderer& render);
