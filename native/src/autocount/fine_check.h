@@ -26,7 +26,8 @@ float fine_check_zoom(const AutoCountRequest& request);
 // of different numbers) can still be counted together.
 float fine_agreement_floor(float min_score);
 
-// The sample's line work at the fine zoom, turned and scaled as the scan's variants are.
+// The sample's line work at the fine zoom, turned and scaled as the scan's variants are and in
+// between.
 class FineTemplate {
  public:
   // From the fine drawing of the sample box; none when it holds too little ink to compare.
