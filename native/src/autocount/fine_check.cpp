@@ -43,33 +43,32 @@ struct Probes {
   uint32_t width, height;
 };
 
-// The sum of the probes' capped distances to the window's ink with the box's corner at `at`.
-uint64_t probe_cost(const Probes& probes, const std::vector<uint16_t>& window_distance, uint32_t window_width,
-                    Placement at) {
-  uint64_t sum = 0;
-  for (uint32_t p : probes.at) {
-    const uint32_t px = p % probes.width, py = p / probes.width;
-    sum += std::min(kProbeCap, window_distance[static_cast<std::size_t>(at.y + py) * window_width + at.x + px]);
-  }
-  return sum;
-}
-
 struct Placed {
   Placement at;
   uint64_t cost;
 };
 
-// The placement of least probe cost within `reach` of the centred one: every third shift first,
-// then the eight around the best of those. The box must fit the window.
+// The placement of least probe cost (the sum of the probes' capped distances to the window's ink)
+// within `reach` of the centred one: every third shift first, then the eight around the best of
+// those. The box must fit the window.
 Placed best_placement(const Probes& probes, const std::vector<uint16_t>& window_distance, uint32_t window_width,
                       uint32_t window_height, uint32_t reach) {
+  std::vector<uint32_t> offsets;  // of each probe from the box's corner, in the window
+  offsets.reserve(probes.at.size());
+  for (uint32_t p : probes.at) offsets.push_back(p / probes.width * window_width + p % probes.width);
+  auto cost_at = [&](uint32_t x, uint32_t y) {
+    const uint16_t* corner = window_distance.data() + static_cast<std::size_t>(y) * window_width + x;
+    uint64_t sum = 0;
+    for (uint32_t o : offsets) sum += std::min(kProbeCap, corner[o]);
+    return sum;
+  };
   const uint32_t cx = (window_width - probes.width) / 2, cy = (window_height - probes.height) / 2;
   const uint32_t x0 = cx > reach ? cx - reach : 0, y0 = cy > reach ? cy - reach : 0;
   const uint32_t x1 = std::min(cx + reach, window_width - probes.width);
   const uint32_t y1 = std::min(cy + reach, window_height - probes.height);
-  Placed best{{cx, cy}, probe_cost(probes, window_distance, window_width, {cx, cy})};
+  Placed best{{cx, cy}, cost_at(cx, cy)};
   auto consider = [&](uint32_t x, uint32_t y) {
-    const uint64_t cost = probe_cost(probes, window_distance, window_width, {x, y});
+    const uint64_t cost = cost_at(x, y);
     if (cost < best.cost) best = {{x, y}, cost};
   };
   for (uint32_t y = y0; y <= y1; y += 3)
