@@ -18,6 +18,7 @@ add_executable(korvanel
   ${CMAKE_CURRENT_LIST_DIR}/gtk_window_ops.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gtk_dialogs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scheme_response.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scheme_body_stream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shell_config.cpp
   ${KV_EMBED_DIR}/embedded_assets.S
   ${KV_EMBED_DIR}/embedded_assets_table.cpp)
