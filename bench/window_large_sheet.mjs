@@ -68,8 +68,6 @@ try {
         })().then(done, (e) => done({ failed: String(e) }));`,
       args: [file, name, views],
     });
-  // A user chooses a PDF a moment after the window is up; the page view's code loads meanwhile.
-  await new Promise((r) => setTimeout(r, 1500));
   const floor = await medianFloor(() =>
     wd(base, "POST", `${s}/execute/async`, {
       script: `const done = arguments[arguments.length - 1]; (${emptyWebglFrameSource})().then(done, (e) => done(-1));`,

@@ -1,7 +1,7 @@
 import { AutoCountPanel } from '../autocount/AutoCountPanel';
 import { BatchRenameDialog } from '../rename/BatchRenameDialog';
 import { useAppStore } from '../store/appStore';
-import { PageView, usePageViewPreload } from '../pageview/LazyPageView';
+import { PageView } from '../pageview/PageView';
 import { WelcomeScreen } from '../welcome/WelcomeScreen';
 import { BottomPanel } from './BottomPanel';
 import { TemplatesView } from '../templates/TemplatesView';
@@ -9,7 +9,6 @@ import { EstimatesView } from '../estimates/EstimatesView';
 
 /** The estimates or templates view, or the page area above the bottom panel. */
 export function WorkArea() {
-  usePageViewPreload();
   const view = useAppStore((s) => s.sidebarView);
   const hasProject = useAppStore((s) => s.currentProject !== null);
   const welcome = useAppStore((s) => s.currentProject === null || s.showWelcomeModal);
