@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -104,8 +105,9 @@ void BM_ExportPdf(benchmark::State& st) {
   p.source_path = fixture("export_plan100.pdf");
   p.output_path = (std::filesystem::temp_directory_path() / "kv_export_bench.pdf").string();
   p.include_area_labels = true;
-  for (int i = 0; i < pages; i++) {
-    p.page_indices.push_back(i);
+  // Beyond the source's 100 pages, its pages again with their markups.
+  for (int i = 0; i < pages; i++) p.page_indices.push_back(i % 100);
+  for (int i = 0; i < std::min(pages, 100); i++) {
     std::vector<kv::commands::MarkupData> list;
     (void)kv::read_json(page_markups(i), list);
     p.markups.emplace_back("doc:" + std::to_string(i), std::move(list));
@@ -136,5 +138,5 @@ void BM_ExportManyPages(benchmark::State& st) {
 }  // namespace
 
 BENCHMARK(BM_ExportManyPages)->Arg(2000)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ExportPdf)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ExportPdf)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

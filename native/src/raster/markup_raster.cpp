@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <optional>
 
 #include "export/markup_props.h"
@@ -324,6 +325,15 @@ struct Context {
 
 }  // namespace
 
+void log_stamp_drawing(const StampCanvas& canvas, const Markups& markups) {
+  std::printf("Rasteriser transform: scale then translate\n  Translate: dx=%s, dy=%s\n",
+              shortest_double_text(-canvas.x0).c_str(), shortest_double_text(-canvas.y0).c_str());
+  std::printf("  Test origin mapping (v_rect.x0, y0) -> (x=%s, y=%s)\n",
+              shortest_double_text((canvas.x0 - canvas.x0) * canvas.scale_x).c_str(),
+              shortest_double_text((canvas.y0 - canvas.y0) * canvas.scale_y).c_str());
+  log_counts(markups);
+}
+
 void StampImage::Release::operator()(_cairo_surface* s) const { cairo_surface_destroy(s); }
 
 int StampImage::width() const { return cairo_image_surface_get_width(surface_.get()); }
@@ -340,24 +350,31 @@ Rgba8 StampImage::pixel(int x, int y) const {
   return {straight((v >> 16) & 0xff), straight((v >> 8) & 0xff), straight(v & 0xff), a};
 }
 
-Expected<StampImage, std::string> render_markups(const StampCanvas& canvas, const Markups& markups) {
-  StampImage image(
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(canvas.width), static_cast<int>(canvas.height)));
+Expected<StampImage, std::string> render_markups(const StampCanvas& canvas, const Markups& markups,
+                                                 StampScratch* scratch, bool row_strips) {
+  const int cw = static_cast<int>(canvas.width), ch = static_cast<int>(canvas.height);
+  cairo_surface_t* made = nullptr;
+  if (scratch && cw > 0 && ch > 0) {
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, cw);
+    if (stride > 0) {
+      try {
+        unsigned char* memory = scratch->canvas(static_cast<size_t>(stride) * static_cast<size_t>(ch), true);
+        made = cairo_image_surface_create_for_data(memory, CAIRO_FORMAT_ARGB32, cw, ch, stride);
+      } catch (const std::bad_alloc&) {
+        return unexpected(std::string("Failed to create the stamp canvas: out of memory"));
+      }
+    }
+  }
+  StampImage image(made ? made : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cw, ch));
   cairo_surface_t* surface = image.surface();
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
     return unexpected("Failed to create the stamp canvas: " +
                       std::string(cairo_status_to_string(cairo_surface_status(surface))));
-  std::printf("Rasteriser transform: scale then translate\n  Translate: dx=%s, dy=%s\n",
-              shortest_double_text(-canvas.x0).c_str(), shortest_double_text(-canvas.y0).c_str());
-  std::printf("  Test origin mapping (v_rect.x0, y0) -> (x=%s, y=%s)\n",
-              shortest_double_text((canvas.x0 - canvas.x0) * canvas.scale_x).c_str(),
-              shortest_double_text((canvas.y0 - canvas.y0) * canvas.scale_y).c_str());
-  log_counts(markups);
   // Strips of rows are drawn on parallel workers, each through its own view of the pixels.
   cairo_surface_flush(surface);
   unsigned char* data = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
-  const auto strips = stamp_strips(static_cast<int>(canvas.height), 1);
+  const auto strips = row_strips ? stamp_strips(ch, 1) : std::vector<StampStrip>{{0, ch}};
   std::vector<RowSpan> spans;
   spans.reserve(markups.size());
   for (const MarkupData* m : markups) spans.push_back(row_span(*m));

@@ -12,6 +12,7 @@
 #include "export/export_payload.h"
 
 struct _cairo_surface;
+struct libdeflate_compressor;
 
 namespace kv {
 
@@ -30,7 +31,33 @@ struct Rgba8 {
   int r, g, b, a;
 };
 
-// A drawn stamp; owns its pixels.
+// Memory for drawing and compressing one stamp at a time, kept from one stamp to the next: a
+// fresh page-sized canvas for every page costs its page faults each time. Not shared between
+// threads.
+class StampScratch {
+ public:
+  StampScratch();
+  ~StampScratch();
+  StampScratch(const StampScratch&) = delete;
+  StampScratch& operator=(const StampScratch&) = delete;
+
+  // At least `bytes` of memory, zeroed when asked; valid until the next call.
+  unsigned char* canvas(size_t bytes, bool zeroed);
+  unsigned char* alpha(size_t bytes);
+  unsigned char* output(size_t bytes);
+  libdeflate_compressor* compressor();
+
+ private:
+  struct Block {
+    std::unique_ptr<unsigned char[]> data;
+    size_t size = 0;
+    unsigned char* get(size_t bytes);
+  };
+  Block canvas_, alpha_, output_;
+  libdeflate_compressor* compressor_ = nullptr;
+};
+
+// A drawn stamp: owns its pixels, or borrows them from a StampScratch.
 class StampImage {
  public:
   struct Release {
@@ -52,9 +79,18 @@ using Markups = std::vector<const commands::MarkupData*>;
 // The stroke width in world units the stamp draws a markup's lines with.
 double stroke_width(const Json& props);
 
-// Draws `markups` in order (later over earlier) on a transparent canvas. Fails with a message
-// when the canvas cannot be made (cairo stops at 32,767 pixels a side). Never throws.
-Expected<StampImage, std::string> render_markups(const StampCanvas& canvas, const Markups& markups);
+// Draws `markups` in order (later over earlier) on a transparent canvas: in the scratch's memory
+// when one is given (the image then lasts until the scratch's next use), else in its own. With
+// `row_strips`, strips of rows are drawn on parallel workers (for one stamp on its own; stamps
+// drawn side by side gain nothing from it). Fails with a message when the canvas cannot be made
+// (cairo stops at 32,767 pixels a side). Never throws.
+Expected<StampImage, std::string> render_markups(const StampCanvas& canvas, const Markups& markups,
+                                                 StampScratch* scratch = nullptr, bool row_strips = true);
+
+// The rasteriser's log lines for drawing `markups` on `canvas` (its transform and every count),
+// on standard output; kept apart from the drawing so that stamps drawn ahead on workers log in
+// page order.
+void log_stamp_drawing(const StampCanvas& canvas, const Markups& markups);
 
 // The stamp as the PDF stores it: colour rows (R, G, B, not premultiplied) and alpha rows, each
 // row led by the PNG "Up" filter byte and filtered against the row above, deflated.
@@ -65,7 +101,8 @@ struct DeflatedStamp {
   uint32_t height = 0;
 };
 
-// Fails with "Stamp compression failed: " and zlib's message. Never throws.
-Expected<DeflatedStamp, std::string> deflate_stamp(const StampImage& image);
+// The image's pixels serve as working memory: the image is spent afterwards. Fails with "Stamp
+// compression failed: " and the reason. Never throws.
+Expected<DeflatedStamp, std::string> deflate_stamp(StampImage&& image, StampScratch& scratch);
 
 }  // namespace kv
