@@ -86,7 +86,7 @@ void draw_stamp(PageWork& page, ScratchPool& pool, bool row_strips) {
     auto scratch = pool.take();
     auto image = render_markups(page.canvas, page.list, scratch.get(), row_strips);
     if (image) {
-      if (auto stamp = deflate_stamp(std::move(*image), *scratch)) page.stamp = std::move(*stamp);
+      if (auto stamp = deflate_stamp(*image)) page.stamp = std::move(*stamp);
     }
     pool.give_back(std::move(scratch));
   } catch (const std::bad_alloc&) {

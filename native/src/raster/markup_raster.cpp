@@ -358,7 +358,7 @@ Expected<StampImage, std::string> render_markups(const StampCanvas& canvas, cons
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, cw);
     if (stride > 0) {
       try {
-        unsigned char* memory = scratch->canvas(static_cast<size_t>(stride) * static_cast<size_t>(ch), true);
+        unsigned char* memory = scratch->canvas(static_cast<size_t>(stride) * static_cast<size_t>(ch));
         made = cairo_image_surface_create_for_data(memory, CAIRO_FORMAT_ARGB32, cw, ch, stride);
       } catch (const std::bad_alloc&) {
         return unexpected(std::string("Failed to create the stamp canvas: out of memory"));

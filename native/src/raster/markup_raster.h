@@ -12,7 +12,6 @@
 #include "export/export_payload.h"
 
 struct _cairo_surface;
-struct libdeflate_compressor;
 
 namespace kv {
 
@@ -31,30 +30,16 @@ struct Rgba8 {
   int r, g, b, a;
 };
 
-// Memory for drawing and compressing one stamp at a time, kept from one stamp to the next: a
-// fresh page-sized canvas for every page costs its page faults each time. Not shared between
-// threads.
+// Memory for drawing one stamp at a time, kept from one stamp to the next: a fresh page-sized
+// canvas for every page costs its page faults each time. Not shared between threads.
 class StampScratch {
  public:
-  StampScratch();
-  ~StampScratch();
-  StampScratch(const StampScratch&) = delete;
-  StampScratch& operator=(const StampScratch&) = delete;
-
-  // At least `bytes` of memory, zeroed when asked; valid until the next call.
-  unsigned char* canvas(size_t bytes, bool zeroed);
-  unsigned char* alpha(size_t bytes);
-  unsigned char* output(size_t bytes);
-  libdeflate_compressor* compressor();
+  // At least `bytes` of zeroed memory, valid until the next call.
+  unsigned char* canvas(size_t bytes);
 
  private:
-  struct Block {
-    std::unique_ptr<unsigned char[]> data;
-    size_t size = 0;
-    unsigned char* get(size_t bytes);
-  };
-  Block canvas_, alpha_, output_;
-  libdeflate_compressor* compressor_ = nullptr;
+  std::unique_ptr<unsigned char[]> data_;
+  size_t size_ = 0;
 };
 
 // A drawn stamp: owns its pixels, or borrows them from a StampScratch.
@@ -101,8 +86,7 @@ struct DeflatedStamp {
   uint32_t height = 0;
 };
 
-// The image's pixels serve as working memory: the image is spent afterwards. Fails with "Stamp
-// compression failed: " and the reason. Never throws.
-Expected<DeflatedStamp, std::string> deflate_stamp(StampImage&& image, StampScratch& scratch);
+// Fails with "Stamp compression failed: " and the reason. Never throws.
+Expected<DeflatedStamp, std::string> deflate_stamp(const StampImage& image);
 
 }  // namespace kv
