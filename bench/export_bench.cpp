@@ -1,6 +1,7 @@
 // The marked-up export of 100 letter pages with 50 markups each (areas with cut-outs, lines,
 // counts, notes, highlights, freehand strokes and a legend spread over the whole page), and of 10
-// such pages: the peak memory of both should be about the same (one page's stamp at a time).
+// and 500 such pages: the peak memory of all three should be about the same (a bounded number of
+// stamps in flight, their data kept out of memory until the save).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>

@@ -177,20 +177,18 @@ RunDeflater::RunDeflater(std::vector<uint8_t>& out) : out_(out) {
   symbols_.reserve(kBlockSymbols + 2);
 }
 
-void RunDeflater::put_bits(uint32_t bits, int count) {
-  bit_buf_ |= static_cast<uint64_t>(bits) << bit_count_;
-  bit_count_ += count;
-  if (bit_count_ >= 32) {
-    const uint32_t word = static_cast<uint32_t>(bit_buf_);
-    const uint8_t bytes[4] = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
-                              static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 24)};
-    out_.insert(out_.end(), bytes, bytes + 4);
-    bit_buf_ >>= 32;
-    bit_count_ -= 32;
-  }
-}
-
 void RunDeflater::adler_run(uint8_t b, size_t n) {
+  if (n < 16) {
+    for (size_t i = 0; i < n; i++) {
+      s1_ += b;
+      s2_ += s1_;
+    }
+    if (s2_ >= (1u << 31)) {
+      s1_ %= kAdlerMod;
+      s2_ %= kAdlerMod;
+    }
+    return;
+  }
   // n copies of b at once: s2 gains n * s1 + b * n (n + 1) / 2, s1 gains n * b.
   const uint64_t m = n % kAdlerMod, tri = (n % (2 * kAdlerMod)) * ((n + 1) % (2 * kAdlerMod)) / 2 % kAdlerMod;
   s2_ = static_cast<uint32_t>((s2_ + m * s1_ + b * tri) % kAdlerMod);
@@ -235,14 +233,27 @@ void RunDeflater::write(const uint8_t* data, size_t n) {
       continue;
     }
     run_ends();
-    const uint8_t b = data[i++];
-    s1_ += b;
-    s2_ += s1_;
-    if (s2_ >= (1u << 31)) {
-      s1_ %= kAdlerMod;
-      s2_ %= kAdlerMod;
+    // Bytes that differ from the one before each, up to the block's end.
+    size_t room = kBlockSymbols - symbols_.size();
+    uint32_t s1 = s1_, s2 = s2_;
+    int prev = last_;
+    while (i < n && room > 0 && data[i] != prev) {
+      const uint8_t b = data[i++];
+      s1 += b;
+      s2 += s1;
+      symbols_.push_back(b);
+      lit_freq_[b]++;
+      prev = b;
+      room--;
+      if (s2 >= (1u << 31)) {
+        s1 %= kAdlerMod;
+        s2 %= kAdlerMod;
+      }
     }
-    literal(b);
+    s1_ = s1;
+    s2_ = s2;
+    last_ = prev;
+    if (room == 0) flush_block(false);
   }
 }
 
@@ -259,6 +270,8 @@ void RunDeflater::flush_block(bool last) {
   s1_ %= kAdlerMod;
   s2_ %= kAdlerMod;
   lit_freq_[256]++;  // end of block
+  if (const size_t need = out_.size() + symbols_.size() * 5 + 512; need > out_.capacity())
+    out_.reserve(std::max(need, 2 * out_.capacity()));
   // Every code has at least two symbols, so that each is complete (some readers refuse others).
   if (std::count_if(lit_freq_, lit_freq_ + kLitLenCodes, [](uint32_t f) { return f > 0; }) < 2) lit_freq_[0]++;
   uint8_t lengths[kLitLenCodes + kDistCodes];

@@ -25,7 +25,17 @@ class RunDeflater {
   void literal(uint8_t b);
   void run_ends();
   void flush_block(bool last);
-  void put_bits(uint32_t bits, int count);
+  void put_bits(uint32_t bits, int count) {
+    bit_buf_ |= static_cast<uint64_t>(bits) << bit_count_;
+    bit_count_ += count;
+    if (bit_count_ >= 32) {
+      const uint8_t bytes[4] = {static_cast<uint8_t>(bit_buf_), static_cast<uint8_t>(bit_buf_ >> 8),
+                                static_cast<uint8_t>(bit_buf_ >> 16), static_cast<uint8_t>(bit_buf_ >> 24)};
+      out_.insert(out_.end(), bytes, bytes + 4);
+      bit_buf_ >>= 32;
+      bit_count_ -= 32;
+    }
+  }
   void adler_run(uint8_t b, size_t n);
 
   std::vector<uint8_t>& out_;

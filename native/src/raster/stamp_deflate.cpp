@@ -24,25 +24,53 @@ const StraightTable& straight_table() {
   return table;
 }
 
-// A canvas row as straight R, G, B and alpha bytes.
-void straight_row(const uint32_t* px, int w, uint8_t* rgb, uint8_t* alpha, const StraightTable& table) {
-  for (int x = 0; x < w; x++) {
-    const uint32_t v = px[x], a = v >> 24;
-    uint8_t* c = rgb + static_cast<size_t>(x) * 3;
-    alpha[x] = static_cast<uint8_t>(a);
-    if (a == 255) {
-      c[0] = static_cast<uint8_t>(v >> 16);
-      c[1] = static_cast<uint8_t>(v >> 8);
-      c[2] = static_cast<uint8_t>(v);
-    } else if (a == 0) {
-      c[0] = c[1] = c[2] = 0;
-    } else {
-      const auto& row = table[a];
-      c[0] = row[(v >> 16) & 0xff];
-      c[1] = row[(v >> 8) & 0xff];
-      c[2] = row[v & 0xff];
-    }
+// The straight colour and alpha of one premultiplied pixel.
+inline void straight_pixel(uint32_t v, uint8_t* c, uint8_t* a, const StraightTable& table) {
+  const uint32_t alpha = v >> 24;
+  *a = static_cast<uint8_t>(alpha);
+  if (alpha == 255) {
+    c[0] = static_cast<uint8_t>(v >> 16);
+    c[1] = static_cast<uint8_t>(v >> 8);
+    c[2] = static_cast<uint8_t>(v);
+  } else {
+    const auto& row = table[alpha];  // row 0 maps everything to 0
+    c[0] = row[(v >> 16) & 0xff];
+    c[1] = row[(v >> 8) & 0xff];
+    c[2] = row[v & 0xff];
   }
+}
+
+// One canvas row "Up"-filtered into `up` (colour) and `aup` (alpha), given the row above
+// (`above`, null for the first row, which is filtered against zeros). `rgb` and `alpha` hold the
+// straight bytes of the row above and become those of this row: only pixels that differ from the
+// pixel above are converted, the others filter to zero.
+void filter_row(const uint32_t* line, const uint32_t* above, int w, uint8_t* rgb, uint8_t* alpha, uint8_t* up,
+                uint8_t* aup, const StraightTable& table) {
+  std::memset(up, 0, static_cast<size_t>(w) * 3);
+  std::memset(aup, 0, static_cast<size_t>(w));
+  int x = 0;
+  auto one = [&](int i) {
+    uint8_t c[3], a;
+    straight_pixel(line[i], c, &a, table);
+    uint8_t* old = rgb + static_cast<size_t>(i) * 3;
+    uint8_t* u = up + static_cast<size_t>(i) * 3;
+    for (int k = 0; k < 3; k++) {
+      u[k] = static_cast<uint8_t>(c[k] - old[k]);
+      old[k] = c[k];
+    }
+    aup[i] = static_cast<uint8_t>(a - alpha[i]);
+    alpha[i] = a;
+  };
+  for (; x + 2 <= w; x += 2) {
+    uint64_t now, before = 0;
+    std::memcpy(&now, line + x, 8);
+    if (above) std::memcpy(&before, above + x, 8);
+    if (now == before) continue;
+    one(x);
+    one(x + 1);
+  }
+  for (; x < w; x++)
+    if (line[x] != (above ? above[x] : 0)) one(x);
 }
 
 }  // namespace
@@ -62,7 +90,7 @@ unsigned char* StampScratch::canvas(size_t bytes) {
 }
 
 // Row by row: straight colour and alpha, each row led by the "Up" filter byte and less the row
-// above, straight into the two encoders. A row equal to the one above filters to zeros.
+// above, straight into the two encoders.
 Expected<DeflatedStamp, std::string> deflate_stamp(const StampImage& image) {
   cairo_surface_t* s = image.surface();
   cairo_surface_flush(s);
@@ -75,26 +103,27 @@ Expected<DeflatedStamp, std::string> deflate_stamp(const StampImage& image) {
   try {
     const StraightTable& table = straight_table();
     const size_t cw = static_cast<size_t>(w) * 3, aw = static_cast<size_t>(w);
-    std::vector<uint8_t> rows(3 * cw + 2 * aw, 0);
-    uint8_t *row = rows.data(), *prev = row + cw, *arow = prev + cw, *aprev = arow + aw, *up = aprev + aw;
+    std::vector<uint8_t> rows(2 * (cw + aw), 0);
+    uint8_t *straight = rows.data(), *straight_alpha = straight + cw, *up = straight_alpha + aw, *aup = up + cw;
+    // About what stamps compress to, so that the streams rarely grow (memory not written to costs
+    // nothing).
+    out.rgb.reserve((cw + 1) * h / 8);
+    out.alpha.reserve((aw + 1) * h / 4);
     RunDeflater rgb(out.rgb), alpha(out.alpha);
     const uint8_t filter = 2;
     for (int y = 0; y < h; y++) {
-      const unsigned char* line = data + static_cast<size_t>(y) * stride;
+      const auto* line = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+      const auto* above = y > 0 ? reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y - 1) * stride) : nullptr;
       rgb.write(&filter, 1);
       alpha.write(&filter, 1);
-      if (y > 0 && std::memcmp(line, line - stride, aw * 4) == 0) {
+      if (above && std::memcmp(line, above, aw * 4) == 0) {
         rgb.write_repeat(0, cw);
         alpha.write_repeat(0, aw);
         continue;
       }
-      straight_row(reinterpret_cast<const uint32_t*>(line), w, row, arow, table);
-      for (size_t i = 0; i < cw; i++) up[i] = static_cast<uint8_t>(row[i] - prev[i]);
+      filter_row(line, above, w, straight, straight_alpha, up, aup, table);
       rgb.write(up, cw);
-      for (size_t i = 0; i < aw; i++) up[i] = static_cast<uint8_t>(arow[i] - aprev[i]);
-      alpha.write(up, aw);
-      std::swap(row, prev);
-      std::swap(arow, aprev);
+      alpha.write(aup, aw);
     }
     rgb.finish();
     alpha.finish();
