@@ -119,44 +119,53 @@ Bytes unfilter(const Bytes& filtered, size_t row_bytes, size_t rows) {
 
 // The stored colour and soft-mask rows hold the drawn pixels exactly: straight colour for
 // semi-transparent fills and antialiased edges, zeros where nothing is drawn, rows equal to the
-// one above included.
+// one above included; drawn a band of rows at a time they are the same as drawn whole.
 TEST(StampDeflate, RowsHoldTheStraightPixels) {
   std::vector<commands::MarkupData> list;
   ASSERT_FALSE(read_json(Json::parse(R"([
-    {"id":"a","type":"area","paths":[[[10,10],[150,10],[150,90],[10,90]]],"properties":{"color":"#3b82f6"}},
-    {"id":"l","type":"linear","paths":[[[0,120],[230,150],[40,170]]],"properties":{"color":"#ef4444","lineThickness":3}},
-    {"id":"h","type":"highlight","paths":[[[100,40],[200,40],[200,60],[100,60]]],"properties":{"color":"#ffff00","alpha":0.5}},
-    {"id":"c","type":"count","paths":[[[60,140],[180,30]]],"properties":{"color":"#10b981"}}])"),
+    {"id":"a","type":"area","paths":[[[10,10],[150,10],[150,590],[10,590]],[[40,250],[120,250],[120,270],[40,270]]],
+     "properties":{"color":"#3b82f6","holeIndices":[1]}},
+    {"id":"l","type":"linear","paths":[[[0,120],[230,520],[40,170]]],"properties":{"color":"#ef4444","lineThickness":3}},
+    {"id":"h","type":"highlight","paths":[[[100,40],[200,40],[200,300],[100,300]]],"properties":{"color":"#ffff00","alpha":0.5}},
+    {"id":"c","type":"count","paths":[[[60,140],[180,30],[200,256]]],"properties":{"color":"#10b981"}}])"),
                          list));
   Markups refs;
   for (const auto& m : list) refs.push_back(&m);
-  for (StampCanvas canvas : {StampCanvas{237, 181, -3, 0, 1, 1}, StampCanvas{1, 1, 60, 140, 1, 1}}) {
+  const auto decoded = [](const DeflatedStamp& stamp) {
+    const size_t w = stamp.width, h = stamp.height;
+    auto rgb = inflate_all(stamp.rgb, (w * 3 + 1) * h), alpha = inflate_all(stamp.alpha, (w + 1) * h);
+    EXPECT_TRUE(rgb && alpha);
+    EXPECT_EQ(rgb ? rgb->size() : 0, (w * 3 + 1) * h);
+    EXPECT_EQ(alpha ? alpha->size() : 0, (w + 1) * h);
+    return std::pair{unfilter(rgb.value_or(Bytes{}), w * 3, h), unfilter(alpha.value_or(Bytes{}), w, h)};
+  };
+  for (StampCanvas canvas : {StampCanvas{237, 600, -3, 0, 1, 1}, StampCanvas{1, 1, 60, 140, 1, 1}}) {
     SCOPED_TRACE(canvas.width);
-    StampScratch scratch;
-    auto image = render_markups(canvas, refs, &scratch, false);
+    auto image = render_markups(canvas, refs);
     ASSERT_TRUE(image);
-    auto stamp = deflate_stamp(*image);
-    ASSERT_TRUE(stamp);
+    auto whole = deflate_stamp(*image);
+    auto banded = draw_deflated_stamp(canvas, refs);
+    ASSERT_TRUE(whole && banded);
     const size_t w = canvas.width, h = canvas.height;
-    ASSERT_EQ(stamp->width, w);
-    ASSERT_EQ(stamp->height, h);
-    auto rgb = inflate_all(stamp->rgb, (w * 3 + 1) * h), alpha = inflate_all(stamp->alpha, (w + 1) * h);
-    ASSERT_TRUE(rgb && alpha);
-    ASSERT_EQ(rgb->size(), (w * 3 + 1) * h);
-    ASSERT_EQ(alpha->size(), (w + 1) * h);
-    const Bytes colour = unfilter(*rgb, w * 3, h), mask = unfilter(*alpha, w, h);
-    int mismatches = 0, partial = 0;
-    for (size_t y = 0; y < h; y++) {
-      for (size_t x = 0; x < w; x++) {
-        const Rgba8 p = image->pixel(static_cast<int>(x), static_cast<int>(y));
-        const uint8_t* c = colour.data() + (y * w + x) * 3;
-        if (p.a > 0 && p.a < 255) partial++;
-        if (c[0] != p.r || c[1] != p.g || c[2] != p.b || mask[y * w + x] != p.a) mismatches++;
+    for (const DeflatedStamp* stamp : {&*whole, &*banded}) {
+      ASSERT_EQ(stamp->width, w);
+      ASSERT_EQ(stamp->height, h);
+      const auto [colour, mask] = decoded(*stamp);
+      ASSERT_EQ(colour.size(), w * h * 3);
+      ASSERT_EQ(mask.size(), w * h);
+      int mismatches = 0, partial = 0;
+      for (size_t y = 0; y < h; y++) {
+        for (size_t x = 0; x < w; x++) {
+          const Rgba8 p = image->pixel(static_cast<int>(x), static_cast<int>(y));
+          const uint8_t* c = colour.data() + (y * w + x) * 3;
+          if (p.a > 0 && p.a < 255) partial++;
+          if (c[0] != p.r || c[1] != p.g || c[2] != p.b || mask[y * w + x] != p.a) mismatches++;
+        }
       }
-    }
-    EXPECT_EQ(mismatches, 0);
-    if (w > 1) {
-      EXPECT_GT(partial, 1000);  // the case covers semi-transparent pixels
+      EXPECT_EQ(mismatches, 0);
+      if (w > 1) {
+        EXPECT_GT(partial, 1000);  // the case covers semi-transparent pixels
+      }
     }
   }
 }

@@ -6,9 +6,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <memory>
-#include <mutex>
-#include <new>
 #include <thread>
 
 #include "core/file_checks.h"
@@ -55,43 +52,14 @@ struct PageWork {
   std::optional<DeflatedStamp> stamp;  // none: not drawn, or it could not be drawn or compressed
 };
 
-// Stamps drawn side by side at most; each holds a page-sized canvas (about 17 MB for a letter
-// page) until its stamp is compressed, so this bounds the export's memory as well.
-size_t stamps_in_flight() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8); }
-
-// Scratch memory for the stamps in flight: one per stamp being drawn, reused from page to page.
-class ScratchPool {
- public:
-  std::unique_ptr<StampScratch> take() {
-    std::lock_guard lock(mutex_);
-    if (free_.empty()) return std::make_unique<StampScratch>();
-    auto s = std::move(free_.back());
-    free_.pop_back();
-    return s;
-  }
-  void give_back(std::unique_ptr<StampScratch> s) {
-    std::lock_guard lock(mutex_);
-    free_.push_back(std::move(s));
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::unique_ptr<StampScratch>> free_;
-};
+// Stamps drawn side by side at most, each a band of rows at a time (about 2 MB for a letter
+// page) plus its compressed streams (about 1 MB) until its page takes it.
+size_t stamps_in_flight() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 16); }
 
 // A page whose stamp cannot be drawn or compressed simply has none.
-void draw_stamp(PageWork& page, ScratchPool& pool, bool row_strips) {
+void draw_stamp(PageWork& page) {
   if (!page.bounds || page.canvas.width == 0 || page.canvas.height == 0) return;
-  try {
-    auto scratch = pool.take();
-    auto image = render_markups(page.canvas, page.list, scratch.get(), row_strips);
-    if (image) {
-      if (auto stamp = deflate_stamp(*image)) page.stamp = std::move(*stamp);
-    }
-    pool.give_back(std::move(scratch));
-  } catch (const std::bad_alloc&) {
-    page.stamp.reset();
-  }
+  if (auto stamp = draw_deflated_stamp(page.canvas, page.list)) page.stamp = std::move(*stamp);
 }
 
 // The stamp, placed over the markups' rectangle.
@@ -132,9 +100,6 @@ Expected<Unit, std::string> export_pages(MuPdfDoc& out, MuPdfDoc& source, const 
   const PageGroups groups = group_markups(p.markups);
   std::vector<PageWork> pages(p.page_indices.size());
   const size_t in_flight = stamps_in_flight();
-  // Stamps side by side keep every worker busy; one stamp alone draws its rows in parallel.
-  const bool row_strips = pages.size() < in_flight;
-  ScratchPool pool;
   Expected<Unit, std::string> result = Unit{};  // written by the last stage only
   std::atomic<bool> failed = false;
   size_t next = 0;
@@ -155,7 +120,7 @@ Expected<Unit, std::string> export_pages(MuPdfDoc& out, MuPdfDoc& source, const 
                                      }) &
           tbb::make_filter<size_t, size_t>(tbb::filter_mode::parallel,
                                            [&](size_t d) {
-                                             draw_stamp(pages[d], pool, row_strips);
+                                             draw_stamp(pages[d]);
                                              return d;
                                            }) &
           tbb::make_filter<size_t, void>(tbb::filter_mode::serial_in_order, [&](size_t d) {

@@ -30,19 +30,7 @@ struct Rgba8 {
   int r, g, b, a;
 };
 
-// Memory for drawing one stamp at a time, kept from one stamp to the next: a fresh page-sized
-// canvas for every page costs its page faults each time. Not shared between threads.
-class StampScratch {
- public:
-  // At least `bytes` of zeroed memory, valid until the next call.
-  unsigned char* canvas(size_t bytes);
-
- private:
-  std::unique_ptr<unsigned char[]> data_;
-  size_t size_ = 0;
-};
-
-// A drawn stamp: owns its pixels, or borrows them from a StampScratch.
+// A drawn stamp; owns its pixels.
 class StampImage {
  public:
   struct Release {
@@ -64,13 +52,10 @@ using Markups = std::vector<const commands::MarkupData*>;
 // The stroke width in world units the stamp draws a markup's lines with.
 double stroke_width(const Json& props);
 
-// Draws `markups` in order (later over earlier) on a transparent canvas: in the scratch's memory
-// when one is given (the image then lasts until the scratch's next use), else in its own. With
-// `row_strips`, strips of rows are drawn on parallel workers (for one stamp on its own; stamps
-// drawn side by side gain nothing from it). Fails with a message when the canvas cannot be made
-// (cairo stops at 32,767 pixels a side). Never throws.
-Expected<StampImage, std::string> render_markups(const StampCanvas& canvas, const Markups& markups,
-                                                 StampScratch* scratch = nullptr, bool row_strips = true);
+// Draws `markups` in order (later over earlier) on a transparent canvas, strips of rows on
+// parallel workers. Fails with a message when the canvas cannot be made (cairo stops at 32,767
+// pixels a side). Never throws.
+Expected<StampImage, std::string> render_markups(const StampCanvas& canvas, const Markups& markups);
 
 // The rasteriser's log lines for drawing `markups` on `canvas` (its transform and every count),
 // on standard output; kept apart from the drawing so that stamps drawn ahead on workers log in
@@ -88,5 +73,10 @@ struct DeflatedStamp {
 
 // Fails with "Stamp compression failed: " and the reason. Never throws.
 Expected<DeflatedStamp, std::string> deflate_stamp(const StampImage& image);
+
+// What render_markups then deflate_stamp make, on this thread alone, a band of rows at a time:
+// the whole canvas never exists, so stamps drawn side by side cost little memory. Fails as
+// those do. Never throws.
+Expected<DeflatedStamp, std::string> draw_deflated_stamp(const StampCanvas& canvas, const Markups& markups);
 
 }  // namespace kv

@@ -226,6 +226,12 @@ void RunDeflater::write(const uint8_t* data, size_t n) {
       const uint64_t pattern = 0x0101010101010101ull * static_cast<uint8_t>(last_);
       size_t j = i;
       uint64_t word;
+      while (j + 32 <= n) {  // four words at a time while the run lasts
+        uint64_t w[4];
+        std::memcpy(w, data + j, 32);
+        if (((w[0] ^ pattern) | (w[1] ^ pattern) | (w[2] ^ pattern) | (w[3] ^ pattern)) != 0) break;
+        j += 32;
+      }
       while (j + 8 <= n && (std::memcpy(&word, data + j, 8), word == pattern)) j += 8;
       while (j < n && data[j] == last_) j++;
       run_ += j - i;

@@ -1,11 +1,12 @@
 #include <cairo.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
 
 #include "raster/markup_raster.h"
-#include "raster/run_deflate.h"
+#include "raster/stamp_encoder.h"
 
 namespace kv {
 
@@ -40,97 +41,99 @@ inline void straight_pixel(uint32_t v, uint8_t* c, uint8_t* a, const StraightTab
   }
 }
 
-// One canvas row "Up"-filtered into `up` (colour) and `aup` (alpha), given the row above
-// (`above`, null for the first row, which is filtered against zeros). `rgb` and `alpha` hold the
-// straight bytes of the row above and become those of this row: only pixels that differ from the
-// pixel above are converted, the others filter to zero.
-void filter_row(const uint32_t* line, const uint32_t* above, int w, uint8_t* rgb, uint8_t* alpha, uint8_t* up,
-                uint8_t* aup, const StraightTable& table) {
-  std::memset(up, 0, static_cast<size_t>(w) * 3);
-  std::memset(aup, 0, static_cast<size_t>(w));
-  int x = 0;
-  auto one = [&](int i) {
+}  // namespace
+
+StampEncoder::StampEncoder(uint32_t width, uint32_t height) : rgb_(out_.rgb), alpha_(out_.alpha) {
+  out_.width = width;
+  out_.height = height;
+  const size_t w = width;
+  straight_.assign(w * 3, 0);
+  straight_alpha_.assign(w, 0);
+  up_.resize(w * 3);
+  alpha_up_.resize(w);
+  last_.assign(w, 0);
+  // About what stamps compress to, so that the streams rarely grow (memory not written to costs
+  // nothing).
+  out_.rgb.reserve((w * 3 + 1) * height / 8);
+  out_.alpha.reserve((w + 1) * height / 4);
+}
+
+// Only pixels that differ from the pixel above are converted (pairs compared at a time); the
+// others filter to zero. straight_ holds the straight bytes of the row above and becomes this
+// row's.
+void StampEncoder::add_row(const uint32_t* line, const uint32_t* above) {
+  const uint8_t filter = 2;
+  const size_t w = out_.width;
+  rgb_.write(&filter, 1);
+  alpha_.write(&filter, 1);
+  if (std::memcmp(line, above, w * 4) == 0) {
+    rgb_.write_repeat(0, w * 3);
+    alpha_.write_repeat(0, w);
+    return;
+  }
+  const StraightTable& table = straight_table();
+  std::fill(up_.begin(), up_.end(), 0);
+  std::fill(alpha_up_.begin(), alpha_up_.end(), 0);
+  auto one = [&](size_t i) {
     uint8_t c[3], a;
     straight_pixel(line[i], c, &a, table);
-    uint8_t* old = rgb + static_cast<size_t>(i) * 3;
-    uint8_t* u = up + static_cast<size_t>(i) * 3;
+    uint8_t* old = straight_.data() + i * 3;
+    uint8_t* u = up_.data() + i * 3;
     for (int k = 0; k < 3; k++) {
       u[k] = static_cast<uint8_t>(c[k] - old[k]);
       old[k] = c[k];
     }
-    aup[i] = static_cast<uint8_t>(a - alpha[i]);
-    alpha[i] = a;
+    alpha_up_[i] = static_cast<uint8_t>(a - straight_alpha_[i]);
+    straight_alpha_[i] = a;
   };
+  size_t x = 0;
   for (; x + 2 <= w; x += 2) {
-    uint64_t now, before = 0;
+    uint64_t now, before;
     std::memcpy(&now, line + x, 8);
-    if (above) std::memcpy(&before, above + x, 8);
+    std::memcpy(&before, above + x, 8);
     if (now == before) continue;
     one(x);
     one(x + 1);
   }
   for (; x < w; x++)
-    if (line[x] != (above ? above[x] : 0)) one(x);
+    if (line[x] != above[x]) one(x);
+  rgb_.write(up_.data(), up_.size());
+  alpha_.write(alpha_up_.data(), alpha_up_.size());
 }
 
-}  // namespace
-
-unsigned char* StampScratch::canvas(size_t bytes) {
-  if (bytes > size_) {
-    // With room to grow, so that stamps of about one size share one block: each replacement of a
-    // block this large raises malloc's threshold for mapping memory of its own, after which such
-    // blocks come from the heap and stay there.
-    const size_t grown = bytes + bytes / 4;
-    data_.reset();
-    data_.reset(new unsigned char[grown]);
-    size_ = grown;
+void StampEncoder::add_rows(const unsigned char* rows, int stride, int count) {
+  if (out_.width == 0 || count <= 0) return;
+  for (int y = 0; y < count; y++) {
+    const auto* line = reinterpret_cast<const uint32_t*>(rows + static_cast<size_t>(y) * stride);
+    // The first row is filtered against zeros, as if a transparent row were above it.
+    const uint32_t* above =
+        y > 0 ? reinterpret_cast<const uint32_t*>(rows + static_cast<size_t>(y - 1) * stride) : last_.data();
+    add_row(line, above);
   }
-  std::memset(data_.get(), 0, bytes);
-  return data_.get();
+  std::memcpy(last_.data(), rows + static_cast<size_t>(count - 1) * stride, static_cast<size_t>(out_.width) * 4);
 }
 
-// Row by row: straight colour and alpha, each row led by the "Up" filter byte and less the row
-// above, straight into the two encoders.
+DeflatedStamp StampEncoder::finish() {
+  if (out_.width == 0 || out_.height == 0) {
+    out_.rgb.clear();
+    out_.alpha.clear();
+    return std::move(out_);
+  }
+  rgb_.finish();
+  alpha_.finish();
+  return std::move(out_);
+}
+
 Expected<DeflatedStamp, std::string> deflate_stamp(const StampImage& image) {
   cairo_surface_t* s = image.surface();
   cairo_surface_flush(s);
-  const int w = image.width(), h = image.height(), stride = cairo_image_surface_get_stride(s);
-  const unsigned char* data = cairo_image_surface_get_data(s);
-  DeflatedStamp out;
-  out.width = static_cast<uint32_t>(w);
-  out.height = static_cast<uint32_t>(h);
-  if (w == 0 || h == 0) return out;
   try {
-    const StraightTable& table = straight_table();
-    const size_t cw = static_cast<size_t>(w) * 3, aw = static_cast<size_t>(w);
-    std::vector<uint8_t> rows(2 * (cw + aw), 0);
-    uint8_t *straight = rows.data(), *straight_alpha = straight + cw, *up = straight_alpha + aw, *aup = up + cw;
-    // About what stamps compress to, so that the streams rarely grow (memory not written to costs
-    // nothing).
-    out.rgb.reserve((cw + 1) * h / 8);
-    out.alpha.reserve((aw + 1) * h / 4);
-    RunDeflater rgb(out.rgb), alpha(out.alpha);
-    const uint8_t filter = 2;
-    for (int y = 0; y < h; y++) {
-      const auto* line = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
-      const auto* above = y > 0 ? reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y - 1) * stride) : nullptr;
-      rgb.write(&filter, 1);
-      alpha.write(&filter, 1);
-      if (above && std::memcmp(line, above, aw * 4) == 0) {
-        rgb.write_repeat(0, cw);
-        alpha.write_repeat(0, aw);
-        continue;
-      }
-      filter_row(line, above, w, straight, straight_alpha, up, aup, table);
-      rgb.write(up, cw);
-      alpha.write(aup, aw);
-    }
-    rgb.finish();
-    alpha.finish();
+    StampEncoder encoder(static_cast<uint32_t>(image.width()), static_cast<uint32_t>(image.height()));
+    encoder.add_rows(cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s), image.height());
+    return encoder.finish();
   } catch (const std::bad_alloc&) {
     return unexpected(std::string("Stamp compression failed: out of memory"));
   }
-  return out;
 }
 
 }  // namespace kv
