@@ -144,7 +144,8 @@ TEST(StampDeflate, RowsHoldTheStraightPixels) {
     auto image = render_markups(canvas, refs);
     ASSERT_TRUE(image);
     auto whole = deflate_stamp(*image);
-    auto banded = draw_deflated_stamp(canvas, refs);
+    std::vector<unsigned char> band;
+    auto banded = draw_deflated_stamp(canvas, refs, band);
     ASSERT_TRUE(whole && banded);
     const size_t w = canvas.width, h = canvas.height;
     for (const DeflatedStamp* stamp : {&*whole, &*banded}) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include "core/file_checks.h"
@@ -56,10 +57,32 @@ struct PageWork {
 // page) plus its compressed streams (about 1 MB) until its page takes it.
 size_t stamps_in_flight() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 16); }
 
+// Band memory for the stamps in flight, reused from stamp to stamp and freed with the export.
+class BandPool {
+ public:
+  std::vector<unsigned char> take() {
+    std::lock_guard lock(mutex_);
+    if (free_.empty()) return {};
+    auto band = std::move(free_.back());
+    free_.pop_back();
+    return band;
+  }
+  void give_back(std::vector<unsigned char> band) {
+    std::lock_guard lock(mutex_);
+    free_.push_back(std::move(band));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::vector<unsigned char>> free_;
+};
+
 // A page whose stamp cannot be drawn or compressed simply has none.
-void draw_stamp(PageWork& page) {
+void draw_stamp(PageWork& page, BandPool& pool) {
   if (!page.bounds || page.canvas.width == 0 || page.canvas.height == 0) return;
-  if (auto stamp = draw_deflated_stamp(page.canvas, page.list)) page.stamp = std::move(*stamp);
+  auto band = pool.take();
+  if (auto stamp = draw_deflated_stamp(page.canvas, page.list, band)) page.stamp = std::move(*stamp);
+  pool.give_back(std::move(band));
 }
 
 // The stamp, placed over the markups' rectangle.
@@ -100,6 +123,7 @@ Expected<Unit, std::string> export_pages(MuPdfDoc& out, MuPdfDoc& source, const 
   const PageGroups groups = group_markups(p.markups);
   std::vector<PageWork> pages(p.page_indices.size());
   const size_t in_flight = stamps_in_flight();
+  BandPool pool;
   Expected<Unit, std::string> result = Unit{};  // written by the last stage only
   std::atomic<bool> failed = false;
   size_t next = 0;
@@ -120,7 +144,7 @@ Expected<Unit, std::string> export_pages(MuPdfDoc& out, MuPdfDoc& source, const 
                                      }) &
           tbb::make_filter<size_t, size_t>(tbb::filter_mode::parallel,
                                            [&](size_t d) {
-                                             draw_stamp(pages[d]);
+                                             draw_stamp(pages[d], pool);
                                              return d;
                                            }) &
           tbb::make_filter<size_t, void>(tbb::filter_mode::serial_in_order, [&](size_t d) {

@@ -417,7 +417,8 @@ Expected<StampImage, std::string> render_markups(const StampCanvas& canvas, cons
   return image;
 }
 
-Expected<DeflatedStamp, std::string> draw_deflated_stamp(const StampCanvas& canvas, const Markups& markups) {
+Expected<DeflatedStamp, std::string> draw_deflated_stamp(const StampCanvas& canvas, const Markups& markups,
+                                                         std::vector<unsigned char>& rows) {
   const int w = static_cast<int>(canvas.width), h = static_cast<int>(canvas.height);
   const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, std::max(w, 1));
   if (w < 0 || h < 0 || stride < 0) return unexpected(std::string("Failed to create the stamp canvas: invalid size"));
@@ -425,7 +426,7 @@ Expected<DeflatedStamp, std::string> draw_deflated_stamp(const StampCanvas& canv
     StampEncoder encoder(canvas.width, canvas.height);
     const auto spans = row_spans(markups);
     const int band = std::min(h, kBandRows);
-    std::vector<unsigned char> rows(static_cast<size_t>(stride) * static_cast<size_t>(band));
+    rows.resize(static_cast<size_t>(stride) * static_cast<size_t>(band));
     for (int y = 0; y < h; y += band) {
       const StampStrip strip{y, std::min(h, y + band)};
       std::fill(rows.begin(), rows.end(), 0);

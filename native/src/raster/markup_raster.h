@@ -74,9 +74,11 @@ struct DeflatedStamp {
 // Fails with "Stamp compression failed: " and the reason. Never throws.
 Expected<DeflatedStamp, std::string> deflate_stamp(const StampImage& image);
 
-// What render_markups then deflate_stamp make, on this thread alone, a band of rows at a time:
-// the whole canvas never exists, so stamps drawn side by side cost little memory. Fails as
-// those do. Never throws.
-Expected<DeflatedStamp, std::string> draw_deflated_stamp(const StampCanvas& canvas, const Markups& markups);
+// What render_markups then deflate_stamp make, on this thread alone, a band of rows at a time
+// in `rows` (resized as needed; reuse it from stamp to stamp: a fresh band per stamp leaves the
+// heap fragmented): the whole canvas never exists, so stamps drawn side by side cost little
+// memory. Fails as those do. Never throws.
+Expected<DeflatedStamp, std::string> draw_deflated_stamp(const StampCanvas& canvas, const Markups& markups,
+                                                         std::vector<unsigned char>& rows);
 
 }  // namespace kv

@@ -121,6 +121,8 @@ DeflatedStamp StampEncoder::finish() {
   }
   rgb_.finish();
   alpha_.finish();
+  out_.rgb.shrink_to_fit();
+  out_.alpha.shrink_to_fit();
   return std::move(out_);
 }
 
