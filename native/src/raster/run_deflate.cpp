@@ -177,22 +177,30 @@ RunDeflater::RunDeflater(std::vector<uint8_t>& out) : out_(out) {
   symbols_.reserve(kBlockSymbols + 2);
 }
 
+void RunDeflater::adler_reduce() {
+  s1_ %= kAdlerMod;
+  s2_ %= kAdlerMod;
+}
+
 void RunDeflater::adler_run(uint8_t b, size_t n) {
+  if (s1_ >= (uint64_t{1} << 32) || s2_ >= (uint64_t{1} << 61)) adler_reduce();
+  // n zeros add n * s1 to s2 (under 2^61 while s1 < 2^32 and n < 2^29); other runs add
+  // n * s1 + b * n (n + 1) / 2 to s2 and n * b to s1.
+  if (b == 0 && n < (size_t{1} << 29)) {
+    s2_ += n * s1_;
+    return;
+  }
   if (n < 16) {
     for (size_t i = 0; i < n; i++) {
       s1_ += b;
       s2_ += s1_;
     }
-    if (s2_ >= (1u << 31)) {
-      s1_ %= kAdlerMod;
-      s2_ %= kAdlerMod;
-    }
     return;
   }
-  // n copies of b at once: s2 gains n * s1 + b * n (n + 1) / 2, s1 gains n * b.
+  adler_reduce();
   const uint64_t m = n % kAdlerMod, tri = (n % (2 * kAdlerMod)) * ((n + 1) % (2 * kAdlerMod)) / 2 % kAdlerMod;
-  s2_ = static_cast<uint32_t>((s2_ + m * s1_ + b * tri) % kAdlerMod);
-  s1_ = static_cast<uint32_t>((s1_ + m * b) % kAdlerMod);
+  s2_ = (s2_ + m * s1_ + b * tri) % kAdlerMod;
+  s1_ = (s1_ + m * b) % kAdlerMod;
 }
 
 void RunDeflater::literal(uint8_t b) {
@@ -241,7 +249,7 @@ void RunDeflater::write(const uint8_t* data, size_t n) {
     run_ends();
     // Bytes that differ from the one before each, up to the block's end.
     size_t room = kBlockSymbols - symbols_.size();
-    uint32_t s1 = s1_, s2 = s2_;
+    uint64_t s1 = s1_, s2 = s2_;
     int prev = last_;
     while (i < n && room > 0 && data[i] != prev) {
       const uint8_t b = data[i++];
@@ -251,7 +259,7 @@ void RunDeflater::write(const uint8_t* data, size_t n) {
       lit_freq_[b]++;
       prev = b;
       room--;
-      if (s2 >= (1u << 31)) {
+      if (s2 >= (uint64_t{1} << 62)) {
         s1 %= kAdlerMod;
         s2 %= kAdlerMod;
       }
@@ -273,11 +281,14 @@ void RunDeflater::write_repeat(uint8_t b, size_t n) {
 }
 
 void RunDeflater::flush_block(bool last) {
-  s1_ %= kAdlerMod;
-  s2_ %= kAdlerMod;
+  adler_reduce();
   lit_freq_[256]++;  // end of block
-  if (const size_t need = out_.size() + symbols_.size() * 5 + 512; need > out_.capacity())
+  // Room for the block: its header, and at most 21 bits a symbol (a 15-bit code, 5 extra bits,
+  // the 1-bit distance).
+  out_pos_ = out_.size();
+  if (const size_t need = out_pos_ + symbols_.size() * 3 + 1024; need > out_.capacity())
     out_.reserve(std::max(need, 2 * out_.capacity()));
+  out_.resize(out_pos_ + symbols_.size() * 3 + 1024);
   // Every code has at least two symbols, so that each is complete (some readers refuse others).
   if (std::count_if(lit_freq_, lit_freq_ + kLitLenCodes, [](uint32_t f) { return f > 0; }) < 2) lit_freq_[0]++;
   uint8_t lengths[kLitLenCodes + kDistCodes];
@@ -327,6 +338,7 @@ void RunDeflater::flush_block(bool last) {
     put_bits(dist_code, 1);
   }
   put_bits(codes[256], lengths[256]);
+  out_.resize(out_pos_);
   symbols_.clear();
   std::fill(std::begin(lit_freq_), std::end(lit_freq_), 0);
 }
@@ -341,7 +353,8 @@ void RunDeflater::finish() {
   }
   bit_count_ = 0;
   bit_buf_ = 0;
-  const uint32_t adler = (s2_ % kAdlerMod) << 16 | (s1_ % kAdlerMod);
+  adler_reduce();
+  const uint32_t adler = static_cast<uint32_t>(s2_ << 16 | s1_);
   for (int shift = 24; shift >= 0; shift -= 8) out_.push_back(static_cast<uint8_t>(adler >> shift));
 }
 

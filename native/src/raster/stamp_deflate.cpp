@@ -58,47 +58,50 @@ StampEncoder::StampEncoder(uint32_t width, uint32_t height) : rgb_(out_.rgb), al
   out_.alpha.reserve((w + 1) * height / 4);
 }
 
-// Only pixels that differ from the pixel above are converted (pairs compared at a time); the
-// others filter to zero. straight_ holds the straight bytes of the row above and becomes this
-// row's.
+// Spans of pixels equal to the pixel above (found comparing pairs at a time) filter to zeros and
+// go to the encoders as runs; only the spans between them are converted. straight_ holds the
+// straight bytes of the row above and becomes this row's.
 void StampEncoder::add_row(const uint32_t* line, const uint32_t* above) {
   const uint8_t filter = 2;
   const size_t w = out_.width;
   rgb_.write(&filter, 1);
   alpha_.write(&filter, 1);
-  if (std::memcmp(line, above, w * 4) == 0) {
-    rgb_.write_repeat(0, w * 3);
-    alpha_.write_repeat(0, w);
-    return;
-  }
-  const StraightTable& table = straight_table();
-  std::fill(up_.begin(), up_.end(), 0);
-  std::fill(alpha_up_.begin(), alpha_up_.end(), 0);
-  auto one = [&](size_t i) {
-    uint8_t c[3], a;
-    straight_pixel(line[i], c, &a, table);
-    uint8_t* old = straight_.data() + i * 3;
-    uint8_t* u = up_.data() + i * 3;
-    for (int k = 0; k < 3; k++) {
-      u[k] = static_cast<uint8_t>(c[k] - old[k]);
-      old[k] = c[k];
-    }
-    alpha_up_[i] = static_cast<uint8_t>(a - straight_alpha_[i]);
-    straight_alpha_[i] = a;
-  };
-  size_t x = 0;
-  for (; x + 2 <= w; x += 2) {
+  const auto same = [&](size_t x) {  // pixel x, and x + 1 where there is one
+    if (x + 2 > w) return line[x] == above[x];
     uint64_t now, before;
     std::memcpy(&now, line + x, 8);
     std::memcpy(&before, above + x, 8);
-    if (now == before) continue;
-    one(x);
-    one(x + 1);
+    return now == before;
+  };
+  const StraightTable& table = straight_table();
+  size_t x = 0;
+  while (x < w) {
+    const size_t start = x;
+    while (x < w && same(x)) x += 2;
+    x = std::min(x, w);
+    if (x > start) {
+      rgb_.write_repeat(0, (x - start) * 3);
+      alpha_.write_repeat(0, x - start);
+    }
+    if (x == w) break;
+    const size_t from = x;
+    while (x < w && !same(x)) x += 2;
+    x = std::min(x, w);
+    for (size_t i = from; i < x; i++) {
+      uint8_t c[3], a;
+      straight_pixel(line[i], c, &a, table);
+      uint8_t* old = straight_.data() + i * 3;
+      uint8_t* u = up_.data() + (i - from) * 3;
+      for (int k = 0; k < 3; k++) {
+        u[k] = static_cast<uint8_t>(c[k] - old[k]);
+        old[k] = c[k];
+      }
+      alpha_up_[i - from] = static_cast<uint8_t>(a - straight_alpha_[i]);
+      straight_alpha_[i] = a;
+    }
+    rgb_.write(up_.data(), (x - from) * 3);
+    alpha_.write(alpha_up_.data(), x - from);
   }
-  for (; x < w; x++)
-    if (line[x] != above[x]) one(x);
-  rgb_.write(up_.data(), up_.size());
-  alpha_.write(alpha_up_.data(), alpha_up_.size());
 }
 
 void StampEncoder::add_rows(const unsigned char* rows, int stride, int count) {
