@@ -64,9 +64,59 @@ pdf_obj *bridge_add_spooled_stream(fz_context *fz, bridge_document *doc, pdf_doc
   return ref;
 }
 
+/* The spool as MuPDF reads it: in large pieces (MuPDF's own file stream reads 4 KB at a time,
+ * which made the save three times slower). */
+typedef struct {
+  int fd;
+  int64_t size;
+  unsigned char buffer[1 << 18];
+} spool_reader;
+
+static int spool_next(fz_context *fz, fz_stream *stm, size_t max) {
+  (void)max;
+  spool_reader *r = stm->state;
+  ssize_t n;
+  do n = pread(r->fd, r->buffer, sizeof r->buffer, (off_t)stm->pos);
+  while (n < 0 && errno == EINTR);
+  if (n < 0) fz_throw(fz, FZ_ERROR_GENERIC, "cannot read the stream spool");
+  stm->rp = r->buffer;
+  stm->wp = r->buffer + n;
+  stm->pos += n;
+  if (n == 0) return EOF;
+  return *stm->rp++;
+}
+
+static void spool_seek(fz_context *fz, fz_stream *stm, int64_t offset, int whence) {
+  spool_reader *r = stm->state;
+  int64_t to = whence == SEEK_END ? r->size + offset : whence == SEEK_CUR ? fz_tell(fz, stm) + offset : offset;
+  if (to < 0) to = 0;
+  /* MuPDF's stream filters seek to where they are before every read: within what is buffered,
+   * only move the read position. */
+  const int64_t start = stm->pos - (stm->wp - r->buffer);
+  if (to >= start && to <= stm->pos) {
+    stm->rp = r->buffer + (to - start);
+    return;
+  }
+  stm->pos = to;
+  stm->rp = stm->wp = r->buffer;
+}
+
+static void spool_drop(fz_context *fz, void *state) { fz_free(fz, state); }
+
 void bridge_attach_spool(fz_context *fz, bridge_document *doc, pdf_document *pdf) {
   if (!doc->spool || pdf->file) return;
-  pdf->file = fz_open_file_ptr_no_close(fz, doc->spool);
+  spool_reader *r = fz_malloc_struct(fz, spool_reader);
+  r->fd = fileno(doc->spool);
+  r->size = doc->spool_size;
+  fz_stream *stm = NULL;
+  fz_try(fz) stm = fz_new_stream(fz, r, spool_next, spool_drop);
+  fz_catch(fz) {
+    fz_free(fz, r);
+    fz_rethrow(fz);
+  }
+  stm->rp = stm->wp = r->buffer;
+  stm->seek = spool_seek;
+  pdf->file = stm;
   doc->spool_attached = 1;
 }
 
