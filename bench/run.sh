@@ -120,6 +120,9 @@ node "$(dirname "$0")/pages_view.mjs" "$build/korvanel-devhost" "$bench_dist" "$
 echo "== the largest sheet (14,400 x 10,187 pt) in the real window under Xvfb: first pixels against a letter page, memory"
 xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" node "$(dirname "$0")/window_large_sheet.mjs" "$(realpath "$build/korvanel")" "$(realpath "$fixtures")"
 
+echo "== a page-image-sized body (17 MiB) over the window's korvanel scheme vs loopback HTTP, in this machine's WebKitGTK under Xvfb"
+xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" "$build/bench/scheme_body_window" 17 "$runs"
+
 echo "== search field and batch rename vs the native calls alone, headless Chromium against korvanel-devhost"
 node "$(dirname "$0")/finding_panels.mjs" "$build/korvanel-devhost" "$bench_dist" "$fixtures" "$runs"
 
