@@ -40,10 +40,6 @@ export class CompareLayerView {
     root.sortableChildren = true;
   }
 
-  get filled(): boolean {
-    return this.base !== null;
-  }
-
   /** Where a page's view tiles go; null while the layer is empty. */
   pageLayer(page: 'base' | 'overlay'): Container | null {
     return page === 'base' ? this.base : this.overlay;
