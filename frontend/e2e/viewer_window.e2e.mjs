@@ -8,6 +8,7 @@ import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { checklist } from "./devhostRun.mjs";
+import { settle, sleep } from "./pageSteps.mjs";
 import { clickTaken, inputTaken, keysTaken, openAppSession, startDriver, untilScript, untilWindow, wd, windowGeometry, windowsNamed, xdotool } from "./webdriver.mjs";
 
 const [binary, windowShot, fixtureDir, outDir] = process.argv.slice(2);
@@ -18,7 +19,6 @@ if (!binary || !windowShot || !fixtureDir || !outDir) {
 mkdirSync(outDir, { recursive: true });
 const checks = checklist("e2e viewer window");
 const { check } = checks;
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const dataHome = mkdtempSync(path.join(os.tmpdir(), "kv-viewer-e2e-"));
 let driver;
@@ -29,14 +29,8 @@ try {
   session = await openAppSession(base, binary);
   const s = session.route;
   const run = (script, args = []) => session.script(script, ...args);
-  /** Polls `read` until `ok` holds for its answer, or the deadline passes; answers the last one. */
-  const settled = async (read, ok, ms = 30000) => {
-    let value = await read();
-    for (const end = Date.now() + ms; Date.now() < end && !ok(value); await sleep(50)) value = await read();
-    return value;
-  };
 
-  const welcome = await settled(() => session.sync("return document.querySelector('[data-testid=welcome-screen]')?.textContent ?? null;"), (text) => text?.includes("No recent projects"));
+  const welcome = await settle(() => session.sync("return document.querySelector('[data-testid=welcome-screen]')?.textContent ?? null;"), (text) => text?.includes("No recent projects"));
   check("a newcomer sees the welcome screen with no recent projects", welcome?.includes("No recent projects"), welcome);
 
   // A stored project with the fixture PDF, its page list open on screen.
@@ -48,10 +42,10 @@ try {
      st().renamePage(added.added[0] + ":1", "A-201 Sections");
      while (st().currentProject.pdfs[0].ingestionStatus === "processing") await sleep(100);
      st().setSidebarView("pages");
-     await sleep(1300);
-     await globalThis.__KORVANEL_PERSISTENCE__.whenIdle();
-     const row = document.getElementById("page-item-" + added.added[0] + ":1");
-     const r = row.getBoundingClientRect();
+     await globalThis.__KORVANEL_PERSISTENCE__.flush();
+     const rowShown = () => document.getElementById("page-item-" + added.added[0] + ":1")?.getBoundingClientRect();
+     for (const end = Date.now() + 30000; Date.now() < end && !(rowShown()?.height > 0); ) await sleep(50);
+     const r = rowShown();
      return { ok: added.ok, pdfId: added.added[0], x: r.left + 20, y: r.top + r.height / 2 };`,
     [`${fixtureDir}/letter.pdf`],
   );
@@ -82,21 +76,21 @@ try {
   const editing = !!(await untilScript(base, s, "return document.activeElement?.getAttribute('aria-label') === 'New name';"));
   await keysTaken(session.sync, "ctrl+a");
   xdotool("type", "--delay", 20, "  E-301 Roof  ");
-  const typed = await settled(() => session.sync("return document.activeElement?.value ?? null;"), (v) => v === "  E-301 Roof  ");
+  const typed = await settle(() => session.sync("return document.activeElement?.value ?? null;"), (v) => v === "  E-301 Roof  ");
   await keysTaken(session.sync, "Return");
-  const renamed = await settled(() => pageState(2), (st) => st.name === "E-301 Roof");
+  const renamed = await settle(() => pageState(2), (st) => st.name === "E-301 Roof");
   check("real input: double-click, typing and Enter rename a page, trimmed", editing && renamed.name === "E-301 Roof", JSON.stringify({ editing, typed, renamed }));
   const row = `[id="page-item-${made.pdfId}:3"]`;
   const rowBox = await rect(row);
   xdotool("mousemove", "--sync", g.X + Math.round(rowBox.x), g.Y + Math.round(rowBox.y));
   // The delete button shows on hover: the pointer goes to it once the page draws it there.
-  const deleteButton = await settled(() => rect(`${row} button[aria-label="Delete page"]`), (b) => b?.w > 0);
+  const deleteButton = await settle(() => rect(`${row} button[aria-label="Delete page"]`), (b) => b?.w > 0);
   const deleteHit = await hitAt(deleteButton);
   await clickAt(deleteButton);
-  const confirmButton = await settled(() => rect('[data-testid="confirm-delete"] .kv-button-destructive'), (b) => b !== null);
+  const confirmButton = await settle(() => rect('[data-testid="confirm-delete"] .kv-button-destructive'), (b) => b !== null);
   if (confirmButton) await clickAt(confirmButton);
-  const removed = await settled(() => pageState(3), (st) => st.deleted.includes(3));
-  const rowGone = (await settled(() => rect(row), (b) => b === null)) === null;
+  const removed = await settle(() => pageState(3), (st) => st.deleted.includes(3));
+  const rowGone = (await settle(() => rect(row), (b) => b === null)) === null;
   check("real input: a page's delete button asks first, and Delete Page removes it", confirmButton !== null && removed.deleted.includes(3) && rowGone, JSON.stringify({ deleteHit, confirmButton, removed, rowGone }));
   const edge = await rect(".kv-sidebar-resize");
   const before = (await rect('[data-testid="sidebar"]')).w;
@@ -108,7 +102,7 @@ try {
     await sleep(40);
   }
   if (!(await inputTaken(session.sync, "pointerup", () => xdotool("mouseup", 1)))) throw new Error("the page never took the release on the panel's edge");
-  const widened = (await settled(() => rect('[data-testid="sidebar"]'), (b) => Math.abs(b.w - (before + 80)) <= 4)).w;
+  const widened = (await settle(() => rect('[data-testid="sidebar"]'), (b) => Math.abs(b.w - (before + 80)) <= 4)).w;
   check("real input: dragging the panel's right edge widens it with the pointer", Math.abs(widened - (before + 80)) <= 4, `${before} -> ${widened} at ${edgeHit}`);
 
   const current = await wd(base, "POST", `${s}/execute/sync`, { script: "return globalThis.__KORVANEL_STORE__.getState().currentPageId;", args: [] });
