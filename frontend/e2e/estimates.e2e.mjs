@@ -190,7 +190,9 @@ print(next(r[4].value for r in ws.iter_rows() if r[3].value == "TOTAL:"), ws["E1
   await waitFor(page, () => !document.querySelector('[data-testid="estimate-wizard"]'), null, "the wizard to close after the PDF", 30000);
   const images = execFileSync("pdfimages", ["-list", pdfPath], { encoding: "utf8" });
   check("the estimate carries the logo chosen for it", /\b1700\s+2200\b/.test(images), images);
-  check("the unsaved logo goes with the wizard; the stored one stays", readdirSync(logoDir).join() === "company-logo.png" && sha(storedLogo) === logoSum, JSON.stringify(readdirSync(logoDir)));
+  // The pending logo is removed after the wizard has closed: wait for that, not a fixed time.
+  const leftLogos = await settle(() => readdirSync(logoDir), (files) => files.join() === "company-logo.png");
+  check("the unsaved logo goes with the wizard; the stored one stays", leftLogos.join() === "company-logo.png" && sha(storedLogo) === logoSum, JSON.stringify(leftLogos));
 
   // A row click opens the sidebar on the properties of the row's markups.
   await page.click('[data-testid="estimate-row"]:has-text("Fixtures")');
