@@ -39,9 +39,13 @@ async function untilWindows(pattern, wanted, timeout = 10000) {
   }
 }
 
-/** A real Alt+F4 on window `id`, given the focus first as a click on it would. */
+/** A real Alt+F4 on window `id`, once the window manager has given it the focus. */
 async function altF4(id) {
-  xdotool("windowactivate", "--sync", id);
+  for (let i = 0; i < 50; i++) {
+    xdotool("windowactivate", "--sync", id);
+    if (xdotool("getactivewindow") === id) break;
+    await sleep(100);
+  }
   await sleep(150);
   xdotool("key", "--clearmodifiers", "alt+F4");
   await sleep(300);
@@ -79,6 +83,7 @@ function iconLooksRight(icons) {
   return at(0, 0) >>> 24 === 0 && at(26, 16) === 0xfffafafa && at(10, 16) === 0xff171717;
 }
 
+const DIALOG_SHOWN = `return !!document.querySelector('[data-testid="close-window-dialog"]')`;
 const PAGE = `const s = globalThis.__KORVANEL_STORE__.getState(); const p = s.currentProject;
   return { dialog: !!document.querySelector('[data-testid="close-window-dialog"]'), unsaved: p ? p.updatedAt !== p.fileUpdatedAt : null };`;
 
@@ -123,7 +128,7 @@ await runChecked(checks, async () => {
 
   // Alt+F4 asks; "Cancel" keeps the window and the change.
   await altF4(main);
-  await until(app, `return !!document.querySelector('[data-testid="close-window-dialog"]')`, "the close dialog");
+  await until(app, DIALOG_SHOWN, "the close dialog", [], 30000);
   check("Alt+F4: a change not in the project file asks whether to save", windowsNamed("^Korvanel$").length === 1);
   await clickDialogButton(app, main, "Cancel");
   await sleep(1500);
@@ -132,7 +137,7 @@ await runChecked(checks, async () => {
 
   // Alt+F4 again asks again (a page that answered is not skipped); "Save" writes and closes.
   await altF4(main);
-  await until(app, `return !!document.querySelector('[data-testid="close-window-dialog"]')`, "the close dialog again");
+  await until(app, DIALOG_SHOWN, "the close dialog again", [], 30000);
   await clickDialogButton(app, main, "Save");
   const gone = await untilWindows("^Korvanel$", (ids) => ids.length === 0);
   await app.end();
