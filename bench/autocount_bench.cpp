@@ -2,7 +2,8 @@
 // against OpenCV's normalised cross-correlation (TM_CCOEFF_NORMED) over the same rendered page for
 // the same 8 rotations and 3 scales. Recall and precision of the detector over both fixture sheets
 // are reported as counters, and per sheet, with the time of one call, on the fixture sheets and on
-// the sheets printed by LibreCAD from its parts library (fixtures/cad).
+// the sheets printed by LibreCAD from its parts library (fixtures/cad), and on the small look-alike
+// lamps and numbered tags that the finer check tells apart or keeps together.
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -77,8 +78,8 @@ struct SheetCase {
   const char* name;
   float tolerance;  // world units
 };
-constexpr SheetCase kSheets[] = {
-    {"symbols", 3}, {"symbols_large", 12}, {"cad_lights", 15}, {"cad_plumbing", 25}, {"cad_doors", 25}};
+constexpr SheetCase kSheets[] = {{"symbols", 3},     {"symbols_large", 12}, {"cad_lights", 15}, {"cad_plumbing", 25},
+                                  {"cad_doors", 25},  {"lookalikes", 6},     {"tags", 6}};
 
 void BM_AutoCountSheet(benchmark::State& st) {
   const SheetCase& c = kSheets[st.range(0)];

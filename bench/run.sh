@@ -158,9 +158,10 @@ echo "== (g) search_index on a 500-page index (goal < 20 ms)"
 echo "== (h) auto-count on the 36 x 24 in symbol sheet, end to end, vs OpenCV matchTemplate (TM_CCOEFF_NORMED,"
 echo "       8 rotations x 3 scales on the same rendered page); recall and precision over both symbol sheets;"
 echo "       per sheet (BM_AutoCountSheet: symbols, symbols_large, then the LibreCAD prints cad_lights,"
-echo "       cad_plumbing, cad_doors): precision and recall (goal >= 0.95 on the cad_* sheets, 1 on the"
-echo "       others) and the time of one call (goal: within 1.5x of the detector before the CAD mends,"
-echo "       which took 259 ms on cad_plumbing and 240 ms on cad_doors on the 15-core reference machine)"
+echo "       cad_plumbing, cad_doors, then lookalikes and tags, small lamps and tags checked at a finer zoom):"
+echo "       precision and recall (goal >= 0.95 on the cad_* sheets, 1 on the others) and the time of one call"
+echo "       (goal: within 1.5x of the detector before the CAD mends, which took 259 ms on cad_plumbing and"
+echo "       240 ms on cad_doors on the 15-core reference machine)"
 "$build/bench/autocount_bench" --benchmark_counters_tabular=true
 
 echo "== (i) markup store, 100,000 markups on one page: bulk load (goal < 150 ms) and a screen-sized"

@@ -99,14 +99,29 @@ TEST(AutoCountCommand, FindsAllSixtyOnTheLargeSheet) {
   expect_exactly_the_copies(h.value("detect_count_candidates", detect_args(e, ",\"minScore\":0.62")), e, 12.0f);
 }
 
+// Lamps that share the sample's circle and leads and differ only inside it (or by a hood) are
+// alike to within the edge tolerance at the scan zoom, where the sample is 17 pixels across; tags
+// of one outline whose numbers differ are still one kind of symbol.
+TEST(AutoCountCommand, RefusesLookAlikesThatDifferOnlyInsideTheSymbolButNotTagsOfOtherNumbers) {
+  for (const char* name : {"lookalikes", "tags"}) {
+    test::Harness h;
+    SCOPED_TRACE(name);
+    const std::string sheet = name;
+    ASSERT_EQ(h.call("open_file", R"({"id":"s","path":")" + test::fixture(sheet + ".pdf") + "\"}").json, "1");
+    const Expected e = read_expected(sheet + ".txt");
+    expect_exactly_the_copies(h.value("detect_count_candidates", detect_args(e, ",\"minScore\":0.62")), e, 6.0f);
+  }
+}
+
 // Sheets printed by LibreCAD from its parts library (fixtures/cad): hairline symbols among double
 // walls, lettering and look-alike symbols, turned and scaled copies, at the coarse scan zoom of a
-// 36 x 24 in sheet. The benchmark reports every sheet's precision and recall.
+// 36 x 24 in sheet (and of a letter sheet with small lamps). The benchmark reports every sheet's
+// precision and recall.
 TEST(AutoCountCommand, CountsHairlineSymbolsOnCadPrintedSheets) {
   struct Case {
     const char* name;
     std::size_t least_found;
-  } cases[] = {{"cad_plumbing", 17}, {"cad_doors", 14}};
+  } cases[] = {{"cad_plumbing", 17}, {"cad_doors", 14}, {"cad_lights", 12}};
   for (const auto& c : cases) {
     test::Harness h;
     const std::string name = c.name;

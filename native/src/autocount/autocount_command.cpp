@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 
+#include "autocount/fine_check.h"
 #include "autocount/scan_render_bridge.h"
 #include "autocount/verbose_log.h"
 
@@ -94,6 +95,7 @@ bool blank(const std::string& s) { return s.find_first_not_of(" \t\r\n\v\f") == 
 
 // Opens the document anew, renders the page and runs the detector. The handle closes on return.
 AppResult<std::vector<AutoCountCandidateResult>> render_and_detect(const std::string& path, int32_t page,
+                                                                   const PageBounds& bounds,
                                                                    const AutoCountRequest& request) {
   const auto start = AutoCountClock::now();
   auto doc = MuPdfDoc::open(path);
@@ -116,7 +118,24 @@ AppResult<std::vector<AutoCountCandidateResult>> render_and_detect(const std::st
                   rendered->width, rendered->height, rendered->stride, pixel_bytes, elapsed_ms(start));
   const RgbaView view{rendered->body.data() + kRgbaHeaderSize, pixel_bytes, rendered->width, rendered->height,
                       rendered->stride};
-  return detect_candidates_from_pixmap(view, request);
+  auto found = detect_candidates_from_pixmap(view, request);
+  if (!found) return found;
+  std::vector<uint8_t>().swap(rendered->body);
+  // The finds are drawn again, from the same display list, only where the sample is small, and
+  // without text: tags of one kind differ in their numbers.
+  (void)(*doc)->with_bridge([](bridge_context* ctx, bridge_document*) -> AppResult<Unit> {
+    autocount_line_art_only(ctx, 1);
+    return Unit{};
+  });
+  const float to_points = 1.0f / request.input_zoom;
+  const FineRenderer render = [&](const AutoCountRect& box, float zoom) -> AppResult<LumaImage> {
+    auto tile = (*doc)->render_tile_rgba_body(page, zoom, bounds[0] + box.x * to_points, bounds[1] + box.y * to_points,
+                                              box.width * to_points, box.height * to_points);
+    if (!tile) return unexpected(tile.error());
+    return luma_of({tile->body.data() + kRgbaHeaderSize, tile->body.size() - kRgbaHeaderSize, tile->width,
+                    tile->height, tile->stride});
+  };
+  return refuse_fine_mismatches(std::move(*found), request, render);
 }
 
 }  // namespace
@@ -170,7 +189,7 @@ AppResult<std::vector<AutoCountCandidateResult>> detect_count_candidates(AppStat
   // The dispatcher already runs this command on the blocking pool; an escaping failure of the
   // heavy step is what a failed blocking task would be.
   try {
-    result = render_and_detect(doc->path, a.page, request);
+    result = render_and_detect(doc->path, a.page, doc->bounds, request);
   } catch (const std::exception& e) {
     result = unexpected(AppError::internal(std::string("autocount join error: ") + e.what()));
   }

@@ -13,8 +13,7 @@
 
 namespace kv {
 
-LumaImage rgba_to_luma(const RgbaView& rgba) {
-  const auto start = AutoCountClock::now();
+LumaImage luma_of(const RgbaView& rgba) {
   LumaImage out;
   out.width = rgba.width;
   out.height = rgba.height;
@@ -28,6 +27,12 @@ LumaImage rgba_to_luma(const RgbaView& rgba) {
       row[x] = static_cast<uint8_t>((77u * p[0] + 150u * p[1] + 29u * p[2]) >> 8);
     }
   }
+  return out;
+}
+
+LumaImage rgba_to_luma(const RgbaView& rgba) {
+  const auto start = AutoCountClock::now();
+  LumaImage out = luma_of(rgba);
   if (autocount_verbose_logs()) autocount_log(stdout, "[AutoCount] match:luma_done elapsed_ms=%lld", elapsed_ms(start));
   return out;
 }

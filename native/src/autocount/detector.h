@@ -31,6 +31,8 @@ struct AutoCountRequest {
 // (77 R + 150 G + 29 B) >> 8 per pixel; pixels the block does not hold stay white. Logs while
 // verbose. Throws only std::bad_alloc.
 LumaImage rgba_to_luma(const RgbaView& rgba);
+// The same conversion without the log line.
+LumaImage luma_of(const RgbaView& rgba);
 
 // The found symbols, best first, at most 180; or a Validation/Internal error. Never throws for
 // bad input; std::bad_alloc passes through.

@@ -13,6 +13,10 @@ extern "C" {
  * anti-aliasing. Never throws. */
 void autocount_alias_line_art(bridge_context *ctx);
 
+/* RGBA renders on `ctx` leave text out from now on (`on` non-zero) or draw it again. Never
+ * throws. */
+void autocount_line_art_only(bridge_context *ctx, int on);
+
 #ifdef __cplusplus
 }
 #endif

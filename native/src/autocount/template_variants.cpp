@@ -12,13 +12,21 @@ std::vector<uint8_t> copy_mask_region(const std::vector<uint8_t>& mask, uint32_t
   return out;
 }
 
-BinaryImage transform_template_mask(const std::vector<uint8_t>& tmpl, uint32_t w, uint32_t h, int angle, float scale) {
+BinaryImage turned_size(uint32_t w, uint32_t h, int angle, float scale) {
   const float a = static_cast<float>(angle) * 0.017453292f;
   const float c = std::cos(a), s = std::sin(a);
   const float fw = static_cast<float>(w), fh = static_cast<float>(h);
   BinaryImage out;
   out.width = std::max(float_to_u32(std::ceil(scale * fw * std::fabs(c) + scale * fh * std::fabs(s))), 1u);
   out.height = std::max(float_to_u32(std::ceil(scale * fw * std::fabs(s) + scale * fh * std::fabs(c))), 1u);
+  return out;
+}
+
+BinaryImage transform_template_mask(const std::vector<uint8_t>& tmpl, uint32_t w, uint32_t h, int angle, float scale) {
+  const float a = static_cast<float>(angle) * 0.017453292f;
+  const float c = std::cos(a), s = std::sin(a);
+  const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+  BinaryImage out = turned_size(w, h, angle, scale);
   out.bits.assign(static_cast<std::size_t>(out.width) * out.height, 0);
   const float half_tw = static_cast<float>(out.width - 1) * 0.5f, half_th = static_cast<float>(out.height - 1) * 0.5f;
   const float half_w = (fw - 1.0f) * 0.5f, half_h = (fh - 1.0f) * 0.5f;

@@ -14,8 +14,12 @@ namespace kv {
 std::vector<uint8_t> copy_mask_region(const std::vector<uint8_t>& mask, uint32_t mask_width, uint32_t x0, uint32_t y0,
                                       uint32_t w, uint32_t h);
 
+// The size of a w x h template rotated by `angle` degrees and scaled: the rotated box, at least
+// 1 x 1 (no pixels).
+BinaryImage turned_size(uint32_t w, uint32_t h, int angle, float scale);
+
 // The template rotated by `angle` degrees about its centre and scaled, by nearest-neighbour
-// inverse mapping; the output grows to hold the rotated box (at least 1 x 1).
+// inverse mapping; the output grows to hold the rotated box (turned_size).
 BinaryImage transform_template_mask(const std::vector<uint8_t>& tmpl, uint32_t w, uint32_t h, int angle, float scale);
 
 struct PixelPos {

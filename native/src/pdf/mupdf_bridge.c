@@ -38,6 +38,7 @@ bridge_context *mupdf_new_context(void) {
   }
   ctx->ctx = fz;
   ctx->save_error[0] = '\0';
+  ctx->line_art_only = 0;
   return ctx;
 }
 
@@ -241,10 +242,11 @@ typedef struct rgba_out {
   int32_t *width, *height, *stride;
 } rgba_out;
 
-/* Draws a cached list straight into a w x h RGBA block taken from the sink (no copy). Throws on
- * failure; outputs written only at the end. The block stays the sink's. */
+/* Draws a cached list straight into a w x h RGBA block taken from the sink (no copy), without its
+ * text when `line_art_only`. Throws on failure; outputs written only at the end. The block stays
+ * the sink's. */
 static uint8_t *draw_list_rgba(fz_context *fz, fz_display_list *list, fz_matrix ctm, int32_t w, int32_t h,
-                               rgba_out out, mupdf_pixel_sink sink, void *user) {
+                               rgba_out out, mupdf_pixel_sink sink, void *user, int line_art_only) {
   fz_pixmap *pix = NULL;
   fz_device *dev = NULL;
   const int32_t stride = w * 4;
@@ -256,7 +258,13 @@ static uint8_t *draw_list_rgba(fz_context *fz, fz_display_list *list, fz_matrix 
     pix = fz_new_pixmap_with_bbox_and_data(fz, fz_device_rgb(fz), fz_make_irect(0, 0, w, h), NULL, 1, buffer);
     fz_clear_pixmap_with_value(fz, pix, 255);
     dev = fz_new_draw_device(fz, fz_identity, pix);
-    fz_run_display_list(fz, list, dev, ctm, fz_infinite_rect, NULL);
+    if (line_art_only) {
+      /* MuPDF skips a call the device has no function for; text clips stay, so clips balance. */
+      dev->fill_text = NULL;
+      dev->stroke_text = NULL;
+    }
+    /* Only what lands in the pixmap is run: a small tile of a large sheet skips the rest. */
+    fz_run_display_list(fz, list, dev, ctm, fz_make_rect(0, 0, (float)w, (float)h), NULL);
     fz_close_device(fz, dev);
     /* Transparent parts of the page stay see-through in the pixmap; callers want opaque white. */
     for (int32_t y = 0; y < h; y++) {
@@ -325,7 +333,7 @@ uint8_t *mupdf_render_page_rgba_into(bridge_context *ctx, bridge_document *doc, 
       fz_throw(fz, FZ_ERROR_GENERIC, "Pixmap dimensions exceed maximum");
     }
     buffer = draw_list_rgba(fz, list, placement(zoom, b[0], b[1]), w, h, (rgba_out){width, height, stride}, sink,
-                            user);
+                            user, ctx->line_art_only);
   }
   fz_catch(fz) {
     fail(status);
@@ -355,7 +363,8 @@ uint8_t *mupdf_render_tile_rgba_into(bridge_context *ctx, bridge_document *doc, 
     float b[4];
     fz_display_list *list = cached_list(fz, doc, page, b);
     if (!list) fz_throw(fz, FZ_ERROR_GENERIC, "Failed to build display list");
-    buffer = draw_list_rgba(fz, list, placement(zoom, x, y), pw, ph, (rgba_out){width, height, stride}, sink, user);
+    buffer = draw_list_rgba(fz, list, placement(zoom, x, y), pw, ph, (rgba_out){width, height, stride}, sink, user,
+                            ctx->line_art_only);
   }
   fz_catch(fz) {
     fail(status);

@@ -16,6 +16,7 @@
 struct bridge_context {
   fz_context *ctx;
   char save_error[256]; /* MuPDF's message for the last failed save */
+  int line_art_only;    /* RGBA renders leave text out (the auto-count's fine check) */
 };
 
 typedef struct display_list_entry {
