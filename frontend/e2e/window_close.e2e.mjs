@@ -51,6 +51,37 @@ async function altF4(id) {
   await sleep(300);
 }
 
+// What the page hears of the shell's events, and each time the close dialog comes or goes.
+const HEARING = `const ipc = window.__KORVANEL_IPC__; const deliver = ipc.deliver;
+  ipc.deliver = (m) => { (globalThis.__kvHeard ??= []).push(m.event); return deliver(m); };
+  new MutationObserver(() => { const on = !!document.querySelector('[data-testid="close-window-dialog"]'); const t = (globalThis.__kvDialog ??= []);
+    if (t[t.length - 1] !== on) t.push(on); }).observe(document.body, { childList: true, subtree: true });
+  return true;`;
+
+/**
+ * Alt+F4 on the main window, then its close dialog. A key press the window manager dropped (the
+ * page heard no close request within 5 s) is pressed again; a request the page heard never is,
+ * since a second one closes the window. Throws with what the page heard when no dialog shows.
+ */
+async function altF4Asks(app, id, what) {
+  const heard = () => app.sync(`return (globalThis.__kvHeard ?? []).length;`);
+  const before = await heard();
+  for (let press = 0; press < 3 && (await heard()) === before; press++) {
+    await altF4(id);
+    for (let i = 0; i < 50 && (await heard()) === before; i++) await sleep(100);
+  }
+  await until(app, `return !!document.querySelector('[data-testid="close-window-dialog"]')`, what, [], 30000).catch(async (e) => {
+    const page = await app.sync(`return { heard: globalThis.__kvHeard ?? [], dialog: globalThis.__kvDialog ?? [] };`).catch(String);
+    let active = "";
+    try {
+      active = xdotool("getactivewindow");
+    } catch (err) {
+      active = String(err);
+    }
+    throw new Error(`${e.message}: ${JSON.stringify({ page, id, active, windows: windowsNamed("^Korvanel$"), wm: wm.exitCode, wmLog: wmLog.slice(-300) })}`);
+  });
+}
+
 /** A real click on the centre of the first button of the close dialog with this text. */
 async function clickDialogButton(app, id, text) {
   const at = await until(app, `const b = [...document.querySelectorAll('[data-testid="close-window-dialog"] button')].find((e) => e.textContent.trim() === arguments[0]);
@@ -83,16 +114,17 @@ function iconLooksRight(icons) {
   return at(0, 0) >>> 24 === 0 && at(26, 16) === 0xfffafafa && at(10, 16) === 0xff171717;
 }
 
-const DIALOG_SHOWN = `return !!document.querySelector('[data-testid="close-window-dialog"]')`;
 const PAGE = `const s = globalThis.__KORVANEL_STORE__.getState(); const p = s.currentProject;
   return { dialog: !!document.querySelector('[data-testid="close-window-dialog"]'), unsaved: p ? p.updatedAt !== p.fileUpdatedAt : null };`;
 
 let driver;
 let wm;
+let wmLog = "";
 const sessions = [];
 await runChecked(checks, async () => {
   // The window manager first, so it manages every window from its first map.
-  wm = spawn("openbox", ["--sm-disable"], { stdio: "ignore", env: { ...process.env, XDG_CONFIG_HOME: path.join(work, "config") } });
+  wm = spawn("openbox", ["--sm-disable"], { stdio: ["ignore", "ignore", "pipe"], env: { ...process.env, XDG_CONFIG_HOME: path.join(work, "config") } });
+  wm.stderr.on("data", (d) => (wmLog += d));
   for (let i = 0; i < 100; i++) {
     try {
       if (execFileSync("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], { encoding: "utf8" }).includes("window id")) break;
@@ -127,8 +159,8 @@ await runChecked(checks, async () => {
   check("setup: the project has a change its file lacks", made.pageId && page.unsaved === true, JSON.stringify({ made, page }));
 
   // Alt+F4 asks; "Cancel" keeps the window and the change.
-  await altF4(main);
-  await until(app, DIALOG_SHOWN, "the close dialog", [], 30000);
+  await app.sync(HEARING);
+  await altF4Asks(app, main, "the close dialog");
   check("Alt+F4: a change not in the project file asks whether to save", windowsNamed("^Korvanel$").length === 1);
   await clickDialogButton(app, main, "Cancel");
   await sleep(1500);
@@ -136,8 +168,7 @@ await runChecked(checks, async () => {
   check("Alt+F4, Cancel: the window stays open with its change", windowsNamed("^Korvanel$").length === 1 && !page.dialog && page.unsaved === true, JSON.stringify(page));
 
   // Alt+F4 again asks again (a page that answered is not skipped); "Save" writes and closes.
-  await altF4(main);
-  await until(app, DIALOG_SHOWN, "the close dialog again", [], 30000);
+  await altF4Asks(app, main, "the close dialog again");
   await clickDialogButton(app, main, "Save");
   const gone = await untilWindows("^Korvanel$", (ids) => ids.length === 0);
   await app.end();
