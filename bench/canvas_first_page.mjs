@@ -6,6 +6,7 @@
 import { copyFileSync, mkdirSync, readFileSync, readdirSync } from "node:fs";
 import path from "node:path";
 import { launchChromium, pageUrl, shutDown, startDevhost } from "../frontend/e2e/devhostRun.mjs";
+import { emptyWebglFrameSource, medianFloor } from "./webglFloor.mjs";
 
 const [devhostBin, distDir, fixtureDir, runsArg] = process.argv.slice(2);
 const runs = Number(runsArg ?? 7);
@@ -76,6 +77,8 @@ try {
   await theirs.goto(pageUrl(host, "bench/pdfjs-bench.html"));
   await theirs.waitForFunction(() => globalThis.__PDFJS_BENCH__, null, { timeout: 20000 });
 
+  const floor = await medianFloor(() => theirs.evaluate(`(${emptyWebglFrameSource})()`), runs);
+  console.log(`empty WebGL floor (a new canvas cleared, to the next frame): ${floor.toFixed(0)} ms`);
   const firstMs = {};
   for (const pdf of pdfs) {
     const canvasMs = [];

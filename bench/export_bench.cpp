@@ -1,11 +1,13 @@
 // The marked-up export of 100 letter pages with 50 markups each (areas with cut-outs, lines,
 // counts, notes, highlights, freehand strokes and a legend spread over the whole page), and of 10
-// such pages: the peak memory of both should be about the same (one page's stamp at a time).
+// and 500 such pages: the peak memory of all three should be about the same (a bounded number of
+// stamps in flight, their data kept out of memory until the save).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -104,8 +106,9 @@ void BM_ExportPdf(benchmark::State& st) {
   p.source_path = fixture("export_plan100.pdf");
   p.output_path = (std::filesystem::temp_directory_path() / "kv_export_bench.pdf").string();
   p.include_area_labels = true;
-  for (int i = 0; i < pages; i++) {
-    p.page_indices.push_back(i);
+  // Beyond the source's 100 pages, its pages again with their markups.
+  for (int i = 0; i < pages; i++) p.page_indices.push_back(i % 100);
+  for (int i = 0; i < std::min(pages, 100); i++) {
     std::vector<kv::commands::MarkupData> list;
     (void)kv::read_json(page_markups(i), list);
     p.markups.emplace_back("doc:" + std::to_string(i), std::move(list));
@@ -136,5 +139,5 @@ void BM_ExportManyPages(benchmark::State& st) {
 }  // namespace
 
 BENCHMARK(BM_ExportManyPages)->Arg(2000)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ExportPdf)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ExportPdf)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

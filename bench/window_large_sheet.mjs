@@ -7,6 +7,7 @@ import { mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { startDriver, wd } from "../frontend/e2e/webdriver.mjs";
+import { emptyWebglFrameSource, medianFloor } from "./webglFloor.mjs";
 
 const [binary, fixtureDir] = process.argv.slice(2);
 
@@ -67,6 +68,12 @@ try {
         })().then(done, (e) => done({ failed: String(e) }));`,
       args: [file, name, views],
     });
+  const floor = await medianFloor(() =>
+    wd(base, "POST", `${s}/execute/async`, {
+      script: `const done = arguments[arguments.length - 1]; (${emptyWebglFrameSource})().then(done, (e) => done(-1));`,
+      args: [],
+    }),
+  );
   const letter = await open(path.join(fixtureDir, "letter.pdf"), "letter.pdf", []);
   await new Promise((r) => setTimeout(r, 1500));
   const before = descendantsPssMb();
@@ -81,6 +88,7 @@ try {
   console.log(
     `real window: letter page first pixels ${letter.ms.toFixed(0)} ms; 14,400 x 10,187 pt sheet ${huge.ms.toFixed(0)} ms (${(huge.ms / letter.ms).toFixed(2)}x, goal <= 3x)`,
   );
+  console.log(`  empty WebGL floor in the window (a new canvas cleared, to the next frame): ${floor.toFixed(0)} ms`);
   console.log(`  memory of the window's processes: ${before.toFixed(0)} MB before the sheet, peak ${peak.toFixed(0)} MB while it loads, zooms and pans (goal < 1 GB)`);
 } catch (e) {
   failed = true;

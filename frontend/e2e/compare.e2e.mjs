@@ -22,21 +22,21 @@ const { check } = checks;
 // Right of the compare panel (320 px at 12 px from the corner), on whole pixels.
 const VIEW = { scale: 0.5, x: 380, y: 40 };
 
-/** A PDF point of the page (top-down) as a page pixel under VIEW. */
-async function pointOnScreen(page, [x, y]) {
+/** A PDF point of the page (top-down) as a page pixel under `view`. */
+async function pointOnScreen(page, [x, y], view = VIEW) {
   const box = await page.evaluate(() => {
     const r = document.querySelector('[data-testid="page-surface"]').getBoundingClientRect();
     return { x: r.left, y: r.top };
   });
-  return [box.x + x * 3 * VIEW.scale + VIEW.x, box.y + y * 3 * VIEW.scale + VIEW.y];
+  return [box.x + x * 3 * view.scale + view.x, box.y + y * 3 * view.scale + view.y];
 }
 
 /** The mean colour of a 5 x 5 pixel square around each PDF point, from a kept screenshot. */
-async function colours(page, name, points) {
+async function colours(page, name, points, view = VIEW) {
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
   const png = await page.screenshot();
   writeFileSync(path.join(outDir, name), png);
-  const at = await Promise.all(points.map((p) => pointOnScreen(page, p)));
+  const at = await Promise.all(points.map((p) => pointOnScreen(page, p, view)));
   return page.evaluate(
     async ({ b64, at }) => {
       const bitmap = await createImageBitmap(new Blob([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], { type: "image/png" }));
@@ -133,6 +133,36 @@ await runChecked(checks, async () => {
   check("aligned: the new rectangle is red at its place on the base", isRed(rect2), JSON.stringify(rect2));
   check("aligned: the shared frame is no longer blue", !isBlue(frame2) && frame2[0] > 150, JSON.stringify(frame2));
   check("aligned: nothing is left where the overlay's frame was", isWhite(oldFrameB), JSON.stringify(oldFrameB));
+
+  // Zoomed in on the rectangle: the sharper tiles of both pages come, recoloured, and it stays red.
+  // The page's own resource timings tell which tiles it fetched.
+  await page.evaluate(() => {
+    performance.setResourceTimingBufferSize(5000);
+    performance.clearResourceTimings();
+  });
+  const fetchedTiles = () => page.evaluate(() => performance.getEntriesByType("resource").filter((e) => e.name.includes("/rgba/tile/")).map((e) => ({ url: e.name, status: e.responseStatus })));
+  const ZOOMED = { scale: 2, x: -1400, y: -800 };
+  const tilesOf = (tiles, id) => tiles.filter((t) => t.url.includes(`/rgba/tile/${id.split(":")[0]}/0.png?zoom=3&`));
+  // The view is set again should the canvas restart (a lost WebGL context fits the page anew).
+  const zoomIn = (v) => {
+    const c = globalThis.__KORVANEL_PAGE_CANVAS__;
+    const now = c.getView();
+    if (now.scale !== v.scale || now.x !== v.x || now.y !== v.y) c.setView(v);
+  };
+  let tiles = [];
+  for (const end = Date.now() + 20000; Date.now() < end && !(tilesOf(tiles, revA).length && tilesOf(tiles, revB).length); await new Promise((r) => setTimeout(r, 50))) {
+    await page.evaluate(zoomIn, ZOOMED);
+    tiles = await fetchedTiles();
+  }
+  check("zoomed in: both pages' zoom-3 tiles are fetched", tilesOf(tiles, revA).length > 0 && tilesOf(tiles, revB).length > 0 && tiles.every((t) => t.status === 200), JSON.stringify(tiles));
+  await new Promise((r) => setTimeout(r, 400)); // past the page canvas' stillness delay for its sharper tile
+  tiles = await fetchedTiles();
+  check("zoomed in: the hidden page layer fetches no tiles of its own", tiles.every((t) => t.url.includes("?zoom=3&")), JSON.stringify(tiles));
+  // The answered tiles are recoloured in the workers and laid over the first images: red throughout.
+  const zoomed = [];
+  for (let i = 0; i < 4; i++) zoomed.push((await colours(page, "compare-zoomed.png", [[340, 170]], ZOOMED))[0]);
+  check("zoomed in: the new rectangle stays red as the tiles land", zoomed.every(isRed), JSON.stringify(zoomed));
+  await page.evaluate((v) => globalThis.__KORVANEL_PAGE_CANVAS__.setView(v), VIEW);
 
   // Swapped: B is the base, A the overlay; the rectangle is blue.
   await page.evaluate((id) => globalThis.__KORVANEL_STORE__.getState().setCurrentPageId(id), revB);

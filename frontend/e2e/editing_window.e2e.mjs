@@ -26,7 +26,7 @@ try {
   let base;
   ({ driver, base } = await startDriver({ ...process.env, XDG_DATA_HOME: dataHome }));
   session = await openAppSession(base, binary);
-  const run = (script, ...args) => session.run(`const done = arguments[arguments.length - 1]; (async () => { ${script} })().then(done, (e) => done({ failed: String(e) }));`, args);
+  const run = session.script;
 
   // A project with the fixture PDF and a scale; a view with half a pixel a world unit on whole pixels.
   const setup = await run(`

@@ -31,11 +31,16 @@ wait_for() {  # text [file]
   for _ in $(seq 200); do grep -qF "$1" "${2:-$work/err}" && return 0; sleep 0.05; done
   return 1
 }
+# A launch while the first is still loading its window (its socket listens from the start):
+# the launch waits until the window can take it.
+for _ in $(seq 200); do [ -S "$work/run/com.korvanel.app.sock" ] && break; sleep 0.01; done
+(cd "$work/second" && "$bin" loading.kvn) || fail "second launch while the window loads: exit status"
 # A launch while the page is still loading: its event waits in the queue until the page is ready.
 wait_for "korvanel: Application SETUP complete" "$work/out" || fail "set-up step"
 (cd "$work/second" && "$bin" early.kvn) || fail "early second launch exit status"
 wait_for "[AppLayout] Cold-start file association open: $work/first/cold.kvn" || fail "cold start path"
 wait_for "[AppLayout] Second-instance file open: $work/second/early.kvn" || fail "queued event did not reach the page"
+wait_for "[AppLayout] Second-instance file open: $work/second/loading.kvn" || fail "a launch while the window loaded was lost"
 grep -qF "[page] log: INDEX: HTML Head executing" "$work/err" || fail "the page's inline script did not run under the policy"
 
 start=$(date +%s%N)
@@ -45,7 +50,7 @@ elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
 wait_for "[AppLayout] Second-instance file open: $work/second/later.KVN" || fail "event did not reach the page"
 sleep 0.5
 n=$(grep -c "Second-instance file open" "$work/err" || true)
-[ "$n" = "2" ] || fail "expected one open-project-file event per launch with a project, got $n"
+[ "$n" = "3" ] || fail "expected one open-project-file event per launch with a project, got $n"
 grep -qF "korvanel: Second-instance launched with .kvn file: $work/second/later.KVN" "$work/out" || fail "second-launch line"
 [ "$(grep -c 'Cold start with .kvn file' "$work/out")" = "1" ] || fail "cold start stored twice"
 kill -0 "$app_pid" || fail "first instance ended"

@@ -8,7 +8,7 @@ import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { checklist } from "./devhostRun.mjs";
-import { startDriver, wd, xdotool } from "./webdriver.mjs";
+import { startDriver, wd, windowGeometry, windowsNamed, xdotool } from "./webdriver.mjs";
 
 const [binary, windowShot, fixtureDir, outDir] = process.argv.slice(2);
 if (!binary || !windowShot || !fixtureDir || !outDir) {
@@ -19,20 +19,6 @@ mkdirSync(outDir, { recursive: true });
 const checks = checklist("e2e viewer window");
 const { check } = checks;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-/** X window ids whose title matches, newest last; empty when none. */
-function windowsNamed(pattern) {
-  try {
-    return xdotool("search", "--onlyvisible", "--name", pattern).split("\n").filter(Boolean);
-  } catch {
-    return [];
-  }
-}
-
-function geometry(id) {
-  const text = xdotool("getwindowgeometry", "--shell", id);
-  return Object.fromEntries(text.split("\n").map((l) => l.split("=")).map(([k, v]) => [k, Number(v)]));
-}
 
 const dataHome = mkdtempSync(path.join(os.tmpdir(), "kv-viewer-e2e-"));
 let driver;
@@ -73,7 +59,7 @@ try {
   check("main window: project stored, page row on screen", made.ok && made.x > 0, JSON.stringify(made));
 
   const [main] = windowsNamed("^Korvanel$");
-  const g = geometry(main);
+  const g = windowGeometry(main);
   // Real input on the page list (before the viewer window covers it): rename a page inline,
   // delete one through its dialog, and drag the panel's right edge.
   const rect = (selector) =>

@@ -59,6 +59,21 @@ export async function until(app, script, what, args = [], timeout = 15000) {
   }
 }
 
+/** X window ids whose title matches, newest last; empty when none. */
+export function windowsNamed(pattern) {
+  try {
+    return xdotool("search", "--onlyvisible", "--name", pattern).split("\n").filter(Boolean);
+  } catch {
+    return [];
+  }
+}
+
+/** Position and size of an X window: { X, Y, WIDTH, HEIGHT, ... }. */
+export function windowGeometry(id) {
+  const text = xdotool("getwindowgeometry", "--shell", id);
+  return Object.fromEntries(text.split("\n").map((l) => l.split("=")).map(([k, v]) => [k, Number(v)]));
+}
+
 /** Starts the driver with `env` (the application inherits it); answers { driver, base }. */
 export async function startDriver(env) {
   const port = await freePort();
@@ -86,6 +101,12 @@ export async function openAppSession(base, binary) {
     ready,
     route: s,
     run: (script, args = []) => wd(base, "POST", `${s}/execute/async`, { script, args }),
+    /** Runs the body of an async function in the page; answers its value, or { failed } when it throws. */
+    script: (body, ...args) =>
+      wd(base, "POST", `${s}/execute/async`, {
+        script: `const done = arguments[arguments.length - 1]; (async () => { ${body} })().then(done, (e) => done({ failed: String(e) }));`,
+        args,
+      }),
     sync: (script, args = []) => wd(base, "POST", `${s}/execute/sync`, { script, args }),
     end: () => wd(base, "DELETE", s).catch(() => {}),
   };

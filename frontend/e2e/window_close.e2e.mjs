@@ -9,7 +9,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { checklist, runChecked } from "./devhostRun.mjs";
-import { openAppSession, startDriver, until, xdotool } from "./webdriver.mjs";
+import { openAppSession, startDriver, until, windowsNamed, xdotool } from "./webdriver.mjs";
 
 const [binary, fixtureDir] = process.argv.slice(2);
 if (!binary || !fixtureDir) {
@@ -20,15 +20,6 @@ const checks = checklist("e2e window close");
 const { check } = checks;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const work = mkdtempSync(path.join(os.tmpdir(), "kv-window-close-"));
-
-/** X windows whose title matches; empty when none. */
-function windowsNamed(pattern) {
-  try {
-    return xdotool("search", "--onlyvisible", "--name", pattern).split("\n").filter(Boolean);
-  } catch {
-    return [];
-  }
-}
 
 async function untilWindows(pattern, wanted, timeout = 10000) {
   const end = Date.now() + timeout;

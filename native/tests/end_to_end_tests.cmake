@@ -104,6 +104,14 @@ add_test(NAME e2e.compare
   COMMAND ${NODE} e2e/compare.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
           ${CMAKE_BINARY_DIR}/e2e-output
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+# The comparison in the real window: real clicks start it, choose the page and align three point
+# pairs; the window's pixels show the changed rectangle in one colour.
+add_test(NAME e2e.compare_window
+  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp"
+          ${NODE} e2e/compare_window.e2e.mjs $<TARGET_FILE:korvanel> $<TARGET_FILE:window_shot> ${FIXTURE_DIR}
+          ${CMAKE_BINARY_DIR}/e2e-output
+  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+set_tests_properties(e2e.compare_window PROPERTIES TIMEOUT 240 RESOURCE_LOCK x_display)
 set_tests_properties(e2e.devhost e2e.canvas e2e.compare e2e.road e2e.pricing e2e.estimates e2e.signin e2e.keep_work e2e.sheets e2e.editing e2e.shell_webdriver e2e.window_pointer e2e.window_close e2e.editing_window e2e.shell_update e2e.shell_viewer_window e2e.shell_second_launch e2e.shell_estimates e2e.shell_signin PROPERTIES TIMEOUT 240)
 # The real-window tests each start an X server: one at a time.
 set_tests_properties(e2e.shell_webdriver e2e.window_pointer e2e.window_close e2e.editing_window e2e.shell_update e2e.shell_viewer_window e2e.shell_second_launch e2e.shell_estimates e2e.shell_signin PROPERTIES RESOURCE_LOCK x_display)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -67,8 +68,9 @@ TEST(ExportPdf, WritesPagesInOrderWithStampsOverEveryPage) {
   }
 }
 
-// Stamps are drawn ahead of the page that takes them: each page still gets its own, in order,
-// also when a source page repeats and when pages without markups come between.
+// Stamps are drawn ahead of the page that takes them and their data kept out of memory until the
+// save: each page still gets its own, in order, also when a source page repeats and when pages
+// without markups come between.
 TEST(ExportPdf, EveryPageGetsItsOwnStampWhenManyAreDrawnAhead) {
   test::TempDir dir;
   test::Harness h;
@@ -87,6 +89,8 @@ TEST(ExportPdf, EveryPageGetsItsOwnStampWhenManyAreDrawnAhead) {
   Json args = {{"sourcePath", test::fixture("export_plan100.pdf")}, {"outputPath", out}, {"pageIndices", pages},
                {"markups", markups},      {"legend", nullptr},                          {"includeAreaLabels", false}};
   ASSERT_EQ(h.call("export_pdf", dump_json(args)).json, "null");
+  // Every stream decodes in a second reader too (qpdf exits 0 with no errors or warnings).
+  EXPECT_EQ(std::system(("qpdf --check '" + out + "' >/dev/null 2>&1").c_str()), 0);
   auto doc = MuPdfDoc::open(out);
   ASSERT_TRUE(doc);
   ASSERT_EQ((*doc)->page_count(), kPages);

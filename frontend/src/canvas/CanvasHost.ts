@@ -13,6 +13,7 @@ import { loadPageImage, type CanvasLog, type PageLoadTarget } from "./pageLoader
 import { neighbourPages } from "./prefetch";
 import { pageBoxSize } from "./pageBox";
 import { firstImageZoom } from "./firstImage";
+import { readRgbaBody } from "./rgbaBody";
 import { pageImageRoute } from "./routes";
 import { ViewTiles } from "./viewTiles";
 import { PanCache } from "./scene/panCache";
@@ -78,7 +79,10 @@ export class CanvasHost {
     this.viewTiles = new ViewTiles<Texture>({
       fetcher: (url, init) => this.fetcher(url, init),
       url: (route) => this.url(route),
-      makeTexture: (image) => makeRgbaTexture(image, false),
+      makeTexture: (body) => {
+        const image = readRgbaBody(body, "RGBA tile");
+        return { tile: makeRgbaTexture(image, false), width: image.width, height: image.height };
+      },
       showTile: (texture, at) => {
         const sprite = this.scene?.addTile(texture, at);
         if (sprite) this.viewTileSprites.set(texture, sprite);
@@ -92,6 +96,7 @@ export class CanvasHost {
         this.frame();
       },
       log,
+      failure: { tag: "[usePdfRenderer]", message: "Failed to load PDF page" },
       onError: (m) => this.props.onError?.(m),
     });
     if (props.view) this.view = { ...props.view };
@@ -198,7 +203,7 @@ export class CanvasHost {
     scene.canvas.style.display = "block";
     this.container.prepend(scene.canvas);
     this.applyFilter();
-    this.props.onSceneChange?.({ layers: scene.layers, maxTextureSize: scene.maxTextureSize() });
+    this.props.onSceneChange?.({ layers: scene.layers, maxTextureSize: scene.maxTextureSize(), screen: () => scene.screen, upload: (t) => scene.upload(t) });
     this.stopWatching = this.watch(scene);
     this.lastCull.page = null;
     this.culler.schedule();
@@ -396,11 +401,13 @@ export class CanvasHost {
     main.position.set(this.view.x, this.view.y);
     const dpr = window.devicePixelRatio || 1;
     this.panCache?.beforeFrame(this.view, scene.screen, dpr);
-    this.props.onFrame?.({ layers: scene.layers, view: this.getView(), screen: scene.screen });
+    this.props.onFrame?.({ layers: scene.layers, view: this.getView(), screen: scene.screen, dpr });
     scene.render();
     const shown = this.shownPending;
     this.shownPending = null;
     if (shown) this.props.onPageShown?.(shown.documentId, shown.pageIndex);
+    // While the compare layer stands in for the page, the page's own sharper tiles wait.
+    if (!scene.layers.page.visible) return;
     const frame = { view: this.view, screen: scene.screen, dpr };
     this.viewTiles.onFrame(frame);
     this.highRes.onFrame(frame);

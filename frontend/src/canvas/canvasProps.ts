@@ -1,4 +1,5 @@
 // What the page canvas is given: plain values and callbacks, so that any store can drive it.
+import type { Texture } from "pixi.js";
 import type { PageBox } from "./pageBox";
 import type { ImageFetcher } from "./pageImageFetch";
 import type { ResolvedTheme } from "./pageFilter";
@@ -43,14 +44,15 @@ export interface CanvasInputs {
   /** A redraw pass: markups dirty since the last one, or all after a zoom, are drawn here. */
   onRedraw?: (pass: RedrawPass) => void;
   /** Every frame, just before it is drawn: for overlays kept in screen coordinates. */
-  onFrame?: (frame: { layers: SceneLayers; view: ViewTransform; screen: { width: number; height: number } }) => void;
+  onFrame?: (frame: { layers: SceneLayers; view: ViewTransform; screen: { width: number; height: number }; dpr: number }) => void;
   onLoadingChange?: (loading: boolean) => void;
   /** A failure the user must see (a toast). */
   onError?: (message: string) => void;
   /** The first frame showing a freshly loaded page has been drawn. */
   onPageShown?: (documentId: string, pageIndex: number) => void;
-  /** The scene started (its layers and texture limit), or went (null) before a restart or unmount. */
-  onSceneChange?: (scene: { layers: SceneLayers; maxTextureSize: number } | null) => void;
+  /** The scene started (its layers, texture limit, size in CSS pixels and a texture upload), or
+   * went (null) before a restart or unmount. */
+  onSceneChange?: (scene: { layers: SceneLayers; maxTextureSize: number; screen(): { width: number; height: number }; upload(texture: Texture): void } | null) => void;
   /** The neighbours of a shown page are in the native cache. */
   onPrefetched?: (documentId: string, pages: number[]) => void;
 }

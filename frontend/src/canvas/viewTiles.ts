@@ -7,7 +7,6 @@ import { fetchImage, type ImageFetcher } from "./pageImageFetch";
 import type { CanvasLog } from "./pageLoader";
 import type { PageBox, PointRect } from "./pageBox";
 import { responseBytes } from "./responseBytes";
-import { readRgbaBody, type RgbaPixels } from "./rgbaBody";
 import { tileImageRoute } from "./routes";
 import type { Size, ViewTransform } from "./viewTransform";
 
@@ -52,13 +51,23 @@ export interface TileSpot {
   level: number;
 }
 
+/** A texture made from a tile's body, with its size in pixels. */
+export interface MadeTile<T> {
+  tile: T;
+  width: number;
+  height: number;
+}
+
 export interface ViewTilesDeps<T> {
   fetcher: ImageFetcher;
   url(route: string): string;
-  makeTexture(image: RgbaPixels): T;
+  /** The fetched RGBA body (its buffer may be handed on); throws with the body check's message. */
+  makeTexture(body: Uint8Array): MadeTile<T> | Promise<MadeTile<T>>;
   showTile(tile: T, at: TileSpot): void;
   destroyTile(tile: T): void;
   log: CanvasLog;
+  /** The log's tag and the message for the user when a tile fails. */
+  failure: { tag: string; message: string };
   /** Once per page, for the first tile that fails. */
   onError(message: string): void;
 }
@@ -92,6 +101,8 @@ interface Held<T> {
 export class ViewTiles<T> {
   private page: PageRef | null = null;
   private generation = 0;
+  /** Aborts the fetches of the current generation. */
+  private abort = new AbortController();
   private frameCount = 0;
   private readonly held = new Map<string, Held<T>>();
   private readonly inFlight = new Set<string>();
@@ -139,6 +150,8 @@ export class ViewTiles<T> {
 
   clear(): void {
     this.generation++;
+    this.abort.abort();
+    this.abort = new AbortController();
     for (const h of this.held.values()) this.deps.destroyTile(h.tile);
     this.held.clear();
     this.inFlight.clear();
@@ -153,22 +166,24 @@ export class ViewTiles<T> {
     while (this.inFlight.size < PARALLEL_TILE_FETCHES && this.queue.length) {
       const next = this.queue.shift()!;
       this.inFlight.add(next.url);
-      void this.fetch(next, this.generation);
+      void this.fetch(next, this.generation, this.abort.signal);
     }
   }
 
-  private async fetch(tile: Planned, generation: number): Promise<void> {
+  private async fetch(tile: Planned, generation: number, signal: AbortSignal): Promise<void> {
     const { deps } = this;
+    const stale = () => generation !== this.generation || !this.page;
     try {
-      const res = await fetchImage(deps.fetcher, tile.url, "Tile fetch failed: ");
-      const image = readRgbaBody(await responseBytes(res), "RGBA tile");
-      if (generation !== this.generation || !this.page) return;
-      const texture = deps.makeTexture(image);
-      const bytes = image.width * image.height * 4;
-      this.held.set(tile.url, { tile: texture, bytes, lastNeeded: this.frameCount });
+      const res = await fetchImage(deps.fetcher, tile.url, "Tile fetch failed: ", signal);
+      const body = await responseBytes(res);
+      if (stale()) return;
+      const made = await deps.makeTexture(body);
+      if (stale()) return deps.destroyTile(made.tile);
+      const bytes = made.width * made.height * 4;
+      this.held.set(tile.url, { tile: made.tile, bytes, lastNeeded: this.frameCount });
       this.bytes += bytes;
-      const [x0, y0] = this.page.box;
-      deps.showTile(texture, {
+      const [x0, y0] = this.page!.box;
+      deps.showTile(made.tile, {
         x: (tile.rect.x - x0) * PAGE_ZOOM,
         y: (tile.rect.y - y0) * PAGE_ZOOM,
         width: tile.rect.w * PAGE_ZOOM,
@@ -178,8 +193,8 @@ export class ViewTiles<T> {
     } catch (e) {
       if (generation !== this.generation) return;
       this.failed.add(tile.url);
-      deps.log.error("[usePdfRenderer] Tile load failed", e);
-      if (!this.reportedError) deps.onError("Failed to load PDF page");
+      deps.log.error(`${deps.failure.tag} Tile load failed`, e);
+      if (!this.reportedError) deps.onError(deps.failure.message);
       this.reportedError = true;
     } finally {
       if (generation === this.generation) {

@@ -1,22 +1,28 @@
 // The comparison on the page canvas: whenever comparing, its target, the current page or the
-// project change, both pages are loaded at once into the compare layer; older loads are aborted
-// and their results dropped by a load number. Styling follows every state change.
+// project change, both pages are loaded at once into the compare layer, first as images fitted
+// to the screen, then in the sharper tiles the view needs; older loads are aborted and their
+// results dropped by a load number. Styling follows every state change.
 import type { Sprite, Texture } from 'pixi.js';
 import type { PageBox } from '../canvas/pageBox';
 import type { ImageFetcher } from '../canvas/pageImageFetch';
 import { makeRgbaTexture, destroyTexture, type SceneLayers } from '../canvas/scene/pixiScene';
+import type { ViewTiles, ViewTilesFrame } from '../canvas/viewTiles';
+import type { Size } from '../canvas/viewTransform';
 import { RGBA_MAX_SIDE } from '../canvas/constants';
 import type { PageId } from '../markups/types';
 import { parsePageId } from '../project/pageIds';
 import { CompareLayerView } from './compareLayerView';
 import { loadComparePage, type LoadedComparePage, type TextureMaker } from './compareLoader';
+import { compareTiles, type CompareTile } from './compareTiles';
+import { overlayFrame } from './overlayFrame';
 import type { CompareState } from './compareState';
 import { BASE_COLOUR, OVERLAY_COLOUR, type Rgb } from './recolourBody';
 import type { Recolourer } from './recolourClient';
 
 const TAG = '[useCompareOverlay]';
-/** Texture side and uploads per frame: one upload of a large texture blocks the main thread
- * (hundreds of milliseconds in software WebGL), so pages go up in pieces over a few frames. */
+/** Texture side and pieces shown per frame: the first frame drawing a texture finishes its upload
+ * (in software WebGL the frame's commit waits for it), so a large image shows in pieces over a
+ * few frames. */
 const UPLOAD_SIDE = 2048;
 const UPLOADS_PER_FRAME = 2;
 
@@ -24,6 +30,10 @@ export interface CompareScene {
   layers: SceneLayers;
   /** The graphics card's MAX_TEXTURE_SIZE. */
   maxTextureSize: number;
+  /** The canvas in CSS pixels. */
+  screen(): Size;
+  /** Sends a texture to the graphics card ahead of the frame that draws it. */
+  upload(texture: Texture): void;
 }
 
 export interface CompareInputs {
@@ -41,13 +51,19 @@ export interface CompareOverlayDeps {
   viewScale(): number;
   onLoadingChange(loading: boolean): void;
   onError(message: string): void;
-  log: Pick<Console, 'error' | 'warn'>;
+  log: Pick<Console, 'log' | 'error' | 'warn'>;
 }
 
-const textures: TextureMaker<Texture> = {
-  make: (p) => makeRgbaTexture({ pixels: p.pixels, width: p.width, height: p.height, stride: p.width * 4 }, false),
+/** Each page's textures go to the graphics card as soon as that page arrives, so that the frame
+ * showing both draws without uploading. */
+const texturesFor = (scene: CompareScene): TextureMaker<Texture> => ({
+  make: (p) => {
+    const texture = makeRgbaTexture({ pixels: p.pixels, width: p.width, height: p.height, stride: p.width * 4 }, false);
+    scene.upload(texture);
+    return texture;
+  },
   destroy: destroyTexture,
-};
+});
 
 function loadKey(i: CompareInputs): string {
   return JSON.stringify([i.compare.active, i.compare.targetPageId, i.currentPageId, i.projectId]);
@@ -61,6 +77,8 @@ export class CompareOverlay {
   private loadNumber = 0;
   private abort: AbortController | null = null;
   private loading = false;
+  /** The view tiles of the base and the overlay page once their first images are shown. */
+  private tiles: { base: ViewTiles<CompareTile>; overlay: ViewTiles<CompareTile> } | null = null;
 
   constructor(private readonly deps: CompareOverlayDeps) {}
 
@@ -95,6 +113,14 @@ export class CompareOverlay {
     this.deps.requestRender();
   }
 
+  /** Every frame the canvas draws: the tiles each visible page needs for it. */
+  onFrame(frame: ViewTilesFrame): void {
+    const compare = this.inputs?.compare;
+    if (!this.tiles || !compare) return;
+    if (compare.showBase) this.tiles.base.onFrame(frame);
+    if (compare.showOverlay) this.tiles.overlay.onFrame(overlayFrame(frame, compare.transform));
+  }
+
   dispose(): void {
     this.stopLoad();
     if (this.scene) {
@@ -113,6 +139,9 @@ export class CompareOverlay {
 
   /** Leaves the current load: aborted, its number retired, the flag cleared. */
   private stopLoad(): void {
+    this.tiles?.base.clear();
+    this.tiles?.overlay.clear();
+    this.tiles = null;
     this.abort?.abort();
     this.abort = null;
     this.loadNumber++;
@@ -139,6 +168,7 @@ export class CompareOverlay {
     const number = this.loadNumber;
     const abort = new AbortController();
     this.abort = abort;
+    const maxTextureSide = Math.min(RGBA_MAX_SIDE, UPLOAD_SIDE, scene.maxTextureSize);
     const load = (page: { documentId: string; pageIndex: number }, colour: Rgb) =>
       loadComparePage(
         {
@@ -147,12 +177,14 @@ export class CompareOverlay {
           documentId: page.documentId,
           pageIndex: page.pageIndex,
           pageBox: () => this.deps.pageBox(page.documentId, page.pageIndex),
+          screen: scene.screen(),
+          dpr: window.devicePixelRatio || 1,
           colour,
           recolour: this.deps.recolour,
-          maxTextureSide: Math.min(RGBA_MAX_SIDE, UPLOAD_SIDE, scene.maxTextureSize),
+          maxTextureSide,
           signal: abort.signal,
         },
-        textures,
+        texturesFor(scene),
       );
     const loads = [load(base, BASE_COLOUR), load(overlay, OVERLAY_COLOUR)];
     void Promise.allSettled(loads).then((results) => {
@@ -163,10 +195,31 @@ export class CompareOverlay {
         if (current) this.failed(results.find((r): r is PromiseRejectedResult => r.status === 'rejected')!.reason);
         return;
       }
-      const hidden = view.fill(pages[0] as LoadedComparePage<Texture>, pages[1] as LoadedComparePage<Texture>);
+      const [basePage, overlayPage] = pages as LoadedComparePage<Texture>[];
+      const hidden = view.fill(basePage, overlayPage);
+      this.tiles = {
+        base: this.pageTiles(view, 'base', base, basePage, BASE_COLOUR, maxTextureSide),
+        overlay: this.pageTiles(view, 'overlay', overlay, overlayPage, OVERLAY_COLOUR, maxTextureSide),
+      };
       this.restyle();
       this.showPieces(number, hidden);
     });
+  }
+
+  private pageTiles(view: CompareLayerView, which: 'base' | 'overlay', page: { documentId: string; pageIndex: number }, loaded: LoadedComparePage<Texture>, colour: Rgb, maxTextureSide: number): ViewTiles<CompareTile> {
+    const tiles = compareTiles({
+      fetcher: this.deps.fetcher,
+      url: (r) => this.deps.url(r),
+      recolour: this.deps.recolour,
+      colour,
+      maxTextureSide,
+      layer: () => view.pageLayer(which),
+      requestRender: () => this.deps.requestRender(),
+      log: this.deps.log,
+      onError: (m) => this.deps.onError(m),
+    });
+    tiles.setPage({ documentId: page.documentId, pageIndex: page.pageIndex, box: loaded.box, floorZoom: loaded.zoom });
+    return tiles;
   }
 
   /** Shows a few pieces a frame; the load is done once all are up. */

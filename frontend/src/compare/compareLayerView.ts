@@ -11,12 +11,14 @@ const BASE_MARK = 0x2563eb;
 const OVERLAY_MARK = 0xdc2626;
 const DESTROY_ALL = { children: true, texture: true, textureSource: true } as const;
 
-/** The page's sprites start hidden: each is uploaded to the graphics card when first shown. */
+/** The page's first image beneath its view tiles (which are ordered by their zoom). Its sprites
+ * start hidden: each is uploaded to the graphics card when first shown. */
 function pageContainer(page: LoadedComparePage<Texture>, label: string, zIndex: number, hidden: Sprite[]): Container {
-  const c = new Container({ label, zIndex });
-  for (const { texture, at } of page.textures) {
-    const sprite = new Sprite({ texture, visible: false });
-    sprite.position.set(at.x, at.y);
+  const c = new Container({ label, zIndex, sortableChildren: true });
+  for (const { texture, x, y, width, height } of page.textures) {
+    const sprite = new Sprite({ texture, visible: false, zIndex: -1 });
+    sprite.position.set(x, y);
+    sprite.setSize(width, height);
     c.addChild(sprite);
     hidden.push(sprite);
   }
@@ -38,8 +40,9 @@ export class CompareLayerView {
     root.sortableChildren = true;
   }
 
-  get filled(): boolean {
-    return this.base !== null;
+  /** Where a page's view tiles go; null while the layer is empty. */
+  pageLayer(page: 'base' | 'overlay'): Container | null {
+    return page === 'base' ? this.base : this.overlay;
   }
 
   /** Replaces the layer's content; takes the pages' textures. Answers the pages' sprites, still

@@ -2,6 +2,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import { toast } from 'sonner';
 import type { PageBox } from '../canvas/pageBox';
+import type { ViewTilesFrame } from '../canvas/viewTiles';
 import { invoke, schemeUrl } from '../shell';
 import { appStore } from '../store/appStore';
 import type { AppState } from '../store/types';
@@ -49,5 +50,7 @@ export function useCompareOverlay(canvas: { viewScale(): number; requestRender()
     loadingNow: () => overlay.isCompareLoading,
     /** After a zoom: the markers keep their screen size. */
     viewChanged: () => overlay.restyle(),
+    /** Every frame drawn: the sharper tiles the view needs. */
+    onFrame: (frame: ViewTilesFrame) => overlay.onFrame(frame),
   };
 }

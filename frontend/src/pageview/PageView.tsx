@@ -238,7 +238,10 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
               wiring.frameNow(hits);
             }
           }}
-          onFrame={(frame) => wiring.painter.drawAutoCount(frame)}
+          onFrame={(frame) => {
+            wiring.painter.drawAutoCount(frame);
+            compareOverlay.onFrame(frame);
+          }}
           onRedraw={(pass: RedrawPass) => wiring.painter.redraw(pass, { ...wiring.view(), viewScale: pass.view.scale })}
           onSceneChange={readOnly ? undefined : compareOverlay.onSceneChange}
           onViewChange={compareOverlay.viewChanged}

@@ -1,7 +1,13 @@
 #include "export/export_pdf.h"
 
+#include <tbb/parallel_pipeline.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 
 #include "core/file_checks.h"
 #include "export/page_groups.h"
@@ -37,39 +43,118 @@ void log_debug_block(const MuPdfOverlay& overlay, size_t dest, int32_t src, cons
               num(canvas.scale_x).c_str());
 }
 
-// The stamp of one page, placed over the markups' rectangle; a page whose stamp cannot be drawn
-// or compressed simply has none.
-void place_stamp(MuPdfOverlay& overlay, size_t dest, int32_t src, const Markups& list) {
-  auto bounds = stamp_bounds(list);
-  if (!bounds) return;
-  const WorldRect& r = bounds->expanded;
-  const StampCanvas canvas = stamp_canvas(r);
-  log_debug_block(overlay, dest, src, *bounds, canvas);
-  auto image = render_markups(canvas, list);
-  auto stamp = image ? deflate_stamp(*image) : unexpected(std::move(image).error());
+// One output page on its way through the export. The stamp is drawn and compressed ahead on a
+// worker; everything else happens in page order on the document.
+struct PageWork {
+  int32_t src = 0;
+  Markups list;
+  std::optional<StampBounds> bounds;
+  StampCanvas canvas;
+  std::optional<DeflatedStamp> stamp;  // none: not drawn, or it could not be drawn or compressed
+};
+
+// Stamps drawn side by side at most, each a band of rows at a time (about 2 MB for a letter
+// page) plus its compressed streams (about 1 MB) until its page takes it.
+size_t stamps_in_flight() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 16); }
+
+// Band memory for the stamps in flight, reused from stamp to stamp and freed with the export.
+class BandPool {
+ public:
+  std::vector<unsigned char> take() {
+    std::lock_guard lock(mutex_);
+    if (free_.empty()) return {};
+    auto band = std::move(free_.back());
+    free_.pop_back();
+    return band;
+  }
+  void give_back(std::vector<unsigned char> band) {
+    std::lock_guard lock(mutex_);
+    free_.push_back(std::move(band));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::vector<unsigned char>> free_;
+};
+
+// A page whose stamp cannot be drawn or compressed simply has none.
+void draw_stamp(PageWork& page, BandPool& pool) {
+  if (!page.bounds || page.canvas.width == 0 || page.canvas.height == 0) return;
+  auto band = pool.take();
+  if (auto stamp = draw_deflated_stamp(page.canvas, page.list, band)) page.stamp = std::move(*stamp);
+  pool.give_back(std::move(band));
+}
+
+// The stamp, placed over the markups' rectangle.
+void place_stamp(MuPdfOverlay& overlay, size_t dest, PageWork& page) {
+  if (!page.bounds) return;
+  const WorldRect& r = page.bounds->expanded;
+  log_debug_block(overlay, dest, page.src, *page.bounds, page.canvas);
+  log_stamp_drawing(page.canvas, page.list);
   const double x = r.x0 / 3, y = r.y0 / 3, w = (r.x1 - r.x0) / 3, h = (r.y1 - r.y0) / 3;
+  const auto& stamp = page.stamp;
   std::printf("DEBUG Stamp: Dest x=%s, y=%s, w=%s, h=%s (PDF Points)\nDEBUG Stamp: Output stamp size=%zu bytes\n",
               num(x).c_str(), num(y).c_str(), num(w).c_str(), num(h).c_str(),
               stamp ? stamp->rgb.size() + stamp->alpha.size() : size_t{0});
-  if (stamp)
+  if (stamp && !stamp->rgb.empty())
     (void)overlay.draw_deflated_rgba(stamp->rgb, stamp->alpha, stamp->width, stamp->height, static_cast<float>(x),
                                      static_cast<float>(y), static_cast<float>(w), static_cast<float>(h));
+  page.stamp.reset();
 }
 
-Expected<Unit, std::string> export_page(MuPdfDoc& out, MuPdfDoc& source, const PageGroups& groups, size_t dest,
-                                        int32_t src, bool include_area_labels) {
-  std::printf("DEBUG: processing page %d (dest %zu)\n", src, dest);
-  if (auto copied = out.copy_page_from(source, src); !copied) return unexpected(copied.error().message());
-  const Markups list = groups.list_for(src);
-  if (list.empty()) return Unit{};
+Expected<Unit, std::string> export_page(MuPdfDoc& out, MuPdfDoc& source, size_t dest, PageWork& page,
+                                        bool include_area_labels) {
+  std::printf("DEBUG: processing page %d (dest %zu)\n", page.src, dest);
+  if (auto copied = out.copy_page_from(source, page.src); !copied) return unexpected(copied.error().message());
+  if (page.list.empty()) return Unit{};
   auto overlay = out.begin_overlay(static_cast<int32_t>(dest));
   if (!overlay) return unexpected(overlay.error().message());
-  place_stamp(*overlay, dest, src, list);
+  place_stamp(*overlay, dest, page);
   const auto measure = [&](const std::string& text, float size) { return overlay->measure_text(text, size); };
-  draw_vector_ops(*overlay, vector_ops(list, include_area_labels, measure));
+  draw_vector_ops(*overlay, vector_ops(page.list, include_area_labels, measure));
   if (const int code = overlay->finish(); code != 0)
     return unexpected("Failed to end overlay (code: " + std::to_string(code) + ")");
   return Unit{};
+}
+
+// Every page in order, with up to stamps_in_flight() stamps drawn ahead of the page that takes
+// them. Stops at the first failure and answers it.
+Expected<Unit, std::string> export_pages(MuPdfDoc& out, MuPdfDoc& source, const ExportPayload& p) {
+  const PageGroups groups = group_markups(p.markups);
+  std::vector<PageWork> pages(p.page_indices.size());
+  const size_t in_flight = stamps_in_flight();
+  BandPool pool;
+  Expected<Unit, std::string> result = Unit{};  // written by the last stage only
+  std::atomic<bool> failed = false;
+  size_t next = 0;
+  tbb::parallel_pipeline(
+      in_flight,
+      tbb::make_filter<void, size_t>(tbb::filter_mode::serial_in_order,
+                                     [&](tbb::flow_control& fc) -> size_t {
+                                       if (next == pages.size() || failed) {
+                                         fc.stop();
+                                         return 0;
+                                       }
+                                       PageWork& page = pages[next];
+                                       page.src = p.page_indices[next];
+                                       page.list = groups.list_for(page.src);
+                                       if (!page.list.empty()) page.bounds = stamp_bounds(page.list);
+                                       if (page.bounds) page.canvas = stamp_canvas(page.bounds->expanded);
+                                       return next++;
+                                     }) &
+          tbb::make_filter<size_t, size_t>(tbb::filter_mode::parallel,
+                                           [&](size_t d) {
+                                             draw_stamp(pages[d], pool);
+                                             return d;
+                                           }) &
+          tbb::make_filter<size_t, void>(tbb::filter_mode::serial_in_order, [&](size_t d) {
+            PageWork& page = pages[d];
+            if (result) result = export_page(out, source, d, page, p.include_area_labels);
+            if (!result) failed = true;
+            page.stamp.reset();
+            page.list = Markups{};
+          }));
+  return result;
 }
 
 }  // namespace
@@ -83,11 +168,7 @@ Expected<Unit, std::string> export_pdf(const ExportPayload& p) {
     if (!out) return unexpected(out.error().message());
     auto source = (*out)->open_sibling(p.source_path);
     if (!source) return unexpected(source.error().message());
-    const PageGroups groups = group_markups(p.markups);
-    for (size_t d = 0; d < p.page_indices.size(); d++) {
-      auto page = export_page(**out, **source, groups, d, p.page_indices[d], p.include_area_labels);
-      if (!page) return page;
-    }
+    if (auto pages = export_pages(**out, **source, p); !pages) return pages;
     if (auto saved = (*out)->save(p.output_path); !saved) return unexpected(saved.error().message());
     return Unit{};
   }();

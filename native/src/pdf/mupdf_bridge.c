@@ -89,6 +89,7 @@ void mupdf_drop_document(bridge_context *ctx, bridge_document *doc) {
   pthread_mutex_unlock(&doc->lock);
   pthread_mutex_destroy(&doc->lock);
   fz_drop_document(fz, doc->document);
+  bridge_close_spool(doc);
   free(doc);
 }
 

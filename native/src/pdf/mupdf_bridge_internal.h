@@ -6,8 +6,10 @@
 #include <math.h>
 #include <pthread.h>
 #include <stdint.h>
+#include <stdio.h>
 
 #include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
 
 #include "pdf/mupdf_bridge.h"
 
@@ -32,9 +34,25 @@ struct bridge_document {
   int32_t count; /* slots 0..count-1 are used, in the order they were first filled */
   pthread_mutex_t lock;
   int flat_page_tree; /* made by mupdf_create_pdf: its pages are the top node's kids, in order */
+  FILE *spool;        /* stream data kept out of memory until the save (mupdf_bridge_spool.c) */
+  int64_t spool_size;
+  int spool_failed;   /* the spool could not be made or written: streams stay in memory */
+  int spool_attached; /* the spool is the document's file, during a save */
 };
 
 /* Helpers shared by the bridge's C files. */
+
+/* The stream object `dict` (which gets its /Length here) with its data in the document's spool,
+ * or null, having added nothing, when the spool cannot take it: the caller then keeps the data
+ * in memory. Throws only as pdf_add_object does. */
+pdf_obj *bridge_add_spooled_stream(fz_context *fz, bridge_document *doc, pdf_document *pdf, const uint8_t *data,
+                                   size_t count, pdf_obj *dict);
+/* Around a save: the spool becomes the document's file so that MuPDF reads spooled streams from
+ * it, and stops being it afterwards. Detaching without an attach does nothing. */
+void bridge_attach_spool(fz_context *fz, bridge_document *doc, pdf_document *pdf);
+void bridge_detach_spool(fz_context *fz, bridge_document *doc, pdf_document *pdf);
+/* Closes (and so deletes) the spool; null-safe on an unused one. */
+void bridge_close_spool(bridge_document *doc);
 
 static inline int bridge_usable(bridge_context *ctx, bridge_document *doc) { return ctx && doc && doc->document; }
 

@@ -25,6 +25,7 @@ struct bridge_overlay {
   pdf_obj *page_obj;    /* one reference */
   fz_matrix to_user;    /* page space to PDF user space */
   fz_buffer *underlay;  /* operators drawn before the device's, in user space */
+  bridge_document *owner;
   int32_t images;       /* deflated images added so far */
 };
 
@@ -176,12 +177,18 @@ int mupdf_save_document(bridge_context *ctx, bridge_document *doc, const char *p
   if (!ctx || !path) return MUPDF_ERR_SAVE;
   fz_context *fz = ctx->ctx;
   int status = MUPDF_OK;
+  fz_var(status);
   fz_try(fz) {
     pdf_document *pdf = pdf_of(fz, doc);
     if (!pdf) fz_throw(fz, FZ_ERROR_GENERIC, "Not a PDF document");
     pdf_write_options opts = pdf_default_write_options;
     opts.do_compress = 1;
+    bridge_attach_spool(fz, doc, pdf);
     pdf_save_document(fz, pdf, path, &opts);
+  }
+  fz_always(fz) {
+    pdf_document *pdf = pdf_of(fz, doc);
+    if (pdf) bridge_detach_spool(fz, doc, pdf);
   }
   fz_catch(fz) {
     status = MUPDF_ERR_SAVE;
@@ -230,6 +237,7 @@ bridge_overlay *mupdf_begin_overlay(bridge_context *ctx, bridge_document *doc, i
     ov = calloc(1, sizeof *ov);
     if (!ov) fz_throw(fz, FZ_ERROR_GENERIC, "Out of memory allocating overlay");
     ov->document = pdf;
+    ov->owner = doc;
     ov->page = page;
     ov->contents = fz_new_buffer(fz, 1024);
     ov->resources = pdf_new_dict(fz, pdf, 4);
@@ -366,14 +374,18 @@ int mupdf_overlay_draw_image(bridge_context *ctx, bridge_overlay *ov, const uint
   return status;
 }
 
-/* An image XObject over already deflated, "Up"-predicted rows; `smask` may be null. */
-static pdf_obj *add_deflated_image(fz_context *fz, pdf_document *pdf, const uint8_t *data, size_t count, int32_t width,
-                                   int32_t height, int colors, pdf_obj *smask) {
-  fz_buffer *buf = fz_new_buffer_from_copied_data(fz, data, count);
+/* An image XObject over already deflated, "Up"-predicted rows; `smask` may be null. The data goes
+ * to the document's spool, or into memory when the spool cannot take it. */
+static pdf_obj *add_deflated_image(fz_context *fz, bridge_overlay *ov, const uint8_t *data, size_t count,
+                                   int32_t width, int32_t height, int colors, pdf_obj *smask) {
+  pdf_document *pdf = ov->document;
+  fz_buffer *buf = NULL;
   pdf_obj *dict = NULL, *ref = NULL;
+  fz_var(buf);
   fz_var(dict);
+  fz_var(ref);
   fz_try(fz) {
-    dict = pdf_new_dict(fz, pdf, 9);
+    dict = pdf_new_dict(fz, pdf, 10);
     pdf_dict_put(fz, dict, PDF_NAME(Type), PDF_NAME(XObject));
     pdf_dict_put(fz, dict, PDF_NAME(Subtype), PDF_NAME(Image));
     pdf_dict_put_int(fz, dict, PDF_NAME(Width), width);
@@ -387,7 +399,11 @@ static pdf_obj *add_deflated_image(fz_context *fz, pdf_document *pdf, const uint
     pdf_dict_put_int(fz, parms, PDF_NAME(Columns), width);
     pdf_dict_put_int(fz, parms, PDF_NAME(BitsPerComponent), 8);
     if (smask) pdf_dict_put(fz, dict, PDF_NAME(SMask), smask);
-    ref = pdf_add_stream(fz, pdf, buf, dict, 1);
+    ref = bridge_add_spooled_stream(fz, ov->owner, pdf, data, count, dict);
+    if (!ref) {
+      buf = fz_new_buffer_from_copied_data(fz, data, count);
+      ref = pdf_add_stream(fz, pdf, buf, dict, 1);
+    }
   }
   fz_always(fz) {
     pdf_drop_obj(fz, dict);
@@ -407,8 +423,8 @@ int mupdf_overlay_draw_deflated_rgba(bridge_context *ctx, bridge_overlay *ov, co
   fz_var(mask);
   fz_var(image);
   fz_try(fz) {
-    mask = add_deflated_image(fz, ov->document, alpha, alpha_count, width, height, 1, NULL);
-    image = add_deflated_image(fz, ov->document, rgb, rgb_count, width, height, 3, mask);
+    mask = add_deflated_image(fz, ov, alpha, alpha_count, width, height, 1, NULL);
+    image = add_deflated_image(fz, ov, rgb, rgb_count, width, height, 3, mask);
     char name[32];
     snprintf(name, sizeof name, "KvStamp%d", ov->images++);
     pdf_obj *xobjects = pdf_dict_get(fz, ov->resources, PDF_NAME(XObject));

@@ -78,7 +78,10 @@ int mupdf_overlay_draw_image(bridge_context *ctx, bridge_overlay *ov, const uint
  * predictor (a filter byte, then width * 3 or width bytes per row): the PDF stores them as they
  * are, with no decoding. The image fills the rectangle x, y, w, h, drawn beneath everything drawn
  * on the overlay otherwise. Returns 0 (also for a null overlay or an empty image: nothing drawn)
- * or 6. The bytes stay owned by the caller. */
+ * or 6. The bytes stay owned by the caller.
+ *
+ * The streams go to a temporary file of the document (memory when it cannot be made), read back
+ * by mupdf_save_document: until then the document's images are written only, never read. */
 int mupdf_overlay_draw_deflated_rgba(bridge_context *ctx, bridge_overlay *ov, const uint8_t *rgb, size_t rgb_count,
                                      const uint8_t *alpha, size_t alpha_count, int32_t width, int32_t height, float x,
                                      float y, float w, float h);

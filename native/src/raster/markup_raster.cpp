@@ -7,11 +7,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <optional>
 
 #include "export/markup_props.h"
 #include "protocol/float_text.h"
 #include "raster/parse_color.h"
+#include "raster/stamp_encoder.h"
 #include "raster/stamp_strips.h"
 
 namespace kv {
@@ -324,6 +326,15 @@ struct Context {
 
 }  // namespace
 
+void log_stamp_drawing(const StampCanvas& canvas, const Markups& markups) {
+  std::printf("Rasteriser transform: scale then translate\n  Translate: dx=%s, dy=%s\n",
+              shortest_double_text(-canvas.x0).c_str(), shortest_double_text(-canvas.y0).c_str());
+  std::printf("  Test origin mapping (v_rect.x0, y0) -> (x=%s, y=%s)\n",
+              shortest_double_text((canvas.x0 - canvas.x0) * canvas.scale_x).c_str(),
+              shortest_double_text((canvas.y0 - canvas.y0) * canvas.scale_y).c_str());
+  log_counts(markups);
+}
+
 void StampImage::Release::operator()(_cairo_surface* s) const { cairo_surface_destroy(s); }
 
 int StampImage::width() const { return cairo_image_surface_get_width(surface_.get()); }
@@ -340,54 +351,94 @@ Rgba8 StampImage::pixel(int x, int y) const {
   return {straight((v >> 16) & 0xff), straight((v >> 8) & 0xff), straight(v & 0xff), a};
 }
 
+namespace {
+
+// Rows strip.y0..strip.y1 of the canvas drawn into `rows` (the first of them, rows `stride`
+// bytes apart), which start transparent: only markups that can reach them are drawn.
+cairo_status_t draw_strip(unsigned char* rows, int stride, const StampCanvas& canvas, StampStrip strip,
+                          const Markups& markups, const std::vector<RowSpan>& spans) {
+  cairo_surface_t* view = cairo_image_surface_create_for_data(rows, CAIRO_FORMAT_ARGB32, static_cast<int>(canvas.width),
+                                                              strip.y1 - strip.y0, stride);
+  Context c{cairo_create(view)};
+  cairo_t* cr = c.cr;
+  cairo_translate(cr, 0, -strip.y0);
+  cairo_scale(cr, canvas.scale_x, canvas.scale_y);
+  cairo_translate(cr, -canvas.x0, -canvas.y0);
+  cairo_set_miter_limit(cr, 4);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+  const double wy0 = canvas.y0 + strip.y0 / canvas.scale_y, wy1 = canvas.y0 + strip.y1 / canvas.scale_y;
+  for (size_t k = 0; k < markups.size(); k++)
+    if (spans[k].y1 >= wy0 && spans[k].y0 <= wy1) draw_markup(cr, *markups[k]);
+  cairo_surface_flush(view);
+  const cairo_status_t status = cairo_status(cr);
+  cairo_surface_destroy(view);
+  return status;
+}
+
+std::vector<RowSpan> row_spans(const Markups& markups) {
+  std::vector<RowSpan> spans;
+  spans.reserve(markups.size());
+  for (const MarkupData* m : markups) spans.push_back(row_span(*m));
+  return spans;
+}
+
+Unexpected<std::string> draw_failed(cairo_status_t status) {
+  return unexpected("Failed to draw the stamp: " + std::string(cairo_status_to_string(status)));
+}
+
+// Rows drawn at a time by draw_deflated_stamp: small enough to stay in the processor's cache
+// between drawing and compressing, large enough that few markups are set up more than twice.
+constexpr int kBandRows = 256;
+
+}  // namespace
+
 Expected<StampImage, std::string> render_markups(const StampCanvas& canvas, const Markups& markups) {
-  StampImage image(
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(canvas.width), static_cast<int>(canvas.height)));
+  StampImage image(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(canvas.width),
+                                              static_cast<int>(canvas.height)));
   cairo_surface_t* surface = image.surface();
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
     return unexpected("Failed to create the stamp canvas: " +
                       std::string(cairo_status_to_string(cairo_surface_status(surface))));
-  std::printf("Rasteriser transform: scale then translate\n  Translate: dx=%s, dy=%s\n",
-              shortest_double_text(-canvas.x0).c_str(), shortest_double_text(-canvas.y0).c_str());
-  std::printf("  Test origin mapping (v_rect.x0, y0) -> (x=%s, y=%s)\n",
-              shortest_double_text((canvas.x0 - canvas.x0) * canvas.scale_x).c_str(),
-              shortest_double_text((canvas.y0 - canvas.y0) * canvas.scale_y).c_str());
-  log_counts(markups);
   // Strips of rows are drawn on parallel workers, each through its own view of the pixels.
   cairo_surface_flush(surface);
   unsigned char* data = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
   const auto strips = stamp_strips(static_cast<int>(canvas.height), 1);
-  std::vector<RowSpan> spans;
-  spans.reserve(markups.size());
-  for (const MarkupData* m : markups) spans.push_back(row_span(*m));
+  const auto spans = row_spans(markups);
   std::vector<cairo_status_t> status(strips.size(), CAIRO_STATUS_SUCCESS);
   tbb::parallel_for(size_t{0}, strips.size(), [&](size_t i) {
-    const StampStrip strip = strips[i];
-    cairo_surface_t* view =
-        cairo_image_surface_create_for_data(data + static_cast<size_t>(strip.y0) * stride, CAIRO_FORMAT_ARGB32,
-                                            static_cast<int>(canvas.width), strip.y1 - strip.y0, stride);
-    Context c{cairo_create(view)};
-    cairo_t* cr = c.cr;
-    cairo_translate(cr, 0, -strip.y0);
-    cairo_scale(cr, canvas.scale_x, canvas.scale_y);
-    cairo_translate(cr, -canvas.x0, -canvas.y0);
-    cairo_set_miter_limit(cr, 4);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-    const double wy0 = canvas.y0 + strip.y0 / canvas.scale_y, wy1 = canvas.y0 + strip.y1 / canvas.scale_y;
-    for (size_t k = 0; k < markups.size(); k++)
-      if (spans[k].y1 >= wy0 && spans[k].y0 <= wy1) draw_markup(cr, *markups[k]);
-    cairo_surface_flush(view);
-    status[i] = cairo_status(cr);
-    cairo_surface_destroy(view);
+    status[i] = draw_strip(data + static_cast<size_t>(strips[i].y0) * stride, stride, canvas, strips[i], markups, spans);
   });
   cairo_surface_mark_dirty(surface);
   for (cairo_status_t st : status)
-    if (st != CAIRO_STATUS_SUCCESS)
-      return unexpected("Failed to draw the stamp: " + std::string(cairo_status_to_string(st)));
+    if (st != CAIRO_STATUS_SUCCESS) return draw_failed(st);
   return image;
+}
+
+Expected<DeflatedStamp, std::string> draw_deflated_stamp(const StampCanvas& canvas, const Markups& markups,
+                                                         std::vector<unsigned char>& rows) {
+  const int w = static_cast<int>(canvas.width), h = static_cast<int>(canvas.height);
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, std::max(w, 1));
+  if (w < 0 || h < 0 || stride < 0) return unexpected(std::string("Failed to create the stamp canvas: invalid size"));
+  try {
+    StampEncoder encoder(canvas.width, canvas.height);
+    const auto spans = row_spans(markups);
+    const int band = std::min(h, kBandRows);
+    rows.resize(static_cast<size_t>(stride) * static_cast<size_t>(band));
+    for (int y = 0; y < h; y += band) {
+      const StampStrip strip{y, std::min(h, y + band)};
+      std::fill(rows.begin(), rows.end(), 0);
+      if (const cairo_status_t st = draw_strip(rows.data(), stride, canvas, strip, markups, spans);
+          st != CAIRO_STATUS_SUCCESS)
+        return draw_failed(st);
+      encoder.add_rows(rows.data(), stride, strip.y1 - strip.y0);
+    }
+    return encoder.finish();
+  } catch (const std::bad_alloc&) {
+    return unexpected(std::string("Stamp compression failed: out of memory"));
+  }
 }
 
 }  // namespace kv

@@ -52,9 +52,15 @@ using Markups = std::vector<const commands::MarkupData*>;
 // The stroke width in world units the stamp draws a markup's lines with.
 double stroke_width(const Json& props);
 
-// Draws `markups` in order (later over earlier) on a transparent canvas. Fails with a message
-// when the canvas cannot be made (cairo stops at 32,767 pixels a side). Never throws.
+// Draws `markups` in order (later over earlier) on a transparent canvas, strips of rows on
+// parallel workers. Fails with a message when the canvas cannot be made (cairo stops at 32,767
+// pixels a side). Never throws.
 Expected<StampImage, std::string> render_markups(const StampCanvas& canvas, const Markups& markups);
+
+// The rasteriser's log lines for drawing `markups` on `canvas` (its transform and every count),
+// on standard output; kept apart from the drawing so that stamps drawn ahead on workers log in
+// page order.
+void log_stamp_drawing(const StampCanvas& canvas, const Markups& markups);
 
 // The stamp as the PDF stores it: colour rows (R, G, B, not premultiplied) and alpha rows, each
 // row led by the PNG "Up" filter byte and filtered against the row above, deflated.
@@ -65,7 +71,14 @@ struct DeflatedStamp {
   uint32_t height = 0;
 };
 
-// Fails with "Stamp compression failed: " and zlib's message. Never throws.
+// Fails with "Stamp compression failed: " and the reason. Never throws.
 Expected<DeflatedStamp, std::string> deflate_stamp(const StampImage& image);
+
+// What render_markups then deflate_stamp make, on this thread alone, a band of rows at a time
+// in `rows` (resized as needed; reuse it from stamp to stamp: a fresh band per stamp leaves the
+// heap fragmented): the whole canvas never exists, so stamps drawn side by side cost little
+// memory. Fails as those do. Never throws.
+Expected<DeflatedStamp, std::string> draw_deflated_stamp(const StampCanvas& canvas, const Markups& markups,
+                                                         std::vector<unsigned char>& rows);
 
 }  // namespace kv

@@ -1,156 +1,144 @@
 #include <cairo.h>
-#include <tbb/parallel_for.h>
-#include <zlib.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <new>
 
 #include "raster/markup_raster.h"
-#include "raster/stamp_strips.h"
+#include "raster/stamp_encoder.h"
 
 namespace kv {
 
 namespace {
 
-// A raw deflate of one strip's rows, ending on a byte boundary (or, for the last strip, with the
-// final block), so that the strips of one image join into one zlib stream. Run-length matching
-// suits filtered stamp rows (long runs of zeros): as fast as the fastest level, about 10% smaller.
-class StripDeflater {
- public:
-  StripDeflater(std::vector<uint8_t>& out, bool last) : out_(out), last_(last) {
-    ok_ = deflateInit2(&z_, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_RLE) == Z_OK;
-  }
-  ~StripDeflater() {
-    if (ok_) deflateEnd(&z_);
-  }
-  StripDeflater(const StripDeflater&) = delete;
-  StripDeflater& operator=(const StripDeflater&) = delete;
+// straight[a][c]: the premultiplied channel c at alpha a as a straight channel, rounded.
+using StraightTable = std::array<std::array<uint8_t, 256>, 256>;
 
-  bool write(const uint8_t* data, size_t n) {
-    adler_ = adler32(adler_, data, static_cast<uInt>(n));
-    length_ += n;
-    return run(data, n, Z_NO_FLUSH);
-  }
-  bool finish() { return run(nullptr, 0, last_ ? Z_FINISH : Z_SYNC_FLUSH); }
-  uLong adler() const { return adler_; }
-  size_t length() const { return length_; }
-
- private:
-  bool run(const uint8_t* data, size_t n, int flush) {
-    if (!ok_) return false;
-    z_.next_in = const_cast<Bytef*>(data);
-    z_.avail_in = static_cast<uInt>(n);
-    uint8_t chunk[1 << 15];
-    int rc;
-    do {
-      z_.next_out = chunk;
-      z_.avail_out = sizeof chunk;
-      rc = deflate(&z_, flush);
-      if (rc == Z_STREAM_ERROR) return ok_ = false;
-      out_.insert(out_.end(), chunk, chunk + (sizeof chunk - z_.avail_out));
-    } while (z_.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
-    return true;
-  }
-
-  z_stream z_{};
-  std::vector<uint8_t>& out_;
-  bool last_;
-  bool ok_ = false;
-  uLong adler_ = adler32(0, nullptr, 0);
-  size_t length_ = 0;
-};
-
-struct StripResult {
-  std::vector<uint8_t> rgb, alpha;
-  uLong rgb_adler = 0, alpha_adler = 0;
-  size_t rgb_length = 0, alpha_length = 0;
-  bool ok = false;
-};
-
-inline uint8_t straight(uint32_t c, uint32_t a) { return static_cast<uint8_t>((c * 255 + a / 2) / a); }
-
-// Row y of the surface as straight R, G, B and alpha bytes (after the leading filter byte).
-void straight_row(const unsigned char* data, int stride, int w, int y, uint8_t* rgb, uint8_t* alpha) {
-  const auto* px = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
-  for (int x = 0; x < w; x++) {
-    const uint32_t v = px[x], a = v >> 24;
-    uint8_t* c = rgb + static_cast<size_t>(x) * 3;
-    if (a == 0) {
-      c[0] = c[1] = c[2] = 0;
-    } else {
-      c[0] = straight((v >> 16) & 0xff, a);
-      c[1] = straight((v >> 8) & 0xff, a);
-      c[2] = straight(v & 0xff, a);
-    }
-    alpha[x] = static_cast<uint8_t>(a);
-  }
+const StraightTable& straight_table() {
+  static const StraightTable table = [] {
+    StraightTable t{};
+    for (uint32_t a = 1; a < 256; a++)
+      for (uint32_t c = 0; c < 256; c++) t[a][c] = static_cast<uint8_t>(std::min<uint32_t>((c * 255 + a / 2) / a, 255));
+    return t;
+  }();
+  return table;
 }
 
-StripResult deflate_strip(const unsigned char* data, int stride, int w, int y0, int y1, bool last) {
-  StripResult r;
-  StripDeflater rgb(r.rgb, last), alpha(r.alpha, last);
-  const size_t cw = static_cast<size_t>(w) * 3, aw = static_cast<size_t>(w);
-  std::vector<uint8_t> row(cw), prev(cw, 0), arow(aw), aprev(aw, 0), up(cw + 1), aup(aw + 1);
-  if (y0 > 0) straight_row(data, stride, w, y0 - 1, prev.data(), aprev.data());
-  up[0] = aup[0] = 2;  // the "Up" filter
-  for (int y = y0; y < y1; y++) {
-    straight_row(data, stride, w, y, row.data(), arow.data());
-    for (size_t i = 0; i < cw; i++) up[i + 1] = static_cast<uint8_t>(row[i] - prev[i]);
-    for (size_t i = 0; i < aw; i++) aup[i + 1] = static_cast<uint8_t>(arow[i] - aprev[i]);
-    if (!rgb.write(up.data(), up.size()) || !alpha.write(aup.data(), aup.size())) return r;
-    row.swap(prev);
-    arow.swap(aprev);
+// The straight colour and alpha of one premultiplied pixel.
+inline void straight_pixel(uint32_t v, uint8_t* c, uint8_t* a, const StraightTable& table) {
+  const uint32_t alpha = v >> 24;
+  *a = static_cast<uint8_t>(alpha);
+  if (alpha == 255) {
+    c[0] = static_cast<uint8_t>(v >> 16);
+    c[1] = static_cast<uint8_t>(v >> 8);
+    c[2] = static_cast<uint8_t>(v);
+  } else {
+    const auto& row = table[alpha];  // row 0 maps everything to 0
+    c[0] = row[(v >> 16) & 0xff];
+    c[1] = row[(v >> 8) & 0xff];
+    c[2] = row[v & 0xff];
   }
-  if (!rgb.finish() || !alpha.finish()) return r;
-  r.rgb_adler = rgb.adler();
-  r.alpha_adler = alpha.adler();
-  r.rgb_length = rgb.length();
-  r.alpha_length = alpha.length();
-  r.ok = true;
-  return r;
-}
-
-// zlib header (deflate, 32K window, fastest), the strips, then the Adler-32 of all the data.
-void join(std::vector<uint8_t>& out, const std::vector<StripResult>& strips, bool rgb) {
-  size_t total = 6;
-  for (const auto& s : strips) total += (rgb ? s.rgb : s.alpha).size();
-  out.reserve(total);
-  out.push_back(0x78);
-  out.push_back(0x01);
-  uLong adler = adler32(0, nullptr, 0);
-  for (const auto& s : strips) {
-    const auto& bytes = rgb ? s.rgb : s.alpha;
-    out.insert(out.end(), bytes.begin(), bytes.end());
-    adler = adler32_combine(adler, rgb ? s.rgb_adler : s.alpha_adler,
-                            static_cast<z_off_t>(rgb ? s.rgb_length : s.alpha_length));
-  }
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>((adler >> shift) & 0xff));
 }
 
 }  // namespace
 
+StampEncoder::StampEncoder(uint32_t width, uint32_t height) : rgb_(out_.rgb), alpha_(out_.alpha) {
+  out_.width = width;
+  out_.height = height;
+  const size_t w = width;
+  straight_.assign(w * 3, 0);
+  straight_alpha_.assign(w, 0);
+  up_.resize(w * 3);
+  alpha_up_.resize(w);
+  last_.assign(w, 0);
+  // About what stamps compress to, so that the streams rarely grow (memory not written to costs
+  // nothing).
+  out_.rgb.reserve((w * 3 + 1) * height / 8);
+  out_.alpha.reserve((w + 1) * height / 4);
+}
+
+// Spans of pixels equal to the pixel above (found comparing pairs at a time) filter to zeros and
+// go to the encoders as runs; only the spans between them are converted. straight_ holds the
+// straight bytes of the row above and becomes this row's.
+void StampEncoder::add_row(const uint32_t* line, const uint32_t* above) {
+  const uint8_t filter = 2;
+  const size_t w = out_.width;
+  rgb_.write(&filter, 1);
+  alpha_.write(&filter, 1);
+  const auto same = [&](size_t x) {  // pixel x, and x + 1 where there is one
+    if (x + 2 > w) return line[x] == above[x];
+    uint64_t now, before;
+    std::memcpy(&now, line + x, 8);
+    std::memcpy(&before, above + x, 8);
+    return now == before;
+  };
+  const StraightTable& table = straight_table();
+  size_t x = 0;
+  while (x < w) {
+    const size_t start = x;
+    while (x < w && same(x)) x += 2;
+    x = std::min(x, w);
+    if (x > start) {
+      rgb_.write_repeat(0, (x - start) * 3);
+      alpha_.write_repeat(0, x - start);
+    }
+    if (x == w) break;
+    const size_t from = x;
+    while (x < w && !same(x)) x += 2;
+    x = std::min(x, w);
+    for (size_t i = from; i < x; i++) {
+      uint8_t c[3], a;
+      straight_pixel(line[i], c, &a, table);
+      uint8_t* old = straight_.data() + i * 3;
+      uint8_t* u = up_.data() + (i - from) * 3;
+      for (int k = 0; k < 3; k++) {
+        u[k] = static_cast<uint8_t>(c[k] - old[k]);
+        old[k] = c[k];
+      }
+      alpha_up_[i - from] = static_cast<uint8_t>(a - straight_alpha_[i]);
+      straight_alpha_[i] = a;
+    }
+    rgb_.write(up_.data(), (x - from) * 3);
+    alpha_.write(alpha_up_.data(), x - from);
+  }
+}
+
+void StampEncoder::add_rows(const unsigned char* rows, int stride, int count) {
+  if (out_.width == 0 || count <= 0) return;
+  for (int y = 0; y < count; y++) {
+    const auto* line = reinterpret_cast<const uint32_t*>(rows + static_cast<size_t>(y) * stride);
+    // The first row is filtered against zeros, as if a transparent row were above it.
+    const uint32_t* above =
+        y > 0 ? reinterpret_cast<const uint32_t*>(rows + static_cast<size_t>(y - 1) * stride) : last_.data();
+    add_row(line, above);
+  }
+  std::memcpy(last_.data(), rows + static_cast<size_t>(count - 1) * stride, static_cast<size_t>(out_.width) * 4);
+}
+
+DeflatedStamp StampEncoder::finish() {
+  if (out_.width == 0 || out_.height == 0) {
+    out_.rgb.clear();
+    out_.alpha.clear();
+    return std::move(out_);
+  }
+  rgb_.finish();
+  alpha_.finish();
+  out_.rgb.shrink_to_fit();
+  out_.alpha.shrink_to_fit();
+  return std::move(out_);
+}
+
 Expected<DeflatedStamp, std::string> deflate_stamp(const StampImage& image) {
   cairo_surface_t* s = image.surface();
   cairo_surface_flush(s);
-  const int w = image.width(), h = image.height(), stride = cairo_image_surface_get_stride(s);
-  const unsigned char* data = cairo_image_surface_get_data(s);
-  DeflatedStamp out;
-  out.width = static_cast<uint32_t>(w);
-  out.height = static_cast<uint32_t>(h);
-  if (w == 0 || h == 0) return out;
   try {
-    const auto strips = stamp_strips(h, 2);
-    std::vector<StripResult> results(strips.size());
-    tbb::parallel_for(size_t{0}, strips.size(), [&](size_t i) {
-      results[i] = deflate_strip(data, stride, w, strips[i].y0, strips[i].y1, i + 1 == strips.size());
-    });
-    for (const auto& r : results)
-      if (!r.ok) return unexpected(std::string("Stamp compression failed: zlib error"));
-    join(out.rgb, results, true);
-    join(out.alpha, results, false);
+    StampEncoder encoder(static_cast<uint32_t>(image.width()), static_cast<uint32_t>(image.height()));
+    encoder.add_rows(cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s), image.height());
+    return encoder.finish();
   } catch (const std::bad_alloc&) {
     return unexpected(std::string("Stamp compression failed: out of memory"));
   }
-  return out;
 }
 
 }  // namespace kv

@@ -1,4 +1,4 @@
-// Horizontal strips of a stamp, drawn and compressed on parallel workers.
+// Horizontal strips of a stamp, drawn on parallel workers.
 #pragma once
 
 #include <vector>
@@ -10,8 +10,7 @@ struct StampStrip {
 };
 
 // Strips covering rows 0..height in order: about `per_worker` per processor, at least 32 rows
-// each. Drawing repeats every path's set-up per strip, so it takes one per processor;
-// compression has no such cost and balances better with two.
+// each. Drawing repeats every path's set-up per strip, so it takes one per processor.
 std::vector<StampStrip> stamp_strips(int height, int per_worker);
 
 }  // namespace kv

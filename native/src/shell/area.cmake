@@ -22,17 +22,28 @@ add_custom_command(
   DEPENDS kv-window-icon ${KV_WINDOW_ICON}
   COMMENT "Embedding the window icon")
 
-add_executable(korvanel
+add_library(korvanel_window SHARED
   ${CMAKE_CURRENT_LIST_DIR}/main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gtk_shell.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gtk_window_ops.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gtk_dialogs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scheme_response.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scheme_body_stream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shell_config.cpp
   ${KV_EMBED_DIR}/embedded_assets.S
   ${KV_EMBED_DIR}/embedded_assets_table.cpp
   ${KV_EMBED_DIR}/window_icon.cpp)
-target_link_libraries(korvanel PRIVATE korvanel_core PkgConfig::WEBKIT)
+target_link_libraries(korvanel_window PRIVATE korvanel_core PkgConfig::WEBKIT)
+
+# The launcher: the single instance, then the window library, loaded only by the running instance.
+add_executable(korvanel
+  ${CMAKE_CURRENT_LIST_DIR}/launcher_main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../instance/single_instance.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../json/json.cpp)
+target_include_directories(korvanel PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
+target_link_libraries(korvanel PRIVATE nlohmann_json::nlohmann_json Threads::Threads ${CMAKE_DL_LIBS})
+set_target_properties(korvanel PROPERTIES BUILD_RPATH $<TARGET_FILE_DIR:korvanel_window>)
+add_dependencies(korvanel korvanel_window)
 
 # Hosted-service addresses are build settings; empty leaves a service out of the policy and
 # the HTTP scope. A development build loads the development URL and allows the local origins.
@@ -40,6 +51,6 @@ option(KORVANEL_DEV_BUILD "Development build of the desktop shell" OFF)
 foreach(host IDENTITY_HOST IDENTITY_API_HOST IDENTITY_DEV_ZONE IDENTITY_IMAGES_HOST BACKEND_HOST
              DASHBOARD_HOST BOT_CHALLENGE_HOST RELEASE_HOST)
   set(KORVANEL_${host} "" CACHE STRING "Hosted service address (${host})")
-  target_compile_definitions(korvanel PRIVATE KORVANEL_${host}="${KORVANEL_${host}}")
+  target_compile_definitions(korvanel_window PRIVATE KORVANEL_${host}="${KORVANEL_${host}}")
 endforeach()
-target_compile_definitions(korvanel PRIVATE KORVANEL_DEV_BUILD=$<BOOL:${KORVANEL_DEV_BUILD}>)
+target_compile_definitions(korvanel_window PRIVATE KORVANEL_DEV_BUILD=$<BOOL:${KORVANEL_DEV_BUILD}>)

@@ -1,5 +1,6 @@
-// korvanel: the desktop application. Start-up in a fixed order; the GTK main loop then runs
-// on this thread until the main window closes or the front end asks to exit.
+// The desktop application's window, loaded by the launcher (launcher_main.cpp) once it is the
+// running instance. Start-up in a fixed order; the GTK main loop then runs on this thread
+// until the main window closes or the front end asks to exit.
 //   korvanel [project.kvn] [--automation]
 // --automation lets WebKitWebDriver drive the main window (tests only: its inspector port
 // gives any local process control of the application).
@@ -9,10 +10,10 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "instance/single_instance.h"
 #include "acl/service_settings.h"
 #include "plugins/bridge.h"
 #include "shell/gtk_shell.h"
+#include "shell/window_entry.h"
 #include "updater/release_install.h"
 #include "startup/startup.h"
 
@@ -22,12 +23,9 @@ std::atomic<kv::GtkShell*> g_shell{nullptr};
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const auto started = std::chrono::steady_clock::now();
-  // 1. The start line.
-  std::printf("%s Application Starting...\n", kv::kShellName);
-  std::fflush(stdout);
-
+extern "C" __attribute__((visibility("default"))) int korvanel_window_main(int argc, char** argv,
+                                                                          const kv::WindowLaunch* launch) {
+  const auto started = launch->started;
   std::vector<std::string> raw_args(argv, argv + argc);
   bool automation = false;
   std::vector<std::string> args;
@@ -39,30 +37,21 @@ int main(int argc, char** argv) {
   std::filesystem::path cwd = std::filesystem::current_path(ec);
   args = kv::with_absolute_kvn_arg(std::move(args), cwd);
 
-  // 2-4. The shell, its deep links (command line only on Linux) and the single instance. A later
-  // launch forwards its arguments here and exits; automation runs skip it.
-  std::unique_ptr<kv::PrimaryInstance> primary;
-  if (!automation) {
-    auto folder = kv::runtime_folder();
-    if (!folder) {
-      std::fprintf(stderr, "%s: single instance unavailable: %s\n", kv::kShellName, folder.error().c_str());
-    } else {
-      auto outcome = kv::SingleInstance::acquire(*folder, kv::kAppIdentifier, {args, cwd.string()},
-                                                 [](const kv::LaunchMessage& m) {
-                                                   auto launch = kv::with_absolute_kvn_arg(m.args, m.cwd);
-                                                   kv::run_on_main([launch] {
-                                                     if (kv::GtkShell* shell = g_shell.load())
-                                                       kv::on_second_launch(*shell, [shell] { shell->focus_main(); }, launch);
-                                                   });
-                                                 });
-      if (!outcome) {
-        std::fprintf(stderr, "%s: %s\n", kv::kShellName, outcome.error().c_str());
-        return 1;
-      }
-      if (outcome->role == kv::SingleInstance::Role::Forwarded) return 0;
-      primary = std::move(outcome->primary);
-    }
-  }
+  // 2-4. The shell and its deep links (command line only on Linux). The launcher holds the
+  // single instance; later launches it forwards here.
+  // Each one waits for the main loop, which runs once the shell is up (an invoke made before
+  // the loop runs would run on the calling thread, without the shell).
+  if (launch->on_later_launches)
+    launch->on_later_launches([](const kv::LaunchMessage& m) {
+      auto* later = new std::vector<std::string>(kv::with_absolute_kvn_arg(m.args, m.cwd));
+      g_idle_add(
+          [](gpointer p) -> gboolean {
+            std::unique_ptr<std::vector<std::string>> args(static_cast<std::vector<std::string>*>(p));
+            if (kv::GtkShell* shell = g_shell.load()) kv::on_second_launch(*shell, [shell] { shell->focus_main(); }, *args);
+            return G_SOURCE_REMOVE;
+          },
+          later);
+    });
 
   // 5. The shared state, for the life of the process.
   kv::AppState state;

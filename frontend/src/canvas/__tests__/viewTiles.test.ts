@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { firstImageZoom } from "../firstImage";
 import type { PageBox } from "../pageBox";
+import { readRgbaBody } from "../rgbaBody";
 import { tileLevel, ViewTiles, visibleTiles } from "../viewTiles";
 import { fakeFetcher, silentLog } from "./fakeImages";
 
@@ -66,8 +67,16 @@ describe("tile plan", () => {
   });
 });
 
-function controller(status: (url: string) => number = () => 200, budget?: number) {
+const sizeOf = (body: Uint8Array) => {
+  const { width, height } = readRgbaBody(body);
+  return { width, height };
+};
+
+/** `making` holds tiles whose texture is still being made (as in a worker) when `later`. */
+function controller(status: (url: string) => number = () => 200, budget?: number, later = false) {
   const net = fakeFetcher(status);
+  const making: (() => void)[] = [];
+  const destroyed: string[] = [];
   const { lines, log } = silentLog();
   const shown = new Set<string>();
   const errors: string[] = [];
@@ -75,13 +84,20 @@ function controller(status: (url: string) => number = () => 200, budget?: number
   const tiles = new ViewTiles<string>({
     fetcher: net.fetcher,
     url: (route) => route,
-    makeTexture: () => `t${n++}`,
+    makeTexture: (body) => {
+      const made = { tile: `t${n++}`, ...sizeOf(body) };
+      return later ? new Promise((resolve) => making.push(() => resolve(made))) : made;
+    },
     showTile: (t) => shown.add(t),
-    destroyTile: (t) => shown.delete(t),
+    destroyTile: (t) => {
+      shown.delete(t);
+      destroyed.push(t);
+    },
     log,
+    failure: { tag: "[usePdfRenderer]", message: "Failed to load PDF page" },
     onError: (m) => errors.push(m),
   }, budget);
-  return { net, lines, shown, errors, tiles };
+  return { net, lines, shown, errors, tiles, making, destroyed };
 }
 
 const settle = () => new Promise((r) => setTimeout(r, 0));
@@ -147,5 +163,20 @@ describe("view tiles", () => {
     c.tiles.onFrame(frame);
     expect(c.errors).toEqual(["Failed to load PDF page"]);
     expect(c.net.calls.filter((k) => k.url.includes("/1.png") && k.url.includes("x=682&y=341")).length).toBe(1);
+  });
+
+  it("aborts the fetches of a page left, and destroys a texture that was still being made", async () => {
+    const c = controller(() => 200, undefined, true);
+    c.tiles.setPage({ documentId: "d", pageIndex: 0, box: HUGE, floorZoom: 0.071 });
+    c.tiles.onFrame({ view: { scale: 1, x: -3000, y: -1500 }, screen, dpr: 1 });
+    await settle();
+    expect(c.making).toHaveLength(4);
+    c.tiles.setPage(null);
+    expect(c.net.calls.every((k) => k.signal?.aborted)).toBe(true);
+    c.making.splice(0).forEach((f) => f());
+    await settle();
+    expect(c.shown.size).toBe(0);
+    expect(c.destroyed).toEqual(["t0", "t1", "t2", "t3"]);
+    expect(c.tiles.stats).toEqual({ tiles: 0, bytes: 0 });
   });
 });

@@ -104,6 +104,14 @@ export class PixiScene {
     return { width: this.app.screen.width, height: this.app.screen.height };
   }
 
+  /** Sends the texture to the graphics card now and lets it start: the frame that first draws
+   * it then waits for no upload (in software WebGL an upload holds that frame for tens of ms). */
+  upload(texture: Texture): void {
+    const renderer = this.app.renderer as { texture?: { initSource?(source: Texture["source"]): void }; gl?: WebGLRenderingContext };
+    renderer.texture?.initSource?.(texture.source);
+    renderer.gl?.flush();
+  }
+
   /** The graphics card's largest texture side. */
   maxTextureSize(): number {
     const gl = (this.app.renderer as { gl?: WebGLRenderingContext }).gl;

@@ -4,7 +4,7 @@ import type { PageBox } from '../../canvas/pageBox';
 import { CompareAbortError, loadComparePage, type ComparePageRequest } from '../compareLoader';
 import { recolourPixels } from '../recolour';
 import { OVERLAY_COLOUR, recolourBody, type RecolouredPiece } from '../recolourBody';
-import { recolourHere } from '../recolourClient';
+import { recolourHere, type Recolourer } from '../recolourClient';
 
 describe('recolourBody', () => {
   it('cuts an image wider than a texture may be into pieces, each recoloured', () => {
@@ -41,52 +41,57 @@ function maker() {
 
 const BOX: PageBox = [0, 0, 3000, 2000];
 
-function request(fetcher: ComparePageRequest['fetcher'], signal = new AbortController().signal, box: PageBox = BOX): ComparePageRequest {
-  return { fetcher, url: (r) => `http://h${r}`, documentId: 'd', pageIndex: 1, pageBox: async () => box, colour: OVERLAY_COLOUR, recolour: recolourHere, maxTextureSide: 64, signal };
+function request(fetcher: ComparePageRequest['fetcher'], signal = new AbortController().signal, box: PageBox = BOX, recolour: Recolourer = recolourHere): ComparePageRequest {
+  // Fitted to 1000 x 600: min(1000 / 3000, 600 / 2000) * 0.9 = 0.27 pixels per point.
+  return { fetcher, url: (r) => `http://h${r}`, documentId: 'd', pageIndex: 1, pageBox: async () => box, screen: { width: 1000, height: 600 }, dpr: 1, colour: OVERLAY_COLOUR, recolour, maxTextureSide: 1, signal };
 }
 
-const tooLargePage = (url: string) => (url.includes('/rgba/page/') ? 413 : 200);
-
 describe('loadComparePage', () => {
-  it('a page refused as too large comes in tiles placed at their world positions', async () => {
-    const f = fakeFetcher(tooLargePage);
+  it('fetches the page once at the fitted zoom and stretches its pieces over the whole page', async () => {
+    const f = fakeFetcher(() => 200); // a 2 x 2 body, cut into four 1 x 1 pieces
     const m = maker();
     const page = await loadComparePage(request(f.fetcher), m);
+    expect(f.calls.map((c) => [c.url, c.accept])).toEqual([['http://h/rgba/page/d/1.png?zoom=0.27', 'application/x-mupdf-rgba']]);
+    expect(page.zoom).toBe(0.27);
+    expect(page.box).toEqual(BOX);
     expect(page.size).toEqual({ width: 9000, height: 6000 });
-    expect(page.textures.map((t) => `${t.at.x},${t.at.y}`).sort()).toEqual(['0,0', '0,4095', '4095,0', '4095,4095', '8190,0', '8190,4095']);
-    expect(f.calls.every((c) => c.accept === 'application/x-mupdf-rgba')).toBe(true);
-    expect(f.calls[0].url).toBe('http://h/rgba/page/d/1.png?zoom=3');
-    expect(f.calls[1].url).toBe('http://h/rgba/tile/d/1.png?zoom=3&x=0&y=0&w=1365&h=1365');
+    expect(page.textures.map(({ x, y, width, height }) => [x, y, width, height])).toEqual([
+      [0, 0, 4500, 3000], [4500, 0, 4500, 3000], [0, 3000, 4500, 3000], [4500, 3000, 4500, 3000],
+    ]);
+    expect(page.textures.every((t) => t.texture.pixels.every((v, k) => (k % 4 === 3 ? true : v === [220, 38, 38][k % 4])))).toBe(true);
     expect(m.destroyed.size).toBe(0);
   });
 
   it.each([
-    ['a failing tile', (url: string) => (url.includes('x=1365&y=1365') ? 500 : tooLargePage(url)), BOX, 'Compare tile fetch failed: 500'],
     ['a failing page', () => 404, BOX, 'Compare page fetch failed: 404'],
-    ['a bad page box', tooLargePage, [0, 0, 0, 100] as PageBox, 'Invalid page dimensions: 0 x 100'],
+    ['a page refused as too large', () => 413, BOX, 'Compare page fetch failed: 413'],
+    ['a bad page box', () => 200, [0, 0, 0, 100] as PageBox, 'Invalid page dimensions: 0 x 100'],
   ])('%s fails the load and leaves no texture behind', async (_name, answer, box, message) => {
     const m = maker();
     await expect(loadComparePage(request(fakeFetcher(answer).fetcher, undefined, box), m)).rejects.toThrow(message);
     expect(m.destroyed.size).toBe(m.made.length);
   });
 
-  it('an abort midway rejects as aborted and destroys the tiles already made', async () => {
-    const f = fakeFetcher(tooLargePage, false);
+  it.each([
+    ['while the page is fetched', 'fetch'],
+    ['while it is recoloured', 'recolour'],
+  ])('an abort %s rejects as aborted and makes no texture', async (_name, when) => {
+    const f = fakeFetcher(() => 200, false);
     const abort = new AbortController();
+    let recoloured: () => void = () => {};
+    const slowRecolour: Recolourer = (body, colour, side) => new Promise((resolve) => (recoloured = () => resolve(recolourBody(body, colour, side))));
     const m = maker();
-    const loading = loadComparePage(request(f.fetcher, abort.signal), m);
-    const settled = loading.catch((e) => e);
-    for (let i = 0; i < 2; i++) {
-      await new Promise((r) => setTimeout(r, 0));
-      f.release();
-    }
+    const settled = loadComparePage(request(f.fetcher, abort.signal, BOX, slowRecolour), m).catch((e) => e);
     await new Promise((r) => setTimeout(r, 0));
+    if (when === 'recolour') {
+      f.release();
+      await new Promise((r) => setTimeout(r, 0));
+    }
     abort.abort();
-    f.release();
+    recoloured();
     const error = await settled;
     expect(error).toBeInstanceOf(CompareAbortError);
     expect(error.message).toBe('Compare overlay load aborted');
-    expect(m.made.length).toBeGreaterThan(0);
-    expect(m.destroyed.size).toBe(m.made.length);
+    expect(m.made).toHaveLength(0);
   });
 });
