@@ -33,8 +33,12 @@ async function untilWindows(pattern, wanted, timeout = 10000) {
 /** A real Alt+F4 on window `id`, once the window manager has given it the focus. */
 async function altF4(id) {
   for (let i = 0; i < 50; i++) {
-    xdotool("windowactivate", "--sync", id);
-    if (xdotool("getactivewindow") === id) break;
+    try {
+      xdotool("windowactivate", "--sync", id);
+      if (xdotool("getactivewindow") === id) break;
+    } catch (e) {
+      if (i === 49) throw new Error(`${e.message} ${JSON.stringify({ wm: [wm.exitCode, wm.signalCode], wmLog: wmLog.slice(-300) })}`);
+    }
     await sleep(100);
   }
   await sleep(150);
