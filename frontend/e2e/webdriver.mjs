@@ -48,6 +48,17 @@ export async function untilScript(base, s, script, ms = 20000) {
   return null;
 }
 
+/** Waits for a script's answer in session `app` (openAppSession) to be truthy; answers it. */
+export async function until(app, script, what, args = [], timeout = 15000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await app.sync(script, args);
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
 /** X window ids whose title matches, newest last; empty when none. */
 export function windowsNamed(pattern) {
   try {

@@ -8,7 +8,7 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { checklist, runChecked } from "./devhostRun.mjs";
-import { openAppSession, startDriver, xdotool } from "./webdriver.mjs";
+import { openAppSession, startDriver, until, xdotool } from "./webdriver.mjs";
 
 const [binary, fixtureDir] = process.argv.slice(2);
 if (!binary || !fixtureDir) {
@@ -38,17 +38,6 @@ async function clickAt(at, button = 1) {
 async function key(...keys) {
   xdotool("key", "--delay", 40, ...keys);
   await sleep(120);
-}
-
-/** Waits for a script's answer to be truthy; answers it. */
-async function until(app, script, what, args = [], timeout = 15000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const value = await app.sync(script, args);
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(50);
-  }
 }
 
 // The centre of the first element matching a selector (and holding a text, when given).
