@@ -53,6 +53,17 @@ export async function untilScript(base, s, script, ms = 30000) {
   return null;
 }
 
+/** Waits for a script's answer in session `app` (openAppSession) to be truthy; answers it. */
+export async function until(app, script, what, args = [], timeout = 30000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await app.sync(script, args);
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(50);
+  }
+}
+
 /** The X window whose title matches, once it is mapped (xdotool --onlyvisible); throws after `ms`. */
 export async function untilWindow(pattern, ms = START_MS) {
   for (const end = Date.now() + ms; Date.now() < end; await sleep(100)) {

@@ -8,7 +8,7 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { checklist, runChecked } from "./devhostRun.mjs";
-import { clickTaken, inputTaken, keysTaken, openAppSession, startDriver, xdotool } from "./webdriver.mjs";
+import { clickTaken, inputTaken, keysTaken, openAppSession, startDriver, until, xdotool } from "./webdriver.mjs";
 
 const [binary, fixtureDir] = process.argv.slice(2);
 if (!binary || !fixtureDir) {
@@ -33,17 +33,6 @@ async function clickAt(app, at) {
 }
 
 const key = (app, ...keys) => keysTaken(app.sync, ...keys);
-
-/** Waits for a script's answer to be truthy; answers it. */
-async function until(app, script, what, args = [], timeout = 30000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const value = await app.sync(script, args);
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(50);
-  }
-}
 
 // The centre of the first element matching a selector (and holding a text, when given).
 const CENTRE = `const [selector, text] = arguments;

@@ -1,7 +1,9 @@
 // Closing the main window: what waits for the in-app store is written first, and changes the
-// project file does not hold yet are offered for saving before the window goes.
-import { useState } from 'react';
-import { windows } from '../shell';
+// project file does not hold yet are offered for saving before the window goes. The title bar's
+// close button and the window manager's close (Alt+F4, which the shell turns into an event) take
+// the same way.
+import { useEffect, useRef, useState } from 'react';
+import { listen, windows } from '../shell';
 import { appStore, projectPersistence } from '../store/appStore';
 import { hasUnsavedFileChanges } from '../store/projectSlice';
 import { Button } from '../ui/Button';
@@ -13,7 +15,10 @@ async function closeNow() {
   await windows.currentWindow().close();
 }
 
-/** The close button's action and the dialog it may open. */
+/** What the shell sends when the window manager asks to close the main window. */
+const CLOSE_REQUESTED_EVENT = 'window-close-requested';
+
+/** The close button's action and the dialog it may open; also answers the window manager's close. */
 export function useWindowClose() {
   const [asking, setAsking] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
@@ -33,6 +38,19 @@ export function useWindowClose() {
       setBusy(false);
     }
   };
+  const latestRequest = useRef(requestClose);
+  latestRequest.current = requestClose;
+  useEffect(() => {
+    let unlisten: (() => void) | null = null;
+    let live = true;
+    listen(CLOSE_REQUESTED_EVENT, () => latestRequest.current())
+      .then((u) => (live ? (unlisten = u) : u()))
+      .catch((e) => console.warn('[Window] close requests not heard:', e));
+    return () => {
+      live = false;
+      unlisten?.();
+    };
+  }, []);
   const dialog = (
     <ModalDialog
       open={asking !== null}

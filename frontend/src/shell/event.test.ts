@@ -4,7 +4,7 @@ import { emit, listen, markReady, once, resetEventsForTests } from "./event";
 import type { EventMessage, Transport } from "./transport";
 
 function fakeTransport() {
-  let deliver: ((m: EventMessage) => void) | null = null;
+  let deliver: ((m: EventMessage) => boolean) | null = null;
   const invoke = vi.fn(async (_command: string, _args: string) => "null");
   const t: Transport = {
     kind: "desktop",
@@ -45,6 +45,21 @@ describe("events", () => {
     await listen<string>("e", (e) => got.push(e.payload));
     f.send({ event: "e", payload: "x" });
     expect(got).toEqual(["x"]);
+    spy.mockRestore();
+  });
+
+  it("answers whether a listener took the event", async () => {
+    const f = fakeTransport();
+    setTransport(f.t);
+    const spy = vi.spyOn(console, "error").mockImplementation(() => {});
+    await listen("failing", () => {
+      throw new Error("boom");
+    });
+    const un = await listen("taken", () => {});
+    const answers = [f.send({ event: "taken", payload: null }), f.send({ event: "failing", payload: null }), f.send({ event: "nobody", payload: null })];
+    un();
+    answers.push(f.send({ event: "taken", payload: null }));
+    expect(answers).toEqual([true, false, false, false]);
     spy.mockRestore();
   });
 

@@ -14,14 +14,19 @@ const handlers = new Map<string, Set<EventHandler<unknown>>>();
 let started = false;
 let readySent: Promise<void> | null = null;
 
-function deliver(message: EventMessage): void {
+// The native side waits on the answer of some events (a close request): true only when a
+// listener ran through, so a page without one, or whose listener fails, does not hold it up.
+function deliver(message: EventMessage): boolean {
+  let taken = false;
   for (const handler of [...(handlers.get(message.event) ?? [])]) {
     try {
       handler({ event: message.event, payload: message.payload });
+      taken = true;
     } catch (e) {
       console.error(`[Events] listener of "${message.event}" failed:`, e);
     }
   }
+  return taken;
 }
 
 function start(): void {

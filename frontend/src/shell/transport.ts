@@ -7,6 +7,9 @@ export interface EventMessage {
   payload: unknown;
 }
 
+/** Hands a native event to this page's listeners; true when one of them took it without failing. */
+export type EventDelivery = (message: EventMessage) => boolean;
+
 export interface Transport {
   readonly kind: "desktop" | "devhost" | "none";
   /** The window this page runs in ("main", "viewer-<uuid>"). */
@@ -14,7 +17,7 @@ export interface Transport {
   /** Resolves with the result's JSON text; rejects with the error text (a string). */
   invoke(command: string, argsJson: string): Promise<string>;
   /** Starts delivering native events; called once. */
-  startEvents(deliver: (message: EventMessage) => void): void;
+  startEvents(deliver: EventDelivery): void;
   /** The absolute URL of a `korvanel` scheme route ("/rgba/page/..."). */
   schemeUrl(route: string, platform: string): string;
 }
@@ -23,7 +26,7 @@ export interface Transport {
 export interface DesktopIpc {
   key: string;
   label: string;
-  deliver?: (message: EventMessage) => void;
+  deliver?: EventDelivery;
 }
 
 interface WebkitHandlers {

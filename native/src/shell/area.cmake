@@ -12,6 +12,16 @@ add_custom_command(
   DEPENDS kv-embed-assets ${KV_DIST_DIR}/index.html
   COMMENT "Embedding the front end")
 
+add_executable(kv-window-icon ${CMAKE_CURRENT_LIST_DIR}/window_icon_tool.cpp)
+target_link_libraries(kv-window-icon PRIVATE korvanel_core)
+set(KV_WINDOW_ICON ${CMAKE_SOURCE_DIR}/config/icons/32x32.png)
+add_custom_command(
+  OUTPUT ${KV_EMBED_DIR}/window_icon.cpp
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${KV_EMBED_DIR}
+  COMMAND kv-window-icon ${KV_WINDOW_ICON} ${KV_EMBED_DIR}/window_icon.cpp
+  DEPENDS kv-window-icon ${KV_WINDOW_ICON}
+  COMMENT "Embedding the window icon")
+
 add_library(korvanel_window SHARED
   ${CMAKE_CURRENT_LIST_DIR}/main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gtk_shell.cpp
@@ -21,7 +31,8 @@ add_library(korvanel_window SHARED
   ${CMAKE_CURRENT_LIST_DIR}/scheme_body_stream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shell_config.cpp
   ${KV_EMBED_DIR}/embedded_assets.S
-  ${KV_EMBED_DIR}/embedded_assets_table.cpp)
+  ${KV_EMBED_DIR}/embedded_assets_table.cpp
+  ${KV_EMBED_DIR}/window_icon.cpp)
 target_link_libraries(korvanel_window PRIVATE korvanel_core PkgConfig::WEBKIT)
 
 # The launcher: the single instance, then the window library, loaded only by the running instance.

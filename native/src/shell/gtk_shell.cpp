@@ -11,6 +11,7 @@
 #include "plugins/info_plugins.h"
 #include "protocol/page_image_protocol.h"
 #include "shell/scheme_response.h"
+#include "shell/window_icon.h"
 #include "startup/startup.h"
 #include "updater/release_install.h"
 
@@ -62,6 +63,16 @@ void on_console_message(WebKitUserContentManager*, WebKitJavascriptResult* resul
   g_free(text);
 }
 
+// The configuration's raw RGBA icon as a pixbuf (a new reference), or null when it is not one.
+GdkPixbuf* window_icon(const Bytes& rgba) {
+  if (rgba.size() != kWindowIconBytes) return nullptr;
+  GBytes* bytes = g_bytes_new(rgba.data(), rgba.size());
+  GdkPixbuf* icon = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, kWindowIconSide, kWindowIconSide,
+                                              kWindowIconSide * 4);
+  g_bytes_unref(bytes);
+  return icon;
+}
+
 }  // namespace
 
 void run_on_main(std::function<void()> fn) {
@@ -76,6 +87,7 @@ GtkShell::GtkShell(const ShellConfig& config, AppState& state, bool automation, 
 }
 
 GtkShell::~GtkShell() {
+  if (icon_) g_object_unref(icon_);
   if (private_ctx_) g_object_unref(private_ctx_);
   if (shared_ctx_) g_object_unref(shared_ctx_);
 }
@@ -115,6 +127,7 @@ void GtkShell::start() {
   private_ctx_ = webkit_web_context_new_with_website_data_manager(dm);
   g_object_unref(dm);
   setup_context(private_ctx_);
+  icon_ = window_icon(config_.window_icon);
   if (automation_) {
     webkit_web_context_set_automation_allowed(private_ctx_, TRUE);
     g_signal_connect(private_ctx_, "automation-started", G_CALLBACK(on_automation_started), this);
@@ -167,6 +180,7 @@ GtkShell::Window* GtkShell::create_window(const std::string& label, const std::s
   gtk_window_set_default_size(win, width, height);
   gtk_window_set_decorated(win, main_window ? m.decorated : TRUE);
   gtk_window_set_resizable(win, m.resizable);
+  if (icon_) gtk_window_set_icon(win, icon_);
   if (main_window && m.transparent) {
     GdkScreen* screen = gtk_widget_get_screen(w->gtk_window);
     if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen); visual && gdk_screen_is_composited(screen)) {
@@ -180,7 +194,10 @@ GtkShell::Window* GtkShell::create_window(const std::string& label, const std::s
   g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), w.get());
   g_signal_connect(w->view, "load-changed", G_CALLBACK(on_load_changed), w.get());
   g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), w.get());
+  g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), w.get());
   g_signal_connect(w->gtk_window, "destroy", G_CALLBACK(on_window_destroy), w.get());
+  // Page viewers hold nothing to save: the window manager closes them at once.
+  if (main_window) g_signal_connect(w->gtk_window, "delete-event", G_CALLBACK(on_delete_event), w.get());
 
   Window* raw = w.get();
   windows_[label] = std::move(w);
@@ -277,7 +294,56 @@ gboolean GtkShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisi
 
 void GtkShell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer p) {
   // A new page has not registered its listeners yet: queue its events again.
-  if (event == WEBKIT_LOAD_STARTED) static_cast<Window*>(p)->ready = false;
+  if (event == WEBKIT_LOAD_STARTED) {
+    auto* w = static_cast<Window*>(p);
+    w->ready = false;
+    w->close.forget();
+  }
+}
+
+void GtkShell::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer p) {
+  // Nothing in the page can answer any more: the next close request closes at once.
+  static_cast<Window*>(p)->ready = false;
+}
+
+gboolean GtkShell::on_delete_event(GtkWidget*, GdkEvent*, gpointer p) {
+  auto* w = static_cast<Window*>(p);
+  if (w->close.on_request(w->ready) == CloseStep::CloseNow) return FALSE;  // GTK destroys the window
+  w->shell->ask_page_to_close(*w);
+  return TRUE;
+}
+
+namespace {
+
+struct CloseAsk {
+  GtkShell* shell;
+  std::string label;
+  std::uint64_t serial;
+};
+
+}  // namespace
+
+void GtkShell::ask_page_to_close(Window& w) {
+  // Not queued: the page is ready, and its answer (a listener took it) decides whether to wait.
+  std::string js = "window.__KORVANEL_IPC__.deliver(" +
+                   dump_json(Json{{"event", kCloseRequestedEvent}, {"payload", nullptr}}) + ") === true";
+  webkit_web_view_evaluate_javascript(w.view, js.c_str(), static_cast<gssize>(js.size()), nullptr, nullptr, nullptr,
+                                      on_close_answer, new CloseAsk{this, w.label, w.close.serial()});
+}
+
+void GtkShell::on_close_answer(GObject* view, GAsyncResult* result, gpointer p) {
+  std::unique_ptr<CloseAsk> ask(static_cast<CloseAsk*>(p));
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  bool taken = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+  if (error) {
+    std::fprintf(stderr, "korvanel: the page did not take the close request: %s\n", error->message);
+    g_error_free(error);
+  }
+  if (value) g_object_unref(value);
+  Window* w = ask->shell->find(ask->label);
+  if (w && G_OBJECT(w->view) == view && w->close.on_answer(ask->serial, taken) == CloseStep::CloseNow)
+    gtk_widget_destroy(w->gtk_window);  // frees `w`
 }
 
 void GtkShell::on_view_close(WebKitWebView*, gpointer p) { gtk_widget_destroy(static_cast<Window*>(p)->gtk_window); }

@@ -17,9 +17,14 @@
 #include <string>
 
 #include "plugins/bridge.h"
+#include "shell/close_request.h"
 #include "shell/shell_config.h"
 
 namespace kv {
+
+// What the main window's page hears when the window manager asks to close the window (payload
+// null). The page answers by closing the window itself, or not at all after "Cancel".
+inline constexpr const char* kCloseRequestedEvent = "window-close-requested";
 
 // Runs `fn` on the GTK main thread (at once when called there). Safe from any thread.
 void run_on_main(std::function<void()> fn);
@@ -62,6 +67,7 @@ class GtkShell : public ShellHost {
     WebKitWebView* view = nullptr;
     bool ready = false;
     std::deque<std::string> pending;  // event messages waiting for the page
+    CloseRequests close;              // the main window's close requests from the window manager
   };
 
  private:
@@ -70,6 +76,7 @@ class GtkShell : public ShellHost {
   WebKitWebContext* context_for(bool private_view);
   void setup_context(WebKitWebContext* ctx);
   void queue_event(Window& w, const std::string& message);
+  void ask_page_to_close(Window& w);
   void flush(Window& w);
   Window* find(const std::string& label);
   bool allowed_navigation(const std::string& uri) const;
@@ -80,6 +87,9 @@ class GtkShell : public ShellHost {
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer w);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer w);
   static void on_view_close(WebKitWebView*, gpointer w);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer w);
+  static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer w);
+  static void on_close_answer(GObject* view, GAsyncResult* result, gpointer ask);
   static void on_window_destroy(GtkWidget*, gpointer w);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession*, gpointer self);
   static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer self);
@@ -93,6 +103,7 @@ class GtkShell : public ShellHost {
   Bridge* bridge_ = nullptr;
   WebKitWebContext* private_ctx_ = nullptr;
   WebKitWebContext* shared_ctx_ = nullptr;
+  GdkPixbuf* icon_ = nullptr;  // every window's icon, from the configuration
   std::map<std::string, std::unique_ptr<Window>> windows_;
   mutable std::mutex labels_mutex_;
   std::set<std::string> labels_;  // the open windows, for other threads

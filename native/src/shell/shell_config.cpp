@@ -13,6 +13,7 @@
 #include "commands/app_handle.h"
 #include "plugins/app_info.h"
 #include "shell/embedded_assets.h"
+#include "shell/window_icon.h"
 
 #ifndef KORVANEL_DEV_BUILD
 #define KORVANEL_DEV_BUILD 0
@@ -78,7 +79,8 @@ ShellConfig build_shell_config() {
                 capability_origins({kAppOrigin}, dev),
                 default_fs_scope(default_app_data_dir()),
                 http_scope(hosts),
-                assets};
+                assets,
+                Bytes(kDefaultWindowIcon, kDefaultWindowIcon + kWindowIconBytes)};
   return c;
 }
 

@@ -38,6 +38,7 @@ struct ShellConfig {
   FsScope fs_scope;
   std::vector<UrlPattern> http_scope;
   AssetTable assets;
+  Bytes window_icon;  // every window's icon: 32 x 32 RGBA, kWindowIconBytes long (shell/window_icon.h)
 };
 
 // Builds the record from the build's settings and the embedded assets (the policy's script
