@@ -86,7 +86,7 @@ const WATCH_INPUT = `if (!globalThis.__E2E_INPUT__) {
 /**
  * Sends real X input with `send` and waits until the page behind `sync` (a session's synchronous
  * script call) has taken `count` more `type` events. Answers false when they did not come within
- * `ms`: the X server has the input, so the application lost it.
+ * `ms`: the X server took the input, so the window it went to (or the application) lost it.
  */
 export async function inputTaken(sync, type, send, count = 1, ms = 30000) {
   const before = (await sync(WATCH_INPUT))[type] ?? 0;
@@ -99,7 +99,7 @@ export async function inputTaken(sync, type, send, count = 1, ms = 30000) {
 
 /**
  * A real click at a root-window point, the pointer moved there first (the pointer over a window
- * gives it the keyboard too: Xvfb has no window manager). Waits until the page has taken the
+ * gives it the keyboard too where no window manager runs). Waits until the page has taken the
  * press and the release; throws when it has not, naming `what`.
  */
 export async function clickTaken(sync, [x, y], what, { button = 1, repeat = 1 } = {}) {
