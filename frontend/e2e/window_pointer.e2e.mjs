@@ -206,6 +206,8 @@ await runChecked(checks, async () => {
   xdotool("mousemove", "--sync", before.x + name.x, before.y + name.y);
   const pressed = await inputTaken(again.sync, "pointerdown", () => xdotool("mousedown", 1));
   // The press asks the shell to start the move; an answer to a later call means it was handled.
+  // The shell takes the pointer where it is then, not where it was pressed, so a drag that moves
+  // sooner on a loaded machine leaves the window short of the pointer: this checks the drag region.
   await again.script(`await globalThis.__KORVANEL_SHELL__.invoke("plugin:window|title", {}); return true;`);
   for (let i = 1; i <= 5; i++) {
     xdotool("mousemove", "--sync", before.x + name.x + i * 12, before.y + name.y + i * 8);
