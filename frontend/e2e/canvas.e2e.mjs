@@ -5,6 +5,7 @@
 import { mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { checklist, launchChromium, pageUrl, shutDown, startDevhost } from "./devhostRun.mjs";
+import { settle } from "./pageSteps.mjs";
 
 const [devhostBin, distDir, fixtureDir, outDir] = process.argv.slice(2);
 if (!devhostBin || !distDir || !fixtureDir || !outDir) {
@@ -15,7 +16,7 @@ mkdirSync(outDir, { recursive: true });
 const { check, finish } = checklist("e2e canvas");
 
 const demo = (page, fn, arg) => page.evaluate(fn, arg);
-const waitFor = async (what, ms = 15000) => {
+const waitFor = async (what, ms = 30000) => {
   for (const end = Date.now() + ms; Date.now() < end; await new Promise((r) => setTimeout(r, 50))) if (await what()) return true;
   return false;
 };
@@ -48,6 +49,10 @@ async function screen(page, name) {
       { b64: png.toString("base64"), rects },
     );
 }
+
+/** Samples screenshots until `ok` holds for them or the deadline passes (a loaded machine draws
+ * late); answers the last samples. */
+const shownWhen = (page, name, rects, ok) => settle(async () => (await screen(page, name))(rects), ok);
 
 /** A rectangle in PDF points (top-down) as a screen rectangle under the view. */
 const onScreen = (view, [x, y, w, h]) => [x * 3 * view.scale + view.x, y * 3 * view.scale + view.y, w * 3 * view.scale, h * 3 * view.scale];
@@ -83,16 +88,20 @@ try {
   const fitScale = (800 / 2376) * 0.9;
   check("the page is fitted at 90 % and centred", Math.abs(letter.view.scale - fitScale) < 1e-9 && Math.abs(letter.view.y - 40) < 1e-6, JSON.stringify(letter.view));
   check("page 0 prefetches page 1", JSON.stringify(letter.prefetched) === "[1]", JSON.stringify(letter.prefetched));
-  const [text, red, blank, outside] = await (await screen(page, "canvas-letter-page0.png"))([
+  const textDrawn = (t) => t.dark > 40;
+  const redDrawn = (r) => r.mean[0] > 180 && r.mean[1] < 40 && r.mean[2] < 40;
+  const allWhite = (b) => b.white === b.n;
+  const canvasColour = (o) => o.mean.every((v) => v === 229);
+  const [text, red, blank, outside] = await shownWhen(page, "canvas-letter-page0.png", [
     onScreen(letter.view, [72, 74, 72, 19]),
     onScreen(letter.view, [330, 452, 40, 30]),
     onScreen(letter.view, [300, 300, 100, 100]),
     [20, 300, 200, 200],
-  ]);
-  check("page text drawn where the PDF has it", text.dark > 40, JSON.stringify(text));
-  check("red rectangle drawn in its colour", red.mean[0] > 180 && red.mean[1] < 40 && red.mean[2] < 40, JSON.stringify(red));
-  check("blank page area is white", blank.white === blank.n, JSON.stringify(blank));
-  check("outside the page the canvas colour shows", outside.mean.every((v) => v === 229), JSON.stringify(outside));
+  ], ([t, r, b, o]) => textDrawn(t) && redDrawn(r) && allWhite(b) && canvasColour(o));
+  check("page text drawn where the PDF has it", textDrawn(text), JSON.stringify(text));
+  check("red rectangle drawn in its colour", redDrawn(red), JSON.stringify(red));
+  check("blank page area is white", allWhite(blank), JSON.stringify(blank));
+  check("outside the page the canvas colour shows", canvasColour(outside), JSON.stringify(outside));
 
   // Page Down: the neighbour comes from the prefetch cache, its first image (at the fitted
   // resolution, 800 / 792 * 0.9 = 0.91 pixels per point) and then its zoom-3 image.
@@ -122,11 +131,10 @@ try {
   ];
   for (const [theme, mono, ok] of filterCases) {
     await demo(page, ([t, m]) => globalThis.__KORVANEL_CANVAS_DEMO__.setTheme(t, m), [theme, mono]);
-    await page.waitForTimeout(150);
-    const [r, b] = await (await screen(page, `canvas-letter-${theme}${mono ? "-mono" : ""}.png`))([
+    const [r, b] = await shownWhen(page, `canvas-letter-${theme}${mono ? "-mono" : ""}.png`, [
       onScreen(letter.view, [330, 452, 40, 30]),
       onScreen(letter.view, [300, 300, 100, 100]),
-    ]);
+    ], ([r, b]) => ok(r, b));
     check(`${theme} theme${mono ? ", monochrome" : ""} filter`, ok(r, b), JSON.stringify([r, b]));
   }
   await demo(page, () => globalThis.__KORVANEL_CANVAS_DEMO__.setTheme("light", false));
@@ -138,21 +146,20 @@ try {
   const afterSideways = await demo(page, () => globalThis.__KORVANEL_CANVAS_DEMO__.getView());
   check("a wheel with no vertical movement does not zoom", afterSideways.scale === letter.view.scale, JSON.stringify(afterSideways));
   await page.mouse.wheel(0, -100);
-  await page.waitForTimeout(100);
-  const zoomed = await demo(page, () => globalThis.__KORVANEL_CANVAS_DEMO__.getView());
+  const zoomed = await settle(() => demo(page, () => globalThis.__KORVANEL_CANVAS_DEMO__.getView()), (v) => v.scale !== letter.view.scale);
   const worldBefore = (640 - letter.view.x) / letter.view.scale;
   const worldAfter = (640 - zoomed.x) / zoomed.scale;
   check("wheel up zooms in by 1.2 about the pointer", Math.abs(zoomed.scale / letter.view.scale - 1.2) < 1e-9 && Math.abs(worldBefore - worldAfter) < 1e-6, JSON.stringify(zoomed));
   await page.mouse.down({ button: "middle" });
   await page.mouse.move(600, 380, { steps: 4 });
   await page.mouse.up({ button: "middle" });
-  const panned = await demo(page, () => globalThis.__KORVANEL_CANVAS_DEMO__.getView());
+  const panned = await settle(() => demo(page, () => globalThis.__KORVANEL_CANVAS_DEMO__.getView()), (v) => v.x !== zoomed.x || v.y !== zoomed.y);
   check("middle-button drag pans by the pointer's movement", Math.abs(panned.x - zoomed.x + 40) < 1e-6 && Math.abs(panned.y - zoomed.y + 20) < 1e-6, JSON.stringify(panned));
 
   // D held pans left by 15 px a frame; the key is forgotten on release.
   // Held until three frames have moved it: a loaded machine draws fewer frames in a fixed time.
   await page.keyboard.down("d");
-  await page.waitForFunction((x) => globalThis.__KORVANEL_CANVAS_DEMO__.getView().x <= x - 45, panned.x, { timeout: 5000, polling: 10 }).catch(() => {});
+  await page.waitForFunction((x) => globalThis.__KORVANEL_CANVAS_DEMO__.getView().x <= x - 45, panned.x, { timeout: 30000, polling: 10 }).catch(() => {});
   await page.keyboard.up("d");
   const keyPanned = await demo(page, () => globalThis.__KORVANEL_CANVAS_DEMO__.getView());
   const steps = (panned.x - keyPanned.x) / 15;
@@ -163,21 +170,20 @@ try {
     const d = globalThis.__KORVANEL_CANVAS_DEMO__;
     const shown = d.nextShown();
     document.querySelector('[data-testid="page-canvas"] canvas').getContext("webgl2").getExtension("WEBGL_lose_context").loseContext();
-    const s = await Promise.race([shown, new Promise((r) => setTimeout(() => r(null), 10000))]);
+    const s = await Promise.race([shown, new Promise((r) => setTimeout(() => r(null), 30000))]);
     return { shown: s, canvases: document.querySelectorAll('[data-testid="page-canvas"] canvas').length, view: d.getView() };
   });
   check("a lost graphics context restarts the canvas and reloads the page", restarted.shown?.pageIndex === 0 && restarted.canvases === 1, JSON.stringify(restarted));
-  const [afterRestart] = await (await screen(page, "canvas-letter-restarted.png"))([onScreen(restarted.view, [330, 452, 40, 30])]);
+  const [afterRestart] = await shownWhen(page, "canvas-letter-restarted.png", [onScreen(restarted.view, [330, 452, 40, 30])], ([r]) => r.mean[0] > 180 && r.mean[1] < 40);
   check("the page is drawn again after the restart", afterRestart.mean[0] > 180 && afterRestart.mean[1] < 40, JSON.stringify(afterRestart));
   check("the restart is logged", consoleLines.includes("[useCanvasInit] WebGL context lost"), "");
 
   // Zoomed in, the visible area is fetched again, sharper, once the view is still.
   const hiMark = log.text.length;
   await demo(page, () => globalThis.__KORVANEL_CANVAS_DEMO__.setView({ scale: 2, x: -300, y: -200 }));
-  const gotTile = await waitFor(() => log.text.slice(hiMark).includes("/rgba/tile/letter/0.png?zoom=6&x=50&y=33&w=214&h=134"), 5000);
+  const gotTile = await waitFor(() => log.text.slice(hiMark).includes("/rgba/tile/letter/0.png?zoom=6&x=50&y=33&w=214&h=134"));
   check("a still view at scale 2 fetches the viewport tile at zoom 6", gotTile, log.text.slice(hiMark).split("\n").filter((l) => l.includes("ENTERING")).join(" | "));
-  await page.waitForTimeout(200);
-  const [sharpText] = await (await screen(page, "canvas-letter-zoom2.png"))([onScreen({ scale: 2, x: -300, y: -200 }, [72, 74, 72, 19])]);
+  const [sharpText] = await shownWhen(page, "canvas-letter-zoom2.png", [onScreen({ scale: 2, x: -300, y: -200 }, [72, 74, 72, 19])], ([t]) => t.dark > 400);
   check("the zoomed text is drawn", sharpText.dark > 400, JSON.stringify(sharpText));
 
   // The 36 x 24 in sheet at zoom 3 is too large for one body: drawn from tiles.
@@ -195,7 +201,7 @@ try {
   );
   const tileLines = (text) => text.split("\n").filter((l) => l.startsWith("Protocol: RGBA Tile rendered"));
   // The zoom-3 image is asked for once the first one is on screen.
-  const fellBack = await waitFor(async () => consoleLines.some((l) => l.includes("Full page render too large, falling back to tiled renderer")), 5000);
+  const fellBack = await waitFor(async () => consoleLines.some((l) => l.includes("Full page render too large, falling back to tiled renderer")));
   check("the canvas falls back to tiles", fellBack, "");
   check(
     "the dense sheet's whole page is refused as too large",
@@ -213,10 +219,11 @@ try {
     [0, h / 2, w / 2, h / 2],
     [w / 2, h / 2, w / 2, h / 2],
   ].map((r) => onScreen(dense.view, [r[0] + 20, r[1] + 20, r[2] - 40, r[3] - 40]));
-  const quadStats = await (await screen(page, "canvas-dense-tiles.png"))(quads);
+  const drawnOnWhite = (stats) => stats.every((q) => q.white < q.n * 0.9 && q.mean.every((v) => v > 235 && v < 252));
+  const quadStats = await shownWhen(page, "canvas-dense-tiles.png", quads, drawnOnWhite);
   check(
     "every quarter of the sheet shows the drawing on white",
-    quadStats.every((q) => q.white < q.n * 0.9 && q.mean.every((v) => v > 235 && v < 252)),
+    drawnOnWhite(quadStats),
     JSON.stringify(quadStats),
   );
 
@@ -225,7 +232,7 @@ try {
   const zoomMark = log.text.length;
   const atOne = { scale: 1, x: -3000, y: -1500 };
   await demo(page, (v) => globalThis.__KORVANEL_CANVAS_DEMO__.setView(v), atOne);
-  await waitFor(() => tileLines(log.text.slice(zoomMark)).length >= 6, 10000);
+  await waitFor(() => tileLines(log.text.slice(zoomMark)).length >= 6);
   await page.waitForTimeout(300);
   const zoomTiles = tileLines(log.text.slice(zoomMark));
   const zoomSizes = zoomTiles.map((l) => l.match(/rendered (\d+)x(\d+)/)).map((m) => [Number(m[1]), Number(m[2])]);
@@ -234,7 +241,7 @@ try {
     zoomTiles.length === 6 && zoomTiles.every((l) => l.includes("zoom=3,")) && zoomSizes.every(([a, b]) => a <= 1024 && b <= 1024),
     zoomTiles.join(" | "),
   );
-  const [sharpGrid] = await (await screen(page, "canvas-dense-scale1.png"))([[0, 0, 1280, 800]]);
+  const [sharpGrid] = await shownWhen(page, "canvas-dense-scale1.png", [[0, 0, 1280, 800]], ([g]) => g.dark > 2000 && g.white > 100000);
   check("the zoomed sheet shows its drawing", sharpGrid.dark > 2000 && sharpGrid.white > 100000, JSON.stringify(sharpGrid));
 
   // The largest sheet a PDF allows (14,400 x 10,187 points): its first image at the fitted
@@ -255,23 +262,24 @@ try {
   const hugeTiles = tileLines(log.text.slice(hugeMark));
   check("the largest sheet is shown with no tiles while fitted", huge.errors.length === 0 && hugeTiles.length === 0, JSON.stringify(huge) + hugeTiles.join(" | "));
   const H = 10187;
-  const [black, redSquare, paper] = await (await screen(page, "canvas-huge-fitted.png"))([
+  const squaresOnPaper = ([black, redSquare, paper]) => black.dark === black.n && redSquare.mean[0] > 180 && redSquare.mean[1] < 60 && paper.mean.every((v) => v > 230);
+  const [black, redSquare, paper] = await shownWhen(page, "canvas-huge-fitted.png", [
     onScreen(huge.view, [6100, H - 4800 + 100, 400, 400]),
     onScreen(huge.view, [13300, H - 1200 + 100, 400, 400]),
     onScreen(huge.view, [3100, H - 3500, 300, 300]),
-  ]);
+  ], squaresOnPaper);
   check(
     "the largest sheet's squares and paper are where the PDF has them",
-    black.dark === black.n && redSquare.mean[0] > 180 && redSquare.mean[1] < 60 && paper.mean.every((v) => v > 230),
+    squaresOnPaper([black, redSquare, paper]),
     JSON.stringify([black, redSquare, paper]),
   );
   const hugeZoomMark = log.text.length;
   await demo(page, (v) => globalThis.__KORVANEL_CANVAS_DEMO__.setView(v), { scale: 1, x: -6000 * 3 + 400, y: -(H - 4800) * 3 + 300 });
-  await waitFor(() => tileLines(log.text.slice(hugeZoomMark)).length >= 6, 10000);
+  await waitFor(() => tileLines(log.text.slice(hugeZoomMark)).length >= 6);
   await page.waitForTimeout(300);
   const hugeZoomTiles = tileLines(log.text.slice(hugeZoomMark));
   check("zoomed into the largest sheet, only the screen's tiles are fetched", hugeZoomTiles.length > 0 && hugeZoomTiles.length <= 9, hugeZoomTiles.join(" | "));
-  const [corner] = await (await screen(page, "canvas-huge-scale1.png"))([[420, 320, 200, 200]]);
+  const [corner] = await shownWhen(page, "canvas-huge-scale1.png", [[420, 320, 200, 200]], ([c]) => c.dark === c.n);
   check("the square's corner is drawn sharp at scale 1", corner.dark === corner.n, JSON.stringify(corner));
   console.log(`e2e canvas: letter page 0 on screen ${letter.shown.ms.toFixed(0)} ms after open_file; dense sheet ${dense.shown.ms.toFixed(0)} ms; largest sheet ${huge.shown.ms.toFixed(0)} ms`);
 } catch (e) {

@@ -15,7 +15,8 @@ export function startDevhost(binary, distDir, env = {}, quiet = false, launcher 
     if (!quiet) process.stderr.write(chunk);
   });
   return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error("dev host did not start")), 20000);
+    // Generous: under load (other suites at once) the start-up takes many times its idle second.
+    const timer = setTimeout(() => reject(new Error("dev host did not start")), 60000);
     child.stdout.on("data", (chunk) => {
       output.text += chunk;
       const m = output.text.match(/korvanel-devhost: (http:\/\/127\.0\.0\.1:(\d+)\/#kvkey=([0-9a-f]+))/);

@@ -8,7 +8,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { checklist } from "./devhostRun.mjs";
-import { openAppSession, startDriver, xdotool } from "./webdriver.mjs";
+import { clickTaken, inputTaken, keysTaken, openAppSession, startDriver, xdotool } from "./webdriver.mjs";
 
 const [binary, fixtureDir] = process.argv.slice(2);
 if (!binary || !fixtureDir) {
@@ -34,7 +34,7 @@ try {
     s().createProject("Window Editing");
     await s().uploadPdfs([{ path: arguments[0], name: "letter.pdf" }]);
     const shown = () => { const c = globalThis.__KORVANEL_PAGE_CANVAS__; return c && c.shownPage() === s().currentPageId && !c.isLoading(); };
-    for (let i = 0; i < 200 && !shown(); i++) await new Promise((r) => setTimeout(r, 50));
+    for (const end = Date.now() + 60000; Date.now() < end && !shown(); ) await new Promise((r) => setTimeout(r, 50));
     s().setPageScale(s().currentPageId, { id: "arch-1-4", name: "quarter inch", category: "architectural", pixelsPerFoot: 54, displayUnit: "ft" });
     const box = document.querySelector('[data-testid="page-surface"]').getBoundingClientRect();
     const view = { scale: 0.5, x: Math.ceil(box.left) - box.left + 20, y: Math.ceil(box.top) - box.top + 20 };
@@ -43,33 +43,20 @@ try {
     `${fixtureDir}/letter.pdf`);
   check("setup: a project with a shown page", typeof setup.pageId === "string", JSON.stringify(setup));
   const at = (wx, wy) => [Math.round(setup.origin.x + wx * 0.5), Math.round(setup.origin.y + wy * 0.5)];
-  // The web process takes each X event on its own time: a pause after every click keeps the next key behind it.
-  // Under a loaded machine the web process lags further behind: pauses long enough for that.
-  const click = async (wx, wy) => {
-    xdotool("mousemove", "--sync", ...at(wx, wy));
-    await sleep(100);
-    xdotool("click", 1);
-    await sleep(350);
-  };
-  const key = async (...keys) => {
-    xdotool("key", ...keys);
-    await sleep(150);
-  };
-  /** Polls the page until the script answers true (the X events reach it on their own time). */
+  // Each click and key waits until the page has taken it, so the next one cannot overtake it.
+  const click = (wx, wy) => clickTaken(session.sync, at(wx, wy), `world point ${wx},${wy}`);
+  const key = (...keys) => keysTaken(session.sync, ...keys);
+  /** Polls the page until the script answers true (the X events' effects come on their own time). */
   const until = async (script, ...args) => {
-    for (let i = 0; i < 100; i++) {
-      if ((await run(script, ...args)) === true) return true;
-      await sleep(50);
-    }
+    for (const end = Date.now() + 30000; Date.now() < end; await sleep(50)) if ((await run(script, ...args)) === true) return true;
     return false;
   };
   const markups = (pageId) => run(`return globalThis.__KORVANEL_STORE__.getState().currentProject.markups[arguments[0]] ?? [];`, pageId);
 
   // The pointer over the window takes the X focus to it, so the keys reach the page.
-  xdotool("mousemove", ...at(100, 100));
+  xdotool("mousemove", "--sync", ...at(100, 100));
   await key("1");
   for (const [x, y] of [[300, 300], [840, 300], [840, 840], [300, 840]]) await click(x, y);
-  await sleep(800);
   await key("Return");
   await until(`return globalThis.__KORVANEL_STORE__.getState().currentProject.markups[arguments[0]]?.[0]?.paths.length === 1;`, setup.pageId);
   const [drawn] = await markups(setup.pageId);
@@ -81,9 +68,8 @@ try {
   const selected = await run(`return globalThis.__KORVANEL_STORE__.getState().selectedMarkupIds;`);
   check("the select tool selects the area by its edge", JSON.stringify(selected) === JSON.stringify([drawn.id]), JSON.stringify(selected));
 
-  xdotool("mousemove", ...at(840, 840));
-  await sleep(50);
-  xdotool("mousedown", 1);
+  xdotool("mousemove", "--sync", ...at(840, 840));
+  if (!(await inputTaken(session.sync, "pointerdown", () => xdotool("mousedown", 1)))) throw new Error("the page never took the press on the vertex");
   for (let i = 1; i <= 10; i++) {
     xdotool("mousemove", ...at(840 + i * 10, 840));
     await sleep(20);
@@ -126,17 +112,16 @@ try {
     if (!e) return null;
     const r = e.getBoundingClientRect();
     return { x: Math.round(window.screenX + r.left + r.width / 2), y: Math.round(window.screenY + r.top + r.height / 2) };`, selector, text ?? "");
-  const pressAt = async (p) => {
-    xdotool("mousemove", p.x, p.y);
-    await sleep(50);
-    xdotool("click", 1);
-    await sleep(250);
+  const pressOn = async (selector, text) => {
+    let p = null;
+    for (const end = Date.now() + 30000; !p && Date.now() < end; await sleep(50)) p = await centre(selector, text);
+    if (!p) throw new Error(`${selector} ${text ?? ""} never showed`);
+    await clickTaken(session.sync, [p.x, p.y], `${selector} ${text ?? ""}`);
   };
-  const inline = await centre('button[aria-label="Help Guide"]');
-  if (inline) await pressAt(inline);
+  if (await centre('button[aria-label="Help Guide"]')) await pressOn('button[aria-label="Help Guide"]');
   else {
-    await pressAt(await centre('button[aria-label="More"]'));
-    await pressAt(await centre('[role="menuitem"]', "Help Guide"));
+    await pressOn('button[aria-label="More"]');
+    await pressOn('[role="menuitem"]', "Help Guide");
   }
   await until(`return !!document.querySelector('[data-testid="help-guide"]');`);
   const byButton = await run(`return !!document.querySelector('[data-testid="help-guide"]');`);

@@ -12,7 +12,7 @@ import os from "node:os";
 import path from "node:path";
 import ExcelJS from "exceljs";
 import { checklist, launchChromium, runChecked, shutDown, startDevhost } from "./devhostRun.mjs";
-import { pageShown, waitFor } from "./pageSteps.mjs";
+import { pageShown, settle, waitFor } from "./pageSteps.mjs";
 
 const [devhostBin, distDir, fixtureDir] = process.argv.slice(2);
 if (!devhostBin || !distDir || !fixtureDir) {
@@ -43,7 +43,7 @@ await runChecked(checks, async () => {
   page.on("pageerror", (e) => errors.push(String(e)));
   page.on("console", (m) => m.type() === "error" && console.error(`[page] ${m.text()}`));
   await page.goto(host.url);
-  await page.waitForSelector('[data-testid="app-layout"]', { timeout: 20000 });
+  await page.waitForSelector('[data-testid="app-layout"]', { timeout: 60000 });
 
   await page.evaluate(() => globalThis.__KORVANEL_STORE__.getState().createProject("Estimate Job"));
   const added = await page.evaluate((p) => globalThis.__KORVANEL_STORE__.getState().uploadPdfs([{ path: p, name: "letter.pdf" }]), path.join(fixtureDir, "letter.pdf"));
@@ -71,7 +71,7 @@ await runChecked(checks, async () => {
   }, { counts: COUNTS, out: outDir });
 
   await page.click('nav[aria-label="Views"] button[aria-label="Estimates"]');
-  await page.waitForSelector('[data-testid="estimates-table"]', { timeout: 10000 });
+  await page.waitForSelector('[data-testid="estimates-table"]', { timeout: 30000 });
   const summary = await page.textContent('[data-testid="estimates-summary"]');
   check("summary: project, 3 items and the grand total", summary === "Estimate Job • 3 items • Grand Total: $259.50", summary);
   const groups = await page.$$eval('[data-testid="estimate-group"]', (rows) => rows.map((r) => r.textContent));
@@ -81,27 +81,34 @@ await runChecked(checks, async () => {
 
   await page.click('button:has-text("Export to CSV")');
   const csvPath = path.join(outDir, "Estimate Job_Estimates.csv");
-  await waitFor(page, () => true, null, "the CSV");
-  for (let i = 0; i < 50 && !existsSync(csvPath); i++) await new Promise((r) => setTimeout(r, 100));
-  const csv = existsSync(csvPath) ? readFileSync(csvPath) : Buffer.alloc(0);
+  // Written once its last row is in: the file is whole when it ends in the third row.
+  const csv = await settle(() => (existsSync(csvPath) ? readFileSync(csvPath) : Buffer.alloc(0)), (bytes) => bytes.toString("utf8").split("\n").length >= 4);
   check("CSV: starts with EF BB BF", csv[0] === 0xef && csv[1] === 0xbb && csv[2] === 0xbf, csv.subarray(0, 3).toString("hex"));
   const csvLines = csv.subarray(3).toString("utf8").split("\n");
   check("CSV: the header line of the shown columns and the rows", csvLines[0] === "Group,Name,Quantity,Unit,Unit Price,Total" && csvLines[1] === "Electrical,Outlets,10,ea,12.5,125" && csvLines.length === 4, JSON.stringify(csvLines));
 
   // First opening: no stored company, so Business Info.
   await page.click('button:has-text("Prepare Estimate/Quote")');
-  await page.waitForSelector('[data-testid="estimate-wizard"] h2:has-text("Business Info")', { timeout: 10000 });
+  await page.waitForSelector('[data-testid="estimate-wizard"] h2:has-text("Business Info")', { timeout: 30000 });
   await page.fill('[aria-label="Company Name"]', "Acme Builders");
   await page.fill('[aria-label="Phone"]', "555-0199");
   await page.click('[data-testid="estimate-wizard"] button:has-text("Continue")');
-  await page.waitForSelector('[data-testid="estimate-wizard"] h2:has-text("Job Details")', { timeout: 10000 });
-  const settings = JSON.parse(readFileSync(path.join(data, "com.korvanel.app", "settings.json"), "utf8"));
+  await page.waitForSelector('[data-testid="estimate-wizard"] h2:has-text("Job Details")', { timeout: 30000 });
+  const settingsFile = path.join(data, "com.korvanel.app", "settings.json");
+  const storedSettings = () => {
+    try {
+      return JSON.parse(readFileSync(settingsFile, "utf8"));
+    } catch {
+      return {}; // not written yet
+    }
+  };
+  const settings = await settle(storedSettings, (st) => "est.co.name" in st);
   check("Save as Default stores the company keys", settings["est.co.name"] === "Acme Builders" && settings["est.co.phone"] === "555-0199" && settings["est.co.tax"] === "0" && !("est.co.logo.path" in settings), JSON.stringify(settings));
   await page.fill('[aria-label="Estimate #"]', "EST-77");
   await page.fill('[aria-label="Client Name"]', "Jane Client");
   await page.fill('[aria-label="Project Description"]', "Kitchen rewire");
   await page.click('[data-testid="estimate-wizard"] button:has-text("Continue")');
-  await page.waitForSelector('[data-testid="estimate-wizard"] h2:has-text("Export Estimate")', { timeout: 10000 });
+  await page.waitForSelector('[data-testid="estimate-wizard"] h2:has-text("Export Estimate")', { timeout: 30000 });
   const job = await page.evaluate(() => globalThis.__KORVANEL_STORE__.getState().currentProject.jobInfo);
   check("the job details are kept in the project", job?.estimateNumber === "EST-77" && job.clientName === "Jane Client", JSON.stringify(job));
 
@@ -115,7 +122,7 @@ await runChecked(checks, async () => {
 
   // Second opening: the company is known, so the wizard starts at the job, with the saved number.
   await page.click('button:has-text("Prepare Estimate/Quote")');
-  await page.waitForSelector('[data-testid="estimate-wizard"] h2:has-text("Job Details")', { timeout: 10000 });
+  await page.waitForSelector('[data-testid="estimate-wizard"] h2:has-text("Job Details")', { timeout: 30000 });
   const number = await page.inputValue('[aria-label="Estimate #"]');
   check("reopened: starts at Job Details with the project's estimate number", number === "EST-77", number);
   await page.click('[data-testid="estimate-wizard"] button:has-text("Continue")');
@@ -150,9 +157,9 @@ print(next(r[4].value for r in ws.iter_rows() if r[3].value == "TOTAL:"), ws["E1
   const toBusinessInfo = async (logo) => {
     await page.evaluate((p) => (globalThis.__E2E_OPEN_PATH__ = p), logo);
     await page.click('button:has-text("Prepare Estimate/Quote")');
-    await page.waitForSelector('[data-testid="estimate-wizard"] h2:has-text("Job Details")', { timeout: 10000 });
+    await page.waitForSelector('[data-testid="estimate-wizard"] h2:has-text("Job Details")', { timeout: 30000 });
     await page.click('[data-testid="estimate-wizard"] button:has-text("Back")');
-    await page.waitForSelector('[data-testid="estimate-wizard"] h2:has-text("Business Info")', { timeout: 10000 });
+    await page.waitForSelector('[data-testid="estimate-wizard"] h2:has-text("Business Info")', { timeout: 30000 });
     const before = await page.getAttribute('[data-testid="company-logo"]', "data-logo-path");
     await page.click('[data-testid="company-logo"] button:has-text("' + (before ? "Replace" : "Add") + '")');
     // The import is done once the box names a new pending logo and shows it.
@@ -163,9 +170,9 @@ print(next(r[4].value for r in ws.iter_rows() if r[3].value == "TOTAL:"), ws["E1
   };
   await toBusinessInfo(path.join(fixtureDir, "logo.png"));
   await page.click('[data-testid="estimate-wizard"] button:has-text("Continue")');
-  await page.waitForSelector('[data-testid="estimate-wizard"] h2:has-text("Job Details")', { timeout: 10000 });
+  await page.waitForSelector('[data-testid="estimate-wizard"] h2:has-text("Job Details")', { timeout: 30000 });
   const storedLogo = path.join(logoDir, "company-logo.png");
-  const withLogo = JSON.parse(readFileSync(path.join(appData, "settings.json"), "utf8"));
+  const withLogo = await settle(storedSettings, (st) => "est.co.logo.path" in st);
   check("Save as Default with a logo: the stored logo and its keys", existsSync(storedLogo) && withLogo["est.co.logo.path"] === storedLogo && withLogo["est.co.logo.width"] === "240" && withLogo["est.co.logo.height"] === "96" && readdirSync(logoDir).length === 1, JSON.stringify({ withLogo, files: readdirSync(logoDir) }));
   await page.keyboard.press("Escape");
   await waitFor(page, () => !document.querySelector('[data-testid="estimate-wizard"]'), null, "the wizard to close");
@@ -175,7 +182,7 @@ print(next(r[4].value for r in ws.iter_rows() if r[3].value == "TOTAL:"), ws["E1
   await toBusinessInfo(path.join(fixtureDir, "bench_scan_11.png"));
   await page.click('[data-testid="estimate-wizard"] button[aria-label="Save as Default"]');
   await page.click('[data-testid="estimate-wizard"] button:has-text("Continue")');
-  await page.waitForSelector('[data-testid="estimate-wizard"] h2:has-text("Job Details")', { timeout: 10000 });
+  await page.waitForSelector('[data-testid="estimate-wizard"] h2:has-text("Job Details")', { timeout: 30000 });
   const pending = readdirSync(logoDir).filter((f) => f.startsWith("wizard-logo-"));
   check("Save as Default off: stored logo and settings unchanged, the new logo kept aside", sha(storedLogo) === logoSum && readFileSync(path.join(appData, "settings.json"), "utf8") === settingsBytes && pending.length === 1, JSON.stringify(readdirSync(logoDir)));
   await page.click('[data-testid="estimate-wizard"] button:has-text("Continue")');
@@ -183,14 +190,19 @@ print(next(r[4].value for r in ws.iter_rows() if r[3].value == "TOTAL:"), ws["E1
   await waitFor(page, () => !document.querySelector('[data-testid="estimate-wizard"]'), null, "the wizard to close after the PDF", 30000);
   const images = execFileSync("pdfimages", ["-list", pdfPath], { encoding: "utf8" });
   check("the estimate carries the logo chosen for it", /\b1700\s+2200\b/.test(images), images);
-  check("the unsaved logo goes with the wizard; the stored one stays", readdirSync(logoDir).join() === "company-logo.png" && sha(storedLogo) === logoSum, JSON.stringify(readdirSync(logoDir)));
+  // The pending logo is removed after the wizard has closed: wait for that, not a fixed time.
+  const leftLogos = await settle(() => readdirSync(logoDir), (files) => files.join() === "company-logo.png");
+  check("the unsaved logo goes with the wizard; the stored one stays", leftLogos.join() === "company-logo.png" && sha(storedLogo) === logoSum, JSON.stringify(leftLogos));
 
   // A row click opens the sidebar on the properties of the row's markups.
   await page.click('[data-testid="estimate-row"]:has-text("Fixtures")');
-  const picked = await page.evaluate(() => {
-    const s = globalThis.__KORVANEL_STORE__.getState();
-    return { view: s.sidebarView, collapsed: s.sidebarCollapsed, selected: s.selectedMarkupIds };
-  });
+  const picked = await settle(
+    () => page.evaluate(() => {
+      const s = globalThis.__KORVANEL_STORE__.getState();
+      return { view: s.sidebarView, collapsed: s.sidebarCollapsed, selected: s.selectedMarkupIds };
+    }),
+    (p) => p.view === "properties" && !p.collapsed,
+  );
   check("a row click shows its markup's properties", picked.view === "properties" && !picked.collapsed && picked.selected.join() === "c-fixtures", JSON.stringify(picked));
   check("no page errors", errors.length === 0, errors.join("\n"));
 }, async () => {

@@ -8,6 +8,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:f
 import os from "node:os";
 import path from "node:path";
 import { checklist } from "./devhostRun.mjs";
+import { settle } from "./pageSteps.mjs";
 import { openAppSession, startDriver } from "./webdriver.mjs";
 
 const [binary, fixtureDir] = process.argv.slice(2);
@@ -27,7 +28,7 @@ const ROAD = `const done = arguments[arguments.length - 1];
   (async () => {
     const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
     const until = async (fn, what) => {
-      for (let i = 0; i < 200; i++) { const v = fn(); if (v) return v; await sleep(50); }
+      for (const end = Date.now() + 60000; Date.now() < end; ) { const v = fn(); if (v) return v; await sleep(50); }
       throw new Error("timed out waiting for " + what);
     };
     const button = (text) => [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === text);
@@ -83,7 +84,7 @@ try {
   check("the road ran", !road.failed, road.failed);
   check("estimates view: the grand total", road.summary === "Window Job • 2 items • Grand Total: $520.00", road.summary);
   const csvPath = path.join(outDir, "Window Job_Estimates.csv");
-  const csv = existsSync(csvPath) ? readFileSync(csvPath) : Buffer.alloc(0);
+  const csv = await settle(() => (existsSync(csvPath) ? readFileSync(csvPath) : Buffer.alloc(0)), (bytes) => bytes.includes("Total\n"));
   check("CSV starts with EF BB BF and the header line", csv.subarray(0, 3).toString("hex") === "efbbbf" && csv.subarray(3).toString("utf8").startsWith("Group,Name,Quantity,Unit,Unit Price,Total\n"), csv.subarray(0, 60).toString("utf8"));
   const pdfPath = path.join(outDir, "Estimate-EST-5.pdf");
   const text = existsSync(pdfPath) ? execFileSync("pdftotext", [pdfPath, "-"], { encoding: "utf8" }).toLowerCase() : "";

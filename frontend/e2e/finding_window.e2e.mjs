@@ -46,10 +46,10 @@ try {
         (async () => { ${body} })().then(done, (e) => done({ failed: String(e) }));`,
       args,
     });
-  /** Until `body` answers something truthy, at most `tries` times 100 ms. */
-  const until = async (body, tries = 100) => {
+  /** Until `body` answers something truthy or `ms` pass (generous: a loaded machine is slow). */
+  const until = async (body, ms = 60000) => {
     let value;
-    for (let i = 0; i < tries && !(value = await run(body)); i++) await sleep(100);
+    for (const end = Date.now() + ms; !(value = await run(body)) && Date.now() < end; ) await sleep(100);
     return value;
   };
   await until("return !!document.querySelector('[data-testid=app-layout]');");
@@ -88,14 +88,15 @@ try {
   // ---- search: Ctrl+F, a typed word, Enter on to the next hit's page
   click([900, 600]);
   xdotool("key", "--window", window, "ctrl+f");
-  await sleep(300);
+  // Typing starts once the search field has the focus, or the first letters go elsewhere.
+  await until(`return document.activeElement?.getAttribute("placeholder") === "Search document...";`);
   xdotool("type", "--delay", "30", "takeoff");
   const searchState = `const c = document.querySelector('[data-testid=search-counter]');
     return [store().currentPageId.split(':')[1], c ? c.textContent : null, document.activeElement.getAttribute('placeholder')].join(" ");`;
-  const stepped = [await until(`const state = (() => { ${searchState} })(); return state.includes("/") && state;`, 40)];
+  const stepped = [await until(`const state = (() => { ${searchState} })(); return state.includes("/") && state;`)];
   for (const page of ["1", "2"]) {
     xdotool("key", "--window", window, "Return");
-    stepped.push(await until(`const state = (() => { ${searchState} })(); return state.startsWith(args0) && state;`.replace("args0", JSON.stringify(page + " ")), 40));
+    stepped.push(await until(`const state = (() => { ${searchState} })(); return state.startsWith(args0) && state;`.replace("args0", JSON.stringify(page + " "))));
   }
   check(
     "real window: Ctrl+F, a typed word and Enter step to the next pages with hits",
@@ -103,20 +104,20 @@ try {
     JSON.stringify(stepped),
   );
   xdotool("key", "--window", window, "Escape");
-  const closed = await until(`return !document.querySelector('[data-testid=search-panel]') && store().searchHighlights.length === 0;`, 20);
+  const closed = await until(`return !document.querySelector('[data-testid=search-panel]') && store().searchHighlights.length === 0;`);
   check("real window: Escape closes the search field and clears the highlights", closed === true, String(closed));
 
   // ---- auto-count: one symbol boxed with a real drag, the candidates applied
   await openPdf("symbols.pdf");
   const [sample] = readFileSync(path.join(fixtureDir, "symbols.txt"), "utf8").trim().split("\n").map((l) => l.split(" ").map(Number));
   await run(`store().startAutoCount(null); return true;`);
-  await until(`return !!document.querySelector('[data-testid="auto-count-prompt"]');`, 20);
+  await until(`return !!document.querySelector('[data-testid="auto-count-prompt"]');`);
   const at = await worldToWindow();
   await drag(at([sample[0], sample[1]]), at([sample[0] + sample[2], sample[1] + sample[3]]));
   // A drag lands on whole pixels, so the box is a little looser than the fixture's: more
   // candidates come back for review, the 12 copies are the accepted ones.
   const scanned = await until(`const p = document.querySelector('[data-testid="auto-count-panel"]');
-    return p && p.textContent.includes("Found ") && store().autoCountCandidates.filter((c) => c.status === "accepted").map((c) => [Math.round(c.center.x), Math.round(c.center.y)]);`, 300);
+    return p && p.textContent.includes("Found ") && store().autoCountCandidates.filter((c) => c.status === "accepted").map((c) => [Math.round(c.center.x), Math.round(c.center.y)]);`, 120000);
   const copies = readFileSync(path.join(fixtureDir, "symbols.txt"), "utf8").trim().split("\n").slice(1).map((l) => l.split(" ").map(Number));
   const apply = await run(`return document.querySelector('[data-testid="auto-count-panel"] footer button:last-child')?.textContent;`);
   check(
@@ -127,22 +128,22 @@ try {
   click(await centreOf('[data-testid="auto-count-panel"] footer button:last-child'));
   const counted = await until(`if (store().isAutoCountActive) return false;
     const page = store().currentProject.markups[store().currentPageId] ?? [];
-    return page.filter((m) => m.type === "count").map((m) => m.properties.count).join(",") || false;`, 30);
+    return page.filter((m) => m.type === "count").map((m) => m.properties.count).join(",") || false;`);
   check("real window: Apply adds one count of 12", counted === "12", String(counted));
 
   // ---- batch rename: the title block of a 10-sheet set boxed with a real drag
   const sheets = await openPdf("sheet_set_10.pdf");
   await run(`store().setIsBatchRenameActive(true); return true;`);
-  await until(`return !!document.querySelector('[data-testid="batch-rename-prompt"]');`, 20);
+  await until(`return !!document.querySelector('[data-testid="batch-rename-prompt"]');`);
   const onSheet = await worldToWindow();
   await drag(onSheet([1250, 2090]), onSheet([1780, 2290]));
-  const ready = await until(`return document.querySelector('[data-testid="batch-rename-progress"]')?.textContent === "100%" && document.querySelector('[data-testid="batch-rename-ready"]')?.textContent;`, 100);
+  const ready = await until(`return document.querySelector('[data-testid="batch-rename-progress"]')?.textContent === "100%" && document.querySelector('[data-testid="batch-rename-ready"]')?.textContent;`);
   check("real window: every sheet of the set has a name ready", ready === "10 / 10", String(ready));
   click(await centreOf('[data-testid="batch-rename-dialog"] .kv-dialog-footer button:last-child'));
-  await until(`return !document.querySelector('[data-testid="batch-rename-dialog"]');`, 30);
+  await until(`return !document.querySelector('[data-testid="batch-rename-dialog"]');`);
   click(await centreOf('button[aria-label="Pages"]'));
   const listed = await until(`const b = [...document.querySelectorAll('[data-testid="pages-view"] .kv-page-button')].map((x) => x.textContent);
-    return b.length > 0 && b;`, 30);
+    return b.length > 0 && b;`);
   const names = await run(`return Array.from({ length: 10 }, (_, i) => store().currentProject.pageMetadata[args[0] + ":" + i]?.name ?? null);`, sheets);
   const expected = Array.from({ length: 10 }, (_, i) => `A-1${String(i + 1).padStart(2, "0")}`);
   check(

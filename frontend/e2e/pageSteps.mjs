@@ -2,7 +2,15 @@
 // and clicking world points through the canvas's view.
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-export async function waitFor(page, fn, arg, what, timeout = 20000) {
+/** Reads `read()` until `ok` holds for its answer or `ms` pass; answers the last value read. A loaded
+ * machine does everything late, so a test waits for the state it checks rather than a fixed time. */
+export async function settle(read, ok, ms = 30000) {
+  let value = await read();
+  for (const end = Date.now() + ms; Date.now() < end && !ok(value); await sleep(50)) value = await read();
+  return value;
+}
+
+export async function waitFor(page, fn, arg, what, timeout = 30000) {
   try {
     await page.waitForFunction(fn, arg, { timeout, polling: 50 });
   } catch {

@@ -22,18 +22,19 @@ export XDG_RUNTIME_DIR=$work/run XDG_DATA_HOME=$work/data KORVANEL_CONSOLE=1
 exec 3>"$work/display"
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1400x900x24 >/dev/null 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+# Deadlines are generous: a loaded machine starts the server and the window many times slower.
+for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")"
 
 (cd "$work/first" && exec "$bin" cold.kvn >"$work/out" 2>"$work/err") &
 app_pid=$!
 wait_for() {  # text [file]
-  for _ in $(seq 200); do grep -qF "$1" "${2:-$work/err}" && return 0; sleep 0.05; done
+  for _ in $(seq 1200); do grep -qF "$1" "${2:-$work/err}" && return 0; sleep 0.05; done
   return 1
 }
 # A launch while the first is still loading its window (its socket listens from the start):
 # the launch waits until the window can take it.
-for _ in $(seq 200); do [ -S "$work/run/com.korvanel.app.sock" ] && break; sleep 0.01; done
+for _ in $(seq 3000); do [ -S "$work/run/com.korvanel.app.sock" ] && break; sleep 0.01; done
 (cd "$work/second" && "$bin" loading.kvn) || fail "second launch while the window loads: exit status"
 # A launch while the page is still loading: its event waits in the queue until the page is ready.
 wait_for "korvanel: Application SETUP complete" "$work/out" || fail "set-up step"

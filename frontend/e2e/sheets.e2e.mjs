@@ -8,7 +8,7 @@ import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { checklist, launchChromium, runChecked, shutDown, startDevhost } from "./devhostRun.mjs";
-import { sleep, waitFor } from "./pageSteps.mjs";
+import { settle, sleep, waitFor } from "./pageSteps.mjs";
 
 const [devhostBin, distDir, fixtureDir, outDir] = process.argv.slice(2);
 if (!devhostBin || !distDir || !fixtureDir || !outDir) {
@@ -24,7 +24,7 @@ const store = (page, fn, arg) => page.evaluate(fn, arg);
 /** The text of the newest toast that contains `part`, waiting for it. */
 async function toastText(page, part) {
   const toast = page.locator("[data-sonner-toast]", { hasText: part }).last();
-  await toast.waitFor({ timeout: 15000 });
+  await toast.waitFor({ timeout: 30000 });
   return (await toast.textContent()) ?? "";
 }
 
@@ -48,10 +48,10 @@ await runChecked(checks, async () => {
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));
   await page.goto(host.url);
-  await page.waitForSelector('[data-testid="app-layout"]', { timeout: 20000 });
+  await page.waitForSelector('[data-testid="app-layout"]', { timeout: 60000 });
 
   // Welcome: an empty store, no project open.
-  await page.waitForSelector('[data-testid="welcome-screen"]', { timeout: 10000 });
+  await page.waitForSelector('[data-testid="welcome-screen"]', { timeout: 30000 });
   const welcome = await page.evaluate(() => ({
     text: document.querySelector('[data-testid="welcome-screen"]').textContent,
     close: !!document.querySelector('[data-testid="welcome-screen"] button[aria-label="Close"]'),
@@ -185,19 +185,19 @@ await runChecked(checks, async () => {
   await answerSaveDialog(page, noLegend);
   await page.click('[data-testid="export-dialog"] button[aria-label="Overlay Legend"]');
   await page.click('[data-testid="export-dialog"] button:has-text("Export")');
-  for (let i = 0; i < 100 && !existsSync(noLegend); i++) await sleep(100);
   await waitFor(page, () => !document.querySelector('[data-testid="export-dialog"]'), null, "the dialog to close after the export");
+  await settle(() => existsSync(noLegend), Boolean);
   const bare = existsSync(noLegend) ? pdfText(noLegend, 1) : "";
   check("export: Overlay Legend off writes the label without the legend", bare.includes("100 sq ft") && !bare.includes("Floor"), JSON.stringify(bare));
 
   // The page viewer: a page of the stored project, read-only, titled by its page name.
-  await sleep(1300);
-  await page.evaluate(() => globalThis.__KORVANEL_PERSISTENCE__.whenIdle());
+  // Written now rather than after the store's delay, which a loaded machine stretches.
+  await page.evaluate(() => globalThis.__KORVANEL_PERSISTENCE__.flush());
   const projectId = await store(page, () => globalThis.__KORVANEL_STORE__.getState().currentProject.id);
   const viewer = await context.newPage();
   const viewerUrl = (q) => `${host.origin}/?mode=viewer&${q}#kvkey=${host.key}`;
   await viewer.goto(viewerUrl(new URLSearchParams({ projectId, pageId: `${pdfId}:1` }).toString()));
-  await viewer.waitForSelector('[data-testid="page-viewer"]', { timeout: 15000 });
+  await viewer.waitForSelector('[data-testid="page-viewer"]', { timeout: 30000 });
   await waitFor(viewer, () => globalThis.__KORVANEL_PAGE_CANVAS__?.shownPage() === globalThis.__KORVANEL_STORE__.getState().currentPageId, null, "the viewer's page");
   // Read-only: a tool key picks nothing, and a click with a tool set by hand draws nothing.
   await viewer.keyboard.press("5");
@@ -238,7 +238,7 @@ await runChecked(checks, async () => {
   await page.click('[data-testid="project-list"] button[aria-label="Delete project"]');
   await page.click('[data-testid="delete-project-dialog"] button:has-text("Delete")');
   const deleted = await toastText(page, 'Project "Sheet Job" deleted');
-  await page.waitForSelector('[data-testid="welcome-screen"]', { timeout: 10000 });
+  await page.waitForSelector('[data-testid="welcome-screen"]', { timeout: 30000 });
   check("project delete: deleting the open project closes it and shows the welcome screen", deleted.length > 0);
   check("no page errors", errors.length === 0, errors.join(" | "));
 }, async () => {

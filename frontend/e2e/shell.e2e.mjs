@@ -155,7 +155,7 @@ try {
           const c = globalThis.__KORVANEL_PAGE_CANVAS__;
           return c && c.shownPage() === globalThis.__KORVANEL_STORE__.getState().currentPageId && !c.isLoading();
         };
-        for (let i = 0; i < 200 && !shown(); i++) await sleep(50);
+        for (const end = Date.now() + 60000; Date.now() < end && !shown(); ) await sleep(50);
         await sleep(200);
         s().setPageScale(s().currentPageId, { id: "arch-1-4", name: "quarter inch", category: "architectural", pixelsPerFoot: 54, displayUnit: "ft" });
         s().setActiveTool("area");
@@ -171,8 +171,10 @@ try {
           for (const type of ["pointermove", "pointerdown", "pointerup"]) surface.dispatchEvent(new PointerEvent(type, at));
         }
         window.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
-        await sleep(300);
-        const rows = [...document.querySelectorAll('[data-testid="takeoff-table"] tbody tr')].map((r) => r.textContent);
+        // The table shows the area once the store's change has rendered: on a loaded machine, late.
+        const areaRows = () => [...document.querySelectorAll('[data-testid="takeoff-table"] tbody tr')].map((r) => r.textContent);
+        for (const end = Date.now() + 30000; Date.now() < end && !areaRows().some((t) => t.includes("ft²")); ) await sleep(50);
+        const rows = areaRows();
         return { added: added.ok, shown: shown(), rows };
       })().then(done, (e) => done({ failed: String(e) }));`,
     args: [`${fixtureDir}/letter.pdf`],
@@ -203,8 +205,9 @@ try {
           for (const type of ["pointermove", "pointerdown", "pointerup"]) surface.dispatchEvent(new PointerEvent(type, at));
         }
         window.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
-        await sleep(400);
-        const rows = [...document.querySelectorAll('[data-testid="takeoff-table"] tbody tr')].map((r) => [...r.querySelectorAll("td")].map((td) => td.textContent.trim()));
+        const cellRows = () => [...document.querySelectorAll('[data-testid="takeoff-table"] tbody tr')].map((r) => [...r.querySelectorAll("td")].map((td) => td.textContent.trim()));
+        for (const end = Date.now() + 30000; Date.now() < end && !cellRows().some((cells) => cells.includes("Drywall Coverage")); ) await sleep(50);
+        const rows = cellRows();
         const preview = document.querySelector('[data-testid="properties-panel"] [data-testid="formula-preview"]')?.textContent;
         return { row: rows.find((cells) => cells.includes("Drywall Coverage")), preview };
       })().then(done, (e) => done({ failed: String(e) }));`,

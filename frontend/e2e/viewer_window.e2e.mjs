@@ -8,7 +8,8 @@ import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { checklist } from "./devhostRun.mjs";
-import { startDriver, wd, windowGeometry, windowsNamed, xdotool } from "./webdriver.mjs";
+import { settle, sleep } from "./pageSteps.mjs";
+import { clickTaken, inputTaken, keysTaken, openAppSession, startDriver, untilScript, untilWindow, wd, windowGeometry, windowsNamed, xdotool } from "./webdriver.mjs";
 
 const [binary, windowShot, fixtureDir, outDir] = process.argv.slice(2);
 if (!binary || !windowShot || !fixtureDir || !outDir) {
@@ -18,7 +19,6 @@ if (!binary || !windowShot || !fixtureDir || !outDir) {
 mkdirSync(outDir, { recursive: true });
 const checks = checklist("e2e viewer window");
 const { check } = checks;
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const dataHome = mkdtempSync(path.join(os.tmpdir(), "kv-viewer-e2e-"));
 let driver;
@@ -26,18 +26,11 @@ let base;
 let session;
 try {
   ({ driver, base } = await startDriver({ ...process.env, XDG_DATA_HOME: dataHome }));
-  const created = await wd(base, "POST", "/session", {
-    capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args: ["--automation"] } } },
-  });
-  session = created.sessionId;
-  const s = `/session/${session}`;
-  const run = (script, args = []) => wd(base, "POST", `${s}/execute/async`, { script: `const done = arguments[arguments.length - 1];\n(async () => {${script}})().then(done, (e) => done({ failed: String(e) }));`, args });
-  for (let i = 0; i < 100; i++) {
-    if (await wd(base, "POST", `${s}/execute/sync`, { script: "return !!document.querySelector('[data-testid=app-layout]');", args: [] })) break;
-    await sleep(100);
-  }
+  session = await openAppSession(base, binary);
+  const s = session.route;
+  const run = (script, args = []) => session.script(script, ...args);
 
-  const welcome = await wd(base, "POST", `${s}/execute/sync`, { script: "return document.querySelector('[data-testid=welcome-screen]')?.textContent ?? null;", args: [] });
+  const welcome = await settle(() => session.sync("return document.querySelector('[data-testid=welcome-screen]')?.textContent ?? null;"), (text) => text?.includes("No recent projects"));
   check("a newcomer sees the welcome screen with no recent projects", welcome?.includes("No recent projects"), welcome);
 
   // A stored project with the fixture PDF, its page list open on screen.
@@ -49,16 +42,16 @@ try {
      st().renamePage(added.added[0] + ":1", "A-201 Sections");
      while (st().currentProject.pdfs[0].ingestionStatus === "processing") await sleep(100);
      st().setSidebarView("pages");
-     await sleep(1300);
-     await globalThis.__KORVANEL_PERSISTENCE__.whenIdle();
-     const row = document.getElementById("page-item-" + added.added[0] + ":1");
-     const r = row.getBoundingClientRect();
+     await globalThis.__KORVANEL_PERSISTENCE__.flush();
+     const rowShown = () => document.getElementById("page-item-" + added.added[0] + ":1")?.getBoundingClientRect();
+     for (const end = Date.now() + 30000; Date.now() < end && !(rowShown()?.height > 0); ) await sleep(50);
+     const r = rowShown();
      return { ok: added.ok, pdfId: added.added[0], x: r.left + 20, y: r.top + r.height / 2 };`,
     [`${fixtureDir}/letter.pdf`],
   );
   check("main window: project stored, page row on screen", made.ok && made.x > 0, JSON.stringify(made));
 
-  const [main] = windowsNamed("^Korvanel$");
+  const main = await untilWindow("^Korvanel$");
   const g = windowGeometry(main);
   // Real input on the page list (before the viewer window covers it): rename a page inline,
   // delete one through its dialog, and drag the panel's right edge.
@@ -72,12 +65,7 @@ try {
       script: "const e = document.elementFromPoint(arguments[0], arguments[1]); return e ? e.tagName + '.' + e.className + '[' + (e.getAttribute('aria-label') ?? '') + ']' : null;",
       args: [p.x, p.y],
     });
-  const clickAt = async (p, button = 1, repeat = 1) => {
-    xdotool("mousemove", g.X + Math.round(p.x), g.Y + Math.round(p.y));
-    await sleep(80);
-    xdotool("click", "--repeat", repeat, "--delay", 60, button);
-    await sleep(200);
-  };
+  const clickAt = (p, button = 1, repeat = 1) => clickTaken(session.sync, [g.X + p.x, g.Y + p.y], JSON.stringify(p), { button, repeat });
   const pageState = (i) =>
     wd(base, "POST", `${s}/execute/sync`, {
       script: `const st = globalThis.__KORVANEL_STORE__.getState(); const p = st.currentProject;
@@ -85,67 +73,49 @@ try {
       args: [made.pdfId, i],
     });
   await clickAt(await rect(`[id="page-item-${made.pdfId}:2"] .kv-page-button`), 1, 2);
-  let editing = false;
-  for (let i = 0; i < 30 && !editing; i++) {
-    await sleep(100);
-    editing = await wd(base, "POST", `${s}/execute/sync`, { script: "return document.activeElement?.getAttribute('aria-label') === 'New name';", args: [] });
-  }
-  xdotool("key", "ctrl+a");
+  const editing = !!(await untilScript(base, s, "return document.activeElement?.getAttribute('aria-label') === 'New name';"));
+  await keysTaken(session.sync, "ctrl+a");
   xdotool("type", "--delay", 20, "  E-301 Roof  ");
-  await sleep(200);
-  const typed = await wd(base, "POST", `${s}/execute/sync`, { script: "return document.activeElement?.value ?? null;", args: [] });
-  xdotool("key", "Return");
-  await sleep(300);
-  const renamed = await pageState(2);
+  const typed = await settle(() => session.sync("return document.activeElement?.value ?? null;"), (v) => v === "  E-301 Roof  ");
+  await keysTaken(session.sync, "Return");
+  const renamed = await settle(() => pageState(2), (st) => st.name === "E-301 Roof");
   check("real input: double-click, typing and Enter rename a page, trimmed", editing && renamed.name === "E-301 Roof", JSON.stringify({ editing, typed, renamed }));
   const row = `[id="page-item-${made.pdfId}:3"]`;
   const rowBox = await rect(row);
-  xdotool("mousemove", g.X + Math.round(rowBox.x), g.Y + Math.round(rowBox.y));
-  await sleep(150);
-  const deleteButton = await rect(`${row} button[aria-label="Delete page"]`);
+  xdotool("mousemove", "--sync", g.X + Math.round(rowBox.x), g.Y + Math.round(rowBox.y));
+  // The delete button shows on hover: the pointer goes to it once the page draws it there.
+  const deleteButton = await settle(() => rect(`${row} button[aria-label="Delete page"]`), (b) => b?.w > 0);
   const deleteHit = await hitAt(deleteButton);
   await clickAt(deleteButton);
-  const confirmButton = await rect('[data-testid="confirm-delete"] .kv-button-destructive');
+  const confirmButton = await settle(() => rect('[data-testid="confirm-delete"] .kv-button-destructive'), (b) => b !== null);
   if (confirmButton) await clickAt(confirmButton);
-  const removed = await pageState(3);
-  const rowGone = (await rect(row)) === null;
+  const removed = await settle(() => pageState(3), (st) => st.deleted.includes(3));
+  const rowGone = (await settle(() => rect(row), (b) => b === null)) === null;
   check("real input: a page's delete button asks first, and Delete Page removes it", confirmButton !== null && removed.deleted.includes(3) && rowGone, JSON.stringify({ deleteHit, confirmButton, removed, rowGone }));
   const edge = await rect(".kv-sidebar-resize");
   const before = (await rect('[data-testid="sidebar"]')).w;
   const edgeHit = await hitAt(edge);
-  xdotool("mousemove", g.X + Math.round(edge.x), g.Y + Math.round(edge.y));
-  xdotool("mousedown", 1);
+  xdotool("mousemove", "--sync", g.X + Math.round(edge.x), g.Y + Math.round(edge.y));
+  if (!(await inputTaken(session.sync, "pointerdown", () => xdotool("mousedown", 1)))) throw new Error("the page never took the press on the panel's edge");
   for (const dx of [20, 40, 60, 80]) {
     xdotool("mousemove", g.X + Math.round(edge.x) + dx, g.Y + Math.round(edge.y));
     await sleep(40);
   }
-  xdotool("mouseup", 1);
-  await sleep(150);
-  const widened = (await rect('[data-testid="sidebar"]')).w;
+  if (!(await inputTaken(session.sync, "pointerup", () => xdotool("mouseup", 1)))) throw new Error("the page never took the release on the panel's edge");
+  const widened = (await settle(() => rect('[data-testid="sidebar"]'), (b) => Math.abs(b.w - (before + 80)) <= 4)).w;
   check("real input: dragging the panel's right edge widens it with the pointer", Math.abs(widened - (before + 80)) <= 4, `${before} -> ${widened} at ${edgeHit}`);
 
   const current = await wd(base, "POST", `${s}/execute/sync`, { script: "return globalThis.__KORVANEL_STORE__.getState().currentPageId;", args: [] });
   // Right-click the row, then click the menu's item where it is drawn.
-  xdotool("mousemove", g.X + Math.round(made.x), g.Y + Math.round(made.y));
-  await sleep(100);
-  xdotool("click", 3);
-  let item = null;
-  for (let i = 0; i < 50 && !item; i++) {
-    await sleep(100);
-    item = await wd(base, "POST", `${s}/execute/sync`, {
-      script: `const b = document.querySelector('[data-testid="context-menu"] [role="menuitem"]');
-        if (!b) return null; const r = b.getBoundingClientRect(); return { text: b.textContent, x: r.left + r.width / 2, y: r.top + r.height / 2 };`,
-      args: [],
-    });
-  }
+  await clickAt(made, 3);
+  const item = await untilScript(base, s, `const b = document.querySelector('[data-testid="context-menu"] [role="menuitem"]');
+    if (!b) return null; const r = b.getBoundingClientRect(); return { text: b.textContent, x: r.left + r.width / 2, y: r.top + r.height / 2 };`);
   check("right-click opens the page menu with its one item", item?.text === "Open in New Window", JSON.stringify(item));
-  xdotool("mousemove", g.X + Math.round(item.x), g.Y + Math.round(item.y));
-  await sleep(100);
-  xdotool("click", 1);
+  await clickAt(item);
 
   // The viewer window: titled by the page and project once its page is loaded.
   let viewer = [];
-  for (let i = 0; i < 100 && viewer.length === 0; i++) {
+  for (const end = Date.now() + 60000; Date.now() < end && viewer.length === 0; ) {
     await sleep(100);
     viewer = windowsNamed("^A-201 Sections - Viewer Road$");
   }
@@ -158,7 +128,7 @@ try {
     // The page is white on the canvas' grey; the loading view is neither in those shares.
     const shows = ([, , distinct, white, grey]) => distinct > 16 && white > 25 && grey > 15;
     let figures = [];
-    for (let i = 0; i < 50 && !shows(figures); i++) {
+    for (const end = Date.now() + 60000; Date.now() < end && !shows(figures); ) {
       await sleep(200);
       figures = execFileSync(windowShot, [viewer[0], shot], { encoding: "utf8" }).trim().split(" ").map(Number);
     }
@@ -169,7 +139,7 @@ try {
   // The welcome screen over the open project lists it as just modified, with its close button.
   const recent = await run(
     `globalThis.__KORVANEL_STORE__.getState().setShowWelcomeModal(true);
-     await new Promise((r) => setTimeout(r, 300));
+     for (const end = Date.now() + 30000; Date.now() < end && !document.querySelector('[data-testid="welcome-screen"]')?.textContent.includes("Viewer Road"); ) await new Promise((r) => setTimeout(r, 50));
      const card = document.querySelector('[data-testid="welcome-screen"]');
      return { text: card?.textContent ?? "", close: !!card?.querySelector('button[aria-label="Close"]') };`,
   );
@@ -177,7 +147,7 @@ try {
 } catch (e) {
   check("run", false, e?.stack ?? String(e));
 } finally {
-  if (session) await wd(base, "DELETE", `/session/${session}`).catch(() => {});
+  await session?.end();
   driver?.kill("SIGTERM");
   rmSync(dataHome, { recursive: true, force: true });
 }

@@ -14,15 +14,20 @@ export function freePort() {
   });
 }
 
+// A loaded machine (other suites running at once) starts the driver, the application and its web
+// process many times slower than an idle one: every wait below is a poll with a generous deadline.
+const START_MS = 60000;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
 export async function waitForDriver(base) {
-  for (let i = 0; i < 100; i++) {
+  for (const end = Date.now() + START_MS; Date.now() < end; ) {
     try {
       const r = await fetch(`${base}/status`);
       if (r.ok) return;
     } catch {
       // not listening yet
     }
-    await new Promise((r) => setTimeout(r, 100));
+    await sleep(100);
   }
   throw new Error("WebKitWebDriver did not start");
 }
@@ -39,24 +44,74 @@ export async function wd(base, method, route, body) {
 }
 
 /** Polls a synchronous script in session route `s` until it answers a truthy value; null after `ms`. */
-export async function untilScript(base, s, script, ms = 20000) {
+export async function untilScript(base, s, script, ms = 30000) {
   for (const end = Date.now() + ms; Date.now() < end; ) {
     const v = await wd(base, "POST", `${s}/execute/sync`, { script, args: [] });
     if (v) return v;
-    await new Promise((r) => setTimeout(r, 100));
+    await sleep(100);
   }
   return null;
 }
 
 /** Waits for a script's answer in session `app` (openAppSession) to be truthy; answers it. */
-export async function until(app, script, what, args = [], timeout = 15000) {
+export async function until(app, script, what, args = [], timeout = 30000) {
   const end = Date.now() + timeout;
   for (;;) {
     const value = await app.sync(script, args);
     if (value) return value;
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 50));
+    await sleep(50);
   }
+}
+
+/** The X window whose title matches, once it is mapped (xdotool --onlyvisible); throws after `ms`. */
+export async function untilWindow(pattern, ms = START_MS) {
+  for (const end = Date.now() + ms; Date.now() < end; await sleep(100)) {
+    const ids = windowsNamed(pattern);
+    if (ids.length) return ids[ids.length - 1];
+  }
+  throw new Error(`no window titled ${pattern}`);
+}
+
+// Counts, per type, the input events the page has taken (on the window, capture phase, before any
+// handler can stop them). X input reaches the web process on its own time, and WebKit queues
+// pointer and key events apart, so a key sent right after a click can overtake it on a loaded
+// machine: a test sends its next event only once the page has counted the last one.
+const WATCH_INPUT = `if (!globalThis.__E2E_INPUT__) {
+    const seen = (globalThis.__E2E_INPUT__ = {});
+    for (const t of ["pointerdown", "pointerup", "keydown"]) addEventListener(t, () => { seen[t] = (seen[t] ?? 0) + 1; }, true);
+  }
+  return { ...globalThis.__E2E_INPUT__ };`;
+
+/**
+ * Sends real X input with `send` and waits until the page behind `sync` (a session's synchronous
+ * script call) has taken `count` more `type` events. Answers false when they did not come within
+ * `ms`: the X server took the input, so the window it went to (or the application) lost it.
+ */
+export async function inputTaken(sync, type, send, count = 1, ms = 30000) {
+  const before = (await sync(WATCH_INPUT))[type] ?? 0;
+  send();
+  for (const end = Date.now() + ms; Date.now() < end; await sleep(20)) {
+    if (((await sync(WATCH_INPUT))[type] ?? 0) >= before + count) return true;
+  }
+  return false;
+}
+
+/**
+ * A real click at a root-window point, the pointer moved there first (the pointer over a window
+ * gives it the keyboard too where no window manager runs). Waits until the page has taken the
+ * press and the release; throws when it has not, naming `what`.
+ */
+export async function clickTaken(sync, [x, y], what, { button = 1, repeat = 1 } = {}) {
+  xdotool("mousemove", "--sync", Math.round(x), Math.round(y));
+  const taken = await inputTaken(sync, "pointerup", () => xdotool("click", "--repeat", repeat, "--delay", 80, button), repeat);
+  if (!taken) throw new Error(`the page never took the click on ${what}`);
+}
+
+/** Real key presses (xdotool names, "ctrl+z" style); waits until the page has taken every key down. */
+export async function keysTaken(sync, ...keys) {
+  const count = keys.reduce((n, k) => n + k.split("+").length, 0);
+  if (!(await inputTaken(sync, "keydown", () => xdotool("key", "--delay", 40, ...keys), count))) throw new Error(`the page never took the keys ${keys.join(" ")}`);
 }
 
 /** X window ids whose title matches, newest last; empty when none. */
@@ -92,11 +147,7 @@ export async function openAppSession(base, binary) {
     capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args: ["--automation"] } } },
   });
   const s = `/session/${created.sessionId}`;
-  let ready = false;
-  for (let i = 0; i < 100 && !ready; i++) {
-    ready = await wd(base, "POST", `${s}/execute/sync`, { script: "return !!document.querySelector('[data-testid=app-layout]');", args: [] });
-    if (!ready) await new Promise((r) => setTimeout(r, 100));
-  }
+  const ready = !!(await untilScript(base, s, "return !!document.querySelector('[data-testid=app-layout]');", START_MS));
   return {
     ready,
     route: s,

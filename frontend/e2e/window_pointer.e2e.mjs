@@ -8,7 +8,7 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { checklist, runChecked } from "./devhostRun.mjs";
-import { openAppSession, startDriver, until, xdotool } from "./webdriver.mjs";
+import { clickTaken, inputTaken, keysTaken, openAppSession, startDriver, until, xdotool } from "./webdriver.mjs";
 
 const [binary, fixtureDir] = process.argv.slice(2);
 if (!binary || !fixtureDir) {
@@ -26,19 +26,13 @@ function windowPlace() {
   return { x: Number(shell.X), y: Number(shell.Y) };
 }
 
-/** Real pointer input at a point of the page (client coordinates of the web view). */
-async function clickAt(at, button = 1) {
+/** A real click at a point of the page (client coordinates of the web view), once the page has taken it. */
+async function clickAt(app, at) {
   const win = windowPlace();
-  xdotool("mousemove", "--sync", Math.round(win.x + at.x), Math.round(win.y + at.y));
-  await sleep(60);
-  xdotool("click", button);
-  await sleep(120);
+  await clickTaken(app.sync, [win.x + at.x, win.y + at.y], JSON.stringify(at));
 }
 
-async function key(...keys) {
-  xdotool("key", "--delay", 40, ...keys);
-  await sleep(120);
-}
+const key = (app, ...keys) => keysTaken(app.sync, ...keys);
 
 // The centre of the first element matching a selector (and holding a text, when given).
 const CENTRE = `const [selector, text] = arguments;
@@ -52,8 +46,8 @@ const STATE = `const s = globalThis.__KORVANEL_STORE__.getState();
   return { scale: s.getPageScale(s.currentPageId), pageId: s.currentPageId, markups: s.currentProject?.markups ?? {},
     menu: !!document.querySelector('[role="menu"]'), toasts: [...document.querySelectorAll('[data-sonner-toast]')].map((t) => t.textContent) };`;
 
-/** The state once `ok` holds for it, or the last one read after a few seconds (a loaded machine is slow). */
-async function settled(app, ok, timeout = 5000) {
+/** The state once `ok` holds for it, or the last one read after the deadline (a loaded machine is slow). */
+async function settled(app, ok, timeout = 30000) {
   const end = Date.now() + timeout;
   for (;;) {
     const state = await app.sync(STATE);
@@ -104,33 +98,32 @@ await runChecked(checks, async () => {
 
   // A preset from the scale menu with real clicks: it applies and the window stays where it is.
   const placed = windowPlace();
-  await clickAt(await centreOf(app, '[data-testid="scale-selector"]'));
-  await clickAt(await centreOf(app, '[role="menuitem"]', `1/4" = 1'0"`));
+  await clickAt(app, await centreOf(app, '[data-testid="scale-selector"]'));
+  await clickAt(app, await centreOf(app, '[role="menuitem"]', `1/4" = 1'0"`));
   let state = await settled(app, (st) => st.scale.id === "arch-1-4" && !st.menu);
   const after = windowPlace();
   check("scale menu: a real click on 1/4\" = 1'0\" applies it", state.scale.id === "arch-1-4" && state.scale.pixelsPerFoot === 54 && !state.menu, JSON.stringify(state.scale));
   check("scale menu: clicking an item does not move the window", after.x === placed.x && after.y === placed.y, `${JSON.stringify(placed)} -> ${JSON.stringify(after)}`);
 
   // Calibration: "Calibrate Scale" from the menu, two clicks 540 units apart, 5 feet typed.
-  await clickAt(await centreOf(app, '[data-testid="scale-selector"]'));
-  await clickAt(await centreOf(app, '[role="menuitem"]', "Calibrate Scale"));
+  await clickAt(app, await centreOf(app, '[data-testid="scale-selector"]'));
+  await clickAt(app, await centreOf(app, '[role="menuitem"]', "Calibrate Scale"));
   const at = await alignedView(app);
-  await clickAt(at([100, 100]));
-  await clickAt(at([640, 100]));
-  await until(app, `return !!document.querySelector('[data-testid="calibration-dialog"] input')`, "the calibration dialog");
-  await sleep(150);
-  xdotool("type", "--delay", 40, "5");
-  await key("Return");
+  await clickAt(app, at([100, 100]));
+  await clickAt(app, at([640, 100]));
+  await until(app, `return document.activeElement === document.querySelector('[data-testid="calibration-dialog"] input')`, "the calibration dialog's input to take the keys");
+  await key(app, "5");
+  await key(app, "Return");
   state = await settled(app, (st) => Math.abs(st.scale.pixelsPerFoot - 108) < 0.01);
   check("calibration: two clicks 540 units apart as 5 feet give 108 a foot", Math.abs(state.scale.pixelsPerFoot - 108) < 0.01, JSON.stringify(state.scale));
 
   // An area (hot key 1) of 540 x 540 units, 25 square feet at that scale, and three counts (4).
-  await clickAt(at([900, 900]));
-  await key("1");
-  for (const p of [[100, 200], [640, 200], [640, 740], [100, 740]]) await clickAt(at(p));
-  await key("Return");
-  await key("4");
-  for (const p of [[800, 200], [860, 200], [920, 200]]) await clickAt(at(p));
+  await clickAt(app, at([900, 900]));
+  await key(app, "1");
+  for (const p of [[100, 200], [640, 200], [640, 740], [100, 740]]) await clickAt(app, at(p));
+  await key(app, "Return");
+  await key(app, "4");
+  for (const p of [[800, 200], [860, 200], [920, 200]]) await clickAt(app, at(p));
   state = await settled(app, (st) => countPoints(st.markups) === 3);
   const rows = await until(app, `const rows = [...document.querySelectorAll('[data-testid="takeoff-table"] tbody tr')].map((r) => r.textContent);
     return rows.some((t) => t.includes("ft²")) && rows.some((t) => t.includes("3 count")) ? rows : null;`, "the quantities of the page");
@@ -141,22 +134,26 @@ await runChecked(checks, async () => {
   // Save to a project file with the top bar's button.
   const kvn = path.join(work, "harbour.kvn");
   await app.sync(`globalThis.__KORVANEL_STORE__.setState({ projectFilePath: arguments[0] });`, [kvn]);
-  await clickAt(await centreOf(app, '[data-testid="title-bar"] button', "Save Project"));
+  await clickAt(app, await centreOf(app, '[data-testid="title-bar"] button', "Save Project"));
   await until(app, `return [...document.querySelectorAll('[data-sonner-toast]')].some((t) => t.textContent.includes("Project saved!"))`, "the saved toast");
   const firstSave = await fileMarkups(app, kvn);
   check("save: the project file holds the area and the counts", countPoints(firstSave) === 3 && areas(firstSave).length === 1, JSON.stringify(firstSave).slice(0, 300));
 
   // One more count after the save; the close button asks, and "Save" writes it before closing.
-  await clickAt(at([980, 200]));
+  await clickAt(app, at([980, 200]));
   state = await settled(app, (st) => countPoints(st.markups) === 4);
   const unsaved = await app.sync(`const p = globalThis.__KORVANEL_STORE__.getState().currentProject; return [p.updatedAt, p.fileUpdatedAt];`);
   check("drawing: a count click after the save adds a fourth point", countPoints(state.markups) === 4, JSON.stringify(unsaved));
-  await clickAt(await centreOf(app, '[data-testid="title-bar"] button[aria-label="Close"]'));
+  await clickAt(app, await centreOf(app, '[data-testid="title-bar"] button[aria-label="Close"]'));
   await until(app, `return !!document.querySelector('[data-testid="close-window-dialog"]')`, "the close dialog");
   check("close: a change not in the project file asks whether to save", true);
-  await clickAt(await centreOf(app, '[data-testid="close-window-dialog"] button', "Save"));
+  // This click closes the window: what tells it was taken is the window going away.
+  const saveButton = await centreOf(app, '[data-testid="close-window-dialog"] button', "Save");
+  const win = windowPlace();
+  xdotool("mousemove", "--sync", win.x + saveButton.x, win.y + saveButton.y);
+  xdotool("click", 1);
   let closed = false;
-  for (let i = 0; i < 100 && !closed; i++) {
+  for (const end = Date.now() + 30000; Date.now() < end && !closed; ) {
     try {
       xdotool("search", "--onlyvisible", "--name", "^Korvanel$");
       await sleep(100);
@@ -183,7 +180,7 @@ await runChecked(checks, async () => {
   await until(again, PAGE_SHOWN, "the reopened page to show");
   // An opened project brings up the help guide while the preference asks for it: Escape closes it.
   await until(again, `return !!document.querySelector('[data-testid="help-guide"]')`, "the help guide");
-  await key("Escape");
+  await key(again, "Escape");
   await until(again, `return !document.querySelector('[data-testid="help-guide"]')`, "the help guide to close");
 
   // A damaged PDF that opens with no pages: listed with one page, whose click says it failed.
@@ -191,10 +188,14 @@ await runChecked(checks, async () => {
   writeFileSync(damaged, "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[]/Count 0>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n");
   const added = await again.run(`const done = arguments[arguments.length - 1];
     globalThis.__KORVANEL_STORE__.getState().uploadPdfs([{ path: arguments[0], name: "no-pages.pdf" }]).then(done, (e) => done(String(e)));`, [damaged]);
-  if (!(await again.sync(`return !!document.querySelector('[data-testid="pages-view"]')`))) await clickAt(await centreOf(again, '.kv-rail button[aria-label="Pages"]'));
-  const rows2 = await again.sync(`return [...document.querySelectorAll('[data-testid="pages-view"] .kv-pdf-group')].map((g) => g.textContent);`);
-  check("damaged PDF: added with no pages and listed with one \"Page 1\" row", added.ok === true && rows2.some((t) => t.startsWith("no-pages.pdf") && t.includes("Page 1")), JSON.stringify({ added, rows2 }));
-  await clickAt(await centreOf(again, '[data-testid="pages-view"] .kv-pdf-group:last-child .kv-page-button', "Page 1"));
+  if (!(await again.sync(`return !!document.querySelector('[data-testid="pages-view"]')`))) await clickAt(again, await centreOf(again, '.kv-rail button[aria-label="Pages"]'));
+  const listsDamaged = (rows) => rows.some((t) => t.startsWith("no-pages.pdf") && t.includes("Page 1"));
+  let rows2 = [];
+  for (const end = Date.now() + 30000; Date.now() < end && !listsDamaged(rows2); await sleep(50)) {
+    rows2 = await again.sync(`return [...document.querySelectorAll('[data-testid="pages-view"] .kv-pdf-group')].map((g) => g.textContent);`);
+  }
+  check("damaged PDF: added with no pages and listed with one \"Page 1\" row", added.ok === true && listsDamaged(rows2), JSON.stringify({ added, rows2 }));
+  await clickAt(again, await centreOf(again, '[data-testid="pages-view"] .kv-pdf-group:last-child .kv-page-button', "Page 1"));
   await until(again, `return [...document.querySelectorAll('[data-sonner-toast]')].some((t) => t.textContent.includes("Failed to load PDF page"))`, "the failure toast");
   const spinning = await again.sync(`return document.querySelector('[data-testid="page-canvas"]').dataset.loading;`);
   check("damaged PDF: its page shows \"Failed to load PDF page\" and the canvas does not spin", spinning === "0", spinning);
@@ -203,16 +204,19 @@ await runChecked(checks, async () => {
   const name = await centreOf(again, ".kv-titlebar-name");
   const before = windowPlace();
   xdotool("mousemove", "--sync", before.x + name.x, before.y + name.y);
-  xdotool("mousedown", 1);
-  await sleep(100);
+  const pressed = await inputTaken(again.sync, "pointerdown", () => xdotool("mousedown", 1));
+  // The press asks the shell to start the move; an answer to a later call means it was handled.
+  // The shell takes the pointer where it is then, not where it was pressed, so a drag that moves
+  // sooner on a loaded machine leaves the window short of the pointer: this checks the drag region.
+  await again.script(`await globalThis.__KORVANEL_SHELL__.invoke("plugin:window|title", {}); return true;`);
   for (let i = 1; i <= 5; i++) {
     xdotool("mousemove", "--sync", before.x + name.x + i * 12, before.y + name.y + i * 8);
     await sleep(40);
   }
   xdotool("mouseup", 1);
-  await sleep(300);
-  const moved = windowPlace();
-  check("drag region: a real drag on the title moves the window", moved.x - before.x === 60 && moved.y - before.y === 40, `${JSON.stringify(before)} -> ${JSON.stringify(moved)}`);
+  let moved = windowPlace();
+  for (const end = Date.now() + 10000; Date.now() < end && moved.x - before.x !== 60; await sleep(50)) moved = windowPlace();
+  check("drag region: a real drag on the title moves the window", pressed && moved.x - before.x === 60 && moved.y - before.y === 40, `${pressed} ${JSON.stringify(before)} -> ${JSON.stringify(moved)}`);
 }, async () => {
   for (const s of sessions) await s.end();
   driver?.kill("SIGTERM");

@@ -20,28 +20,28 @@ add_test(NAME e2e.canvas
           ${CMAKE_BINARY_DIR}/e2e-output
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
 add_test(NAME e2e.shell_webdriver
-  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp"
+  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp -noreset"
           ${NODE} e2e/shell.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR}
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
 add_test(NAME e2e.editing_window
-  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp"
+  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp -noreset"
           ${NODE} e2e/editing_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR}
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
 add_test(NAME e2e.window_pointer
-  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp"
+  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp -noreset"
           ${NODE} e2e/window_pointer.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR}
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
 # The window manager's close (a real Alt+F4 through openbox) and the window icons.
 add_test(NAME e2e.window_close
-  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp"
+  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp -noreset"
           ${NODE} e2e/window_close.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR}
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
 add_test(NAME e2e.shell_update
-  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp"
+  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp -noreset"
           ${NODE} e2e/update.e2e.mjs $<TARGET_FILE:korvanel>
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
 add_test(NAME e2e.shell_signin
-  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp"
+  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp -noreset"
           ${NODE} e2e/signin_window.e2e.mjs $<TARGET_FILE:korvanel>
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
 add_test(NAME e2e.shell_second_launch
@@ -65,7 +65,7 @@ add_test(NAME e2e.finding
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
 set_tests_properties(e2e.finding PROPERTIES TIMEOUT 240)
 add_test(NAME e2e.finding_window
-  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp"
+  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp -noreset"
           ${NODE} e2e/finding_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR}
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
 set_tests_properties(e2e.finding_window PROPERTIES TIMEOUT 240 RESOURCE_LOCK x_display)
@@ -78,7 +78,7 @@ add_test(NAME e2e.pricing
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
 # The estimates road in the real window: totals, the CSV's first bytes and the estimate PDF.
 add_test(NAME e2e.shell_estimates
-  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp"
+  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp -noreset"
           ${NODE} e2e/estimates_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR}
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
 # Estimates view totals, CSV bytes, the wizard's defaults, the estimate PDF (pdftotext) and the workbook.
@@ -90,7 +90,7 @@ add_test(NAME e2e.keep_work
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
 # "Open in New Window" with real X input; the viewer window's pixels read from the X server.
 add_test(NAME e2e.shell_viewer_window
-  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp"
+  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp -noreset"
           ${NODE} e2e/viewer_window.e2e.mjs $<TARGET_FILE:korvanel> $<TARGET_FILE:window_shot> ${FIXTURE_DIR}
           ${CMAKE_BINARY_DIR}/e2e-output
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
@@ -107,12 +107,14 @@ add_test(NAME e2e.compare
 # The comparison in the real window: real clicks start it, choose the page and align three point
 # pairs; the window's pixels show the changed rectangle in one colour.
 add_test(NAME e2e.compare_window
-  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp"
+  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp -noreset"
           ${NODE} e2e/compare_window.e2e.mjs $<TARGET_FILE:korvanel> $<TARGET_FILE:window_shot> ${FIXTURE_DIR}
           ${CMAKE_BINARY_DIR}/e2e-output
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
 set_tests_properties(e2e.compare_window PROPERTIES TIMEOUT 240 RESOURCE_LOCK x_display)
 set_tests_properties(e2e.devhost e2e.canvas e2e.compare e2e.road e2e.pricing e2e.estimates e2e.signin e2e.keep_work e2e.sheets e2e.editing e2e.shell_webdriver e2e.window_pointer e2e.window_close e2e.editing_window e2e.shell_update e2e.shell_viewer_window e2e.shell_second_launch e2e.shell_estimates e2e.shell_signin PROPERTIES TIMEOUT 240)
+# -noreset: the X server otherwise resets when its last client goes (a test's window closing before
+# the next session starts), and an application connecting meanwhile finds no display.
 # The real-window tests each start an X server: one at a time.
 set_tests_properties(e2e.shell_webdriver e2e.window_pointer e2e.window_close e2e.editing_window e2e.shell_update e2e.shell_viewer_window e2e.shell_second_launch e2e.shell_estimates e2e.shell_signin PROPERTIES RESOURCE_LOCK x_display)
 # The markup layer on a bare PixiJS stage in headless Chromium (a demo page built for the test).
