@@ -204,12 +204,12 @@ await runChecked(checks, async () => {
   const name = await centreOf(again, ".kv-titlebar-name");
   const before = windowPlace();
   xdotool("mousemove", "--sync", before.x + name.x, before.y + name.y);
-  const pressed = await inputTaken(again.sync, "pointerdown", () => xdotool("mousedown", 1));
-  // The press asks the shell to start the move; an answer to a later call means it was handled.
-  // The shell takes the pointer where it is then, not where it was pressed, so a drag that moves
-  // sooner on a loaded machine leaves the window short of the pointer: this checks the drag region.
+  // The pointer moves on right after the press, before the page can ask the shell for the move:
+  // the window must still follow the whole way from where it was pressed.
+  const pressed = await inputTaken(again.sync, "pointerdown", () => xdotool("mousedown", 1, "mousemove_relative", 12, 8));
+  // An answer to a later call means the shell has handled the press's move request.
   await again.script(`await globalThis.__KORVANEL_SHELL__.invoke("plugin:window|title", {}); return true;`);
-  for (let i = 1; i <= 5; i++) {
+  for (let i = 2; i <= 5; i++) {
     xdotool("mousemove", "--sync", before.x + name.x + i * 12, before.y + name.y + i * 8);
     await sleep(40);
   }

@@ -196,6 +196,7 @@ GtkShell::Window* GtkShell::create_window(const std::string& label, const std::s
   g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), w.get());
   g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), w.get());
   g_signal_connect(w->gtk_window, "destroy", G_CALLBACK(on_window_destroy), w.get());
+  g_signal_connect(w->view, "button-press-event", G_CALLBACK(on_button_press), w.get());
   // Page viewers hold nothing to save: the window manager closes them at once.
   if (main_window) g_signal_connect(w->gtk_window, "delete-event", G_CALLBACK(on_delete_event), w.get());
 
@@ -344,6 +345,16 @@ void GtkShell::on_close_answer(GObject* view, GAsyncResult* result, gpointer p) 
   Window* w = ask->shell->find(ask->label);
   if (w && G_OBJECT(w->view) == view && w->close.on_answer(ask->serial, taken) == CloseStep::CloseNow)
     gtk_widget_destroy(w->gtk_window);  // frees `w`
+}
+
+gboolean GtkShell::on_button_press(GtkWidget*, GdkEventButton* event, gpointer p) {
+  auto* w = static_cast<Window*>(p);
+  if (event->button == 1 && event->type == GDK_BUTTON_PRESS) {
+    w->pressed = true;
+    w->press_x = static_cast<int>(event->x_root);
+    w->press_y = static_cast<int>(event->y_root);
+  }
+  return FALSE;  // the page gets the press as usual
 }
 
 void GtkShell::on_view_close(WebKitWebView*, gpointer p) { gtk_widget_destroy(static_cast<Window*>(p)->gtk_window); }

@@ -68,6 +68,10 @@ class GtkShell : public ShellHost {
     bool ready = false;
     std::deque<std::string> pending;  // event messages waiting for the page
     CloseRequests close;              // the main window's close requests from the window manager
+    // Where the last primary press was, on the screen: a window drag starts from there, since the
+    // pointer may have moved on before the page asks for the drag.
+    bool pressed = false;
+    int press_x = 0, press_y = 0;
   };
 
  private:
@@ -89,6 +93,7 @@ class GtkShell : public ShellHost {
   static void on_view_close(WebKitWebView*, gpointer w);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer w);
   static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer w);
+  static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer w);
   static void on_close_answer(GObject* view, GAsyncResult* result, gpointer ask);
   static void on_window_destroy(GtkWidget*, gpointer w);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession*, gpointer self);

@@ -63,10 +63,11 @@ void GtkShell::window_op(const std::string& label, const std::string& op, const 
     } else if (op == "center") {
       gtk_window_set_position(win, GTK_WIN_POS_CENTER);
     } else if (op == "start_dragging") {
-      GdkDisplay* display = gtk_widget_get_display(w->gtk_window);
-      GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
-      int x = 0, y = 0;
-      gdk_device_get_position(pointer, nullptr, &x, &y);
+      int x = w->press_x, y = w->press_y;
+      if (!w->pressed) {
+        GdkDisplay* display = gtk_widget_get_display(w->gtk_window);
+        gdk_device_get_position(gdk_seat_get_pointer(gdk_display_get_default_seat(display)), nullptr, &x, &y);
+      }
       gtk_window_begin_move_drag(win, 1, x, y, GDK_CURRENT_TIME);
     } else if (op == "is_maximized") {
       return reply(ok_answer(Json(static_cast<bool>(gtk_window_is_maximized(win)))));
