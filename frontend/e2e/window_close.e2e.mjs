@@ -196,7 +196,9 @@ await runChecked(checks, async () => {
 
   // A page that hangs cannot answer: the first Alt+F4 waits for it, a second one closes.
   await again.sync(`setTimeout(() => { for (;;); }, 100); return true;`);
-  await sleep(500);
+  // Under load the timer fires late: Alt+F4 only once the page no longer answers a probe.
+  const answers = () => Promise.race([again.sync(`return true;`).catch(() => false), sleep(2000).then(() => false)]);
+  for (const end = Date.now() + 30000; Date.now() < end && (await answers()); ) await sleep(100);
   await altF4(main2);
   await sleep(1000);
   const waited = windowsNamed("^Korvanel$").length;
