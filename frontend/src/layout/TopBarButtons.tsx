@@ -1,7 +1,7 @@
 // The top bar's left buttons after Save (projects, search, help, theme), its toggle group
-// (legend, snapping, monochrome, page comparison, PDF export) and the open search field. Buttons whose panel is not part of
-// this window yet stay disabled. Where the bar is too narrow for them, one "More" menu holds the
-// same entries, so the tools and the scale keep their room.
+// (legend, snapping, monochrome, page comparison, PDF export) and the open search field. Buttons
+// whose panel is not part of this window yet stay disabled. Where the bar is too narrow for them,
+// one "More" menu holds the same entries, so the tools and the scale keep their room.
 import * as Menu from '@radix-ui/react-dropdown-menu';
 import { setHelpGuideOpen } from '../help/helpState';
 import { findLegendMarkup } from '../markups/legend';
