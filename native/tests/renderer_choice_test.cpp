@@ -1,5 +1,5 @@
-// The DMA-BUF renderer is skipped only on an X11 display with no render node that opens, and
-// never over a renderer setting of the user's own.
+// The GL probes are skipped only on an X11 display with no render node that opens, and never
+// over a renderer setting of the user's own.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -21,7 +21,7 @@ struct Case {
   bool skipped = false;
 };
 
-TEST(RendererChoice, SkipsTheProbeOnlyWhereItCanOnlyFallBack) {
+TEST(RendererChoice, SkipsTheGlProbesOnlyWhereTheyCanOnlyFallBack) {
   const std::map<std::string, std::string> x11 = {{"DISPLAY", ":0"}};
   auto with = [&](std::map<std::string, std::string> extra) {
     extra.insert(x11.begin(), x11.end());
@@ -39,6 +39,7 @@ TEST(RendererChoice, SkipsTheProbeOnlyWhereItCanOnlyFallBack) {
       {"the user's own value of the same variable stays", with({{"WEBKIT_DISABLE_DMABUF_RENDERER", "0"}}), false, false},
       {"the user asks for shared-memory buffers", with({{"WEBKIT_DMABUF_RENDERER_FORCE_SHM", "1"}}), false, false},
       {"the user turns compositing off", with({{"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}}), false, false},
+      {"the user chooses GDK's GL", with({{"GDK_GL", "always"}}), false, false},
       {"other WebKit variables leave the choice to us", with({{"WEBKIT_INSPECTOR_SERVER", "1"}}), false, true},
   };
   for (const auto& c : cases) {
@@ -46,12 +47,11 @@ TEST(RendererChoice, SkipsTheProbeOnlyWhereItCanOnlyFallBack) {
       auto it = c.env.find(name);
       return it == c.env.end() ? nullptr : it->second.c_str();
     };
-    auto setting = kv::renderer_setting(lookup, c.render_node);
-    EXPECT_EQ(setting.has_value(), c.skipped) << c.name;
-    if (setting) {
-      EXPECT_EQ(setting->name, "WEBKIT_DISABLE_DMABUF_RENDERER") << c.name;
-      EXPECT_EQ(setting->value, "1") << c.name;
-    }
+    std::map<std::string, std::string> set;
+    for (const auto& s : kv::renderer_settings(lookup, c.render_node)) set[s.name] = s.value;
+    const std::map<std::string, std::string> skipped = {{"GDK_GL", "disable"}, {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}};
+    const std::map<std::string, std::string> none;
+    EXPECT_EQ(set, c.skipped ? skipped : none) << c.name;
   }
 }
 

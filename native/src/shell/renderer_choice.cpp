@@ -10,11 +10,12 @@ namespace kv {
 
 namespace {
 
-// WebKit's variables that choose or shape the renderer: any of them set means the user chose.
+// WebKit's and GDK's variables that choose or shape the renderer: any of them set means the user chose.
 constexpr const char* kRendererVariables[] = {
-    "WEBKIT_DISABLE_DMABUF_RENDERER", "WEBKIT_FORCE_DMABUF_RENDERER",    "WEBKIT_DMABUF_RENDERER_FORCE_SHM",
-    "WEBKIT_DMABUF_RENDERER_DISABLE_GBM", "WEBKIT_DMABUF_RENDERER_BUFFER_FORMAT", "WEBKIT_DISABLE_COMPOSITING_MODE",
-    "WEBKIT_FORCE_COMPOSITING_MODE",
+    "WEBKIT_DISABLE_DMABUF_RENDERER",     "WEBKIT_FORCE_DMABUF_RENDERER",
+    "WEBKIT_DMABUF_RENDERER_FORCE_SHM",   "WEBKIT_DMABUF_RENDERER_DISABLE_GBM",
+    "WEBKIT_DMABUF_RENDERER_BUFFER_FORMAT", "WEBKIT_DISABLE_COMPOSITING_MODE",
+    "WEBKIT_FORCE_COMPOSITING_MODE",      "GDK_GL",
 };
 
 bool non_empty(const char* v) { return v && *v; }
@@ -28,11 +29,11 @@ bool x11_display(const std::function<const char*(const char*)>& env) {
 
 }  // namespace
 
-std::optional<EnvSetting> renderer_setting(const std::function<const char*(const char*)>& env, bool render_node_opens) {
-  if (render_node_opens || !x11_display(env)) return std::nullopt;
+std::vector<EnvSetting> renderer_settings(const std::function<const char*(const char*)>& env, bool render_node_opens) {
+  if (render_node_opens || !x11_display(env)) return {};
   for (const char* name : kRendererVariables)
-    if (env(name)) return std::nullopt;
-  return EnvSetting{kDisableDmabufRenderer, "1"};
+    if (env(name)) return {};
+  return {{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}, {"GDK_GL", "disable"}};
 }
 
 bool render_node_opens(const std::filesystem::path& dri) {
@@ -48,9 +49,9 @@ bool render_node_opens(const std::filesystem::path& dri) {
   return false;
 }
 
-void skip_futile_dmabuf_probe() {
-  auto setting = renderer_setting([](const char* name) { return std::getenv(name); }, render_node_opens("/dev/dri"));
-  if (setting) setenv(setting->name.c_str(), setting->value.c_str(), 0);
+void skip_futile_gl_probes() {
+  auto lookup = [](const char* name) -> const char* { return std::getenv(name); };
+  for (const auto& s : renderer_settings(lookup, render_node_opens("/dev/dri"))) setenv(s.name.c_str(), s.value.c_str(), 0);
 }
 
 }  // namespace kv
