@@ -60,7 +60,9 @@ StampEncoder::StampEncoder(uint32_t width, uint32_t height) : rgb_(out_.rgb), al
 
 // Spans of pixels equal to the pixel above (found comparing pairs at a time) filter to zeros and
 // go to the encoders as runs; only the spans between them are converted. straight_ holds the
-// straight bytes of the row above and becomes this row's.
+// colour stored for the row above and becomes this row's: a fully transparent pixel stores the
+// colour above it (black in the first row), which the soft mask hides, so only the alpha stream
+// carries a markup's outline.
 void StampEncoder::add_row(const uint32_t* line, const uint32_t* above) {
   const uint8_t filter = 2;
   const size_t w = out_.width;
@@ -89,12 +91,18 @@ void StampEncoder::add_row(const uint32_t* line, const uint32_t* above) {
     x = std::min(x, w);
     for (size_t i = from; i < x; i++) {
       uint8_t c[3], a;
-      straight_pixel(line[i], c, &a, table);
       uint8_t* old = straight_.data() + i * 3;
       uint8_t* u = up_.data() + (i - from) * 3;
-      for (int k = 0; k < 3; k++) {
-        u[k] = static_cast<uint8_t>(c[k] - old[k]);
-        old[k] = c[k];
+      if (line[i] >> 24 == 0) {
+        // Unseen under the soft mask: the colour above carries on, so the row filters to zeros.
+        a = 0;
+        u[0] = u[1] = u[2] = 0;
+      } else {
+        straight_pixel(line[i], c, &a, table);
+        for (int k = 0; k < 3; k++) {
+          u[k] = static_cast<uint8_t>(c[k] - old[k]);
+          old[k] = c[k];
+        }
       }
       alpha_up_[i - from] = static_cast<uint8_t>(a - straight_alpha_[i]);
       straight_alpha_[i] = a;
