@@ -174,7 +174,7 @@ std::vector<CodeLengthSymbol> code_length_symbols(const uint8_t* lengths, int n)
 RunDeflater::RunDeflater(std::vector<uint8_t>& out) : out_(out) {
   out_.push_back(0x78);  // deflate, 32K window
   out_.push_back(0x01);
-  symbols_.reserve(kBlockSymbols + 2);
+  symbols_.resize(kBlockSymbols);
 }
 
 void RunDeflater::adler_reduce() {
@@ -204,10 +204,10 @@ void RunDeflater::adler_run(uint8_t b, size_t n) {
 }
 
 void RunDeflater::literal(uint8_t b) {
-  symbols_.push_back(b);
+  symbols_[symbol_count_++] = b;
   lit_freq_[b]++;
   last_ = b;
-  if (symbols_.size() >= kBlockSymbols) flush_block(false);
+  if (symbol_count_ == kBlockSymbols) flush_block(false);
 }
 
 void RunDeflater::run_ends() {
@@ -219,10 +219,10 @@ void RunDeflater::run_ends() {
   while (r >= 3) {
     size_t len = std::min<size_t>(r, 258);
     if (r > 258 && r - 258 < 3) len = r - 3;  // leave a run that a match can still take
-    symbols_.push_back(static_cast<uint16_t>(256 + len));
+    symbols_[symbol_count_++] = static_cast<uint16_t>(256 + len);
     lit_freq_[257 + codes[len].code]++;
     r -= len;
-    if (symbols_.size() >= kBlockSymbols) flush_block(false);
+    if (symbol_count_ == kBlockSymbols) flush_block(false);
   }
   for (; r > 0; r--) literal(static_cast<uint8_t>(last_));
 }
@@ -246,28 +246,30 @@ void RunDeflater::write(const uint8_t* data, size_t n) {
       i = j;
       continue;
     }
-    run_ends();
-    // Bytes that differ from the one before each, up to the block's end.
-    size_t room = kBlockSymbols - symbols_.size();
+    if (run_) run_ends();
+    // Literals up to the block's end, while no run of three repeats starts (a shorter one costs
+    // less as literals), or until the data ends in a possible run that the next data may extend.
+    // The sums stay well within 64 bits over one block once reduced below 2^32 and 2^61.
+    if (s1_ >= (uint64_t{1} << 32) || s2_ >= (uint64_t{1} << 61)) adler_reduce();
+    uint16_t* const symbols = symbols_.data();
+    size_t count = symbol_count_;
     uint64_t s1 = s1_, s2 = s2_;
     int prev = last_;
-    while (i < n && room > 0 && data[i] != prev) {
-      const uint8_t b = data[i++];
+    while (i < n && count < kBlockSymbols) {
+      const uint8_t b = data[i];
+      if (b == prev && (i + 3 > n || (data[i + 1] == b && data[i + 2] == b))) break;
+      i++;
       s1 += b;
       s2 += s1;
-      symbols_.push_back(b);
+      symbols[count++] = b;
       lit_freq_[b]++;
       prev = b;
-      room--;
-      if (s2 >= (uint64_t{1} << 62)) {
-        s1 %= kAdlerMod;
-        s2 %= kAdlerMod;
-      }
     }
+    symbol_count_ = count;
     s1_ = s1;
     s2_ = s2;
     last_ = prev;
-    if (room == 0) flush_block(false);
+    if (count == kBlockSymbols) flush_block(false);
   }
 }
 
@@ -286,9 +288,9 @@ void RunDeflater::flush_block(bool last) {
   // Room for the block: its header, and at most 21 bits a symbol (a 15-bit code, 5 extra bits,
   // the 1-bit distance).
   out_pos_ = out_.size();
-  if (const size_t need = out_pos_ + symbols_.size() * 3 + 1024; need > out_.capacity())
+  if (const size_t need = out_pos_ + symbol_count_ * 3 + 1024; need > out_.capacity())
     out_.reserve(std::max(need, 2 * out_.capacity()));
-  out_.resize(out_pos_ + symbols_.size() * 3 + 1024);
+  out_.resize(out_pos_ + symbol_count_ * 3 + 1024);
   // Every code has at least two symbols, so that each is complete (some readers refuse others).
   if (std::count_if(lit_freq_, lit_freq_ + kLitLenCodes, [](uint32_t f) { return f > 0; }) < 2) lit_freq_[0]++;
   uint8_t lengths[kLitLenCodes + kDistCodes];
@@ -324,22 +326,29 @@ void RunDeflater::flush_block(bool last) {
 
   uint16_t codes[kLitLenCodes]{};
   canonical_codes(lengths, hlit, codes);
+  // Each symbol's bits as one piece: a byte's code; a run's length code, extra bits and the
+  // one-bit distance code 0.
+  struct Piece {
+    uint32_t bits;
+    uint32_t count;
+  };
+  std::array<Piece, 256 + 259> pieces;
+  for (int b = 0; b < 256; b++) pieces[b] = {codes[b], lengths[b]};
   const auto& len_codes = length_codes();
-  const uint16_t dist_code = 0;  // the first of two one-bit codes
-  for (uint16_t s : symbols_) {
-    if (s < 256) {
-      put_bits(codes[s], lengths[s]);
-      continue;
-    }
-    const LengthCode& lc = len_codes[s - 256];
+  for (int len = 3; len <= 258; len++) {
+    const LengthCode& lc = len_codes[len];
     const int sym = 257 + lc.code;
-    put_bits(codes[sym], lengths[sym]);
-    if (lc.extra_bits) put_bits(lc.extra, lc.extra_bits);
-    put_bits(dist_code, 1);
+    pieces[256 + len] = {codes[sym] | static_cast<uint32_t>(lc.extra) << lengths[sym],
+                         lengths[sym] + lc.extra_bits + 1u};
+  }
+  const uint16_t* symbols = symbols_.data();
+  for (size_t k = 0; k < symbol_count_; k++) {
+    const Piece piece = pieces[symbols[k]];
+    put_bits(piece.bits, static_cast<int>(piece.count));
   }
   put_bits(codes[256], lengths[256]);
   out_.resize(out_pos_);
-  symbols_.clear();
+  symbol_count_ = 0;
   std::fill(std::begin(lit_freq_), std::end(lit_freq_), 0);
 }
 

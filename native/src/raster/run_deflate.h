@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace kv {
@@ -25,26 +26,23 @@ class RunDeflater {
   void literal(uint8_t b);
   void run_ends();
   void flush_block(bool last);
-  // Within flush_block, which makes room for the block's bits beforehand.
-  void put_bits(uint32_t bits, int count) {
-    bit_buf_ |= static_cast<uint64_t>(bits) << bit_count_;
+  // Within flush_block, which makes room for the block's bits beforehand (and 8 bytes more): up
+  // to 56 bits at a time, the whole bytes stored as they fill.
+  void put_bits(uint64_t bits, int count) {
+    bit_buf_ |= bits << bit_count_;
     bit_count_ += count;
-    if (bit_count_ >= 32) {
-      uint8_t* p = out_.data() + out_pos_;
-      p[0] = static_cast<uint8_t>(bit_buf_);
-      p[1] = static_cast<uint8_t>(bit_buf_ >> 8);
-      p[2] = static_cast<uint8_t>(bit_buf_ >> 16);
-      p[3] = static_cast<uint8_t>(bit_buf_ >> 24);
-      out_pos_ += 4;
-      bit_buf_ >>= 32;
-      bit_count_ -= 32;
-    }
+    std::memcpy(out_.data() + out_pos_, &bit_buf_, 8);
+    out_pos_ += static_cast<size_t>(bit_count_ >> 3);
+    bit_buf_ >>= bit_count_ & ~7;
+    bit_count_ &= 7;
   }
   void adler_run(uint8_t b, size_t n);
   void adler_reduce();
 
   std::vector<uint8_t>& out_;
-  std::vector<uint16_t> symbols_;  // the block so far: a byte (< 256), or 256 + a run length
+  // The block so far: a byte (< 256), or 256 + a run length; symbol_count_ of them are used.
+  std::vector<uint16_t> symbols_;
+  size_t symbol_count_ = 0;
   uint32_t lit_freq_[286]{};
   uint64_t bit_buf_ = 0;
   int bit_count_ = 0;
