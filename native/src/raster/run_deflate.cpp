@@ -205,7 +205,6 @@ void RunDeflater::adler_run(uint8_t b, size_t n) {
 
 void RunDeflater::literal(uint8_t b) {
   symbols_[symbol_count_++] = b;
-  lit_freq_[b]++;
   last_ = b;
   if (symbol_count_ == kBlockSymbols) flush_block(false);
 }
@@ -213,14 +212,12 @@ void RunDeflater::literal(uint8_t b) {
 void RunDeflater::run_ends() {
   if (run_ == 0) return;
   adler_run(static_cast<uint8_t>(last_), run_);
-  const auto& codes = length_codes();
   size_t r = run_;
   run_ = 0;
   while (r >= 3) {
     size_t len = std::min<size_t>(r, 258);
     if (r > 258 && r - 258 < 3) len = r - 3;  // leave a run that a match can still take
     symbols_[symbol_count_++] = static_cast<uint16_t>(256 + len);
-    lit_freq_[257 + codes[len].code]++;
     r -= len;
     if (symbol_count_ == kBlockSymbols) flush_block(false);
   }
@@ -262,7 +259,6 @@ void RunDeflater::write(const uint8_t* data, size_t n) {
       s1 += b;
       s2 += s1;
       symbols[count++] = b;
-      lit_freq_[b]++;
       prev = b;
     }
     symbol_count_ = count;
@@ -284,7 +280,23 @@ void RunDeflater::write_repeat(uint8_t b, size_t n) {
 
 void RunDeflater::flush_block(bool last) {
   adler_reduce();
-  lit_freq_[256]++;  // end of block
+  // How often each symbol occurs, counted here rather than as symbols come: four tables in turn,
+  // so that a byte repeated does not wait on its own count.
+  const auto& len_codes = length_codes();
+  uint32_t lit_freq[kLitLenCodes]{};
+  {
+    std::array<std::array<uint32_t, 256 + 259>, 4> tally{};
+    const uint16_t* symbols = symbols_.data();
+    size_t k = 0;
+    for (; k + 4 <= symbol_count_; k += 4)
+      for (int t = 0; t < 4; t++) tally[t][symbols[k + t]]++;
+    for (; k < symbol_count_; k++) tally[0][symbols[k]]++;
+    for (int v = 0; v < 256 + 259; v++) {
+      const uint32_t n = tally[0][v] + tally[1][v] + tally[2][v] + tally[3][v];
+      if (n) lit_freq[v < 256 ? v : 257 + len_codes[v - 256].code] += n;
+    }
+  }
+  lit_freq[256]++;  // end of block
   // Room for the block: its header, and at most 21 bits a symbol (a 15-bit code, 5 extra bits,
   // the 1-bit distance).
   out_pos_ = out_.size();
@@ -292,9 +304,9 @@ void RunDeflater::flush_block(bool last) {
     out_.reserve(std::max(need, 2 * out_.capacity()));
   out_.resize(out_pos_ + symbol_count_ * 3 + 1024);
   // Every code has at least two symbols, so that each is complete (some readers refuse others).
-  if (std::count_if(lit_freq_, lit_freq_ + kLitLenCodes, [](uint32_t f) { return f > 0; }) < 2) lit_freq_[0]++;
+  if (std::count_if(lit_freq, lit_freq + kLitLenCodes, [](uint32_t f) { return f > 0; }) < 2) lit_freq[0]++;
   uint8_t lengths[kLitLenCodes + kDistCodes];
-  code_lengths(lit_freq_, kLitLenCodes, kMaxCodeBits, lengths);
+  code_lengths(lit_freq, kLitLenCodes, kMaxCodeBits, lengths);
   lengths[kLitLenCodes] = lengths[kLitLenCodes + 1] = 1;  // distance 1, and one unused code
   int hlit = kLitLenCodes;
   while (hlit > 257 && lengths[hlit - 1] == 0) hlit--;
@@ -334,7 +346,6 @@ void RunDeflater::flush_block(bool last) {
   };
   std::array<Piece, 256 + 259> pieces;
   for (int b = 0; b < 256; b++) pieces[b] = {codes[b], lengths[b]};
-  const auto& len_codes = length_codes();
   for (int len = 3; len <= 258; len++) {
     const LengthCode& lc = len_codes[len];
     const int sym = 257 + lc.code;
@@ -349,7 +360,6 @@ void RunDeflater::flush_block(bool last) {
   put_bits(codes[256], lengths[256]);
   out_.resize(out_pos_);
   symbol_count_ = 0;
-  std::fill(std::begin(lit_freq_), std::end(lit_freq_), 0);
 }
 
 void RunDeflater::finish() {

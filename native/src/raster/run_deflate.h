@@ -43,7 +43,6 @@ class RunDeflater {
   // The block so far: a byte (< 256), or 256 + a run length; symbol_count_ of them are used.
   std::vector<uint16_t> symbols_;
   size_t symbol_count_ = 0;
-  uint32_t lit_freq_[286]{};
   uint64_t bit_buf_ = 0;
   int bit_count_ = 0;
   size_t out_pos_ = 0;  // where put_bits writes next
