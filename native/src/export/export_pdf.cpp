@@ -43,18 +43,26 @@ void log_debug_block(const MuPdfOverlay& overlay, size_t dest, int32_t src, cons
               num(canvas.scale_x).c_str());
 }
 
-// One output page on its way through the export. The stamp is drawn and compressed ahead on a
-// worker; everything else happens in page order on the document.
+// A stamp's two streams once in the output's spool.
+struct SpooledStamp {
+  SpooledData rgb, alpha;
+  uint32_t width = 0, height = 0;
+  size_t size() const { return rgb.count + alpha.count; }
+};
+
+// One output page on its way through the export. The stamp is drawn, compressed and spooled
+// ahead on a worker; everything else happens in page order on the document.
 struct PageWork {
   int32_t src = 0;
   Markups list;
   std::optional<StampBounds> bounds;
   StampCanvas canvas;
-  std::optional<DeflatedStamp> stamp;  // none: not drawn, or it could not be drawn or compressed
+  std::optional<SpooledStamp> spooled;
+  std::optional<DeflatedStamp> stamp;  // in memory, when the spool could not take it
 };
 
 // Stamps drawn side by side at most, each a band of rows at a time (about 2 MB for a letter
-// page) plus its compressed streams (about 1 MB) until its page takes it.
+// page) plus its compressed streams (about 1 MB) until they are spooled.
 size_t stamps_in_flight() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 16); }
 
 // Band memory for the stamps in flight, reused from stamp to stamp and freed with the export.
@@ -77,12 +85,21 @@ class BandPool {
   std::vector<std::vector<unsigned char>> free_;
 };
 
-// A page whose stamp cannot be drawn or compressed simply has none.
-void draw_stamp(PageWork& page, BandPool& pool) {
+// A page whose stamp cannot be drawn or compressed simply has none. The streams go to the
+// output's spool here, off the document's thread, and stay in memory only when it cannot take
+// them.
+void draw_stamp(PageWork& page, BandPool& pool, MuPdfDoc& out) {
   if (!page.bounds || page.canvas.width == 0 || page.canvas.height == 0) return;
   auto band = pool.take();
-  if (auto stamp = draw_deflated_stamp(page.canvas, page.list, band)) page.stamp = std::move(*stamp);
+  auto stamp = draw_deflated_stamp(page.canvas, page.list, band);
   pool.give_back(std::move(band));
+  if (!stamp || stamp->rgb.empty()) return;
+  auto rgb = out.spool_data(stamp->rgb);
+  auto alpha = rgb ? out.spool_data(stamp->alpha) : std::nullopt;
+  if (rgb && alpha)
+    page.spooled = SpooledStamp{*rgb, *alpha, stamp->width, stamp->height};
+  else
+    page.stamp = std::move(*stamp);
 }
 
 // The stamp, placed over the markups' rectangle.
@@ -93,12 +110,16 @@ void place_stamp(MuPdfOverlay& overlay, size_t dest, PageWork& page) {
   log_stamp_drawing(page.canvas, page.list);
   const double x = r.x0 / 3, y = r.y0 / 3, w = (r.x1 - r.x0) / 3, h = (r.y1 - r.y0) / 3;
   const auto& stamp = page.stamp;
+  const auto& spooled = page.spooled;
   std::printf("DEBUG Stamp: Dest x=%s, y=%s, w=%s, h=%s (PDF Points)\nDEBUG Stamp: Output stamp size=%zu bytes\n",
               num(x).c_str(), num(y).c_str(), num(w).c_str(), num(h).c_str(),
-              stamp ? stamp->rgb.size() + stamp->alpha.size() : size_t{0});
-  if (stamp && !stamp->rgb.empty())
-    (void)overlay.draw_deflated_rgba(stamp->rgb, stamp->alpha, stamp->width, stamp->height, static_cast<float>(x),
-                                     static_cast<float>(y), static_cast<float>(w), static_cast<float>(h));
+              spooled ? spooled->size() : stamp ? stamp->rgb.size() + stamp->alpha.size() : size_t{0});
+  const auto fx = static_cast<float>(x), fy = static_cast<float>(y), fw = static_cast<float>(w),
+             fh = static_cast<float>(h);
+  if (spooled)
+    (void)overlay.draw_spooled_rgba(spooled->rgb, spooled->alpha, spooled->width, spooled->height, fx, fy, fw, fh);
+  else if (stamp && !stamp->rgb.empty())
+    (void)overlay.draw_deflated_rgba(stamp->rgb, stamp->alpha, stamp->width, stamp->height, fx, fy, fw, fh);
   page.stamp.reset();
 }
 
@@ -144,7 +165,7 @@ Expected<Unit, std::string> export_pages(MuPdfDoc& out, MuPdfDoc& source, const 
                                      }) &
           tbb::make_filter<size_t, size_t>(tbb::filter_mode::parallel,
                                            [&](size_t d) {
-                                             draw_stamp(pages[d], pool);
+                                             draw_stamp(pages[d], pool, out);
                                              return d;
                                            }) &
           tbb::make_filter<size_t, void>(tbb::filter_mode::serial_in_order, [&](size_t d) {
