@@ -132,6 +132,24 @@ void canonical_codes(const uint8_t* lengths, int n, uint16_t* codes) {
   }
 }
 
+// Bits into bytes, least significant first, up to 56 at a time: whole bytes are stored as they
+// fill, 8 at a time, so the buffer needs room for 8 bytes past the last. Kept in locals while a
+// block is written: through members, every store of a byte would make the compiler reload them.
+struct BitWriter {
+  uint8_t* out;
+  size_t pos;
+  uint64_t buf;
+  int count;
+  void put(uint64_t bits, int n) {
+    buf |= bits << count;
+    count += n;
+    std::memcpy(out + pos, &buf, 8);
+    pos += static_cast<size_t>(count >> 3);
+    buf >>= count & ~7;
+    count &= 7;
+  }
+};
+
 // Code lengths as code-length symbols: 0..15 a length, 16 repeats the previous 3..6 times (2
 // extra bits), 17 and 18 give 3..10 and 11..138 zeros (3 and 7 extra bits).
 struct CodeLengthSymbol {
@@ -299,10 +317,11 @@ void RunDeflater::flush_block(bool last) {
   lit_freq[256]++;  // end of block
   // Room for the block: its header, and at most 21 bits a symbol (a 15-bit code, 5 extra bits,
   // the 1-bit distance).
-  out_pos_ = out_.size();
-  if (const size_t need = out_pos_ + symbol_count_ * 3 + 1024; need > out_.capacity())
+  const size_t start = out_.size();
+  if (const size_t need = start + symbol_count_ * 3 + 1024; need > out_.capacity())
     out_.reserve(std::max(need, 2 * out_.capacity()));
-  out_.resize(out_pos_ + symbol_count_ * 3 + 1024);
+  out_.resize(start + symbol_count_ * 3 + 1024);
+  BitWriter bits{out_.data(), start, bit_buf_, bit_count_};
   // Every code has at least two symbols, so that each is complete (some readers refuse others).
   if (std::count_if(lit_freq, lit_freq + kLitLenCodes, [](uint32_t f) { return f > 0; }) < 2) lit_freq[0]++;
   uint8_t lengths[kLitLenCodes + kDistCodes];
@@ -324,16 +343,16 @@ void RunDeflater::flush_block(bool last) {
   int hclen = kCodeLengthCodes;
   while (hclen > 4 && cl_lengths[kOrder[hclen - 1]] == 0) hclen--;
 
-  put_bits(last ? 1 : 0, 1);
-  put_bits(2, 2);  // dynamic Huffman codes
-  put_bits(static_cast<uint32_t>(hlit - 257), 5);
-  put_bits(kDistCodes - 1, 5);
-  put_bits(static_cast<uint32_t>(hclen - 4), 4);
-  for (int i = 0; i < hclen; i++) put_bits(cl_lengths[kOrder[i]], 3);
+  bits.put(last ? 1 : 0, 1);
+  bits.put(2, 2);  // dynamic Huffman codes
+  bits.put(static_cast<uint32_t>(hlit - 257), 5);
+  bits.put(kDistCodes - 1, 5);
+  bits.put(static_cast<uint32_t>(hclen - 4), 4);
+  for (int i = 0; i < hclen; i++) bits.put(cl_lengths[kOrder[i]], 3);
   static constexpr uint8_t kExtraBits[3] = {2, 3, 7};
   for (const auto& s : cl_symbols) {
-    put_bits(cl_codes[s.symbol], cl_lengths[s.symbol]);
-    if (s.symbol >= 16) put_bits(s.extra, kExtraBits[s.symbol - 16]);
+    bits.put(cl_codes[s.symbol], cl_lengths[s.symbol]);
+    if (s.symbol >= 16) bits.put(s.extra, kExtraBits[s.symbol - 16]);
   }
 
   uint16_t codes[kLitLenCodes]{};
@@ -355,10 +374,12 @@ void RunDeflater::flush_block(bool last) {
   const uint16_t* symbols = symbols_.data();
   for (size_t k = 0; k < symbol_count_; k++) {
     const Piece piece = pieces[symbols[k]];
-    put_bits(piece.bits, static_cast<int>(piece.count));
+    bits.put(piece.bits, static_cast<int>(piece.count));
   }
-  put_bits(codes[256], lengths[256]);
-  out_.resize(out_pos_);
+  bits.put(codes[256], lengths[256]);
+  out_.resize(bits.pos);
+  bit_buf_ = bits.buf;
+  bit_count_ = bits.count;
   symbol_count_ = 0;
 }
 

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace kv {
@@ -26,16 +25,6 @@ class RunDeflater {
   void literal(uint8_t b);
   void run_ends();
   void flush_block(bool last);
-  // Within flush_block, which makes room for the block's bits beforehand (and 8 bytes more): up
-  // to 56 bits at a time, the whole bytes stored as they fill.
-  void put_bits(uint64_t bits, int count) {
-    bit_buf_ |= bits << bit_count_;
-    bit_count_ += count;
-    std::memcpy(out_.data() + out_pos_, &bit_buf_, 8);
-    out_pos_ += static_cast<size_t>(bit_count_ >> 3);
-    bit_buf_ >>= bit_count_ & ~7;
-    bit_count_ &= 7;
-  }
   void adler_run(uint8_t b, size_t n);
   void adler_reduce();
 
@@ -43,9 +32,8 @@ class RunDeflater {
   // The block so far: a byte (< 256), or 256 + a run length; symbol_count_ of them are used.
   std::vector<uint16_t> symbols_;
   size_t symbol_count_ = 0;
-  uint64_t bit_buf_ = 0;
+  uint64_t bit_buf_ = 0;  // the bits (fewer than 8) of the last block's last byte
   int bit_count_ = 0;
-  size_t out_pos_ = 0;  // where put_bits writes next
   int last_ = -1;     // the previous byte; -1 before the first
   size_t run_ = 0;    // repeats of last_ not yet coded
   uint64_t s1_ = 1, s2_ = 0;  // the Adler-32 sums, reduced only now and then

@@ -76,6 +76,11 @@ void StampEncoder::add_row(const uint32_t* line, const uint32_t* above) {
     return now == before;
   };
   const StraightTable& table = straight_table();
+  // In locals: the stores of bytes below would otherwise make the compiler reload the members.
+  uint8_t* const straight = straight_.data();
+  uint8_t* const straight_alpha = straight_alpha_.data();
+  uint8_t* const up = up_.data();
+  uint8_t* const alpha_up = alpha_up_.data();
   size_t x = 0;
   while (x < w) {
     const size_t start = x;
@@ -91,8 +96,8 @@ void StampEncoder::add_row(const uint32_t* line, const uint32_t* above) {
     x = std::min(x, w);
     for (size_t i = from; i < x; i++) {
       uint8_t c[3], a;
-      uint8_t* old = straight_.data() + i * 3;
-      uint8_t* u = up_.data() + (i - from) * 3;
+      uint8_t* old = straight + i * 3;
+      uint8_t* u = up + (i - from) * 3;
       if (line[i] >> 24 == 0) {
         // Unseen under the soft mask: the colour above carries on, so the row filters to zeros.
         a = 0;
@@ -104,11 +109,11 @@ void StampEncoder::add_row(const uint32_t* line, const uint32_t* above) {
           old[k] = c[k];
         }
       }
-      alpha_up_[i - from] = static_cast<uint8_t>(a - straight_alpha_[i]);
-      straight_alpha_[i] = a;
+      alpha_up[i - from] = static_cast<uint8_t>(a - straight_alpha[i]);
+      straight_alpha[i] = a;
     }
-    rgb_.write(up_.data(), (x - from) * 3);
-    alpha_.write(alpha_up_.data(), x - from);
+    rgb_.write(up, (x - from) * 3);
+    alpha_.write(alpha_up, x - from);
   }
 }
 
