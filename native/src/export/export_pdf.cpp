@@ -65,41 +65,53 @@ struct PageWork {
 // page) plus its compressed streams (about 1 MB) until they are spooled.
 size_t stamps_in_flight() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 16); }
 
-// Band memory for the stamps in flight, reused from stamp to stamp and freed with the export.
-class BandPool {
+// What drawing one stamp needs: its band of rows and room for its streams.
+struct StampMemory {
+  std::vector<unsigned char> band;
+  DeflatedStamp streams;
+};
+
+// Memory for the stamps in flight, reused from stamp to stamp (fresh memory costs page faults,
+// and freeing it stalls every thread) and freed with the export.
+class StampMemoryPool {
  public:
-  std::vector<unsigned char> take() {
+  StampMemory take() {
     std::lock_guard lock(mutex_);
     if (free_.empty()) return {};
-    auto band = std::move(free_.back());
+    auto memory = std::move(free_.back());
     free_.pop_back();
-    return band;
+    return memory;
   }
-  void give_back(std::vector<unsigned char> band) {
+  void give_back(StampMemory memory) {
     std::lock_guard lock(mutex_);
-    free_.push_back(std::move(band));
+    free_.push_back(std::move(memory));
   }
 
  private:
   std::mutex mutex_;
-  std::vector<std::vector<unsigned char>> free_;
+  std::vector<StampMemory> free_;
 };
 
 // A page whose stamp cannot be drawn or compressed simply has none. The streams go to the
 // output's spool here, off the document's thread, and stay in memory only when it cannot take
 // them.
-void draw_stamp(PageWork& page, BandPool& pool, MuPdfDoc& out) {
+void draw_stamp(PageWork& page, StampMemoryPool& pool, MuPdfDoc& out) {
   if (!page.bounds || page.canvas.width == 0 || page.canvas.height == 0) return;
-  auto band = pool.take();
-  auto stamp = draw_deflated_stamp(page.canvas, page.list, band);
-  pool.give_back(std::move(band));
-  if (!stamp || stamp->rgb.empty()) return;
-  auto rgb = out.spool_data(stamp->rgb);
-  auto alpha = rgb ? out.spool_data(stamp->alpha) : std::nullopt;
-  if (rgb && alpha)
-    page.spooled = SpooledStamp{*rgb, *alpha, stamp->width, stamp->height};
-  else
-    page.stamp = std::move(*stamp);
+  StampMemory memory = pool.take();
+  auto stamp = draw_deflated_stamp(page.canvas, page.list, memory.band, std::move(memory.streams));
+  if (stamp && !stamp->rgb.empty()) {
+    auto rgb = out.spool_data(stamp->rgb);
+    auto alpha = rgb ? out.spool_data(stamp->alpha) : std::nullopt;
+    if (rgb && alpha) {
+      page.spooled = SpooledStamp{*rgb, *alpha, stamp->width, stamp->height};
+      memory.streams = std::move(*stamp);
+    } else {
+      page.stamp = std::move(*stamp);
+      page.stamp->rgb.shrink_to_fit();  // kept until its page takes it
+      page.stamp->alpha.shrink_to_fit();
+    }
+  }
+  pool.give_back(std::move(memory));
 }
 
 // The stamp, placed over the markups' rectangle.
@@ -144,7 +156,7 @@ Expected<Unit, std::string> export_pages(MuPdfDoc& out, MuPdfDoc& source, const 
   const PageGroups groups = group_markups(p.markups);
   std::vector<PageWork> pages(p.page_indices.size());
   const size_t in_flight = stamps_in_flight();
-  BandPool pool;
+  StampMemoryPool pool;
   Expected<Unit, std::string> result = Unit{};  // written by the last stage only
   std::atomic<bool> failed = false;
   size_t next = 0;

@@ -427,12 +427,12 @@ Expected<StampImage, std::string> render_markups(const StampCanvas& canvas, cons
 }
 
 Expected<DeflatedStamp, std::string> draw_deflated_stamp(const StampCanvas& canvas, const Markups& markups,
-                                                         std::vector<unsigned char>& rows) {
+                                                         std::vector<unsigned char>& rows, DeflatedStamp reuse) {
   const int w = static_cast<int>(canvas.width), h = static_cast<int>(canvas.height);
   const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, std::max(w, 1));
   if (w < 0 || h < 0 || stride < 0) return unexpected(std::string("Failed to create the stamp canvas: invalid size"));
   try {
-    StampEncoder encoder(canvas.width, canvas.height);
+    StampEncoder encoder(canvas.width, canvas.height, std::move(reuse));
     const auto spans = row_spans(markups);
     const int band = std::min(h, kBandRows);
     rows.resize(static_cast<size_t>(stride) * static_cast<size_t>(band));

@@ -79,8 +79,10 @@ Expected<DeflatedStamp, std::string> deflate_stamp(const StampImage& image);
 // What render_markups then deflate_stamp make, on this thread alone, a band of rows at a time
 // in `rows` (resized as needed; reuse it from stamp to stamp: a fresh band per stamp leaves the
 // heap fragmented): the whole canvas never exists, so stamps drawn side by side cost little
-// memory. Fails as those do. Never throws.
+// memory. The streams are written into those of `reuse` (an earlier stamp done with), which
+// saves allocating and touching fresh memory; they keep room to spare. Fails as those do. Never
+// throws.
 Expected<DeflatedStamp, std::string> draw_deflated_stamp(const StampCanvas& canvas, const Markups& markups,
-                                                         std::vector<unsigned char>& rows);
+                                                         std::vector<unsigned char>& rows, DeflatedStamp reuse = {});
 
 }  // namespace kv

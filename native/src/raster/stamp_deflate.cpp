@@ -41,9 +41,16 @@ inline void straight_pixel(uint32_t v, uint8_t* c, uint8_t* a, const StraightTab
   }
 }
 
+DeflatedStamp emptied(DeflatedStamp s) {
+  s.rgb.clear();
+  s.alpha.clear();
+  return s;
+}
+
 }  // namespace
 
-StampEncoder::StampEncoder(uint32_t width, uint32_t height) : rgb_(out_.rgb), alpha_(out_.alpha) {
+StampEncoder::StampEncoder(uint32_t width, uint32_t height, DeflatedStamp reuse)
+    : out_(emptied(std::move(reuse))), rgb_(out_.rgb), alpha_(out_.alpha) {
   out_.width = width;
   out_.height = height;
   const size_t w = width;
@@ -137,8 +144,6 @@ DeflatedStamp StampEncoder::finish() {
   }
   rgb_.finish();
   alpha_.finish();
-  out_.rgb.shrink_to_fit();
-  out_.alpha.shrink_to_fit();
   return std::move(out_);
 }
 
