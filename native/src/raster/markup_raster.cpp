@@ -397,9 +397,10 @@ Unexpected<std::string> draw_failed(cairo_status_t status) {
   return unexpected("Failed to draw the stamp: " + std::string(cairo_status_to_string(status)));
 }
 
-// Rows drawn at a time by draw_deflated_stamp: small enough to stay in the processor's cache
-// between drawing and compressing, large enough that few markups are set up more than twice.
-constexpr int kBandRows = 256;
+// Rows drawn at a time by draw_deflated_stamp: small enough to stay in a core's own cache
+// between drawing and compressing (a letter page's 128 rows are under 1 MB; twice that measured
+// 5% more work with every core busy), while setting markups up again per band stays cheap.
+constexpr int kBandRows = 128;
 
 }  // namespace
 
