@@ -51,10 +51,12 @@ await runChecked(checks, async () => {
     `const s = () => globalThis.__KORVANEL_STORE__.getState();
     s().createProject("Drawing Test");
     await s().uploadPdfs(arguments[0].map((p) => ({ path: p, name: p.split("/").pop() })));
-    return s().currentProject.pdfs.map((p) => p.id + ":0");`,
+    const [cad, letter] = s().currentProject.pdfs.map((p) => p.id);
+    return [cad + ":0", letter + ":1"];`,
     [path.join(fixtureDir, "cad_doors.pdf"), path.join(fixtureDir, "letter.pdf")],
   );
   check("setup: a project with a CAD print and a letter set", Array.isArray(pages) && pages.length === 2, JSON.stringify(pages));
+  // On the letter set's second page, Page Up and Page Down would both turn the page.
   const markups = (pageId) => S(`s.currentProject.markups[arguments[0]] ?? []`, pageId);
   const key = (...keys) => keysTaken(app.sync, ...keys);
 
@@ -72,7 +74,7 @@ await runChecked(checks, async () => {
   const idle = await S(`[s.activeTool, s.currentProject.markups[arguments[0]].length]`, pages[0]);
   check("the area tool stays on, with no other markup begun", JSON.stringify(idle) === JSON.stringify(["area", 1]), JSON.stringify(idle));
 
-  // A run on a page of the letter set, selected; its Line Thickness slider focused by a click.
+  // A run on the letter set's second page, selected; its Line Thickness slider focused by a click.
   at = await showPage(pages[1]);
   xdotool("mousemove", "--sync", ...at(100, 100));
   await key("2");
@@ -90,13 +92,16 @@ await runChecked(checks, async () => {
   const thumb = '[data-testid="properties-panel"] .kv-slider-thumb[aria-label="Line Thickness"]';
   await clickTaken(app.sync, await place(thumb), "the Line Thickness slider");
   await until(app, `return document.activeElement?.matches(arguments[0])`, "the slider to take the focus", [thumb]);
-  const thickness = (await markups(pages[1]))[0].properties.lineThickness ?? 2;
-  await key("Right", "Right", "Next");
-  await until(app, `return (globalThis.__KORVANEL_STORE__.getState().currentProject.markups[arguments[0]][0].properties.lineThickness ?? 0) > arguments[1]`, "the thicker line", [pages[1], thickness]);
+  // The click on the thumb may set a value of its own: the keys' steps count from what it left.
+  const thicknessNow = () => S(`s.currentProject.markups[arguments[0]][0].properties.lineThickness ?? 2`, pages[1]);
+  await new Promise((r) => setTimeout(r, 300));
+  const thickness = await thicknessNow();
+  await key("Right", "Right", "Prior");
+  await until(app, `return globalThis.__KORVANEL_STORE__.getState().currentProject.markups[arguments[0]][0].properties.lineThickness === arguments[1]`, "the thicker line", [pages[1], thickness + 12]);
   const afterSlider = await S(`[s.currentPageId, s.currentProject.markups[arguments[0]][0]]`, pages[1]);
   check(
-    "arrows and Page Down on the focused slider change the thickness only",
-    afterSlider[0] === pages[1] && JSON.stringify(afterSlider[1].paths) === JSON.stringify(run.paths) && afterSlider[1].properties.lineThickness > thickness,
+    "arrows and Page Up on the focused slider change the thickness only",
+    afterSlider[0] === pages[1] && JSON.stringify(afterSlider[1].paths) === JSON.stringify(run.paths) && afterSlider[1].properties.lineThickness === thickness + 12,
     JSON.stringify({ thickness, afterSlider }),
   );
 
