@@ -59,7 +59,8 @@ AppResult<bool> reopen_file(AppState& state, const std::string& id, const std::s
 namespace {
 
 // The first page is what the front end asks for next (its box, then its image): its display
-// list is built while the answer travels, so the image request only draws.
+// list is built while the answer travels, so the image request only draws. On the blocking
+// pool, so that a project opening many PDFs keeps the command workers free.
 void prepare_first_page(AppState& state, const std::string& id) {
   std::shared_ptr<MuPdfDoc> doc;
   {
@@ -79,7 +80,7 @@ CommandResult cmd_open_file(ArgReader& args, CommandEnv& env) {
   auto path = args.text("path");
   if (args.failed()) return Json();
   auto opened = open_file(env.state, env.app, id, path);
-  if (opened && *opened > 0) env.runtime.spawn([&state = env.state, id] { prepare_first_page(state, id); });
+  if (opened && *opened > 0) env.runtime.spawn_blocking([&state = env.state, id] { prepare_first_page(state, id); });
   return to_command_result(std::move(opened));
 }
 
