@@ -101,6 +101,12 @@ try {
         await shell.emit("shell-e2e", { b: 1, a: 2 });
         out.event = await Promise.race([got, new Promise((r) => setTimeout(() => r("timeout"), 5000))]);
         out.asset404 = (await fetch("app://localhost/assets/none.js")).status;
+        // The page view's chunk, named in the first screen's script, as the scheme serves it.
+        const html = await (await fetch("app://localhost/index.html")).text();
+        const main = html.match(/main-[A-Za-z0-9_-]+[.]js/)?.[0];
+        const chunk = main && (await (await fetch("app://localhost/assets/" + main)).text()).match(/PageView-[A-Za-z0-9_-]+[.]js/)?.[0];
+        const served = chunk && (await fetch("app://localhost/assets/" + chunk));
+        out.chunk = served ? { name: chunk, status: served.status, type: served.headers.get("content-type") } : null;
         return out;
       })().then(done, (e) => done({ failed: String(e) }));`,
     args: [`${fixtureDir}/letter.pdf`],
@@ -113,6 +119,7 @@ try {
   check("command errors arrive as text", typeof result.error === "string" && result.error.includes("nonexistent.pdf"), result.error);
   check("events reach the page in key order", JSON.stringify(result.event) === '{"b":1,"a":2}', JSON.stringify(result.event));
   check("unknown asset is 404", result.asset404 === 404, String(result.asset404));
+  check("the page view's chunk is served as a JavaScript module", result.chunk?.status === 200 && /^(text|application)\/javascript/.test(result.chunk.type ?? ""), JSON.stringify(result.chunk));
 
   const win = await wd(base, "POST", `${s}/execute/async`, {
     script: `const done = arguments[arguments.length - 1];

@@ -99,6 +99,10 @@ add_test(NAME e2e.sheets
   COMMAND ${NODE} e2e/sheets.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
           ${CMAKE_BINARY_DIR}/e2e-output
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+# The first screen without the page view's code; that code arriving mid-edit takes no keystroke.
+add_test(NAME e2e.later_parts
+  COMMAND ${NODE} e2e/later_parts.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
+  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
 # Two generated revisions of a sheet compared: the changed rectangle's colour, three-point alignment.
 add_test(NAME e2e.compare
   COMMAND ${NODE} e2e/compare.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
@@ -112,7 +116,7 @@ add_test(NAME e2e.compare_window
           ${CMAKE_BINARY_DIR}/e2e-output
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
 set_tests_properties(e2e.compare_window PROPERTIES TIMEOUT 240 RESOURCE_LOCK x_display)
-set_tests_properties(e2e.devhost e2e.canvas e2e.compare e2e.road e2e.pricing e2e.estimates e2e.signin e2e.keep_work e2e.sheets e2e.editing e2e.shell_webdriver e2e.window_pointer e2e.window_close e2e.editing_window e2e.shell_update e2e.shell_viewer_window e2e.shell_second_launch e2e.shell_estimates e2e.shell_signin PROPERTIES TIMEOUT 240)
+set_tests_properties(e2e.devhost e2e.canvas e2e.compare e2e.road e2e.pricing e2e.estimates e2e.signin e2e.keep_work e2e.sheets e2e.later_parts e2e.editing e2e.shell_webdriver e2e.window_pointer e2e.window_close e2e.editing_window e2e.shell_update e2e.shell_viewer_window e2e.shell_second_launch e2e.shell_estimates e2e.shell_signin PROPERTIES TIMEOUT 240)
 # -noreset: the X server otherwise resets when its last client goes (a test's window closing before
 # the next session starts), and an application connecting meanwhile finds no display.
 # The real-window tests each start an X server: one at a time.

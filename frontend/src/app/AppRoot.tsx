@@ -5,6 +5,7 @@ import { useTheme } from '../theme/ThemeProvider';
 import { UpdateDialog } from '../update/UpdateDialog';
 import { useUpdateFlow } from '../update/useUpdateFlow';
 import { PageViewer } from '../viewer/PageViewer';
+import { useLaterPartsAfterFirstFrame } from './laterParts';
 import { useBlockedKeys } from './useBlockedKeys';
 import { usePdfFileChanged } from './usePdfFileChanged';
 
@@ -18,6 +19,7 @@ export function AppRoot() {
   useBlockedKeys();
   usePdfFileChanged();
   const updateFlow = useUpdateFlow();
+  useLaterPartsAfterFirstFrame();
   return (
     <>
       <UsageTelemetry />

@@ -7,7 +7,7 @@ import { useRefreshProjectsOnFirstShow, useSidebarAutoSwitch } from '../sidebar/
 import { ProjectList } from '../welcome/ProjectList';
 import { ToolsView } from './ToolsView';
 import { TemplatePicker } from '../templates/TemplatePicker';
-import { PropertiesPanel } from '../properties/PropertiesPanel';
+import { PropertiesPanel } from '../app/laterViews';
 
 /** The open sidebar view; views whose content comes later show their titled panel. */
 export function Sidebar() {

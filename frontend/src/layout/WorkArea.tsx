@@ -1,11 +1,7 @@
-import { AutoCountPanel } from '../autocount/AutoCountPanel';
-import { BatchRenameDialog } from '../rename/BatchRenameDialog';
+import { AutoCountPanel, BatchRenameDialog, EstimatesView, PageView, TemplatesView } from '../app/laterViews';
 import { useAppStore } from '../store/appStore';
-import { PageView } from '../pageview/PageView';
 import { WelcomeScreen } from '../welcome/WelcomeScreen';
 import { BottomPanel } from './BottomPanel';
-import { TemplatesView } from '../templates/TemplatesView';
-import { EstimatesView } from '../estimates/EstimatesView';
 
 /** The estimates or templates view, or the page area above the bottom panel. */
 export function WorkArea() {

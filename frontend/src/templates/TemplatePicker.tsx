@@ -1,7 +1,7 @@
 // The sidebar while templates are shown: categories with their counts and the cloud sync.
 import { useAppStore } from '../store/appStore';
 import { templateCategories } from './templateFilters';
-import { useLazyTemplateLoad } from './TemplatesView';
+import { useLazyTemplateLoad } from './useLazyTemplateLoad';
 import './templates.css';
 
 export function TemplatePicker() {

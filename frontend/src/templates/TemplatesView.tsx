@@ -1,11 +1,12 @@
 // The main area while the sidebar shows templates: cards to apply, import, export and delete.
-import { useEffect, useRef, useState, type ChangeEvent } from 'react';
+import { useRef, useState, type ChangeEvent } from 'react';
 import { toast } from 'sonner';
 import { appStore, useAppStore } from '../store/appStore';
 import { appliedToastText } from './templateApply';
 import { availableText, filterTemplates } from './templateFilters';
 import type { Template } from './types';
 import './templates.css';
+import { useLazyTemplateLoad } from './useLazyTemplateLoad';
 
 const IMPORT_REJECTED = 'The file is not a valid template JSON. Expected fields: id, name, toolType, properties.';
 const capitalised = (text: string) => text.charAt(0).toUpperCase() + text.slice(1);
@@ -145,12 +146,4 @@ export function TemplatesView() {
       )}
     </section>
   );
-}
-
-/** Loads the templates when a view that lists them opens with none loaded and no load running. */
-export function useLazyTemplateLoad() {
-  useEffect(() => {
-    const s = appStore.getState();
-    if (s.templates.length === 0 && !s.isLoadingTemplates) void s.loadTemplates();
-  }, []);
 }

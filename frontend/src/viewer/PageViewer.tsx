@@ -2,7 +2,7 @@
 // once from the in-app store; the documents are already open on the native side.
 import { useEffect, useState } from 'react';
 import { toast } from 'sonner';
-import { PageView } from '../pageview/PageView';
+import { PageView } from '../app/laterViews';
 import { windows } from '../shell';
 import { appStore, projectPersistence } from '../store/appStore';
 import { projectHasPage, readViewerQuery, viewerTitle } from './viewerParams';

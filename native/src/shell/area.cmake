@@ -30,6 +30,7 @@ add_library(korvanel_window SHARED
   ${CMAKE_CURRENT_LIST_DIR}/scheme_response.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scheme_body_stream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shell_config.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/renderer_choice.cpp
   ${KV_EMBED_DIR}/embedded_assets.S
   ${KV_EMBED_DIR}/embedded_assets_table.cpp
   ${KV_EMBED_DIR}/window_icon.cpp)

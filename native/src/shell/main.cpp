@@ -13,6 +13,7 @@
 #include "acl/service_settings.h"
 #include "plugins/bridge.h"
 #include "shell/gtk_shell.h"
+#include "shell/renderer_choice.h"
 #include "shell/window_entry.h"
 #include "updater/release_install.h"
 #include "startup/startup.h"
@@ -26,6 +27,8 @@ std::atomic<kv::GtkShell*> g_shell{nullptr};
 extern "C" __attribute__((visibility("default"))) int korvanel_window_main(int argc, char** argv,
                                                                           const kv::WindowLaunch* launch) {
   const auto started = launch->started;
+  // Before gtk_init and any web context, and before our own threads start.
+  kv::skip_futile_gl_probes();
   std::vector<std::string> raw_args(argv, argv + argc);
   bool automation = false;
   std::vector<std::string> args;

@@ -1,0 +1,96 @@
+// The parts the first screen does not show load after the first frame, in headless Chromium
+// against korvanel-devhost:   node e2e/later_parts.e2e.mjs <korvanel-devhost> <built front end> <fixture folder>
+// The first screen's script holds no page view; its chunk is requested with no page chosen, as
+// a JavaScript module; and a page view whose code arrives while a page name is being typed
+// takes neither the focus nor a keystroke.
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { checklist, launchChromium, runChecked, shutDown, startDevhost } from "./devhostRun.mjs";
+import { pageShown, settle, waitFor } from "./pageSteps.mjs";
+
+const [devhostBin, distDir, fixtureDir] = process.argv.slice(2);
+if (!devhostBin || !distDir || !fixtureDir) {
+  console.error("usage: later_parts.e2e.mjs <korvanel-devhost> <dist> <fixtures>");
+  process.exit(2);
+}
+const tmpDir = mkdtempSync(path.join(os.tmpdir(), "korvanel-later-"));
+const checks = checklist("e2e later parts");
+const { check } = checks;
+const isPageViewChunk = (url) => /\/assets\/PageView-[^/]*\.js$/.test(url);
+
+let host;
+let browser;
+await runChecked(
+  checks,
+  async () => {
+    const html = readFileSync(path.join(distDir, "index.html"), "utf8");
+    const firstScripts = [...html.matchAll(/(?:src|href)="\.\/assets\/([^"]+\.js)"/g)].map((m) => m[1]);
+    check(
+      "the first screen's scripts hold neither the page view nor the canvas",
+      firstScripts.length > 0 && !firstScripts.some((f) => /^(PageView|PageCanvas)-/.test(f)),
+      JSON.stringify(firstScripts),
+    );
+
+    host = await startDevhost(devhostBin, distDir, { XDG_DATA_HOME: path.join(tmpDir, "data") }, true);
+    browser = await launchChromium();
+    const page = await (await browser.newContext({ viewport: { width: 1400, height: 900 } })).newPage();
+    const errors = [];
+    page.on("pageerror", (e) => errors.push(String(e)));
+
+    // The page view's code is held back until released, as on a slow start.
+    let release;
+    const released = new Promise((r) => (release = r));
+    let requested = null;
+    await page.route(isPageViewChunk, async (route) => {
+      requested = route.request().url();
+      await released;
+      const response = await route.fetch();
+      requested = { url: requested, type: response.headers()["content-type"] };
+      await route.fulfill({ response });
+    });
+
+    await page.goto(host.url);
+    await page.waitForSelector('[data-testid="welcome-screen"]', { timeout: 60000 });
+    const asked = await settle(() => requested, (r) => r !== null, 30000);
+    check("the page view's code is requested after the first frame, with no page chosen", typeof asked === "string", String(asked));
+
+    // A project and its PDF: the page view waits for its code while the page list is used.
+    const pdfId = await page.evaluate(async (file) => {
+      const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+      const st = () => globalThis.__KORVANEL_STORE__.getState();
+      st().createProject("Later Parts");
+      const added = await st().uploadPdfs([{ path: file, name: "letter.pdf" }]);
+      while (st().currentProject.pdfs[0].ingestionStatus === "processing") await sleep(50);
+      st().setSidebarView("pages");
+      return added.added[0];
+    }, path.join(fixtureDir, "letter.pdf"));
+    await page.waitForSelector(`[id="page-item-${pdfId}:1"] .kv-page-button`, { timeout: 30000 });
+    const waiting = await page.evaluate(() => !document.querySelector('[data-testid="page-canvas"]'));
+    check("with its code held back the page view is not there yet, the rest of the window is", waiting);
+
+    await page.dblclick(`[id="page-item-${pdfId}:1"] .kv-page-button`);
+    const input = '[data-testid="pages-view"] input[aria-label="New name"]';
+    await page.waitForSelector(input, { timeout: 30000 });
+    await page.keyboard.press("Control+A");
+    await page.keyboard.type("E-3", { delay: 20 });
+    release();
+    await waitFor(page, () => !!document.querySelector('[data-testid="page-canvas"]'), null, "the page view to arrive");
+    const focus = await page.evaluate(() => document.activeElement?.getAttribute("aria-label") ?? document.activeElement?.tagName);
+    await page.keyboard.type("01 Roof", { delay: 20 });
+    await page.keyboard.press("Enter");
+    const name = await settle(
+      () => page.evaluate((id) => globalThis.__KORVANEL_STORE__.getState().currentProject.pageMetadata[`${id}:1`]?.name ?? null, pdfId),
+      (n) => n === "E-301 Roof",
+    );
+    check("the page view arriving mid-edit leaves the focus and every keystroke in the name field", focus === "New name" && name === "E-301 Roof", JSON.stringify({ focus, name }));
+    check("its chunk is served as a JavaScript module", /^(text|application)\/javascript/.test(requested?.type ?? ""), JSON.stringify(requested));
+
+    await pageShown(page);
+    check("the page view that arrived late shows the page, with no page errors", errors.length === 0, errors.join("; "));
+  },
+  async () => {
+    await shutDown(browser, host);
+    rmSync(tmpDir, { recursive: true, force: true });
+  },
+);

@@ -1,0 +1,46 @@
+// Parts of the window that the first screen does not show (the page view with its WebGL canvas,
+// the estimates and templates views, dialogs), each in a chunk of its own. All of them are
+// requested right after the first frame rather than on first use, so opening a PDF a moment
+// later does not wait for its code.
+//
+// A part that has not arrived yet renders nothing inside a Suspense boundary of its own: nothing
+// around it waits or remounts, so a field being typed into keeps its focus and its keystrokes.
+import { lazy, Suspense, useEffect, type ComponentProps, type ComponentType } from 'react';
+
+const starts: Array<() => Promise<unknown>> = [];
+
+/** A component whose code is `load`ed once: by loadLaterParts, or by its first render if sooner. */
+export function laterPart<C extends ComponentType<any>>(load: () => Promise<C>): ComponentType<ComponentProps<C>> {
+  let loading: Promise<C> | null = null;
+  const start = () => (loading ??= load());
+  starts.push(start);
+  const Loaded = lazy(() => start().then((component) => ({ default: component })));
+  function LaterPart(props: ComponentProps<C>) {
+    return (
+      <Suspense fallback={null}>
+        <Loaded {...props} />
+      </Suspense>
+    );
+  }
+  return LaterPart;
+}
+
+/** Requests every later part's code (once each), in the order they were declared. */
+export function loadLaterParts(): Promise<unknown> {
+  return Promise.allSettled(starts.map((start) => start()));
+}
+
+/** Loads the later parts once the calling component's first frame has been painted. */
+export function useLaterPartsAfterFirstFrame(): void {
+  useEffect(() => {
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    // The frame callback runs before that frame's paint; the task after it runs once it is painted.
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(() => void loadLaterParts(), 0);
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      if (timer !== undefined) clearTimeout(timer);
+    };
+  }, []);
+}

@@ -1,0 +1,10 @@
+// The parts of the window that load after the first frame (see laterParts), the page view first:
+// it is the one a user most likely needs next.
+import { laterPart } from './laterParts';
+
+export const PageView = laterPart(() => import('../pageview/PageView').then((m) => m.PageView));
+export const AutoCountPanel = laterPart(() => import('../autocount/AutoCountPanel').then((m) => m.AutoCountPanel));
+export const BatchRenameDialog = laterPart(() => import('../rename/BatchRenameDialog').then((m) => m.BatchRenameDialog));
+export const EstimatesView = laterPart(() => import('../estimates/EstimatesView').then((m) => m.EstimatesView));
+export const TemplatesView = laterPart(() => import('../templates/TemplatesView').then((m) => m.TemplatesView));
+export const PropertiesPanel = laterPart(() => import('../properties/PropertiesPanel').then((m) => m.PropertiesPanel));
