@@ -9,7 +9,7 @@ import os from "node:os";
 import path from "node:path";
 import { checklist } from "./devhostRun.mjs";
 import { settle } from "./pageSteps.mjs";
-import { openAppSession, startDriver } from "./webdriver.mjs";
+import { ANSWER_DIALOGS, openAppSession, startDriver } from "./webdriver.mjs";
 
 const [binary, fixtureDir] = process.argv.slice(2);
 if (!binary || !fixtureDir) {
@@ -38,14 +38,8 @@ const ROAD = `const done = arguments[arguments.length - 1];
       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(el, value);
       el.dispatchEvent(new Event("input", { bubbles: true }));
     };
-    const shell = globalThis.__KORVANEL_SHELL__;
-    const inner = shell.transport();
-    shell.setTransport({
-      kind: inner.kind, label: inner.label,
-      startEvents: (d) => inner.startEvents(d),
-      schemeUrl: (r, p) => inner.schemeUrl(r, p),
-      invoke: (c, a) => c === "plugin:dialog|save" ? Promise.resolve(JSON.stringify(out + "/" + JSON.parse(a).defaultPath)) : inner.invoke(c, a),
-    });
+    ${ANSWER_DIALOGS}
+    globalThis.__E2E_DIALOG__ = (c, a) => (c === "plugin:dialog|save" ? out + "/" + a.defaultPath : undefined);
     const s = () => globalThis.__KORVANEL_STORE__.getState();
     s().createProject("Window Job");
     const added = await s().uploadPdfs([{ path: pdf, name: "letter.pdf" }]);

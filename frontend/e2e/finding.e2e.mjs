@@ -126,7 +126,7 @@ await runChecked(checks, async () => {
   await waitFor(page, () => !!document.querySelector('[data-testid="search-panel"] input'), null, "the button to open the field");
   const shownField = await page.isVisible('[data-testid="search-panel"] input');
   await page.click('[data-testid="search-panel"] button[aria-label="Close (Esc)"]');
-  check("search: the top bar's Search opens the field in its place; Close (Esc) closes it", shownField && !(await page.$('[data-testid="search-panel"]')), String(shownField));
+  check("search: the top bar's Search opens the field; Close (Esc) closes it", shownField && !(await page.$('[data-testid="search-panel"]')), String(shownField));
 
   // ---- auto-count: one boxed symbol on a sheet of 12
   const symbols = await upload(page, "symbols.pdf");

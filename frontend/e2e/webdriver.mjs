@@ -129,6 +129,25 @@ export function windowGeometry(id) {
   return Object.fromEntries(text.split("\n").map((l) => l.split("=")).map(([k, v]) => [k, Number(v)]));
 }
 
+/**
+ * Page script (a statement list) that lets the page answer the shell's file dialogs, which no test
+ * can drive: a dialog command goes to `globalThis.__E2E_DIALOG__(command, args)` when the script
+ * has set it, and its answer other than undefined stands for the user's choice.
+ */
+export const ANSWER_DIALOGS = `{
+  const shell = globalThis.__KORVANEL_SHELL__;
+  const inner = shell.transport();
+  shell.setTransport({
+    kind: inner.kind, label: inner.label,
+    startEvents: (d) => inner.startEvents(d),
+    schemeUrl: (r, p) => inner.schemeUrl(r, p),
+    invoke: (c, a) => {
+      const answer = c.startsWith("plugin:dialog|") ? globalThis.__E2E_DIALOG__?.(c, JSON.parse(a)) : undefined;
+      return answer === undefined ? inner.invoke(c, a) : Promise.resolve(JSON.stringify(answer));
+    },
+  });
+}`;
+
 /** Starts the driver with `env` (the application inherits it); answers { driver, base }. */
 export async function startDriver(env) {
   const port = await freePort();

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "pdf/mupdf_doc.h"
 #include "pdf_pixels.h"
@@ -149,6 +152,69 @@ TEST(PdfWriting, OverlayDrawsOverThePageAndKeepsItsResources) {
     SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
     EXPECT_TRUE(test::near(px->at(c.x, c.y), c.expected, 3));
   }
+}
+
+// The zlib stream of a side x side image of one value per channel, rows "Up"-filtered.
+std::vector<uint8_t> solid_rows(int side, std::vector<uint8_t> pixel) {
+  std::vector<uint8_t> rows;
+  for (int y = 0; y < side; y++) {
+    rows.push_back(2);
+    for (int x = 0; x < side; x++)
+      for (uint8_t v : pixel) rows.push_back(y == 0 ? v : uint8_t{0});
+  }
+  std::vector<uint8_t> out(compressBound(rows.size()));
+  uLongf size = out.size();
+  EXPECT_EQ(compress(out.data(), &size, rows.data(), rows.size()), Z_OK);
+  out.resize(size);
+  return out;
+}
+
+// Stamps spooled from several threads at once each land where their page draws them; an
+// offset the spool never gave is refused and draws nothing.
+TEST(PdfWriting, StampsSpooledFromOtherThreadsAreDrawnFromTheSpool) {
+  test::TempDir dir;
+  auto [out, src] = new_pair("export_letter.pdf");
+  ASSERT_TRUE(out && src);
+  EXPECT_FALSE(src->spool_data({1, 2, 3}));  // an opened document has no spool
+  const std::array<test::Rgb8, 4> colours = {{{255, 0, 0}, {0, 160, 0}, {0, 0, 255}, {200, 200, 0}}};
+  struct Spooled {
+    std::optional<SpooledData> rgb, alpha;
+  };
+  std::array<Spooled, colours.size()> spooled;
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < colours.size(); i++) {
+    threads.emplace_back([&, i] {
+      const auto c = colours[i];
+      const auto rgb = solid_rows(8, {static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b)});
+      const auto alpha = solid_rows(8, {255});
+      for (int k = 0; k < 20; k++) (void)out->spool_data(rgb);  // others' data in between
+      spooled[i] = {out->spool_data(rgb), out->spool_data(alpha)};
+    });
+  }
+  for (auto& t : threads) t.join();
+  ASSERT_EQ(outcome(out->copy_page_from(*src, 0)), "ok");
+  auto ov = out->begin_overlay(0);
+  ASSERT_TRUE(ov);
+  for (size_t i = 0; i < colours.size(); i++) {
+    ASSERT_TRUE(spooled[i].rgb && spooled[i].alpha);
+    const float x = 100 + 60 * static_cast<float>(i);
+    EXPECT_EQ(ov->draw_spooled_rgba(*spooled[i].rgb, *spooled[i].alpha, 8, 8, x, 100, 40, 40), 0);
+  }
+  const SpooledData beyond{spooled[0].alpha->at + (int64_t{1} << 30), spooled[0].alpha->count};
+  EXPECT_EQ(ov->draw_spooled_rgba(*spooled[0].rgb, beyond, 8, 8, 100, 300, 40, 40), 6);
+  EXPECT_EQ(ov->draw_spooled_rgba(SpooledData{0, 10}, *spooled[0].alpha, 8, 8, 100, 300, 40, 40), 6);
+  EXPECT_EQ(ov->finish(), 0);
+  const auto path = (dir.path() / "spooled.pdf").string();
+  ASSERT_EQ(outcome(out->save(path)), "ok");
+  auto again = MuPdfDoc::open(path);
+  ASSERT_TRUE(again);
+  auto px = test::render_page(**again, 0);
+  ASSERT_TRUE(px);
+  for (size_t i = 0; i < colours.size(); i++) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(test::near(px->at(120 + 60 * static_cast<int>(i), 120), colours[i], 3));
+  }
+  EXPECT_TRUE(test::near(px->at(120, 320), {255, 255, 255}, 0));
 }
 
 TEST(PdfWriting, OverlayLandsInDisplayedSpaceOnRotatedAndOffsetPages) {

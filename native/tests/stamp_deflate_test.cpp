@@ -118,8 +118,9 @@ Bytes unfilter(const Bytes& filtered, size_t row_bytes, size_t rows) {
 }
 
 // The stored colour and soft-mask rows hold the drawn pixels exactly: straight colour for
-// semi-transparent fills and antialiased edges, zeros where nothing is drawn, rows equal to the
-// one above included; drawn a band of rows at a time they are the same as drawn whole.
+// semi-transparent fills and antialiased edges, rows equal to the one above included; where
+// nothing is drawn the alpha is zero and the colour (hidden) is the one stored above it, black in
+// the first row; drawn a band of rows at a time they are the same as drawn whole.
 TEST(StampDeflate, RowsHoldTheStraightPixels) {
   std::vector<commands::MarkupData> list;
   ASSERT_FALSE(read_json(Json::parse(R"([
@@ -154,18 +155,22 @@ TEST(StampDeflate, RowsHoldTheStraightPixels) {
       const auto [colour, mask] = decoded(*stamp);
       ASSERT_EQ(colour.size(), w * h * 3);
       ASSERT_EQ(mask.size(), w * h);
-      int mismatches = 0, partial = 0;
+      int mismatches = 0, partial = 0, hidden = 0;  // hidden: transparent under a colour
       for (size_t y = 0; y < h; y++) {
         for (size_t x = 0; x < w; x++) {
           const Rgba8 p = image->pixel(static_cast<int>(x), static_cast<int>(y));
           const uint8_t* c = colour.data() + (y * w + x) * 3;
           if (p.a > 0 && p.a < 255) partial++;
-          if (c[0] != p.r || c[1] != p.g || c[2] != p.b || mask[y * w + x] != p.a) mismatches++;
+          const uint8_t* above = y > 0 ? c - w * 3 : nullptr;
+          const Rgba8 want = p.a > 0 ? p : above ? Rgba8{above[0], above[1], above[2], 0} : Rgba8{0, 0, 0, 0};
+          if (c[0] != want.r || c[1] != want.g || c[2] != want.b || mask[y * w + x] != p.a) mismatches++;
+          if (p.a == 0 && above && (above[0] || above[1] || above[2])) hidden++;
         }
       }
       EXPECT_EQ(mismatches, 0);
       if (w > 1) {
         EXPECT_GT(partial, 1000);  // the case covers semi-transparent pixels
+        EXPECT_GT(hidden, 1000);   // and transparent pixels below drawn ones
       }
     }
   }

@@ -5,6 +5,7 @@ import { exportEstimateCsv } from '../estimate-output/estimateCsv';
 import type { EstimateRow } from '../estimate/estimateRows';
 import { formatLocaleNumber, formatMoney } from '../estimate/numberText';
 import { useEstimateRows } from '../estimate/useEstimateRows';
+import { proposedFileName } from '../project/proposedFileName';
 import { dialog, fs } from '../shell';
 import { appStore, useAppStore } from '../store/appStore';
 import { ColumnsMenu } from '../takeoff/ColumnsMenu';
@@ -125,7 +126,7 @@ export function EstimatesView() {
   const sums = estimateSums(rows);
 
   const exportCsv = () => {
-    exportEstimateCsv(rows, csvColumnIds(visible), `${project.name}_Estimates.csv`, {
+    exportEstimateCsv(rows, csvColumnIds(visible), proposedFileName(project.name, '_Estimates.csv'), {
       save: (options) => dialog.save(options),
       writeTextFile: (p, contents) => fs.writeTextFile(p, contents),
       download: downloadInPage,

@@ -1,5 +1,6 @@
 // The wizard's job details: fresh at each opening, then overlaid with what the project keeps.
 import { localDateText } from '../estimate-output/estimateData';
+import { proposedFileName } from '../project/proposedFileName';
 import type { JobInfo } from '../project/types';
 
 export function newJobState(saved: JobInfo | undefined, random: () => number = Math.random, now: Date = new Date()): JobInfo {
@@ -25,5 +26,5 @@ export function newJobState(saved: JobInfo | undefined, random: () => number = M
 
 /** "Estimate-EST-42.pdf" */
 export function estimateFileName(job: JobInfo, extension: 'pdf' | 'xlsx'): string {
-  return `Estimate-${job.estimateNumber}.${extension}`;
+  return proposedFileName(`Estimate-${job.estimateNumber}`, `.${extension}`);
 }

@@ -1,4 +1,5 @@
 // One export from start to end: plan, ask for the output file, refuse an open PDF, write.
+import { proposedFileName } from '../project/proposedFileName';
 import type { AppState } from '../store/types';
 import { planExport, refusedOutput, type ExportChoices } from './exportRequest';
 
@@ -20,7 +21,7 @@ export async function runExport(state: AppState, choices: ExportChoices, deps: E
   const project = state.currentProject;
   if (!project) return { kind: 'cancelled' };
   try {
-    const output = await deps.askOutput(`${project.name}_Export.pdf`);
+    const output = await deps.askOutput(proposedFileName(project.name, '_Export.pdf'));
     if (!output) return { kind: 'cancelled' };
     const planned = planExport(project, state.currentPageId, choices, (pageId) => state.getPageScale(pageId).pixelsPerFoot, state.preferences.measurementSystem);
     if (!planned.ok) return { kind: 'failed', error: planned.error };

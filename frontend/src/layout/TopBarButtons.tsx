@@ -1,7 +1,7 @@
-// The top bar's left buttons after Save (projects, search, help, theme) and its toggle group
-// (legend, snapping, monochrome, page comparison, PDF export). Buttons whose panel is not part of
-// this window yet stay disabled. Where the bar is too narrow for them, one "More" menu holds the
-// same entries, so the tools and the scale keep their room.
+// The top bar's left buttons after Save (projects, search, help, theme), its toggle group
+// (legend, snapping, monochrome, page comparison, PDF export) and the open search field. Buttons
+// whose panel is not part of this window yet stay disabled. Where the bar is too narrow for them,
+// one "More" menu holds the same entries, so the tools and the scale keep their room.
 import * as Menu from '@radix-ui/react-dropdown-menu';
 import { setHelpGuideOpen } from '../help/helpState';
 import { findLegendMarkup } from '../markups/legend';
@@ -72,20 +72,31 @@ export function TopBarLeftButtons() {
   const entries = useLeftEntries();
   const searching = useSearchOpen();
   useSearchShortcut();
-  // The open search field stands in its button's place, also where the bar is narrow.
+  // While the search field is open (at the end of the bar, TopBarSearch) its button is not shown.
   return (
     <>
-      {entries.map((e) =>
-        searching && e.label === TOP_BAR_TEXTS.search ? (
-          <SearchField key="search-field" />
-        ) : (
+      {entries
+        .filter((e) => !(searching && e.label === TOP_BAR_TEXTS.search))
+        .map((e) => (
           <span key={e.icon + e.label} className="kv-topbar-wide">
             <IconButton {...e} />
           </span>
-        ),
-      )}
+        ))}
     </>
   );
+}
+
+/**
+ * The open search field, last in the bar: where the bar wraps it takes the second row, so the
+ * list of its matches drops over the page and not over the tool buttons.
+ */
+export function TopBarSearch() {
+  const searching = useSearchOpen();
+  return searching ? (
+    <div className="kv-topbar-group">
+      <SearchField />
+    </div>
+  ) : null;
 }
 
 export function TopBarToggles() {

@@ -1,6 +1,6 @@
 // The top bar's centre and left groups: saving the project and the tool buttons.
 import { toast } from 'sonner';
-import { TopBarLeftButtons, TopBarToggles } from './TopBarButtons';
+import { TopBarLeftButtons, TopBarSearch, TopBarToggles } from './TopBarButtons';
 import { appStore, useAppStore } from '../store/appStore';
 import { TOOL_BUTTONS, TOP_BAR_TEXTS } from '../tools';
 import { Icon } from '../ui/icons';
@@ -56,6 +56,7 @@ export function TopBarTools() {
       </div>
       <ToolButtons className="kv-topbar-group kv-topbar-tools" />
       <TopBarToggles />
+      <TopBarSearch />
     </div>
   );
 }

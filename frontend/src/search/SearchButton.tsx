@@ -23,7 +23,7 @@ export function useSearchShortcut(): void {
   }, [hasProject]);
 }
 
-/** The field that stands in the search button's place while it is open. */
+/** The search field shown in the top bar while it is open. */
 export function SearchField() {
   return <SearchPanel open onClose={() => setSearchOpen(false)} />;
 }

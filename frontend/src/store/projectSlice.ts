@@ -3,6 +3,7 @@ import { normalizeCountMarkups } from '../markups/normalizeCountMarkups';
 import { pageIdOf } from '../project/pageIds';
 import { createProject } from '../project/newProject';
 import { parseProjectFile, serializeProjectFile } from '../project/projectFile';
+import { proposedFileName } from '../project/proposedFileName';
 import type { Project } from '../project/types';
 import { createHistory } from './editActions';
 import { hydrateNativeSide, type HydrationResult } from './hydrateNativeSide';
@@ -152,7 +153,7 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
     if (missing) throw new Error(`The source of "${missing.name}" is missing${missing.path ? `: ${missing.path}` : ''}`);
     set({ isSaving: true });
     try {
-      const target = path ?? (await deps.dialogs.save({ defaultPath: `${project.name}.kvn`, filters: [PROJECT_FILTER] }));
+      const target = path ?? (await deps.dialogs.save({ defaultPath: proposedFileName(project.name, '.kvn'), filters: [PROJECT_FILTER] }));
       if (!target) {
         set({ isSaving: false });
         return false;

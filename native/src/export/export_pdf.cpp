@@ -43,46 +43,75 @@ void log_debug_block(const MuPdfOverlay& overlay, size_t dest, int32_t src, cons
               num(canvas.scale_x).c_str());
 }
 
-// One output page on its way through the export. The stamp is drawn and compressed ahead on a
-// worker; everything else happens in page order on the document.
+// A stamp's two streams once in the output's spool.
+struct SpooledStamp {
+  SpooledData rgb, alpha;
+  uint32_t width = 0, height = 0;
+  size_t size() const { return rgb.count + alpha.count; }
+};
+
+// One output page on its way through the export. The stamp is drawn, compressed and spooled
+// ahead on a worker; everything else happens in page order on the document.
 struct PageWork {
   int32_t src = 0;
   Markups list;
   std::optional<StampBounds> bounds;
   StampCanvas canvas;
-  std::optional<DeflatedStamp> stamp;  // none: not drawn, or it could not be drawn or compressed
+  std::optional<SpooledStamp> spooled;
+  std::optional<DeflatedStamp> stamp;  // in memory, when the spool could not take it
 };
 
 // Stamps drawn side by side at most, each a band of rows at a time (about 2 MB for a letter
-// page) plus its compressed streams (about 1 MB) until its page takes it.
+// page) plus its compressed streams (about 1 MB) until they are spooled.
 size_t stamps_in_flight() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 16); }
 
-// Band memory for the stamps in flight, reused from stamp to stamp and freed with the export.
-class BandPool {
+// What drawing one stamp needs: its band of rows and room for its streams.
+struct StampMemory {
+  std::vector<unsigned char> band;
+  DeflatedStamp streams;
+};
+
+// Memory for the stamps in flight, reused from stamp to stamp (fresh memory costs page faults,
+// and freeing it stalls every thread) and freed with the export.
+class StampMemoryPool {
  public:
-  std::vector<unsigned char> take() {
+  StampMemory take() {
     std::lock_guard lock(mutex_);
     if (free_.empty()) return {};
-    auto band = std::move(free_.back());
+    auto memory = std::move(free_.back());
     free_.pop_back();
-    return band;
+    return memory;
   }
-  void give_back(std::vector<unsigned char> band) {
+  void give_back(StampMemory memory) {
     std::lock_guard lock(mutex_);
-    free_.push_back(std::move(band));
+    free_.push_back(std::move(memory));
   }
 
  private:
   std::mutex mutex_;
-  std::vector<std::vector<unsigned char>> free_;
+  std::vector<StampMemory> free_;
 };
 
-// A page whose stamp cannot be drawn or compressed simply has none.
-void draw_stamp(PageWork& page, BandPool& pool) {
+// A page whose stamp cannot be drawn or compressed simply has none. The streams go to the
+// output's spool here, off the document's thread, and stay in memory only when it cannot take
+// them.
+void draw_stamp(PageWork& page, StampMemoryPool& pool, MuPdfDoc& out) {
   if (!page.bounds || page.canvas.width == 0 || page.canvas.height == 0) return;
-  auto band = pool.take();
-  if (auto stamp = draw_deflated_stamp(page.canvas, page.list, band)) page.stamp = std::move(*stamp);
-  pool.give_back(std::move(band));
+  StampMemory memory = pool.take();
+  auto stamp = draw_deflated_stamp(page.canvas, page.list, memory.band, std::move(memory.streams));
+  if (stamp && !stamp->rgb.empty()) {
+    auto rgb = out.spool_data(stamp->rgb);
+    auto alpha = rgb ? out.spool_data(stamp->alpha) : std::nullopt;
+    if (rgb && alpha) {
+      page.spooled = SpooledStamp{*rgb, *alpha, stamp->width, stamp->height};
+      memory.streams = std::move(*stamp);
+    } else {
+      page.stamp = std::move(*stamp);
+      page.stamp->rgb.shrink_to_fit();  // kept until its page takes it
+      page.stamp->alpha.shrink_to_fit();
+    }
+  }
+  pool.give_back(std::move(memory));
 }
 
 // The stamp, placed over the markups' rectangle.
@@ -93,12 +122,16 @@ void place_stamp(MuPdfOverlay& overlay, size_t dest, PageWork& page) {
   log_stamp_drawing(page.canvas, page.list);
   const double x = r.x0 / 3, y = r.y0 / 3, w = (r.x1 - r.x0) / 3, h = (r.y1 - r.y0) / 3;
   const auto& stamp = page.stamp;
+  const auto& spooled = page.spooled;
   std::printf("DEBUG Stamp: Dest x=%s, y=%s, w=%s, h=%s (PDF Points)\nDEBUG Stamp: Output stamp size=%zu bytes\n",
               num(x).c_str(), num(y).c_str(), num(w).c_str(), num(h).c_str(),
-              stamp ? stamp->rgb.size() + stamp->alpha.size() : size_t{0});
-  if (stamp && !stamp->rgb.empty())
-    (void)overlay.draw_deflated_rgba(stamp->rgb, stamp->alpha, stamp->width, stamp->height, static_cast<float>(x),
-                                     static_cast<float>(y), static_cast<float>(w), static_cast<float>(h));
+              spooled ? spooled->size() : stamp ? stamp->rgb.size() + stamp->alpha.size() : size_t{0});
+  const auto fx = static_cast<float>(x), fy = static_cast<float>(y), fw = static_cast<float>(w),
+             fh = static_cast<float>(h);
+  if (spooled)
+    (void)overlay.draw_spooled_rgba(spooled->rgb, spooled->alpha, spooled->width, spooled->height, fx, fy, fw, fh);
+  else if (stamp && !stamp->rgb.empty())
+    (void)overlay.draw_deflated_rgba(stamp->rgb, stamp->alpha, stamp->width, stamp->height, fx, fy, fw, fh);
   page.stamp.reset();
 }
 
@@ -123,7 +156,7 @@ Expected<Unit, std::string> export_pages(MuPdfDoc& out, MuPdfDoc& source, const 
   const PageGroups groups = group_markups(p.markups);
   std::vector<PageWork> pages(p.page_indices.size());
   const size_t in_flight = stamps_in_flight();
-  BandPool pool;
+  StampMemoryPool pool;
   Expected<Unit, std::string> result = Unit{};  // written by the last stage only
   std::atomic<bool> failed = false;
   size_t next = 0;
@@ -144,7 +177,7 @@ Expected<Unit, std::string> export_pages(MuPdfDoc& out, MuPdfDoc& source, const 
                                      }) &
           tbb::make_filter<size_t, size_t>(tbb::filter_mode::parallel,
                                            [&](size_t d) {
-                                             draw_stamp(pages[d], pool);
+                                             draw_stamp(pages[d], pool, out);
                                              return d;
                                            }) &
           tbb::make_filter<size_t, void>(tbb::filter_mode::serial_in_order, [&](size_t d) {

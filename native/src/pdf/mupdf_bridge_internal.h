@@ -32,7 +32,7 @@ struct bridge_document {
   fz_document *document;
   display_list_entry entries[CACHE_SLOTS];
   int32_t count; /* slots 0..count-1 are used, in the order they were first filled */
-  pthread_mutex_t lock;
+  pthread_mutex_t lock; /* the display lists above, and the spool's opening and size */
   int flat_page_tree; /* made by mupdf_create_pdf: its pages are the top node's kids, in order */
   FILE *spool;        /* stream data kept out of memory until the save (mupdf_bridge_spool.c) */
   int64_t spool_size;
@@ -47,6 +47,10 @@ struct bridge_document {
  * in memory. Throws only as pdf_add_object does. */
 pdf_obj *bridge_add_spooled_stream(fz_context *fz, bridge_document *doc, pdf_document *pdf, const uint8_t *data,
                                    size_t count, pdf_obj *dict);
+/* The same for data already in the spool (mupdf_spool_data): count bytes at offset `at`. */
+/* Whether count bytes at `at` lie within what was spooled (the stream's end aside). */
+int bridge_in_spool(bridge_document *doc, int64_t at, size_t count);
+pdf_obj *bridge_add_spooled_object(fz_context *fz, pdf_document *pdf, int64_t at, size_t count, pdf_obj *dict);
 /* Around a save: the spool becomes the document's file so that MuPDF reads spooled streams from
  * it, and stops being it afterwards. Detaching without an attach does nothing. */
 void bridge_attach_spool(fz_context *fz, bridge_document *doc, pdf_document *pdf);

@@ -32,7 +32,8 @@ static int write_all(int fd, const uint8_t *data, size_t count, int64_t at) {
   return 1;
 }
 
-/* Opens the spool on first use; 0 when there is none (it could not be made, or a write failed). */
+/* Opens the spool on first use; 0 when there is none (it could not be made, or a write failed).
+ * Under the document's lock. */
 static int spool_ready(bridge_document *doc) {
   if (doc->spool_failed) return 0;
   if (doc->spool) return 1;
@@ -46,16 +47,44 @@ static int spool_ready(bridge_document *doc) {
   return 0;
 }
 
+/* Room for count bytes and the stream's end is taken under the lock, then written outside it, so
+ * that threads spool side by side. The spool, once open, stays open until the document closes. */
+int64_t mupdf_spool_data(bridge_document *doc, const uint8_t *data, size_t count) {
+  if (!doc || (!data && count > 0)) return -1;
+  int64_t at = -1;
+  pthread_mutex_lock(&doc->lock);
+  if (spool_ready(doc)) {
+    at = doc->spool_size;
+    doc->spool_size = at + (int64_t)count + (int64_t)(sizeof stream_end - 1);
+  }
+  pthread_mutex_unlock(&doc->lock);
+  if (at < 0) return -1;
+  const int fd = fileno(doc->spool);
+  if (!write_all(fd, data, count, at) ||
+      !write_all(fd, (const uint8_t *)stream_end, sizeof stream_end - 1, at + (int64_t)count)) {
+    pthread_mutex_lock(&doc->lock);
+    doc->spool_failed = 1;
+    pthread_mutex_unlock(&doc->lock);
+    return -1;
+  }
+  return at;
+}
+
+int bridge_in_spool(bridge_document *doc, int64_t at, size_t count) {
+  if (!doc || at < (int64_t)(sizeof spool_header - 1) || count > (size_t)INT64_MAX - (size_t)at) return 0;
+  pthread_mutex_lock(&doc->lock);
+  const int inside = doc->spool && at + (int64_t)count <= doc->spool_size;
+  pthread_mutex_unlock(&doc->lock);
+  return inside;
+}
+
 pdf_obj *bridge_add_spooled_stream(fz_context *fz, bridge_document *doc, pdf_document *pdf, const uint8_t *data,
                                    size_t count, pdf_obj *dict) {
-  if (!doc || !spool_ready(doc)) return NULL;
-  const int64_t at = doc->spool_size;
-  if (!write_all(fileno(doc->spool), data, count, at) ||
-      !write_all(fileno(doc->spool), (const uint8_t *)stream_end, sizeof stream_end - 1, at + (int64_t)count)) {
-    doc->spool_failed = 1;
-    return NULL;
-  }
-  doc->spool_size = at + (int64_t)count + (int64_t)(sizeof stream_end - 1);
+  const int64_t at = mupdf_spool_data(doc, data, count);
+  return at < 0 ? NULL : bridge_add_spooled_object(fz, pdf, at, count, dict);
+}
+
+pdf_obj *bridge_add_spooled_object(fz_context *fz, pdf_document *pdf, int64_t at, size_t count, pdf_obj *dict) {
   pdf_dict_put_int(fz, dict, PDF_NAME(Length), (int64_t)count);
   pdf_obj *ref = pdf_add_object(fz, pdf, dict);
   pdf_xref_entry *entry = pdf_get_xref_entry(fz, pdf, pdf_to_num(fz, ref));

@@ -374,10 +374,17 @@ int mupdf_overlay_draw_image(bridge_context *ctx, bridge_overlay *ov, const uint
   return status;
 }
 
-/* An image XObject over already deflated, "Up"-predicted rows; `smask` may be null. The data goes
- * to the document's spool, or into memory when the spool cannot take it. */
-static pdf_obj *add_deflated_image(fz_context *fz, bridge_overlay *ov, const uint8_t *data, size_t count,
-                                   int32_t width, int32_t height, int colors, pdf_obj *smask) {
+/* One image stream's deflated data: in memory (`data`), or already spooled at `at` (data null). */
+typedef struct {
+  const uint8_t *data;
+  int64_t at;
+  size_t count;
+} deflated_rows;
+
+/* An image XObject over already deflated, "Up"-predicted rows; `smask` may be null. Data in
+ * memory goes to the document's spool, or stays in memory when the spool cannot take it. */
+static pdf_obj *add_deflated_image(fz_context *fz, bridge_overlay *ov, deflated_rows rows, int32_t width,
+                                   int32_t height, int colors, pdf_obj *smask) {
   pdf_document *pdf = ov->document;
   fz_buffer *buf = NULL;
   pdf_obj *dict = NULL, *ref = NULL;
@@ -399,10 +406,14 @@ static pdf_obj *add_deflated_image(fz_context *fz, bridge_overlay *ov, const uin
     pdf_dict_put_int(fz, parms, PDF_NAME(Columns), width);
     pdf_dict_put_int(fz, parms, PDF_NAME(BitsPerComponent), 8);
     if (smask) pdf_dict_put(fz, dict, PDF_NAME(SMask), smask);
-    ref = bridge_add_spooled_stream(fz, ov->owner, pdf, data, count, dict);
-    if (!ref) {
-      buf = fz_new_buffer_from_copied_data(fz, data, count);
-      ref = pdf_add_stream(fz, pdf, buf, dict, 1);
+    if (!rows.data) {
+      ref = bridge_add_spooled_object(fz, pdf, rows.at, rows.count, dict);
+    } else {
+      ref = bridge_add_spooled_stream(fz, ov->owner, pdf, rows.data, rows.count, dict);
+      if (!ref) {
+        buf = fz_new_buffer_from_copied_data(fz, rows.data, rows.count);
+        ref = pdf_add_stream(fz, pdf, buf, dict, 1);
+      }
     }
   }
   fz_always(fz) {
@@ -413,18 +424,16 @@ static pdf_obj *add_deflated_image(fz_context *fz, bridge_overlay *ov, const uin
   return ref;
 }
 
-int mupdf_overlay_draw_deflated_rgba(bridge_context *ctx, bridge_overlay *ov, const uint8_t *rgb, size_t rgb_count,
-                                     const uint8_t *alpha, size_t alpha_count, int32_t width, int32_t height, float x,
-                                     float y, float w, float h) {
-  if (!ctx || !ov || !rgb || !alpha || rgb_count < 1 || alpha_count < 1 || width < 1 || height < 1) return MUPDF_OK;
+static int draw_rgba_rows(bridge_context *ctx, bridge_overlay *ov, deflated_rows rgb, deflated_rows alpha,
+                          int32_t width, int32_t height, float x, float y, float w, float h) {
   fz_context *fz = ctx->ctx;
   pdf_obj *mask = NULL, *image = NULL;
   int status = MUPDF_OK;
   fz_var(mask);
   fz_var(image);
   fz_try(fz) {
-    mask = add_deflated_image(fz, ov, alpha, alpha_count, width, height, 1, NULL);
-    image = add_deflated_image(fz, ov, rgb, rgb_count, width, height, 3, mask);
+    mask = add_deflated_image(fz, ov, alpha, width, height, 1, NULL);
+    image = add_deflated_image(fz, ov, rgb, width, height, 3, mask);
     char name[32];
     snprintf(name, sizeof name, "KvStamp%d", ov->images++);
     pdf_obj *xobjects = pdf_dict_get(fz, ov->resources, PDF_NAME(XObject));
@@ -440,6 +449,24 @@ int mupdf_overlay_draw_deflated_rgba(bridge_context *ctx, bridge_overlay *ov, co
   }
   fz_catch(fz) status = MUPDF_ERR_DRAW;
   return status;
+}
+
+int mupdf_overlay_draw_deflated_rgba(bridge_context *ctx, bridge_overlay *ov, const uint8_t *rgb, size_t rgb_count,
+                                     const uint8_t *alpha, size_t alpha_count, int32_t width, int32_t height, float x,
+                                     float y, float w, float h) {
+  if (!ctx || !ov || !rgb || !alpha || rgb_count < 1 || alpha_count < 1 || width < 1 || height < 1) return MUPDF_OK;
+  const deflated_rows rgb_rows = {rgb, -1, rgb_count}, alpha_rows = {alpha, -1, alpha_count};
+  return draw_rgba_rows(ctx, ov, rgb_rows, alpha_rows, width, height, x, y, w, h);
+}
+
+int mupdf_overlay_draw_spooled_rgba(bridge_context *ctx, bridge_overlay *ov, int64_t rgb_at, size_t rgb_count,
+                                    int64_t alpha_at, size_t alpha_count, int32_t width, int32_t height, float x,
+                                    float y, float w, float h) {
+  if (!ctx || !ov || rgb_count < 1 || alpha_count < 1 || width < 1 || height < 1) return MUPDF_OK;
+  if (!bridge_in_spool(ov->owner, rgb_at, rgb_count) || !bridge_in_spool(ov->owner, alpha_at, alpha_count))
+    return MUPDF_ERR_DRAW;
+  const deflated_rows rgb_rows = {NULL, rgb_at, rgb_count}, alpha_rows = {NULL, alpha_at, alpha_count};
+  return draw_rgba_rows(ctx, ov, rgb_rows, alpha_rows, width, height, x, y, w, h);
 }
 
 static pdf_obj *add_text_stream(fz_context *fz, pdf_document *pdf, const char *text) {

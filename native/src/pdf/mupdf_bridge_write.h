@@ -86,6 +86,19 @@ int mupdf_overlay_draw_deflated_rgba(bridge_context *ctx, bridge_overlay *ov, co
                                      const uint8_t *alpha, size_t alpha_count, int32_t width, int32_t height, float x,
                                      float y, float w, float h);
 
+/* Writes `count` bytes to the temporary file of the document `doc` (made by mupdf_create_pdf) and
+ * returns where they start there, for mupdf_overlay_draw_spooled_rgba; -1 when the file cannot be
+ * made or written (the data is then drawn from memory). Safe on any thread, alongside the
+ * document's other calls and other spooling: it takes no context and only the document's
+ * short-held internal lock. The bytes stay owned by the caller. */
+int64_t mupdf_spool_data(bridge_document *doc, const uint8_t *data, size_t count);
+
+/* mupdf_overlay_draw_deflated_rgba for streams already spooled by mupdf_spool_data on the
+ * overlay's document, given by offset and size. Same results. */
+int mupdf_overlay_draw_spooled_rgba(bridge_context *ctx, bridge_overlay *ov, int64_t rgb_at, size_t rgb_count,
+                                    int64_t alpha_at, size_t alpha_count, int32_t width, int32_t height, float x,
+                                    float y, float w, float h);
+
 /* Writes the overlay into its page and frees it (also on failure). Returns 0 (also for null) or 8.
  * The drawing goes into a form XObject with its own resources, so the page's own resource names
  * are never touched; the page's content is wrapped in q/Q before it. */

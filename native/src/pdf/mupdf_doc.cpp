@@ -239,7 +239,15 @@ AppResult<std::unique_ptr<MuPdfDoc>> MuPdfDoc::create_new() {
   if (!doc) return unexpected(AppError::pdf("Failed to create PDF (ec: " + std::to_string(status) + ")"));
   std::unique_ptr<MuPdfDoc> out(new MuPdfDoc("", MuPdfInner{raw, doc}, 0, false));
   out->shared_context_ = std::move(ctx);
+  out->spool_doc_ = doc;
   return out;
+}
+
+std::optional<SpooledData> MuPdfDoc::spool_data(const std::vector<uint8_t>& data) {
+  if (!spool_doc_ || data.empty()) return std::nullopt;
+  const int64_t at = mupdf_spool_data(spool_doc_, data.data(), data.size());
+  if (at < 0) return std::nullopt;
+  return SpooledData{at, data.size()};
 }
 
 AppResult<std::unique_ptr<MuPdfDoc>> MuPdfDoc::open_sibling(const std::string& path) {

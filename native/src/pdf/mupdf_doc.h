@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,6 +100,11 @@ class MuPdfDoc {
   AppResult<Unit> copy_page_from(MuPdfDoc& source, int32_t page);
   // Starts drawing over page `page`. Error: Pdf "Failed to begin overlay (ec: 8)".
   AppResult<MuPdfOverlay> begin_overlay(int32_t page);
+  // Writes `data` to this new document's spool (its stream data kept out of memory until the
+  // save), for MuPdfOverlay::draw_spooled_rgba; nothing when the spool cannot take it or this
+  // handle did not come from create_new. Unlike the other methods, safe on any thread while the
+  // handle is in use elsewhere: it takes only the spool's own short lock.
+  std::optional<SpooledData> spool_data(const std::vector<uint8_t>& data);
   // Writes the PDF to a temporary file beside `path` and renames it over `path`, so a failure
   // leaves an earlier file there as it was. Errors: InvalidPath for a NUL byte; FileLocked for a
   // failed write or rename; Pdf "Failed to save PDF (code: N)" otherwise.
@@ -109,6 +115,8 @@ class MuPdfDoc {
   std::shared_ptr<bridge_context> shared_context_;
   // What copy_page_from already copied from its last source; dropped before the document.
   bridge_page_copier* copier_ = nullptr;
+  // The document of a create_new handle, for spool_data, which must not wait on inner_.
+  bridge_document* spool_doc_ = nullptr;
 };
 
 }  // namespace kv

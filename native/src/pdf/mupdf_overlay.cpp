@@ -47,6 +47,13 @@ int MuPdfOverlay::draw_deflated_rgba(const std::vector<uint8_t>& rgb, const std:
                                           static_cast<int32_t>(width), static_cast<int32_t>(height), x, y, w, h);
 }
 
+int MuPdfOverlay::draw_spooled_rgba(SpooledData rgb, SpooledData alpha, uint32_t width, uint32_t height, float x,
+                                    float y, float w, float h) {
+  if (width > static_cast<uint32_t>(INT32_MAX) || height > static_cast<uint32_t>(INT32_MAX)) return MUPDF_ERR_DRAW;
+  return mupdf_overlay_draw_spooled_rgba(ctx_, overlay_, rgb.at, rgb.count, alpha.at, alpha.count,
+                                         static_cast<int32_t>(width), static_cast<int32_t>(height), x, y, w, h);
+}
+
 int MuPdfOverlay::finish() {
   bridge_overlay* ov = overlay_;
   overlay_ = nullptr;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,6 +16,12 @@
 #include "pdf/mupdf_bridge_write.h"
 
 namespace kv {
+
+// Where MuPdfDoc::spool_data put some data in a document's spool.
+struct SpooledData {
+  int64_t at = 0;
+  size_t count = 0;
+};
 
 class MuPdfOverlay {
  public:
@@ -41,6 +48,9 @@ class MuPdfOverlay {
   // stored as it is and drawn beneath the overlay's other drawing. Bridge status (0 or 6).
   int draw_deflated_rgba(const std::vector<uint8_t>& rgb, const std::vector<uint8_t>& alpha, uint32_t width,
                          uint32_t height, float x, float y, float w, float h);
+  // The same for streams already in the spool of the overlay's document (MuPdfDoc::spool_data).
+  int draw_spooled_rgba(SpooledData rgb, SpooledData alpha, uint32_t width, uint32_t height, float x, float y,
+                        float w, float h);
 
   // Writes the drawing into the page and releases the overlay; the bridge status (0 or 8). Later
   // calls draw nothing and answer 0.

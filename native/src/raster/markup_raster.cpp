@@ -269,10 +269,26 @@ void log_counts(const Markups& markups) {
   }
 }
 
-void draw_count(cairo_t* cr, const MarkupData& m, const Style& s) {
+// World rows y0..y1 (a band being drawn, or a markup's reach), and whether they meet.
+struct RowSpan {
+  double y0, y1;
+  bool meets(const RowSpan& o) const { return y1 >= o.y0 && y0 <= o.y1; }
+};
+
+// How far a count symbol and its outline reach from its point, generously.
+double count_reach(const CountStyle& c, const Style& s) {
+  return std::abs(s.width) + 12 +
+         std::max({std::abs(c.size) * 1.2, std::abs(c.export_h.value_or(0)), std::abs(c.export_w.value_or(0))});
+}
+
+// Only the symbols that reach the rows: a count's points spread over the page, and a symbol
+// outside the band costs its whole path and fill set-up for nothing.
+void draw_count(cairo_t* cr, const MarkupData& m, const Style& s, const RowSpan& rows) {
   const CountStyle c = count_style(m);
+  const double reach = count_reach(c, s);
   for (const Path& p : m.paths) {
     for (const Point& pt : p) {
+      if (!rows.meets({pt.y - reach, pt.y + reach})) continue;
       cairo_new_path(cr);
       symbol(cr, pt.x, pt.y, c.shape, c.size, c.export_w, c.export_h);
       set_paint(cr, s, s.opacity.value_or(1));
@@ -284,7 +300,7 @@ void draw_count(cairo_t* cr, const MarkupData& m, const Style& s) {
   }
 }
 
-void draw_markup(cairo_t* cr, const MarkupData& m) {
+void draw_markup(cairo_t* cr, const MarkupData& m, const RowSpan& rows) {
   const Style s = style_of(m.properties);
   if (m.type == "area")
     draw_area(cr, m, s, true);
@@ -295,15 +311,11 @@ void draw_markup(cairo_t* cr, const MarkupData& m) {
   else if (m.type == "note")
     draw_lines(cr, m, s, true);
   else if (m.type == "count")
-    draw_count(cr, m, s);
+    draw_count(cr, m, s, rows);
 }
 
 // The rows (world y) a markup can touch: its points widened by its stroke, note arrows and count
 // symbols, generously.
-struct RowSpan {
-  double y0, y1;
-};
-
 RowSpan row_span(const MarkupData& m) {
   double lo = INFINITY, hi = -INFINITY;
   for (const Path& p : m.paths)
@@ -311,11 +323,8 @@ RowSpan row_span(const MarkupData& m) {
       lo = std::min(lo, double(pt.y));
       hi = std::max(hi, double(pt.y));
     }
-  double pad = std::abs(style_of(m.properties).width) + 12;
-  if (m.type == "count") {
-    const CountStyle c = count_style(m);
-    pad += std::max({std::abs(c.size) * 1.2, std::abs(c.export_h.value_or(0)), std::abs(c.export_w.value_or(0))});
-  }
+  const Style s = style_of(m.properties);
+  const double pad = m.type == "count" ? count_reach(count_style(m), s) : std::abs(s.width) + 12;
   return {lo - pad, hi + pad};
 }
 
@@ -368,9 +377,9 @@ cairo_status_t draw_strip(unsigned char* rows, int stride, const StampCanvas& ca
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-  const double wy0 = canvas.y0 + strip.y0 / canvas.scale_y, wy1 = canvas.y0 + strip.y1 / canvas.scale_y;
+  const RowSpan band{canvas.y0 + strip.y0 / canvas.scale_y, canvas.y0 + strip.y1 / canvas.scale_y};
   for (size_t k = 0; k < markups.size(); k++)
-    if (spans[k].y1 >= wy0 && spans[k].y0 <= wy1) draw_markup(cr, *markups[k]);
+    if (spans[k].meets(band)) draw_markup(cr, *markups[k], band);
   cairo_surface_flush(view);
   const cairo_status_t status = cairo_status(cr);
   cairo_surface_destroy(view);
@@ -388,9 +397,10 @@ Unexpected<std::string> draw_failed(cairo_status_t status) {
   return unexpected("Failed to draw the stamp: " + std::string(cairo_status_to_string(status)));
 }
 
-// Rows drawn at a time by draw_deflated_stamp: small enough to stay in the processor's cache
-// between drawing and compressing, large enough that few markups are set up more than twice.
-constexpr int kBandRows = 256;
+// Rows drawn at a time by draw_deflated_stamp: small enough to stay in a core's own cache
+// between drawing and compressing (a letter page's 128 rows are under 1 MB; twice that measured
+// 5% more work with every core busy), while setting markups up again per band stays cheap.
+constexpr int kBandRows = 128;
 
 }  // namespace
 
@@ -418,12 +428,12 @@ Expected<StampImage, std::string> render_markups(const StampCanvas& canvas, cons
 }
 
 Expected<DeflatedStamp, std::string> draw_deflated_stamp(const StampCanvas& canvas, const Markups& markups,
-                                                         std::vector<unsigned char>& rows) {
+                                                         std::vector<unsigned char>& rows, DeflatedStamp reuse) {
   const int w = static_cast<int>(canvas.width), h = static_cast<int>(canvas.height);
   const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, std::max(w, 1));
   if (w < 0 || h < 0 || stride < 0) return unexpected(std::string("Failed to create the stamp canvas: invalid size"));
   try {
-    StampEncoder encoder(canvas.width, canvas.height);
+    StampEncoder encoder(canvas.width, canvas.height, std::move(reuse));
     const auto spans = row_spans(markups);
     const int band = std::min(h, kBandRows);
     rows.resize(static_cast<size_t>(stride) * static_cast<size_t>(band));

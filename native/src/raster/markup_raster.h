@@ -63,7 +63,9 @@ Expected<StampImage, std::string> render_markups(const StampCanvas& canvas, cons
 void log_stamp_drawing(const StampCanvas& canvas, const Markups& markups);
 
 // The stamp as the PDF stores it: colour rows (R, G, B, not premultiplied) and alpha rows, each
-// row led by the PNG "Up" filter byte and filtered against the row above, deflated.
+// row led by the PNG "Up" filter byte and filtered against the row above, deflated. A fully
+// transparent pixel, hidden by the alpha, stores the colour of the pixel above it (black in the
+// first row).
 struct DeflatedStamp {
   std::vector<uint8_t> rgb;
   std::vector<uint8_t> alpha;
@@ -77,8 +79,10 @@ Expected<DeflatedStamp, std::string> deflate_stamp(const StampImage& image);
 // What render_markups then deflate_stamp make, on this thread alone, a band of rows at a time
 // in `rows` (resized as needed; reuse it from stamp to stamp: a fresh band per stamp leaves the
 // heap fragmented): the whole canvas never exists, so stamps drawn side by side cost little
-// memory. Fails as those do. Never throws.
+// memory. The streams are written into those of `reuse` (an earlier stamp done with), which
+// saves allocating and touching fresh memory; they keep room to spare. Fails as those do. Never
+// throws.
 Expected<DeflatedStamp, std::string> draw_deflated_stamp(const StampCanvas& canvas, const Markups& markups,
-                                                         std::vector<unsigned char>& rows);
+                                                         std::vector<unsigned char>& rows, DeflatedStamp reuse = {});
 
 }  // namespace kv

@@ -132,6 +132,24 @@ void canonical_codes(const uint8_t* lengths, int n, uint16_t* codes) {
   }
 }
 
+// Bits into bytes, least significant first, up to 56 at a time: whole bytes are stored as they
+// fill, 8 at a time, so the buffer needs room for 8 bytes past the last. Kept in locals while a
+// block is written: through members, every store of a byte would make the compiler reload them.
+struct BitWriter {
+  uint8_t* out;
+  size_t pos;
+  uint64_t buf;
+  int count;
+  void put(uint64_t bits, int n) {
+    buf |= bits << count;
+    count += n;
+    std::memcpy(out + pos, &buf, 8);
+    pos += static_cast<size_t>(count >> 3);
+    buf >>= count & ~7;
+    count &= 7;
+  }
+};
+
 // Code lengths as code-length symbols: 0..15 a length, 16 repeats the previous 3..6 times (2
 // extra bits), 17 and 18 give 3..10 and 11..138 zeros (3 and 7 extra bits).
 struct CodeLengthSymbol {
@@ -174,7 +192,7 @@ std::vector<CodeLengthSymbol> code_length_symbols(const uint8_t* lengths, int n)
 RunDeflater::RunDeflater(std::vector<uint8_t>& out) : out_(out) {
   out_.push_back(0x78);  // deflate, 32K window
   out_.push_back(0x01);
-  symbols_.reserve(kBlockSymbols + 2);
+  symbols_.resize(kBlockSymbols);
 }
 
 void RunDeflater::adler_reduce() {
@@ -204,25 +222,22 @@ void RunDeflater::adler_run(uint8_t b, size_t n) {
 }
 
 void RunDeflater::literal(uint8_t b) {
-  symbols_.push_back(b);
-  lit_freq_[b]++;
+  symbols_[symbol_count_++] = b;
   last_ = b;
-  if (symbols_.size() >= kBlockSymbols) flush_block(false);
+  if (symbol_count_ == kBlockSymbols) flush_block(false);
 }
 
 void RunDeflater::run_ends() {
   if (run_ == 0) return;
   adler_run(static_cast<uint8_t>(last_), run_);
-  const auto& codes = length_codes();
   size_t r = run_;
   run_ = 0;
   while (r >= 3) {
     size_t len = std::min<size_t>(r, 258);
     if (r > 258 && r - 258 < 3) len = r - 3;  // leave a run that a match can still take
-    symbols_.push_back(static_cast<uint16_t>(256 + len));
-    lit_freq_[257 + codes[len].code]++;
+    symbols_[symbol_count_++] = static_cast<uint16_t>(256 + len);
     r -= len;
-    if (symbols_.size() >= kBlockSymbols) flush_block(false);
+    if (symbol_count_ == kBlockSymbols) flush_block(false);
   }
   for (; r > 0; r--) literal(static_cast<uint8_t>(last_));
 }
@@ -246,28 +261,29 @@ void RunDeflater::write(const uint8_t* data, size_t n) {
       i = j;
       continue;
     }
-    run_ends();
-    // Bytes that differ from the one before each, up to the block's end.
-    size_t room = kBlockSymbols - symbols_.size();
+    if (run_) run_ends();
+    // Literals up to the block's end, while no run of three repeats starts (a shorter one costs
+    // less as literals), or until the data ends in a possible run that the next data may extend.
+    // The sums stay well within 64 bits over one block once reduced below 2^32 and 2^61.
+    if (s1_ >= (uint64_t{1} << 32) || s2_ >= (uint64_t{1} << 61)) adler_reduce();
+    uint16_t* const symbols = symbols_.data();
+    size_t count = symbol_count_;
     uint64_t s1 = s1_, s2 = s2_;
     int prev = last_;
-    while (i < n && room > 0 && data[i] != prev) {
-      const uint8_t b = data[i++];
+    while (i < n && count < kBlockSymbols) {
+      const uint8_t b = data[i];
+      if (b == prev && (i + 3 > n || (data[i + 1] == b && data[i + 2] == b))) break;
+      i++;
       s1 += b;
       s2 += s1;
-      symbols_.push_back(b);
-      lit_freq_[b]++;
+      symbols[count++] = b;
       prev = b;
-      room--;
-      if (s2 >= (uint64_t{1} << 62)) {
-        s1 %= kAdlerMod;
-        s2 %= kAdlerMod;
-      }
     }
+    symbol_count_ = count;
     s1_ = s1;
     s2_ = s2;
     last_ = prev;
-    if (room == 0) flush_block(false);
+    if (count == kBlockSymbols) flush_block(false);
   }
 }
 
@@ -282,17 +298,34 @@ void RunDeflater::write_repeat(uint8_t b, size_t n) {
 
 void RunDeflater::flush_block(bool last) {
   adler_reduce();
-  lit_freq_[256]++;  // end of block
+  // How often each symbol occurs, counted here rather than as symbols come: four tables in turn,
+  // so that a byte repeated does not wait on its own count.
+  const auto& len_codes = length_codes();
+  uint32_t lit_freq[kLitLenCodes]{};
+  {
+    std::array<std::array<uint32_t, 256 + 259>, 4> tally{};
+    const uint16_t* symbols = symbols_.data();
+    size_t k = 0;
+    for (; k + 4 <= symbol_count_; k += 4)
+      for (int t = 0; t < 4; t++) tally[t][symbols[k + t]]++;
+    for (; k < symbol_count_; k++) tally[0][symbols[k]]++;
+    for (int v = 0; v < 256 + 259; v++) {
+      const uint32_t n = tally[0][v] + tally[1][v] + tally[2][v] + tally[3][v];
+      if (n) lit_freq[v < 256 ? v : 257 + len_codes[v - 256].code] += n;
+    }
+  }
+  lit_freq[256]++;  // end of block
   // Room for the block: its header, and at most 21 bits a symbol (a 15-bit code, 5 extra bits,
   // the 1-bit distance).
-  out_pos_ = out_.size();
-  if (const size_t need = out_pos_ + symbols_.size() * 3 + 1024; need > out_.capacity())
+  const size_t start = out_.size();
+  if (const size_t need = start + symbol_count_ * 3 + 1024; need > out_.capacity())
     out_.reserve(std::max(need, 2 * out_.capacity()));
-  out_.resize(out_pos_ + symbols_.size() * 3 + 1024);
+  out_.resize(start + symbol_count_ * 3 + 1024);
+  BitWriter bits{out_.data(), start, bit_buf_, bit_count_};
   // Every code has at least two symbols, so that each is complete (some readers refuse others).
-  if (std::count_if(lit_freq_, lit_freq_ + kLitLenCodes, [](uint32_t f) { return f > 0; }) < 2) lit_freq_[0]++;
+  if (std::count_if(lit_freq, lit_freq + kLitLenCodes, [](uint32_t f) { return f > 0; }) < 2) lit_freq[0]++;
   uint8_t lengths[kLitLenCodes + kDistCodes];
-  code_lengths(lit_freq_, kLitLenCodes, kMaxCodeBits, lengths);
+  code_lengths(lit_freq, kLitLenCodes, kMaxCodeBits, lengths);
   lengths[kLitLenCodes] = lengths[kLitLenCodes + 1] = 1;  // distance 1, and one unused code
   int hlit = kLitLenCodes;
   while (hlit > 257 && lengths[hlit - 1] == 0) hlit--;
@@ -310,37 +343,44 @@ void RunDeflater::flush_block(bool last) {
   int hclen = kCodeLengthCodes;
   while (hclen > 4 && cl_lengths[kOrder[hclen - 1]] == 0) hclen--;
 
-  put_bits(last ? 1 : 0, 1);
-  put_bits(2, 2);  // dynamic Huffman codes
-  put_bits(static_cast<uint32_t>(hlit - 257), 5);
-  put_bits(kDistCodes - 1, 5);
-  put_bits(static_cast<uint32_t>(hclen - 4), 4);
-  for (int i = 0; i < hclen; i++) put_bits(cl_lengths[kOrder[i]], 3);
+  bits.put(last ? 1 : 0, 1);
+  bits.put(2, 2);  // dynamic Huffman codes
+  bits.put(static_cast<uint32_t>(hlit - 257), 5);
+  bits.put(kDistCodes - 1, 5);
+  bits.put(static_cast<uint32_t>(hclen - 4), 4);
+  for (int i = 0; i < hclen; i++) bits.put(cl_lengths[kOrder[i]], 3);
   static constexpr uint8_t kExtraBits[3] = {2, 3, 7};
   for (const auto& s : cl_symbols) {
-    put_bits(cl_codes[s.symbol], cl_lengths[s.symbol]);
-    if (s.symbol >= 16) put_bits(s.extra, kExtraBits[s.symbol - 16]);
+    bits.put(cl_codes[s.symbol], cl_lengths[s.symbol]);
+    if (s.symbol >= 16) bits.put(s.extra, kExtraBits[s.symbol - 16]);
   }
 
   uint16_t codes[kLitLenCodes]{};
   canonical_codes(lengths, hlit, codes);
-  const auto& len_codes = length_codes();
-  const uint16_t dist_code = 0;  // the first of two one-bit codes
-  for (uint16_t s : symbols_) {
-    if (s < 256) {
-      put_bits(codes[s], lengths[s]);
-      continue;
-    }
-    const LengthCode& lc = len_codes[s - 256];
+  // Each symbol's bits as one piece: a byte's code; a run's length code, extra bits and the
+  // one-bit distance code 0.
+  struct Piece {
+    uint32_t bits;
+    uint32_t count;
+  };
+  std::array<Piece, 256 + 259> pieces;
+  for (int b = 0; b < 256; b++) pieces[b] = {codes[b], lengths[b]};
+  for (int len = 3; len <= 258; len++) {
+    const LengthCode& lc = len_codes[len];
     const int sym = 257 + lc.code;
-    put_bits(codes[sym], lengths[sym]);
-    if (lc.extra_bits) put_bits(lc.extra, lc.extra_bits);
-    put_bits(dist_code, 1);
+    pieces[256 + len] = {codes[sym] | static_cast<uint32_t>(lc.extra) << lengths[sym],
+                         lengths[sym] + lc.extra_bits + 1u};
   }
-  put_bits(codes[256], lengths[256]);
-  out_.resize(out_pos_);
-  symbols_.clear();
-  std::fill(std::begin(lit_freq_), std::end(lit_freq_), 0);
+  const uint16_t* symbols = symbols_.data();
+  for (size_t k = 0; k < symbol_count_; k++) {
+    const Piece piece = pieces[symbols[k]];
+    bits.put(piece.bits, static_cast<int>(piece.count));
+  }
+  bits.put(codes[256], lengths[256]);
+  out_.resize(bits.pos);
+  bit_buf_ = bits.buf;
+  bit_count_ = bits.count;
+  symbol_count_ = 0;
 }
 
 void RunDeflater::finish() {

@@ -25,30 +25,15 @@ class RunDeflater {
   void literal(uint8_t b);
   void run_ends();
   void flush_block(bool last);
-  // Within flush_block, which makes room for the block's bits beforehand.
-  void put_bits(uint32_t bits, int count) {
-    bit_buf_ |= static_cast<uint64_t>(bits) << bit_count_;
-    bit_count_ += count;
-    if (bit_count_ >= 32) {
-      uint8_t* p = out_.data() + out_pos_;
-      p[0] = static_cast<uint8_t>(bit_buf_);
-      p[1] = static_cast<uint8_t>(bit_buf_ >> 8);
-      p[2] = static_cast<uint8_t>(bit_buf_ >> 16);
-      p[3] = static_cast<uint8_t>(bit_buf_ >> 24);
-      out_pos_ += 4;
-      bit_buf_ >>= 32;
-      bit_count_ -= 32;
-    }
-  }
   void adler_run(uint8_t b, size_t n);
   void adler_reduce();
 
   std::vector<uint8_t>& out_;
-  std::vector<uint16_t> symbols_;  // the block so far: a byte (< 256), or 256 + a run length
-  uint32_t lit_freq_[286]{};
-  uint64_t bit_buf_ = 0;
+  // The block so far: a byte (< 256), or 256 + a run length; symbol_count_ of them are used.
+  std::vector<uint16_t> symbols_;
+  size_t symbol_count_ = 0;
+  uint64_t bit_buf_ = 0;  // the bits (fewer than 8) of the last block's last byte
   int bit_count_ = 0;
-  size_t out_pos_ = 0;  // where put_bits writes next
   int last_ = -1;     // the previous byte; -1 before the first
   size_t run_ = 0;    // repeats of last_ not yet coded
   uint64_t s1_ = 1, s2_ = 0;  // the Adler-32 sums, reduced only now and then

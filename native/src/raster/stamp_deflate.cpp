@@ -41,9 +41,16 @@ inline void straight_pixel(uint32_t v, uint8_t* c, uint8_t* a, const StraightTab
   }
 }
 
+DeflatedStamp emptied(DeflatedStamp s) {
+  s.rgb.clear();
+  s.alpha.clear();
+  return s;
+}
+
 }  // namespace
 
-StampEncoder::StampEncoder(uint32_t width, uint32_t height) : rgb_(out_.rgb), alpha_(out_.alpha) {
+StampEncoder::StampEncoder(uint32_t width, uint32_t height, DeflatedStamp reuse)
+    : out_(emptied(std::move(reuse))), rgb_(out_.rgb), alpha_(out_.alpha) {
   out_.width = width;
   out_.height = height;
   const size_t w = width;
@@ -60,7 +67,9 @@ StampEncoder::StampEncoder(uint32_t width, uint32_t height) : rgb_(out_.rgb), al
 
 // Spans of pixels equal to the pixel above (found comparing pairs at a time) filter to zeros and
 // go to the encoders as runs; only the spans between them are converted. straight_ holds the
-// straight bytes of the row above and becomes this row's.
+// colour stored for the row above and becomes this row's: a fully transparent pixel stores the
+// colour above it (black in the first row), which the soft mask hides, so only the alpha stream
+// carries a markup's outline.
 void StampEncoder::add_row(const uint32_t* line, const uint32_t* above) {
   const uint8_t filter = 2;
   const size_t w = out_.width;
@@ -74,6 +83,11 @@ void StampEncoder::add_row(const uint32_t* line, const uint32_t* above) {
     return now == before;
   };
   const StraightTable& table = straight_table();
+  // In locals: the stores of bytes below would otherwise make the compiler reload the members.
+  uint8_t* const straight = straight_.data();
+  uint8_t* const straight_alpha = straight_alpha_.data();
+  uint8_t* const up = up_.data();
+  uint8_t* const alpha_up = alpha_up_.data();
   size_t x = 0;
   while (x < w) {
     const size_t start = x;
@@ -89,18 +103,24 @@ void StampEncoder::add_row(const uint32_t* line, const uint32_t* above) {
     x = std::min(x, w);
     for (size_t i = from; i < x; i++) {
       uint8_t c[3], a;
-      straight_pixel(line[i], c, &a, table);
-      uint8_t* old = straight_.data() + i * 3;
-      uint8_t* u = up_.data() + (i - from) * 3;
-      for (int k = 0; k < 3; k++) {
-        u[k] = static_cast<uint8_t>(c[k] - old[k]);
-        old[k] = c[k];
+      uint8_t* old = straight + i * 3;
+      uint8_t* u = up + (i - from) * 3;
+      if (line[i] >> 24 == 0) {
+        // Unseen under the soft mask: the colour above carries on, so the row filters to zeros.
+        a = 0;
+        u[0] = u[1] = u[2] = 0;
+      } else {
+        straight_pixel(line[i], c, &a, table);
+        for (int k = 0; k < 3; k++) {
+          u[k] = static_cast<uint8_t>(c[k] - old[k]);
+          old[k] = c[k];
+        }
       }
-      alpha_up_[i - from] = static_cast<uint8_t>(a - straight_alpha_[i]);
-      straight_alpha_[i] = a;
+      alpha_up[i - from] = static_cast<uint8_t>(a - straight_alpha[i]);
+      straight_alpha[i] = a;
     }
-    rgb_.write(up_.data(), (x - from) * 3);
-    alpha_.write(alpha_up_.data(), x - from);
+    rgb_.write(up, (x - from) * 3);
+    alpha_.write(alpha_up, x - from);
   }
 }
 
@@ -124,8 +144,6 @@ DeflatedStamp StampEncoder::finish() {
   }
   rgb_.finish();
   alpha_.finish();
-  out_.rgb.shrink_to_fit();
-  out_.alpha.shrink_to_fit();
   return std::move(out_);
 }
 

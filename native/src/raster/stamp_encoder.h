@@ -13,13 +13,16 @@ namespace kv {
 
 class StampEncoder {
  public:
-  StampEncoder(uint32_t width, uint32_t height);
+  // Writes into the streams of `reuse`, emptied, so that a caller drawing stamp after stamp
+  // keeps their memory.
+  StampEncoder(uint32_t width, uint32_t height, DeflatedStamp reuse = {});
   StampEncoder(const StampEncoder&) = delete;
   StampEncoder& operator=(const StampEncoder&) = delete;
 
   // The next `count` rows of premultiplied ARGB pixels (cairo's format), `stride` bytes apart.
   void add_rows(const unsigned char* rows, int stride, int count);
-  // The streams, once every row was given. The encoder is spent afterwards.
+  // The streams, once every row was given (with room to spare: give them back through `reuse`
+  // or drop them soon). The encoder is spent afterwards.
   DeflatedStamp finish();
 
  private:

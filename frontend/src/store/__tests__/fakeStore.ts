@@ -26,6 +26,7 @@ export interface FakeStoreOptions {
 
 export function fakeStore(options: FakeStoreOptions = {}) {
   const calls: Call[] = [];
+  const saveDialogs: unknown[] = [];
   const invoke = vi.fn(async (command: string, args: Record<string, unknown>) => {
     calls.push({ command, args: structuredClone(args) });
     const answer = options.answers?.[command];
@@ -45,9 +46,15 @@ export function fakeStore(options: FakeStoreOptions = {}) {
     now: () => new Date(Date.UTC(2026, 0, 1, 0, 0, 0, ++clock)).toISOString(),
     newId: () => `00000000-0000-4000-8000-${String(++ids).padStart(12, '0')}`,
     schemeBase: () => 'korvanel://localhost',
-    dialogs: { open: async () => options.openAnswer ?? null, save: async () => options.saveAnswer ?? null },
+    dialogs: {
+      open: async () => options.openAnswer ?? null,
+      save: async (dialogOptions) => {
+        saveDialogs.push(dialogOptions);
+        return options.saveAnswer ?? null;
+      },
+    },
     templates: options.templates,
     notify: options.notify,
   });
-  return { store, calls, fs, persistence, dirtyTracker };
+  return { store, calls, saveDialogs, fs, persistence, dirtyTracker };
 }

@@ -89,6 +89,13 @@ describe('saving', () => {
     expect(t.state()).toMatchObject({ isSaving: false, projectFilePath: answer });
   });
 
+  it('proposes the project name as one file name, a "/" in it made a "-"', async () => {
+    const t = fakeStore({ saveAnswer: null });
+    t.store.getState().createProject('Building C / Level 3');
+    await t.store.getState().saveProjectAs();
+    expect(t.saveDialogs).toEqual([{ defaultPath: 'Building C - Level 3.kvn', filters: [{ name: 'Korvanel Project', extensions: ['kvn'] }] }]);
+  });
+
   it('never reports success while a PDF source is missing', async () => {
     const t = fakeStore({
       saveAnswer: '/jobs/x.kvn',

@@ -1,0 +1,133 @@
+// Controls in crowded places of the real window at its 1280 x 800, each pressed with a real X
+// click at its centre (xdotool, under xvfb-run): the tool buttons and "More" while the search field
+// with its hits fills the top bar, the wizard's switches at the foot of its scrolled step (where
+// the web view's overlay scrollbar takes the clicks near the right edge), and the remove button
+// of a PDF with a very long file name in the add-pages list.
+//   node e2e/reach_window.e2e.mjs <korvanel> <fixture folder>
+import { mkdtempSync, rmSync } from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { checklist, runChecked } from "./devhostRun.mjs";
+import { ANSWER_DIALOGS, clickTaken, keysTaken, openAppSession, startDriver, until, windowGeometry, windowsNamed, xdotool } from "./webdriver.mjs";
+
+const [binary, fixtureDir] = process.argv.slice(2);
+if (!binary || !fixtureDir) {
+  console.error("usage: reach_window.e2e.mjs <korvanel> <fixtures>");
+  process.exit(2);
+}
+const checks = checklist("e2e reach window");
+const { check } = checks;
+const work = mkdtempSync(path.join(os.tmpdir(), "kv-reach-window-"));
+
+// The centre of the first element matching a selector, in the page's client coordinates, with
+// what a click there would hit (the element itself or something over it) and the window's width.
+const PLACE = `const el = document.querySelector(arguments[0]);
+  if (!el) return null;
+  const b = el.getBoundingClientRect();
+  if (b.width === 0) return null;
+  const x = b.left + b.width / 2, y = b.top + b.height / 2;
+  const top = document.elementFromPoint(x, y);
+  return { x, y, hits: !!top && (top === el || el.contains(top)), inside: b.right <= innerWidth };`;
+
+let driver;
+let app;
+await runChecked(checks, async () => {
+  let base;
+  ({ driver, base } = await startDriver({ ...process.env, XDG_DATA_HOME: path.join(work, "data") }));
+  app = await openAppSession(base, binary);
+  check("the window shows the layout", app.ready);
+  const win = windowGeometry(windowsNamed("^Korvanel$")[0]);
+  check("the window is 1280 x 800", win.WIDTH === 1280 && win.HEIGHT === 800, JSON.stringify(win));
+  const place = (selector) => until(app, PLACE, selector, [selector]);
+  const click = async (selector) => {
+    const at = await place(selector);
+    await clickTaken(app.sync, [win.X + at.x, win.Y + at.y], selector);
+    return at;
+  };
+
+  // Every PDF the add-pages list is given comes back from the system dialog as this long name.
+  const longName = `${"Level-03-North-Wing-Mechanical-Electrical-Plumbing-Coordination".repeat(3)}-rev-C.pdf`;
+  const setup = await app.script(
+    `const [pdf, chosen] = arguments;
+    ${ANSWER_DIALOGS}
+    globalThis.__E2E_DIALOG__ = (c) => (c === "plugin:dialog|open" ? [chosen] : undefined);
+    const s = () => globalThis.__KORVANEL_STORE__.getState();
+    s().createProject("Reach Test");
+    const added = await s().uploadPdfs([{ path: pdf, name: "letter.pdf" }]);
+    s().setPageScale(s().currentPageId, { id: "arch-1-4", name: "quarter inch", category: "architectural", pixelsPerFoot: 54, displayUnit: "ft" });
+    return added;`,
+    path.join(fixtureDir, "letter.pdf"),
+    path.join(work, longName),
+  );
+  check("setup: a project with a PDF and a scale", setup.ok === true, JSON.stringify(setup));
+
+  // The search field open with hits: counter, previous and next stand in the bar too.
+  xdotool("mousemove", "--sync", win.X + 700, win.Y + 300);
+  await keysTaken(app.sync, "ctrl+f");
+  await until(app, `return document.activeElement?.classList.contains("kv-search-input")`, "the search field to take the keys");
+  xdotool("type", "--delay", 40, "sample");
+  await until(app, `return !!document.querySelector('[aria-label="Next match"]')`, "the search hits");
+  const tools = await app.sync(`return [...document.querySelectorAll('[data-testid="title-bar"] [role="toolbar"][aria-label="Tools"] button')].map((b) => b.getAttribute("aria-label"));`);
+  const missed = [];
+  for (const label of tools) {
+    const selector = `[data-testid="title-bar"] [role="toolbar"][aria-label="Tools"] button[aria-label="${label}"]`;
+    const at = await place(selector);
+    if (!at.inside || !at.hits) {
+      missed.push(`${label} ${JSON.stringify(at)}`);
+      continue;
+    }
+    await clickTaken(app.sync, [win.X + at.x, win.Y + at.y], label);
+    const pressed = await until(app, `return document.querySelector(arguments[0])?.getAttribute("aria-pressed") === "true" || null;`, `${label} pressed`, [selector], 5000).catch(() => false);
+    if (!pressed) missed.push(`${label} not pressed`);
+  }
+  check("search open: a real click on each tool button's centre chooses that tool", tools.length === 9 && missed.length === 0, JSON.stringify({ tools, missed }));
+  const more = await place('button[aria-label="More"]');
+  check("search open: \"More\" lies in the window and takes the click", more.inside && more.hits, JSON.stringify(more));
+  const search = await app.sync(`return !!document.querySelector(".kv-search-input")`);
+  check("search open: the field stays open while the tools are chosen", search === true);
+  await keysTaken(app.sync, "Escape");
+
+  // The wizard's job step scrolled to its foot with the wheel: its switches take real clicks.
+  await app.script(`globalThis.__KORVANEL_STORE__.getState().setSidebarView("estimates"); return true;`);
+  await until(app, `return [...document.querySelectorAll("button")].some((b) => b.textContent.trim() === "Prepare Estimate/Quote")`, "the wizard button");
+  await app.script(`[...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "Prepare Estimate/Quote").click(); return true;`);
+  await until(app, `return !!document.querySelector('[aria-label="Company Name"]')`, "Business Info");
+  await app.script(`const el = document.querySelector('[aria-label="Company Name"]');
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(el, "Harbour Builders");
+    el.dispatchEvent(new Event("input", { bubbles: true }));
+    return true;`);
+  await until(app, `const b = [...document.querySelectorAll("button")].find((e) => e.textContent.trim() === "Continue"); return b && !b.disabled && (b.click(), true);`, "Continue");
+  const tax = '[role="switch"][aria-label="Include Tax"]';
+  await until(app, `return !!document.querySelector(arguments[0])`, "the job step", [tax]);
+  const grid = await place(".kv-wizard-grid");
+  xdotool("mousemove", "--sync", win.X + grid.x, win.Y + grid.y);
+  xdotool("click", "--repeat", 15, "--delay", 30, 5);
+  await until(app, `const g = document.querySelector(".kv-wizard-grid"); return g.scrollTop + g.clientHeight >= g.scrollHeight - 1;`, "the step scrolled to its foot");
+  for (const label of ["Include Tax", "Include Sub-items"]) {
+    const selector = `[role="switch"][aria-label="${label}"]`;
+    const at = await click(selector);
+    const on = await until(app, `return document.querySelector(arguments[0]).getAttribute("aria-checked") === "true" || null;`, label, [selector], 5000).catch(() => false);
+    check(`wizard: a real click on the centre of "${label}" switches it on`, on === true, JSON.stringify(at));
+  }
+  await keysTaken(app.sync, "Escape");
+  await until(app, `return !document.querySelector('[role="dialog"]')`, "the wizard to close");
+
+  // A PDF with a very long file name in the add-pages list: its remove button stays in reach.
+  await app.script(`const s = globalThis.__KORVANEL_STORE__.getState();
+    s.setSidebarView("pages");
+    if (s.sidebarCollapsed) s.toggleSidebar();
+    return true;`);
+  await click('button[aria-label="Add more pages"]');
+  await click(".kv-drop-area");
+  await until(app, `return document.querySelectorAll(".kv-file-list li").length === 1`, "the chosen file in the list");
+  const remove = await place(".kv-file-list li button");
+  const dialog = await app.sync(`const b = document.querySelector('[data-testid="add-pages-dialog"]').getBoundingClientRect(); return { left: b.left, right: b.right };`);
+  check("add pages: a very long file name keeps its remove button inside the dialog", remove.x > dialog.left && remove.x < dialog.right && remove.hits, JSON.stringify({ remove, dialog }));
+  if (remove.inside) await clickTaken(app.sync, [win.X + remove.x, win.Y + remove.y], "the remove button");
+  const left = await until(app, `return document.querySelectorAll(".kv-file-list li").length === 0 || null;`, "the file to go", [], 5000).catch(() => false);
+  check("add pages: a real click on the remove button takes the file off the list", left === true);
+}, async () => {
+  await app?.end();
+  driver?.kill("SIGTERM");
+  rmSync(work, { recursive: true, force: true });
+});
