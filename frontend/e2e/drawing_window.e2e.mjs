@@ -1,7 +1,8 @@
 // Drawing and the panel's controls in the real window, with real X pointer and key input
 // (xdotool under xvfb-run), where WebKit makes the events: a double-click that closes an area on
 // a CAD print leaves its last corner once; the arrow and Page keys on a focused slider, and in
-// the open scale menu, step that control only: the selected run stays put and the page stays.
+// the open scale menu, step that control only: the selected run stays put and the page stays;
+// Escape, or a preset chosen, ends a calibration begun by mistake.
 //   node e2e/drawing_window.e2e.mjs <korvanel> <fixture folder>
 import { mkdtempSync, rmSync } from "node:fs";
 import os from "node:os";
@@ -113,6 +114,36 @@ await runChecked(checks, async () => {
   const afterMenu = await markups(pages[1]);
   check("arrows in the open scale menu leave the selected run where it was", JSON.stringify(afterMenu[0].paths) === JSON.stringify(run.paths), JSON.stringify(afterMenu[0].paths));
   await key("Escape");
+  await until(app, `return !document.querySelector('[role="menu"]')`, "the menu to close");
+
+  // A calibration left by Escape after its first click, then one ended by choosing a preset: the
+  // run's next clicks draw and open no calibration dialog.
+  const chooseScale = async (item) => {
+    await clickTaken(app.sync, await place('[data-testid="scale-selector"]'), "the scale selector");
+    await clickTaken(app.sync, await place('[role="menuitem"]', item), item);
+    await until(app, `return !document.querySelector('[role="menu"]')`, "the menu to close");
+  };
+  const runs = () => S(`(s.currentProject.markups[arguments[0]] ?? []).filter((m) => m.type === "linear").reduce((n, m) => n + m.paths.length, 0)`, pages[1]);
+  const drawRun = async (y) => {
+    xdotool("mousemove", "--sync", ...at(100, y));
+    await key("2");
+    await clickTaken(app.sync, at(400, y), "a run's start");
+    await clickTaken(app.sync, at(1200, y), "a run's end");
+    await key("Return");
+  };
+  const before = await runs();
+  await chooseScale("Calibrate Scale");
+  await clickTaken(app.sync, at(400, 800), "the first calibration point");
+  await key("Escape");
+  await drawRun(1000);
+  await until(app, `return globalThis.__KORVANEL_STORE__.getState().isCalibrating === false`, "the calibration to end");
+  const afterEscape = await S(`[!!document.querySelector('[data-testid="calibration-dialog"]'), s.isCalibrating]`);
+  check("Escape after the first calibration click ends it: the next clicks draw a run", JSON.stringify(afterEscape) === "[false,false]" && (await runs()) === before + 1, JSON.stringify({ afterEscape, before, runs: await runs() }));
+  await chooseScale("Calibrate Scale");
+  await chooseScale(`1/8" = 1'0"`);
+  await drawRun(1200);
+  const afterPreset = await S(`[!!document.querySelector('[data-testid="calibration-dialog"]'), s.isCalibrating, s.currentProject.pageMetadata[arguments[0]].scale.pixelsPerFoot]`, pages[1]);
+  check("a preset chosen while calibrating sets the scale and ends it: the next clicks draw a run", JSON.stringify(afterPreset) === "[false,false,27]" && (await runs()) === before + 2, JSON.stringify({ afterPreset, before, runs: await runs() }));
 }, async () => {
   await app?.end();
   driver?.kill("SIGTERM");

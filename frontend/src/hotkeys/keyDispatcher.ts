@@ -92,6 +92,8 @@ function commandKey(key: string, e: KeyPress, ctx: HotkeyContext): boolean {
 function cancelKey(key: 'Escape' | 'C', ctx: HotkeyContext): void {
   const s = ctx.state();
   if (s.highlightScaleSelector) return s.setHighlightScaleSelector(false);
+  // A calibration begun by mistake: otherwise its first point waits, and the next click opens the dialog.
+  if (s.isCalibrating) return s.setIsCalibrating(false);
   if (s.isCutoutMode) ctx.state().setCutoutMode(false);
   if (ctx.canvas) return void ctx.canvas.key({ key, ctrlOrMeta: false });
   if (s.selectedMarkupIds.length > 0) return s.setSelection([]);

@@ -159,6 +159,19 @@ describe('the window key dispatcher', () => {
     ]);
   });
 
+  it('Escape after the first calibration click ends the calibration; the next clicks draw with the tool', () => {
+    const w = windowOverStore();
+    w.s().setActiveTool('area');
+    w.s().setIsCalibrating(true);
+    w.click(0, 0);
+    expect(w.key(press('Escape'))).toBe(true);
+    expect([w.s().isCalibrating, w.s().activeTool]).toEqual([false, 'area']);
+    w.click(500, 0);
+    w.click(500, 500);
+    expect(w.s().calibrationDistance).toBe(null);
+    expect(w.list().map((m) => m.type)).toEqual(['area']);
+  });
+
   it('Escape during the first polygon of a new area removes the empty markup; during the second it keeps the first', () => {
     const w = windowOverStore();
     w.key(press('1'));
