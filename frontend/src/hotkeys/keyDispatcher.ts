@@ -38,7 +38,11 @@ export interface HotkeyContext {
   commands: WindowCommands;
   /** A text field or a dialog has the keyboard. */
   keysTaken: boolean;
+  /** The focused control (a slider, an open menu or list) steps through its values with the arrow, page, Home and End keys. */
+  focusNavigates?: boolean;
 }
+
+const NAVIGATION_KEYS: ReadonlySet<string> = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'PageUp', 'PageDown', 'Home', 'End']);
 
 const ARROWS: Record<string, [number, number]> = { ArrowUp: [0, -1], ArrowDown: [0, 1], ArrowLeft: [-1, 0], ArrowRight: [1, 0] };
 
@@ -88,6 +92,8 @@ function commandKey(key: string, e: KeyPress, ctx: HotkeyContext): boolean {
 function cancelKey(key: 'Escape' | 'C', ctx: HotkeyContext): void {
   const s = ctx.state();
   if (s.highlightScaleSelector) return s.setHighlightScaleSelector(false);
+  // A calibration begun by mistake: otherwise its first point waits, and the next click opens the dialog.
+  if (s.isCalibrating) return s.setIsCalibrating(false);
   if (s.isCutoutMode) ctx.state().setCutoutMode(false);
   if (ctx.canvas) return void ctx.canvas.key({ key, ctrlOrMeta: false });
   if (s.selectedMarkupIds.length > 0) return s.setSelection([]);
@@ -115,6 +121,8 @@ function cutoutKey(s: AppState): boolean {
 /** Handles a keydown; true when the key was taken (the caller prevents its default). */
 export function dispatchKeyDown(e: KeyPress, ctx: HotkeyContext): boolean {
   if (ctx.keysTaken) return false;
+  // Otherwise the key would step the control and nudge the selection or turn the page as well.
+  if (ctx.focusNavigates && NAVIGATION_KEYS.has(e.key)) return false;
   const key = keyName(e);
   const s = ctx.state();
   if (e.ctrlKey || e.metaKey) return !e.altKey && commandKey(key, e, ctx);

@@ -22,6 +22,11 @@ export function keysTakenByPage(doc: Document = document): boolean {
   return doc.querySelector('[role="dialog"], [role="alertdialog"]') !== null;
 }
 
+/** The focused control takes the arrow, page, Home and End keys for itself (Radix sliders, menus, lists). */
+export function navigationKeysTakenByPage(doc: Document = document): boolean {
+  return doc.activeElement?.closest('[role="slider"], [role="menu"], [role="listbox"]') != null;
+}
+
 const commands: WindowCommands = {
   save: () => void saveProject(),
   saveAs: () => void appStore.getState().saveProjectAs().catch((e) => console.error('Save As failed', e)),
@@ -36,7 +41,7 @@ export function useHotkeys(): void {
     const onKeyDown = (e: KeyboardEvent) => {
       const keysTaken = keysTakenByPage();
       snapTap.down(e, !keysTaken && !e.ctrlKey && !e.metaKey && !e.altKey && !e.shiftKey);
-      if (dispatchKeyDown(e, { state: appStore.getState, canvas: canvasKeys, commands, keysTaken })) e.preventDefault();
+      if (dispatchKeyDown(e, { state: appStore.getState, canvas: canvasKeys, commands, keysTaken, focusNavigates: navigationKeysTakenByPage() })) e.preventDefault();
     };
     const onKeyUp = (e: KeyboardEvent) => {
       if (snapTap.up(e)) appStore.getState().toggleSnapEnabled();

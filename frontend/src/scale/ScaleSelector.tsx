@@ -31,9 +31,11 @@ export function ScaleSelector() {
       </button>
     );
   }
+  // The chosen scale ends a calibration in progress, so that the next clicks draw rather than calibrate.
   const choose = (preset: PageScale) => {
     setPageScale(pageId, preset);
     setHighlight(false);
+    if (isCalibrating) setIsCalibrating(false);
   };
   return (
     <Menu.Root>

@@ -26,7 +26,7 @@ function windowOverStore() {
   const commands = { save: vi.fn(), saveAs: vi.fn(), open: vi.fn(), helpGuide: vi.fn() };
   const fit = vi.fn();
   const canvas = { key: (input: Parameters<typeof router.key>[0]) => router.key(input), fitToScreen: fit };
-  const key = (e: KeyPress, keysTaken = false) => dispatchKeyDown(e, { state: s, canvas, commands, keysTaken });
+  const key = (e: KeyPress, keysTaken = false, focusNavigates = false) => dispatchKeyDown(e, { state: s, canvas, commands, keysTaken, focusNavigates });
   const click = (x: number, y: number) => {
     const input = { screen: { x, y }, button: 0, altKey: false, shiftKey: false };
     router.move(input);
@@ -121,6 +121,17 @@ describe('the window key dispatcher', () => {
     expect(w.list()[0].paths[0]).toEqual([p(0, 0), p(100 + delta.x, delta.y)]);
   });
 
+  it('a focused slider or open menu keeps the arrow and page keys; the selection and the page stay', () => {
+    const w = windowOverStore();
+    w.t.store.setState({ currentProject: { ...w.s().currentProject!, pdfs: [{ id: 'doc', name: 'a.pdf', pageCount: 3 } as never] } });
+    w.s().setCurrentPageId('doc:0');
+    w.s().addMarkup(markup('l', 'linear', [[p(0, 0), p(100, 0)]], { value: 100 }, 'doc:0'));
+    w.s().setSelection(['l']);
+    for (const k of ['ArrowRight', 'ArrowDown', 'PageDown', 'PageUp', 'Home', 'End']) expect(w.key(press(k), false, true)).toBe(false);
+    expect([w.s().currentPageId, w.s().currentProject!.markups['doc:0'][0].paths[0]]).toEqual(['doc:0', [p(0, 0), p(100, 0)]]);
+    expect(w.key(press('z', { ctrlKey: true }), false, true)).toBe(true);
+  });
+
   it('Delete removes the selection; without one, Delete and the arrows are not taken', () => {
     const w = windowOverStore();
     expect([w.key(press('Delete')), w.key(press('ArrowUp'))]).toEqual([false, false]);
@@ -146,6 +157,19 @@ describe('the window key dispatcher', () => {
       [false, 0, 'linear'],
       [false, 0, 'select'],
     ]);
+  });
+
+  it('Escape after the first calibration click ends the calibration; the next clicks draw with the tool', () => {
+    const w = windowOverStore();
+    w.s().setActiveTool('area');
+    w.s().setIsCalibrating(true);
+    w.click(0, 0);
+    expect(w.key(press('Escape'))).toBe(true);
+    expect([w.s().isCalibrating, w.s().activeTool]).toEqual([false, 'area']);
+    w.click(500, 0);
+    w.click(500, 500);
+    expect(w.s().calibrationDistance).toBe(null);
+    expect(w.list().map((m) => m.type)).toEqual(['area']);
   });
 
   it('Escape during the first polygon of a new area removes the empty markup; during the second it keeps the first', () => {

@@ -111,6 +111,39 @@ describe('area tool', () => {
   });
 });
 
+describe('a double-click finishing a ring or run', () => {
+  // The double-click's two presses land on one pixel before its dblclick finishes the shape.
+  function doubleClickAt(c: Canvas, x: number, y: number): void {
+    c.click(x, y);
+    c.click(x, y);
+    c.router.doubleClick();
+  }
+
+  it.each([
+    ['area', 'area', [[0, 0], [100, 0], [100, 100]], [0, 100]],
+    ['linear', 'linear', [[0, 0], [100, 0]], [100, 100]],
+    ['cut-out', 'area', [[25, 25], [75, 25], [75, 75]], [25, 75]],
+  ] as const)('%s: leaves the last vertex once', (kind, type, clicks, last) => {
+    const c = kind === 'cut-out' ? cuttingOutOfSquare() : new Canvas();
+    if (kind !== 'cut-out') c.pick(type);
+    c.clicks(clicks.map(([x, y]) => [x, y]));
+    doubleClickAt(c, last[0], last[1]);
+    const markup = c.ofType(type)[0];
+    const drawn = markup.paths[markup.paths.length - 1];
+    expect(drawn).toEqual([...clicks, last].map(([x, y]) => ({ x, y })));
+    expect(c.tools.isDrawing()).toBe(false);
+  });
+
+  it("zoomed out, a press on the last point's pixel adds nothing; one a pixel away is a vertex", () => {
+    const c = new Canvas();
+    c.viewScale = 0.25;
+    c.pick('linear');
+    c.clicks([[0, 0], [400, 0], [402, 3], [406, 0]]);
+    c.key('Enter');
+    expect(c.ofType('linear')[0].paths).toEqual([[{ x: 0, y: 0 }, { x: 400, y: 0 }, { x: 406, y: 0 }]]);
+  });
+});
+
 describe('runs, segments and rulers', () => {
   it('linear runs closed with Enter go into one markup', () => {
     const c = new Canvas();

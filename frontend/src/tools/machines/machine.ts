@@ -17,6 +17,18 @@ export function withPoint(state: PlacingState, point: Point): Point[] {
 }
 
 /**
+ * The points of a ring or run with the press's point added, unless it lands on the screen pixel
+ * of the last one: the second press of a double-click (which finishes the shape) or a repeated
+ * click would otherwise leave a doubled vertex that a vertex drag pulls apart into a spike.
+ */
+export function withVertex(state: PlacingState, event: ToolPointer): Point[] {
+  const points = pointsOf(state);
+  const last = points[points.length - 1];
+  if (last !== undefined && Math.hypot(event.point.x - last.x, event.point.y - last.y) * event.viewScale < 1) return points;
+  return [...points, event.point];
+}
+
+/**
  * One drawing tool as a small state machine over the canvas's pointer events and the finish
  * command (Enter, N, double-click). Each step returns the next state; the markup changes go out
  * through the run as requests.

@@ -1,6 +1,6 @@
 import type { Point } from '../../geometry/types';
 import type { PlacingState, ToolMachine } from './machine';
-import { IDLE, placingTool, pointsOf, withPoint } from './machine';
+import { IDLE, placingTool, pointsOf, withVertex } from './machine';
 
 /** The ring P0, (P1.x, P0.y), P1, (P0.x, P1.y): the rectangle with the two points as corners. */
 export function rectangleRing(a: Point, b: Point): Point[] {
@@ -10,7 +10,7 @@ export function rectangleRing(a: Point, b: Point): Point[] {
 /** Clicks collect points; Enter (or a tool change) ends them as another path of the markup. */
 function polyline(tool: 'area' | 'linear'): ToolMachine<PlacingState> {
   return placingTool(tool, (state, event, run) => {
-    const points = withPoint(state, event.point);
+    const points = withVertex(state, event);
     run.settle(tool);
     run.host.showPreview({ kind: 'shape', tool, points });
     return { phase: 'placing', points };

@@ -1,0 +1,153 @@
+// Drawing and the panel's controls in the real window, with real X pointer and key input
+// (xdotool under xvfb-run), where WebKit makes the events: a double-click that closes an area on
+// a CAD print leaves its last corner once; the arrow and Page keys on a focused slider, and in
+// the open scale menu, step that control only: the selected run stays put and the page stays;
+// Escape, or a preset chosen, ends a calibration begun by mistake.
+//   node e2e/drawing_window.e2e.mjs <korvanel> <fixture folder>
+import { mkdtempSync, rmSync } from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { checklist, runChecked } from "./devhostRun.mjs";
+import { clickTaken, keysTaken, openAppSession, startDriver, until, xdotool } from "./webdriver.mjs";
+
+const [binary, fixtureDir] = process.argv.slice(2);
+if (!binary || !fixtureDir) {
+  console.error("usage: drawing_window.e2e.mjs <korvanel> <fixtures>");
+  process.exit(2);
+}
+const checks = checklist("e2e drawing window");
+const { check } = checks;
+const work = mkdtempSync(path.join(os.tmpdir(), "kv-drawing-window-"));
+const QUARTER_INCH = { id: "arch-1-4", name: "quarter inch", category: "architectural", pixelsPerFoot: 54, displayUnit: "ft" };
+
+let driver;
+let app;
+await runChecked(checks, async () => {
+  let base;
+  ({ driver, base } = await startDriver({ ...process.env, XDG_DATA_HOME: path.join(work, "data") }));
+  app = await openAppSession(base, binary);
+  check("the window shows the layout", app.ready);
+  const S = (expr, ...args) => app.script(`const s = globalThis.__KORVANEL_STORE__.getState(); return (${expr});`, ...args);
+
+  // A page shown with a scale at a quarter of a pixel a world unit, on whole pixels; answers the
+  // screen point of a world point.
+  const showPage = async (pageId) => {
+    const origin = await app.script(
+      `const [pageId, scale] = arguments;
+      const s = () => globalThis.__KORVANEL_STORE__.getState();
+      s().setCurrentPageId(pageId);
+      s().setPageScale(pageId, scale);
+      const shown = () => { const c = globalThis.__KORVANEL_PAGE_CANVAS__; return c && c.shownPage() === pageId && !c.isLoading(); };
+      for (const end = Date.now() + 60000; Date.now() < end && !shown(); ) await new Promise((r) => setTimeout(r, 50));
+      const box = document.querySelector('[data-testid="page-surface"]').getBoundingClientRect();
+      const view = { scale: 0.25, x: Math.ceil(box.left) - box.left + 20, y: Math.ceil(box.top) - box.top + 20 };
+      globalThis.__KORVANEL_PAGE_CANVAS__.setView(view);
+      return { x: window.screenX + box.left + view.x, y: window.screenY + box.top + view.y };`,
+      pageId,
+      QUARTER_INCH,
+    );
+    return (wx, wy) => [Math.round(origin.x + wx * 0.25), Math.round(origin.y + wy * 0.25)];
+  };
+  const pages = await app.script(
+    `const s = () => globalThis.__KORVANEL_STORE__.getState();
+    s().createProject("Drawing Test");
+    await s().uploadPdfs(arguments[0].map((p) => ({ path: p, name: p.split("/").pop() })));
+    const [cad, letter] = s().currentProject.pdfs.map((p) => p.id);
+    return [cad + ":0", letter + ":1"];`,
+    [path.join(fixtureDir, "cad_doors.pdf"), path.join(fixtureDir, "letter.pdf")],
+  );
+  check("setup: a project with a CAD print and a letter set", Array.isArray(pages) && pages.length === 2, JSON.stringify(pages));
+  // On the letter set's second page, Page Up and Page Down would both turn the page.
+  const markups = (pageId) => S(`s.currentProject.markups[arguments[0]] ?? []`, pageId);
+  const key = (...keys) => keysTaken(app.sync, ...keys);
+
+  // Three corners clicked, the fourth double-clicked: the double-click's second press lands on
+  // the fourth corner again before the double-click closes the ring.
+  let at = await showPage(pages[0]);
+  xdotool("mousemove", "--sync", ...at(100, 100));
+  await key("1");
+  for (const [x, y] of [[400, 400], [1480, 400], [1480, 1480]]) await clickTaken(app.sync, at(x, y), `corner ${x},${y}`);
+  await clickTaken(app.sync, at(400, 1480), "the last corner, twice", { repeat: 2 });
+  await until(app, `return (globalThis.__KORVANEL_STORE__.getState().currentProject.markups[arguments[0]] ?? [])[0]?.paths.length === 1`, "the closed area", [pages[0]]);
+  const [area] = await markups(pages[0]);
+  const ring = [{ x: 400, y: 400 }, { x: 1480, y: 400 }, { x: 1480, y: 1480 }, { x: 400, y: 1480 }];
+  check("a double-click closes the area with each corner once", JSON.stringify(area.paths) === JSON.stringify([ring]) && area.properties.value === 1080 * 1080, JSON.stringify(area));
+  const idle = await S(`[s.activeTool, s.currentProject.markups[arguments[0]].length]`, pages[0]);
+  check("the area tool stays on, with no other markup begun", JSON.stringify(idle) === JSON.stringify(["area", 1]), JSON.stringify(idle));
+
+  // A run on the letter set's second page, selected; its Line Thickness slider focused by a click.
+  at = await showPage(pages[1]);
+  xdotool("mousemove", "--sync", ...at(100, 100));
+  await key("2");
+  await clickTaken(app.sync, at(400, 400), "the run's start");
+  await clickTaken(app.sync, at(1200, 400), "the run's end");
+  await key("Return");
+  await until(app, `return (globalThis.__KORVANEL_STORE__.getState().currentProject.markups[arguments[0]] ?? [])[0]?.paths.length === 1`, "the run", [pages[1]]);
+  const [run] = await markups(pages[1]);
+  const place = (selector, text = "") =>
+    until(app, `const e = [...document.querySelectorAll(arguments[0])].find((x) => x.getBoundingClientRect().width > 0 && (!arguments[1] || x.textContent.trim() === arguments[1]));
+      if (!e) return null;
+      const r = e.getBoundingClientRect();
+      return [window.screenX + r.left + r.width / 2, window.screenY + r.top + r.height / 2];`, selector, [selector, text]);
+  await clickTaken(app.sync, await place('[data-testid="properties-panel"] [role="tab"]', "Style"), "the Style tab");
+  const thumb = '[data-testid="properties-panel"] .kv-slider-thumb[aria-label="Line Thickness"]';
+  await clickTaken(app.sync, await place(thumb), "the Line Thickness slider");
+  await until(app, `return document.activeElement?.matches(arguments[0])`, "the slider to take the focus", [thumb]);
+  // The click on the thumb may set a value of its own: the keys' steps count from what it left.
+  const thicknessNow = () => S(`s.currentProject.markups[arguments[0]][0].properties.lineThickness ?? 2`, pages[1]);
+  await new Promise((r) => setTimeout(r, 300));
+  const thickness = await thicknessNow();
+  await key("Right", "Right", "Prior");
+  await until(app, `return globalThis.__KORVANEL_STORE__.getState().currentProject.markups[arguments[0]][0].properties.lineThickness === arguments[1]`, "the thicker line", [pages[1], thickness + 12]);
+  const afterSlider = await S(`[s.currentPageId, s.currentProject.markups[arguments[0]][0]]`, pages[1]);
+  check(
+    "arrows and Page Up on the focused slider change the thickness only",
+    afterSlider[0] === pages[1] && JSON.stringify(afterSlider[1].paths) === JSON.stringify(run.paths) && afterSlider[1].properties.lineThickness === thickness + 12,
+    JSON.stringify({ thickness, afterSlider }),
+  );
+
+  // The scale menu opened with a click; its items are walked with the arrows.
+  await clickTaken(app.sync, await place('[data-testid="scale-selector"]'), "the scale selector");
+  await until(app, `return document.activeElement?.closest('[role="menu"]') != null`, "the menu to take the focus");
+  await key("Down", "Down");
+  await until(app, `return document.activeElement?.closest('[role="menu"]') != null && document.activeElement.textContent.trim() !== ""`, "an item to take the focus");
+  const afterMenu = await markups(pages[1]);
+  check("arrows in the open scale menu leave the selected run where it was", JSON.stringify(afterMenu[0].paths) === JSON.stringify(run.paths), JSON.stringify(afterMenu[0].paths));
+  await key("Escape");
+  await until(app, `return !document.querySelector('[role="menu"]')`, "the menu to close");
+
+  // A calibration left by Escape after its first click, then one ended by choosing a preset: the
+  // run's next clicks draw and open no calibration dialog.
+  const chooseScale = async (item) => {
+    await clickTaken(app.sync, await place('[data-testid="scale-selector"]'), "the scale selector");
+    await clickTaken(app.sync, await place('[role="menuitem"]', item), item);
+    await until(app, `return !document.querySelector('[role="menu"]')`, "the menu to close");
+  };
+  const runs = () => S(`(s.currentProject.markups[arguments[0]] ?? []).filter((m) => m.type === "linear").reduce((n, m) => n + m.paths.length, 0)`, pages[1]);
+  const drawRun = async (y) => {
+    xdotool("mousemove", "--sync", ...at(100, y));
+    await key("2");
+    await clickTaken(app.sync, at(400, y), "a run's start");
+    await clickTaken(app.sync, at(1200, y), "a run's end");
+    await key("Return");
+  };
+  const before = await runs();
+  await chooseScale("Calibrate Scale");
+  await clickTaken(app.sync, at(400, 800), "the first calibration point");
+  await key("Escape");
+  await drawRun(1000);
+  await until(app, `return document.querySelector('[data-testid="calibration-dialog"]') || globalThis.__KORVANEL_STORE__.getState().currentProject.markups[arguments[0]].some((m) => m.type === "linear" && m.paths.some((p) => p[0].y === 1000))`, "the run or the dialog", [pages[1]]);
+  const afterEscape = await S(`[!!document.querySelector('[data-testid="calibration-dialog"]'), s.isCalibrating]`);
+  check("Escape after the first calibration click ends it: the next clicks draw a run", JSON.stringify(afterEscape) === "[false,false]" && (await runs()) === before + 1, JSON.stringify({ afterEscape, before, runs: await runs() }));
+  await chooseScale("Calibrate Scale");
+  await chooseScale(`1/8" = 1'0"`);
+  // Two clicks on the page after the preset: a calibration still running would open its dialog.
+  await drawRun(1200);
+  await new Promise((r) => setTimeout(r, 500));
+  const afterPreset = await S(`[!!document.querySelector('[data-testid="calibration-dialog"]'), s.isCalibrating, s.currentProject.pageMetadata[arguments[0]].scale.pixelsPerFoot]`, pages[1]);
+  check("a preset chosen while calibrating sets the scale and ends it: the next clicks open no calibration dialog", JSON.stringify(afterPreset) === "[false,false,27]", JSON.stringify({ afterPreset }));
+}, async () => {
+  await app?.end();
+  driver?.kill("SIGTERM");
+  rmSync(work, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
+});
