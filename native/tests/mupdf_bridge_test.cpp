@@ -448,5 +448,23 @@ TEST(BridgeCache, OnePageIsCachedOnceAcrossZoomsAndTiles) {
   EXPECT_EQ(o.slot(1), -1);
 }
 
+TEST(BridgeCache, PreparingAPageCachesItsListForTheFirstRender) {
+  Opened o("many_pages.pdf");
+  EXPECT_EQ(mupdf_prepare_page(o.ctx, o.doc, 4), 1);
+  EXPECT_EQ(mupdf_prepare_page(o.ctx, o.doc, 4), 1);  // already there: no second slot
+  ASSERT_EQ(o.cached(), 1);
+  EXPECT_EQ(o.slot(0), 4);
+  ASSERT_EQ(page_rgba(o.ctx, o.doc, 4, 1).status, 0);
+  EXPECT_EQ(o.cached(), 1);
+}
+
+TEST(BridgeCache, PreparingAPageThatDoesNotLoadCachesNothing) {
+  Opened o("letter.pdf");
+  for (int32_t page : {5, -1, INT32_MAX}) EXPECT_EQ(mupdf_prepare_page(o.ctx, o.doc, page), 0) << page;
+  EXPECT_EQ(mupdf_prepare_page(o.ctx, nullptr, 0), 0);
+  EXPECT_EQ(mupdf_prepare_page(nullptr, o.doc, 0), 0);
+  EXPECT_EQ(o.cached(), 0);
+}
+
 }  // namespace
 }  // namespace kv

@@ -49,6 +49,19 @@ TEST(OpenFile, ThroughTheDispatcherAnswersThePageCount) {
   EXPECT_EQ(png[1], 80);
 }
 
+TEST(OpenFile, ThroughTheDispatcherPreparesTheFirstPageForItsImage) {
+  test::Harness h;
+  Json args = {{"id", "d1"}, {"path", test::fixture("many_pages.pdf")}};
+  ASSERT_EQ(h.call("open_file", dump_json(args)).json, "40");
+  h.runtime.wait_idle();
+  auto doc = h.state.documents.read()->at("d1");
+  auto cached = doc->with_bridge([](bridge_context*, bridge_document* d) -> AppResult<std::pair<int32_t, int32_t>> {
+    return std::pair{mupdf_debug_cached_list_count(d), mupdf_debug_cached_list_page(d, 0)};
+  });
+  ASSERT_TRUE(cached);
+  EXPECT_EQ(*cached, (std::pair<int32_t, int32_t>{1, 0}));
+}
+
 TEST(OpenFile, ReplacingAnIdAndCanonicalPaths) {
   test::TempDir dir;
   fs::copy_file(test::fixture("letter.pdf"), dir.path() / "plan.pdf");

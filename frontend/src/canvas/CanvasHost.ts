@@ -3,8 +3,8 @@
 import type { Sprite, Texture } from "pixi.js";
 import { schemeUrl as shellSchemeUrl } from "../shell";
 import type { CanvasInputs, RedrawPass } from "./canvasProps";
-import { PAGE_ZOOM } from "./constants";
-import { FrameScheduler, latestOnly } from "./frameScheduler";
+import { FIRST_IMAGE_FRAME_HOLD_MS, PAGE_ZOOM } from "./constants";
+import { FrameHold, FrameScheduler, latestOnly } from "./frameScheduler";
 import { HighResTileController } from "./highResTile";
 import type { PageBox } from "./pageBox";
 import { pageFilterMatrix } from "./pageFilter";
@@ -39,6 +39,7 @@ export class CanvasHost {
   private shownPending: { documentId: string; pageIndex: number } | null = null;
   private readonly renderer = new FrameScheduler(() => this.renderFrame());
   private readonly culler = new FrameScheduler(() => this.cullVisibleMarkups());
+  private readonly frameHold = new FrameHold(FIRST_IMAGE_FRAME_HOLD_MS, () => this.renderer.schedule());
   private readonly highRes: HighResTileController<Texture>;
   private readonly tileSprites = new Map<Texture, Sprite>();
   private readonly viewTiles: ViewTiles<Texture>;
@@ -163,7 +164,7 @@ export class CanvasHost {
   }
 
   private frame(): void {
-    this.renderer.schedule();
+    if (!this.frameHold.hold()) this.renderer.schedule();
   }
 
   dispose(): void {
@@ -171,6 +172,7 @@ export class CanvasHost {
     this.detachInput();
     this.renderer.dispose();
     this.culler.dispose();
+    this.frameHold.stop();
     this.teardown();
   }
 
@@ -253,6 +255,7 @@ export class CanvasHost {
   }
 
   private teardown(): void {
+    this.frameHold.stop();
     this.stopWatching?.();
     this.stopWatching = null;
     this.highRes.dispose();
@@ -308,6 +311,7 @@ export class CanvasHost {
     this.loadedKey = key;
     const { documentId, pageIndex, pageCount } = props;
     if (key === null || documentId === null) {
+      this.frameHold.stop(); // only a page image on its way holds frames back
       this.clearPage();
       // A PDF still being opened shows as loading, not as an empty canvas.
       return this.setLoading(documentId !== null);
@@ -316,9 +320,11 @@ export class CanvasHost {
       // A damaged PDF opens with no pages: its one listed page has nothing to show.
       log.warn("[usePdfRenderer] Page index out of range:", pageIndex);
       this.props.onError?.("Failed to load PDF page");
+      this.frameHold.stop();
       return this.clearPage();
     }
     const url = this.url(pageImageRoute(documentId, pageIndex));
+    this.frameHold.start();
     this.clearPage();
     this.currentUrl = url;
     this.setLoading(true);
@@ -350,6 +356,7 @@ export class CanvasHost {
       const underTiles = outcome === "page" ? first : 0;
       if (outcome === "too-large") scene.showBacking(worldSize);
       this.setLoading(false);
+      this.frameHold.stop(); // the frame drawn below draws everything held back
       this.shownPending = { documentId, pageIndex };
       this.fitToScreen();
       // Drawn at once: waiting for the next animation frame costs up to a frame, far more
@@ -369,6 +376,8 @@ export class CanvasHost {
       log.error("[usePdfRenderer] Failed to load PDF page texture", e);
       this.props.onError?.("Failed to load PDF page");
       this.setLoading(false);
+      this.frameHold.stop();
+      this.frame(); // the emptied page layer: the previous page may still be on screen
     }
   }
 

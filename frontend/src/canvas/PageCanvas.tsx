@@ -1,6 +1,6 @@
 // The page canvas as a React component: a container the WebGL scene lives in, with the
 // overlay texts over it. Everything it shows comes from its props.
-import { forwardRef, useEffect, useImperativeHandle, useRef, useState, type CSSProperties } from "react";
+import { forwardRef, useEffect, useImperativeHandle, useLayoutEffect, useRef, useState, type CSSProperties } from "react";
 import { CanvasHost } from "./CanvasHost";
 import type { CanvasInputs } from "./canvasProps";
 import type { SceneLayers } from "./scene/pixiScene";
@@ -59,7 +59,8 @@ export const PageCanvas = forwardRef<PageCanvasHandle, PageCanvasProps>(function
     };
   }, []);
 
-  useEffect(() => {
+  // Right after the commit, not in a later task: a newly chosen page starts loading at once.
+  useLayoutEffect(() => {
     host.current?.update(inputs);
   });
 

@@ -9,6 +9,10 @@ export const VIEW_TILE_PIXELS = 1024;
 /** Texture bytes the tiles of one page may hold; the least recently needed go beyond it. */
 export const TILE_TEXTURE_BUDGET = 256 * 1024 * 1024;
 
+/** Longest the frames asked for while a page's first image loads wait for it (the page layer is
+ * empty meanwhile; the loading indicator is not drawn by WebGL). */
+export const FIRST_IMAGE_FRAME_HOLD_MS = 150;
+
 /** Stillness before the sharper tile of the visible area is fetched. */
 export const HIGH_RES_DELAY_MS = 140;
 /** Below this view scale the page image is sharp enough. */

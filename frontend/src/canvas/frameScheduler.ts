@@ -47,3 +47,53 @@ export function latestOnly<A extends unknown[], R>(query: (...args: A) => Promis
     );
   };
 }
+
+export interface HoldTimers {
+  set(callback: () => void, ms: number): unknown;
+  clear(handle: unknown): void;
+}
+
+const browserTimers: HoldTimers = { set: (cb, ms) => setTimeout(cb, ms), clear: (h) => clearTimeout(h as ReturnType<typeof setTimeout>) };
+
+/** Holds back the frames asked for while a page's first image loads, for at most `limitMs`: in
+ * software WebGL a frame drawn meanwhile delays the image by about as long as it takes to arrive,
+ * and the frame that shows the image draws everything anyway. A load slower than the limit gets
+ * its held frame then, so the view never stays stale for longer. */
+export class FrameHold {
+  private timer: unknown = null;
+  private wanted = false;
+
+  constructor(
+    private readonly limitMs: number,
+    /** Asks for the held frame once the limit has passed. */
+    private readonly drawHeld: () => void,
+    private readonly timers: HoldTimers = browserTimers,
+  ) {}
+
+  get holding(): boolean {
+    return this.timer !== null;
+  }
+
+  /** Starts holding, or holds on with a full limit again (a frame already held stays held). */
+  start(): void {
+    if (this.timer !== null) this.timers.clear(this.timer);
+    this.timer = this.timers.set(() => {
+      this.timer = null;
+      if (this.wanted) this.drawHeld();
+      this.wanted = false;
+    }, this.limitMs);
+  }
+
+  /** True when the frame is held rather than to be asked for now. */
+  hold(): boolean {
+    if (this.timer !== null) this.wanted = true;
+    return this.timer !== null;
+  }
+
+  /** Stops holding and forgets the held frame: the caller draws the frame that replaces it. */
+  stop(): void {
+    if (this.timer !== null) this.timers.clear(this.timer);
+    this.timer = null;
+    this.wanted = false;
+  }
+}

@@ -56,11 +56,32 @@ AppResult<bool> reopen_file(AppState& state, const std::string& id, const std::s
   return true;
 }
 
+namespace {
+
+// The first page is what the front end asks for next (its box, then its image): its display
+// list is built while the answer travels, so the image request only draws. On the blocking
+// pool, so that a project opening many PDFs keeps the command workers free.
+void prepare_first_page(AppState& state, const std::string& id) {
+  std::shared_ptr<MuPdfDoc> doc;
+  {
+    auto docs = state.documents.read();
+    if (docs.poisoned()) return;
+    auto it = docs->find(id);
+    if (it == docs->end()) return;
+    doc = it->second;
+  }
+  doc->prepare_page(0);  // a page that fails here fails again, with its message, when asked for
+}
+
+}  // namespace
+
 CommandResult cmd_open_file(ArgReader& args, CommandEnv& env) {
   auto id = args.text("id");
   auto path = args.text("path");
   if (args.failed()) return Json();
-  return to_command_result(open_file(env.state, env.app, id, path));
+  auto opened = open_file(env.state, env.app, id, path);
+  if (opened && *opened > 0) env.runtime.spawn_blocking([&state = env.state, id] { prepare_first_page(state, id); });
+  return to_command_result(std::move(opened));
 }
 
 }  // namespace kv

@@ -205,6 +205,12 @@ static fz_display_list *cached_list(fz_context *fz, bridge_document *doc, int32_
   return list;
 }
 
+int mupdf_prepare_page(bridge_context *ctx, bridge_document *doc, int32_t page) {
+  if (!bridge_usable(ctx, doc)) return 0;
+  float b[4];
+  return cached_list(ctx->ctx, doc, page, b) != NULL;
+}
+
 int32_t mupdf_debug_cached_list_count(bridge_document *doc) {
   if (!doc) return 0;
   pthread_mutex_lock(&doc->lock);

@@ -58,6 +58,10 @@ int32_t mupdf_get_page_count(bridge_context *ctx, bridge_document *doc);
 int mupdf_get_page_bounds(bridge_context *ctx, bridge_document *doc, int32_t page, float *x0, float *y0,
                           float *x1, float *y1);
 
+/* Builds page `page`'s display list into the document's cache (if it is not there yet), so that
+ * the page's first render only draws. 1 on success, 0 otherwise (nothing cached). */
+int mupdf_prepare_page(bridge_context *ctx, bridge_document *doc, int32_t page);
+
 /* Frees a buffer returned by a render function; null is ignored. */
 void mupdf_free_buffer(uint8_t *buffer);
 

@@ -140,6 +140,11 @@ AppResult<PageBounds> MuPdfDoc::get_page_bounds(int32_t page) {
   return b;
 }
 
+bool MuPdfDoc::prepare_page(int32_t page) {
+  auto l = inner_.lock();
+  return !l.poisoned() && mupdf_prepare_page(l->ctx, l->doc, page) == 1;
+}
+
 AppResult<RgbaPixmap> MuPdfDoc::render_page_rgba(int32_t page, float zoom) {
   auto l = inner_.lock();
   if (l.poisoned()) return unexpected(AppError::state_lock());

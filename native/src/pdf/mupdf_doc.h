@@ -49,6 +49,9 @@ class MuPdfDoc {
   int32_t page_count() const { return page_count_; }
 
   AppResult<PageBounds> get_page_bounds(int32_t page);
+  // Builds the page's display list into the cache ahead of its first render. False when the page
+  // does not load or the mutex is poisoned.
+  bool prepare_page(int32_t page);
   AppResult<RgbaPixmap> render_page_rgba(int32_t page, float zoom);
   AppResult<RgbaPixmap> render_tile_rgba(int32_t page, float zoom, float x, float y, float w, float h);
   // The same renders drawn straight into a complete RgbaBody (header included), with no copy of

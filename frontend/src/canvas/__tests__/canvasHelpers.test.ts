@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { FrameScheduler, latestOnly } from "../frameScheduler";
+import { FrameHold, FrameScheduler, latestOnly } from "../frameScheduler";
 import { pageFilterMatrix } from "../pageFilter";
 import { neighbourPages } from "../prefetch";
 
@@ -82,5 +82,49 @@ describe("frame scheduling", () => {
     await Promise.resolve();
     await Promise.resolve();
     expect(got).toEqual([2]);
+  });
+});
+
+describe("frames held while a page image loads", () => {
+  function hold() {
+    const pending = new Map<number, () => void>();
+    let next = 0;
+    let drawn = 0;
+    const h = new FrameHold(150, () => drawn++, {
+      set: (cb) => (pending.set(++next, cb), next),
+      clear: (id) => pending.delete(id as number),
+    });
+    const expire = () => [...pending.values()].forEach((cb) => cb());
+    return { h, pending, expire, drawn: () => drawn };
+  }
+
+  it("holds nothing until started, and draws the held frame when the limit passes", () => {
+    const t = hold();
+    expect(t.h.hold()).toBe(false);
+    t.h.start();
+    expect([t.h.hold(), t.h.hold(), t.h.holding]).toEqual([true, true, true]);
+    t.expire();
+    expect([t.drawn(), t.h.holding, t.h.hold()]).toEqual([1, false, false]);
+  });
+
+  it("draws nothing at the limit when no frame was asked for or the image came first", () => {
+    const idle = hold();
+    idle.h.start();
+    idle.expire();
+    const shown = hold();
+    shown.h.start();
+    shown.h.hold();
+    shown.h.stop();
+    expect([idle.drawn(), shown.drawn(), shown.pending.size, shown.h.hold()]).toEqual([0, 0, 0, false]);
+  });
+
+  it("keeps a held frame across a new page load, with a fresh limit", () => {
+    const t = hold();
+    t.h.start();
+    t.h.hold();
+    t.h.start();
+    expect(t.pending.size).toBe(1);
+    t.expire();
+    expect(t.drawn()).toBe(1);
   });
 });
