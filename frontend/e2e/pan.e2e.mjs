@@ -47,16 +47,22 @@ await runChecked(checks, async () => {
   };
   // Red ink: its amount and its centre on screen.
   const still = await red("still");
+  // Answers how many moves after the first found the layers still on the texture the first made:
+  // anything that drops it on a plain move redraws every markup each frame.
   const step = (scale) =>
     page.evaluate(async (scale) => {
       const c = globalThis.__KORVANEL_PAGE_CANVAS__;
       const v = c.getView();
+      let kept = 0;
       for (let k = 1; k <= 10; k++) {
         c.setView(scale ? { scale: v.scale * (1 + k * 0.01), x: v.x, y: v.y } : { scale: v.scale, x: v.x + k * 4, y: v.y + k * 3 });
+        if (k > 1 && c.isPanCached()) kept++;
         await new Promise(requestAnimationFrame);
       }
+      return kept;
     }, scale);
-  await step(false);
+  const pannedOnTexture = await step(false);
+  checks.check("each move of a pan keeps the markups' texture", pannedOnTexture === 9, `${pannedOnTexture} of 9 moves`);
   const panned = await red("panned-moving");
   await page.waitForTimeout(400);
   const rest = await red("panned-still");
@@ -64,7 +70,8 @@ await runChecked(checks, async () => {
   checks.check("a still page shows the markups", still.n > 10000, JSON.stringify(still));
   checks.check("the view pans by 40 x 30 px", Math.abs(rest.cx - still.cx - 40) < 2 && Math.abs(rest.cy - still.cy - 30) < 2, JSON.stringify({ still, rest }));
   checks.check("while panning the markups show where the still view draws them", near(panned, rest, 2, 0.1), JSON.stringify({ panned, rest }));
-  await step(true);
+  const zoomedOnTexture = await step(true);
+  checks.check("each step of a zoom keeps the markups' texture", zoomedOnTexture === 9, `${zoomedOnTexture} of 9 steps`);
   const zoomed = await red("zoomed-moving");
   await page.waitForTimeout(400);
   const zoomRest = await red("zoomed-still");

@@ -127,6 +127,11 @@ export class CanvasHost {
     return this.loading;
   }
 
+  /** True while the markups and labels are drawn from their pan texture. */
+  get isPanCached(): boolean {
+    return this.panCache?.cached ?? false;
+  }
+
   getView(): ViewTransform {
     return { ...this.view };
   }

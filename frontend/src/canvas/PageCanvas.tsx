@@ -12,6 +12,7 @@ export interface PageCanvasHandle {
   getView(): ViewTransform | null;
   setView(view: ViewTransform): void;
   isLoading(): boolean;
+  isPanCached(): boolean;
   layers(): SceneLayers | null;
   requestRender(): void;
 }
@@ -72,6 +73,7 @@ export const PageCanvas = forwardRef<PageCanvasHandle, PageCanvasProps>(function
       getView: () => host.current?.getView() ?? null,
       setView: (v) => host.current?.setView(v),
       isLoading: () => host.current?.isLoading ?? false,
+      isPanCached: () => host.current?.isPanCached ?? false,
       layers: () => host.current?.layers ?? null,
       requestRender: () => host.current?.requestRender(),
     }),

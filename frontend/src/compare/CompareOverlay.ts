@@ -79,6 +79,8 @@ export class CompareOverlay {
   private loading = false;
   /** The view tiles of the base and the overlay page once their first images are shown. */
   private tiles: { base: ViewTiles<CompareTile>; overlay: ViewTiles<CompareTile> } | null = null;
+  /** The view scale the markers were last sized for. */
+  private styledScale: number | null = null;
 
   constructor(private readonly deps: CompareOverlayDeps) {}
 
@@ -106,11 +108,22 @@ export class CompareOverlay {
     this.restyle();
   }
 
-  /** Markers keep their screen size when the view scale changes. */
+  /** Styling from the state, and a frame to show it. */
   restyle(): void {
-    if (!this.view || !this.inputs) return;
-    this.view.style(this.inputs.compare, this.deps.viewScale());
-    this.deps.requestRender();
+    if (this.style()) this.deps.requestRender();
+  }
+
+  /** After the view moved: the markers keep their screen size. The view's move draws its own
+   * frame, and asking for another would drop the markups' pan texture on every frame. */
+  viewChanged(): void {
+    if (this.deps.viewScale() !== this.styledScale) this.style();
+  }
+
+  private style(): boolean {
+    if (!this.view || !this.inputs) return false;
+    this.styledScale = this.deps.viewScale();
+    this.view.style(this.inputs.compare, this.styledScale);
+    return true;
   }
 
   /** Every frame the canvas draws: the tiles each visible page needs for it. */

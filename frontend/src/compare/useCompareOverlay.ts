@@ -49,7 +49,7 @@ export function useCompareOverlay(canvas: { viewScale(): number; requestRender()
     /** True while the compare pages load (for tests, which poll it). */
     loadingNow: () => overlay.isCompareLoading,
     /** After a zoom: the markers keep their screen size. */
-    viewChanged: () => overlay.restyle(),
+    viewChanged: () => overlay.viewChanged(),
     /** Every frame drawn: the sharper tiles the view needs. */
     onFrame: (frame: ViewTilesFrame) => overlay.onFrame(frame),
   };

@@ -117,6 +117,7 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
         setView: (v: { scale: number; x: number; y: number }) => canvas.current?.setView(v),
         isLoading: () => canvas.current?.isLoading() ?? false,
         isCompareLoading: () => compareOverlay.loadingNow(),
+        isPanCached: () => canvas.current?.isPanCached() ?? false,
         /** The page id of the page image last drawn. */
         shownPage: () => shownPage.current,
       },
