@@ -213,9 +213,10 @@ try {
         }
         window.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
         const cellRows = () => [...document.querySelectorAll('[data-testid="takeoff-table"] tbody tr')].map((r) => [...r.querySelectorAll("td")].map((td) => td.textContent.trim()));
-        for (const end = Date.now() + 30000; Date.now() < end && !cellRows().some((cells) => cells.includes("Drywall Coverage")); ) await sleep(50);
+        const previewText = () => document.querySelector('[data-testid="properties-panel"] [data-testid="formula-preview"]')?.textContent;
+        for (const end = Date.now() + 30000; Date.now() < end && !(cellRows().some((cells) => cells.includes("Drywall Coverage")) && previewText()); ) await sleep(50);
         const rows = cellRows();
-        const preview = document.querySelector('[data-testid="properties-panel"] [data-testid="formula-preview"]')?.textContent;
+        const preview = previewText();
         return { row: rows.find((cells) => cells.includes("Drywall Coverage")), preview };
       })().then(done, (e) => done({ failed: String(e) }));`,
     args: [],

@@ -5,20 +5,26 @@
 //
 // A part that has not arrived yet renders nothing inside a Suspense boundary of its own: nothing
 // around it waits or remounts, so a field being typed into keeps its focus and its keystrokes.
-import { lazy, Suspense, useEffect, type ComponentProps, type ComponentType } from 'react';
+import { Suspense, use, useEffect, type ComponentProps, type ComponentType } from 'react';
 
 const starts: Array<() => Promise<unknown>> = [];
 
-/** A component whose code is `load`ed once: by loadLaterParts, or by its first render if sooner. */
+/** A component whose code is `load`ed once: by loadLaterParts, or by its first render if sooner.
+ * Once the code is here, a first render draws it at once: suspending on a settled load would still
+ * hold the part back for React's reveal throttle. */
 export function laterPart<C extends ComponentType<any>>(load: () => Promise<C>): ComponentType<ComponentProps<C>> {
+  let loaded: C | null = null;
   let loading: Promise<C> | null = null;
-  const start = () => (loading ??= load());
+  const start = () => (loading ??= load().then((component) => (loaded = component)));
   starts.push(start);
-  const Loaded = lazy(() => start().then((component) => ({ default: component })));
+  function Arrived(props: ComponentProps<C>) {
+    const Component = loaded ?? use(start());
+    return <Component {...props} />;
+  }
   function LaterPart(props: ComponentProps<C>) {
     return (
       <Suspense fallback={null}>
-        <Loaded {...props} />
+        <Arrived {...props} />
       </Suspense>
     );
   }

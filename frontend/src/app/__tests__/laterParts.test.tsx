@@ -1,0 +1,22 @@
+import { renderToString } from 'react-dom/server';
+import { describe, expect, it } from 'vitest';
+import { laterPart, loadLaterParts } from '../laterParts';
+
+function Panel({ name }: { name: string }) {
+  return <p>panel {name}</p>;
+}
+
+describe('laterPart', () => {
+  it('renders nothing while its code is on the way', () => {
+    let arrive: (c: typeof Panel) => void = () => {};
+    const Part = laterPart(() => new Promise<typeof Panel>((r) => (arrive = r)));
+    expect(renderToString(<Part name="a" />)).not.toContain('panel');
+    arrive(Panel);
+  });
+
+  it('draws at its first render once its code was loaded ahead', async () => {
+    const Part = laterPart(() => Promise.resolve(Panel));
+    await loadLaterParts();
+    expect(renderToString(<Part name="b" />)).toContain('panel <!-- -->b');
+  });
+});
