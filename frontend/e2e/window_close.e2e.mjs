@@ -137,7 +137,7 @@ await runChecked(checks, async () => {
   const mainIcons = windowIcons(main);
   check("icon: the main window carries the 32 x 32 mark", iconLooksRight(mainIcons), JSON.stringify(mainIcons.map((i) => [i.width, i.height, i.argb[0], i.argb[16 * i.width + 10]])));
 
-  // A project saved to its file, then renamed page: a change the file does not hold.
+  // A project saved to its file with one count, its properties shown.
   const kvn = path.join(work, "harbour.kvn");
   const made = await app.run(`const done = arguments[arguments.length - 1];
     (async () => {
@@ -145,16 +145,36 @@ await runChecked(checks, async () => {
       s().createProject("Harbour Close");
       const added = await s().uploadPdfs([{ path: arguments[0], name: "letter.pdf" }]);
       globalThis.__KORVANEL_STORE__.setState({ projectFilePath: arguments[1] });
-      await s().saveProjectToFile();
       const pageId = added.added[0] + ":1";
-      s().renamePage(pageId, "A-101 Ground Floor");
+      s().addMarkup({ id: "c1", type: "count", pageId: s().currentPageId, paths: [[{ x: 40, y: 40 }]], properties: { name: "Outlets", count: 3, unitCost: 0 } });
+      await s().saveProjectToFile();
+      s().setSelectedMarkupIds(["c1"]);
+      s().setSidebarView("properties");
       return { pageId };
     })().then(done, (e) => done({ failed: String(e) }));`, [path.join(fixtureDir, "letter.pdf"), kvn]);
+
+  // A unit price typed but not yet confirmed (no Enter, the field still focused) is a change too:
+  // Alt+F4 asks, and "Cancel" finds the price written.
+  const price = await until(app, `const el = document.querySelector('[aria-label="Unit Price ($)"]'); if (!el) return null;
+    const b = el.getBoundingClientRect(); return b.width ? { x: b.left + b.width / 2, y: b.top + b.height / 2 } : null;`, "the unit price field");
+  const g = Object.fromEntries(xdotool("getwindowgeometry", "--shell", main).split("\n").map((l) => l.split("=")));
+  xdotool("mousemove", "--sync", Math.round(Number(g.X) + price.x), Math.round(Number(g.Y) + price.y));
+  xdotool("click", 1);
+  await until(app, `return document.activeElement?.getAttribute("aria-label") === "Unit Price ($)"`, "the unit price field to take the keys");
+  xdotool("key", "ctrl+a");
+  xdotool("type", "--delay", 40, "12.5");
+  await until(app, `return document.activeElement?.value === "12.5"`, "the typed price");
+  await app.sync(HEARING);
+  await altF4Asks(app, main, "the close dialog for a typed price");
+  await clickDialogButton(app, main, "Cancel");
+  const typed = await app.sync(`const p = globalThis.__KORVANEL_STORE__.getState().currentProject;
+    return { unitCost: Object.values(p.markups).flat().find((m) => m.id === "c1")?.properties.unitCost, unsaved: p.updatedAt !== p.fileUpdatedAt };`);
+  check("Alt+F4 with a price typed in a focused field: it asks, and the price is kept", typed.unitCost === 12.5 && typed.unsaved === true, JSON.stringify(typed));
+  await app.script(`globalThis.__KORVANEL_STORE__.getState().renamePage(arguments[0], "A-101 Ground Floor"); return true;`, made.pageId);
   let page = await app.sync(PAGE);
   check("setup: the project has a change its file lacks", made.pageId && page.unsaved === true, JSON.stringify({ made, page }));
 
   // Alt+F4 asks; "Cancel" keeps the window and the change.
-  await app.sync(HEARING);
   await altF4Asks(app, main, "the close dialog");
   check("Alt+F4: a change not in the project file asks whether to save", windowsNamed("^Korvanel$").length === 1);
   await clickDialogButton(app, main, "Cancel");

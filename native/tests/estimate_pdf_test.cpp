@@ -144,6 +144,34 @@ TEST_F(EstimatePdf, QuantityUnitAndClientLines) {
   }
 }
 
+// The right edges of every character `c` on the first page, as MuPDF places them.
+std::vector<double> right_edges_of(const std::vector<uint8_t>& pdf, const fs::path& scratch, char c) {
+  fs::path file = scratch / "edges.pdf";
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(pdf.data()), pdf.size());
+  std::string xml = output_of("mutool draw -q -F stext -o - '" + file.string() + "' 1 2>/dev/null");
+  const std::regex glyph(std::string(R"(<char quad="[-\d.]+ [-\d.]+ ([-\d.]+) [^"]*"[^>]* c=")") + c + "\"");
+  std::vector<double> edges;
+  for (std::sregex_iterator it(xml.begin(), xml.end(), glyph), end; it != end; ++it) edges.push_back(std::stod((*it)[1]));
+  return edges;
+}
+
+TEST_F(EstimatePdf, LongWordsWrapInsideTheirColumn) {
+  // A part number with no blank in the description, and one in the client name: both wrap in
+  // their own column instead of running over the figures and the blocks beside them.
+  auto data = estimate({item("G", 9.99, "Part " + std::string(150, 'Z'))});
+  data.job.client_name = std::string(60, 'Z');
+  auto lines = all_lines(compile(data));
+  EXPECT_TRUE(has_line(lines, "$9.99"));
+  auto edges = right_edges_of(last_pdf, scratch.path(), 'Z');
+  ASSERT_EQ(edges.size(), 210u) << "every character is printed";
+  // US letter, 0.55in margins: the description column (3.6 of 7.2 parts) ends at 306pt, and the
+  // client block is the last of the title row, inside the right margin at 572.4pt.
+  const double description_end = 39.6 + 532.8 * 3.6 / 7.2;
+  for (double x : edges) EXPECT_LE(x, 572.4);
+  EXPECT_EQ(std::count_if(edges.begin(), edges.end(), [&](double x) { return x > description_end; }), 60)
+      << "only the client name's characters lie right of the description column";
+}
+
 TEST_F(EstimatePdf, OnlyTheBundledFontsAreEmbedded) {
   // Characters none of the bundled faces has must not pull in another font.
   compile(estimate({item("Snow \u2603 \u6f22 \u2230", 1, "\u2318 key")}));

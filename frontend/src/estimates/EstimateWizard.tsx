@@ -11,7 +11,7 @@ import { dialog, fs, invoke, path } from '../shell';
 import { appStore, useAppStore } from '../store/appStore';
 import { Button } from '../ui/Button';
 import { ModalDialog } from '../ui/ModalDialog';
-import { EMPTY_COMPANY, saveCompanyDefaults, startingCompany } from './companyDefaults';
+import { EMPTY_COMPANY, saveCompanyDefaults, startingCompany, taxRateOf } from './companyDefaults';
 import { exportErrorMessage } from './exportErrors';
 import { estimateFileName, newJobState } from './jobState';
 import { commitPendingLogo, discardPendingLogo, importPendingLogo, isPendingLogo, type LogoFiles } from './pendingLogo';
@@ -34,6 +34,30 @@ function Field({ label, children }: { label: string; children: ReactNode }) {
       <span>{label}</span>
       {children}
     </label>
+  );
+}
+
+/**
+ * The tax rate as typed: the field keeps its own text while it has the focus, since a text such as
+ * "0.0" reads as 0, which the field shows empty, and would lose the digits typed so far.
+ */
+function TaxRateInput({ value, onChange }: { value: number; onChange(rate: number): void }) {
+  const [typed, setTyped] = useState<string | null>(null);
+  return (
+    <input
+      className="kv-input"
+      aria-label="Standard Tax Rate (%)"
+      type="number"
+      min={0}
+      step={0.01}
+      placeholder="e.g. 5.5"
+      value={typed ?? (value ? String(value) : '')}
+      onChange={(e) => {
+        setTyped(e.target.value);
+        onChange(taxRateOf(e.target.value));
+      }}
+      onBlur={() => setTyped(null)}
+    />
   );
 }
 
@@ -264,19 +288,7 @@ export function EstimateWizard({ open, onClose, rows }: { open: boolean; onClose
           <TextInput label="Zip" value={company.zip} placeholder="10001" onChange={(zip) => change({ zip })} />
           <TextInput label="Phone" value={company.phone} placeholder="555-0123" onChange={(phone) => change({ phone })} />
           <Field label="Standard Tax Rate (%)">
-            <input
-              className="kv-input"
-              aria-label="Standard Tax Rate (%)"
-              type="number"
-              min={0}
-              step={0.01}
-              placeholder="e.g. 5.5"
-              value={company.taxPercent ? company.taxPercent : ''}
-              onChange={(e) => {
-                const n = Number.parseFloat(e.target.value);
-                change({ taxPercent: Number.isFinite(n) ? n : 0 });
-              }}
-            />
+            <TaxRateInput value={company.taxPercent ?? 0} onChange={(taxPercent) => change({ taxPercent })} />
           </Field>
           <div className="kv-wizard-switch">
             <Switch label="Save as Default" checked={saveDefault} onChange={setSaveDefault} />

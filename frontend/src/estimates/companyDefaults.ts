@@ -23,11 +23,17 @@ function decimal(text: string | undefined): number | undefined {
   return Number.isFinite(n) ? n : undefined;
 }
 
+/** A tax percentage from its text: a number of 0 or more, else 0 (a negative rate is no rate). */
+export function taxRateOf(text: string | undefined): number {
+  const n = Number.parseFloat(text ?? '');
+  return Number.isFinite(n) && n > 0 ? n : 0;
+}
+
 /** The company the settings hold: texts empty when missing, the logo fields only when stored. */
 export function companyFromSettings(settings: Record<string, string>): EstimateCompany {
   const company: EstimateCompany = { ...EMPTY_COMPANY };
   for (const [field, key] of TEXT_KEYS) company[field] = settings[key] ?? '';
-  company.taxPercent = decimal(settings[TAX_KEY]) ?? 0;
+  company.taxPercent = taxRateOf(settings[TAX_KEY]);
   const [path, name, mime, width, height] = LOGO_KEYS.map((k) => settings[k]);
   if (path !== undefined) company.logoPath = path;
   if (name !== undefined) company.logoFileName = name;

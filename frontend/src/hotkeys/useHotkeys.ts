@@ -29,7 +29,7 @@ export function navigationKeysTakenByPage(doc: Document = document): boolean {
 
 const commands: WindowCommands = {
   save: () => void saveProject(),
-  saveAs: () => void appStore.getState().saveProjectAs().catch((e) => console.error('Save As failed', e)),
+  saveAs: () => void saveProject({ as: true }),
   open: () => void appStore.getState().openProjectFile(),
   helpGuide: () => setHelpGuideOpen(true),
 };

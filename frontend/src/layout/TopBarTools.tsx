@@ -6,11 +6,11 @@ import { TOOL_BUTTONS, TOP_BAR_TEXTS } from '../tools';
 import { Icon } from '../ui/icons';
 import { Tip } from '../ui/Tip';
 
-/** Saves to the project's file (asking for one without it); true once written. */
-export async function saveProject(): Promise<boolean> {
+/** Saves to the project's file (asking for one without it, or always with `as`); true once written. Failures are shown. */
+export async function saveProject({ as = false } = {}): Promise<boolean> {
   const s = appStore.getState();
   try {
-    const saved = s.projectFilePath ? await s.saveProjectToFile() : await s.saveProjectAs();
+    const saved = s.projectFilePath && !as ? await s.saveProjectToFile() : await s.saveProjectAs();
     if (saved) toast.success(TOP_BAR_TEXTS.projectSaved);
     return saved;
   } catch (error) {

@@ -4,6 +4,7 @@ import { formulaBindings } from '../estimate/readProperties';
 import type { MarkupProperties } from '../markups/types';
 import { newUuid } from '../project/ids';
 import { useEditCopies } from './editCopies';
+import { entriesWithIds } from './listEntries';
 import { CopyField, UnitSelect } from './fields';
 import { FormulaEditor } from './FormulaEditor';
 import { parsedNumber } from './panelValues';
@@ -25,10 +26,9 @@ interface SubItemCopy {
   quantityFormula: string;
 }
 
-function panelSubItems(p: MarkupProperties): PanelSubItem[] {
-  return (Array.isArray(p.subItems) ? p.subItems : []).filter(
-    (s): s is PanelSubItem => typeof s === 'object' && s !== null && typeof (s as PanelSubItem).id === 'string',
-  );
+/** The markup's sub-items: every record of the list, as the estimate prices them. */
+export function panelSubItems(p: MarkupProperties): PanelSubItem[] {
+  return entriesWithIds(p.subItems, 'sub') as (Record<string, unknown> & PanelSubItem)[];
 }
 
 const text = (v: unknown) => (typeof v === 'string' ? v : '');

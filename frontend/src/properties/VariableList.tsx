@@ -2,6 +2,7 @@ import type { MarkupProperties } from '../markups/types';
 import { newUuid } from '../project/ids';
 import { VARIABLE_UNITS } from './unitChoices';
 import { useEditCopies } from './editCopies';
+import { entriesWithIds } from './listEntries';
 import { CopyField, Switch, UnitSelect } from './fields';
 import { parsedNumber } from './panelValues';
 import { renamedVariablePatch } from './variableEdits';
@@ -22,11 +23,9 @@ interface VariableCopy {
   startName: string;
 }
 
-/** The markup's variables that are records with an id and a name. */
+/** The markup's variables that are records with a name, as the estimate reads them. */
 export function panelVariables(p: MarkupProperties): PanelVariable[] {
-  return (Array.isArray(p.variables) ? p.variables : []).filter(
-    (v): v is PanelVariable => typeof v === 'object' && v !== null && typeof (v as PanelVariable).id === 'string' && typeof (v as PanelVariable).name === 'string',
-  );
+  return entriesWithIds(p.variables, 'var').filter((v): v is Record<string, unknown> & PanelVariable => typeof v.name === 'string');
 }
 
 export function VariableList({ p, write }: { p: MarkupProperties; write: (patch: MarkupProperties) => void }) {

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { companyFromSettings, EMPTY_COMPANY, saveCompanyDefaults, startingCompany, type Invoke } from '../companyDefaults';
+import { companyFromSettings, EMPTY_COMPANY, saveCompanyDefaults, startingCompany, taxRateOf, type Invoke } from '../companyDefaults';
 import { exportErrorMessage } from '../exportErrors';
 import { estimateFileName, newJobState } from '../jobState';
 
@@ -19,6 +19,18 @@ describe('company defaults', () => {
       ...EMPTY_COMPANY, name: 'Acme', taxPercent: 0, logoPath: '/l.png', logoWidth: 120,
     });
     expect(companyFromSettings({ 'est.co.tax': '8.25' }).taxPercent).toBe(8.25);
+  });
+
+  it.each([
+    ['8.25', 8.25],
+    ['0.05', 0.05],
+    ['', 0],
+    ['abc', 0],
+    // A negative rate would take tax off the PDF's total while the estimates view shows none.
+    ['-5', 0],
+  ])('tax rate %j reads as %d', (text, rate) => {
+    expect(taxRateOf(text)).toBe(rate);
+    expect(companyFromSettings({ 'est.co.tax': text }).taxPercent).toBe(rate);
   });
 
   it.each([

@@ -5,6 +5,9 @@ import type { Project } from '../../project/types';
 import { alphaPercent, previewFormula, shownInteger, symbolFeetFromEntry, thicknessFeetFromEntry, thicknessShown, withChip } from '../panelValues';
 import { currentQuantity, panelTarget, writeProperties } from '../propertyAccess';
 import { renamedVariablePatch } from '../variableEdits';
+import { panelSubItems } from '../SubItemList';
+import { panelVariables } from '../VariableList';
+import { subItemsOf, variablesOf } from '../../estimate/readProperties';
 
 const markup = (id: string, pageId: string, color: string): MarkupData => ({ id, type: 'area', pageId, paths: [], properties: { color, value: 54 * 54 * 10, unit: 'ft²' } });
 
@@ -106,5 +109,18 @@ describe('renaming a variable', () => {
       subItems: [{ id: 's1', quantityFormula: 'roundup(qty * [waste_pct])' }, { id: 's2', quantityFormula: '[waste_factor2]' }, 'junk'],
     });
     expect(renamedVariablePatch(p, variables, 'same', 'same')).toEqual({ variables });
+  });
+});
+
+describe('the lists the panel shows', () => {
+  it('lists every variable and sub-item the estimate prices, ids or not, and keeps stored ids', () => {
+    const p = {
+      variables: [{ name: 'height', value: 8 }, { id: 'v2', name: 'depth', value: 0.5 }, { id: 'v3', value: 1 }, 'junk'],
+      subItems: [{ name: 'Studs', quantityFormula: 'qty / 1.33', unit: 'ea', unitPrice: 3.5 }, { id: 's2', name: 'Board', quantityFormula: 'qty', unit: 'ft²', unitPrice: 1 }, 7],
+    };
+    expect(panelVariables(p).map((v) => [v.id, v.name])).toEqual([['var-1', 'height'], ['v2', 'depth']]);
+    expect(panelVariables(p).map((v) => v.name)).toEqual(variablesOf(p).map((v) => v.name));
+    expect(panelSubItems(p).map((s) => [s.id, s.name])).toEqual([['sub-1', 'Studs'], ['s2', 'Board']]);
+    expect(panelSubItems(p).map((s) => s.name)).toEqual(subItemsOf(p).map((s) => s.name));
   });
 });
