@@ -4,29 +4,12 @@
 // the open scale menu, step that control only: the selected run stays put and the page stays;
 // Escape, or a preset chosen, ends a calibration begun by mistake.
 //   node e2e/drawing_window.e2e.mjs <korvanel> <fixture folder>
-import { mkdtempSync, rmSync } from "node:fs";
-import os from "node:os";
 import path from "node:path";
-import { checklist, runChecked } from "./devhostRun.mjs";
-import { clickTaken, keysTaken, openAppSession, startDriver, until, xdotool } from "./webdriver.mjs";
+import { clickTaken, keysTaken, runWindowTest, until, xdotool } from "./webdriver.mjs";
 
-const [binary, fixtureDir] = process.argv.slice(2);
-if (!binary || !fixtureDir) {
-  console.error("usage: drawing_window.e2e.mjs <korvanel> <fixtures>");
-  process.exit(2);
-}
-const checks = checklist("e2e drawing window");
-const { check } = checks;
-const work = mkdtempSync(path.join(os.tmpdir(), "kv-drawing-window-"));
 const QUARTER_INCH = { id: "arch-1-4", name: "quarter inch", category: "architectural", pixelsPerFoot: 54, displayUnit: "ft" };
 
-let driver;
-let app;
-await runChecked(checks, async () => {
-  let base;
-  ({ driver, base } = await startDriver({ ...process.env, XDG_DATA_HOME: path.join(work, "data") }));
-  app = await openAppSession(base, binary);
-  check("the window shows the layout", app.ready);
+await runWindowTest("drawing window", "<korvanel> <fixtures>", async ({ args: [, fixtureDir], app, check }) => {
   const S = (expr, ...args) => app.script(`const s = globalThis.__KORVANEL_STORE__.getState(); return (${expr});`, ...args);
 
   // A page shown with a scale at a quarter of a pixel a world unit, on whole pixels; answers the
@@ -146,8 +129,4 @@ await runChecked(checks, async () => {
   await new Promise((r) => setTimeout(r, 500));
   const afterPreset = await S(`[!!document.querySelector('[data-testid="calibration-dialog"]'), s.isCalibrating, s.currentProject.pageMetadata[arguments[0]].scale.pixelsPerFoot]`, pages[1]);
   check("a preset chosen while calibrating sets the scale and ends it: the next clicks open no calibration dialog", JSON.stringify(afterPreset) === "[false,false,27]", JSON.stringify({ afterPreset }));
-}, async () => {
-  await app?.end();
-  driver?.kill("SIGTERM");
-  rmSync(work, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
 });

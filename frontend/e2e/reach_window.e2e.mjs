@@ -4,20 +4,8 @@
 // the web view's overlay scrollbar takes the clicks near the right edge), and the remove button
 // of a PDF with a very long file name in the add-pages list.
 //   node e2e/reach_window.e2e.mjs <korvanel> <fixture folder>
-import { mkdtempSync, rmSync } from "node:fs";
-import os from "node:os";
 import path from "node:path";
-import { checklist, runChecked } from "./devhostRun.mjs";
-import { ANSWER_DIALOGS, clickTaken, keysTaken, openAppSession, startDriver, until, windowGeometry, windowsNamed, xdotool } from "./webdriver.mjs";
-
-const [binary, fixtureDir] = process.argv.slice(2);
-if (!binary || !fixtureDir) {
-  console.error("usage: reach_window.e2e.mjs <korvanel> <fixtures>");
-  process.exit(2);
-}
-const checks = checklist("e2e reach window");
-const { check } = checks;
-const work = mkdtempSync(path.join(os.tmpdir(), "kv-reach-window-"));
+import { ANSWER_DIALOGS, clickTaken, keysTaken, runWindowTest, until, windowGeometry, windowsNamed, xdotool } from "./webdriver.mjs";
 
 // The centre of the first element matching a selector, in the page's client coordinates, with
 // what a click there would hit (the element itself or something over it) and the window's width.
@@ -29,13 +17,7 @@ const PLACE = `const el = document.querySelector(arguments[0]);
   const top = document.elementFromPoint(x, y);
   return { x, y, hits: !!top && (top === el || el.contains(top)), inside: b.right <= innerWidth };`;
 
-let driver;
-let app;
-await runChecked(checks, async () => {
-  let base;
-  ({ driver, base } = await startDriver({ ...process.env, XDG_DATA_HOME: path.join(work, "data") }));
-  app = await openAppSession(base, binary);
-  check("the window shows the layout", app.ready);
+await runWindowTest("reach window", "<korvanel> <fixtures>", async ({ args: [, fixtureDir], work, app, check }) => {
   const win = windowGeometry(windowsNamed("^Korvanel$")[0]);
   check("the window is 1280 x 800", win.WIDTH === 1280 && win.HEIGHT === 800, JSON.stringify(win));
   const place = (selector) => until(app, PLACE, selector, [selector]);
@@ -126,8 +108,4 @@ await runChecked(checks, async () => {
   if (remove.inside) await clickTaken(app.sync, [win.X + remove.x, win.Y + remove.y], "the remove button");
   const left = await until(app, `return document.querySelectorAll(".kv-file-list li").length === 0 || null;`, "the file to go", [], 5000).catch(() => false);
   check("add pages: a real click on the remove button takes the file off the list", left === true);
-}, async () => {
-  await app?.end();
-  driver?.kill("SIGTERM");
-  rmSync(work, { recursive: true, force: true });
 });

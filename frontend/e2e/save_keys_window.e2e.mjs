@@ -1,28 +1,11 @@
 // Save and Save As pressed as real keys (xdotool, under xvfb-run) on a project whose PDF source
 // is gone: each tells the user the save failed, and neither writes a file.
 //   node e2e/save_keys_window.e2e.mjs <korvanel> <fixture folder>
-import { copyFileSync, existsSync, mkdtempSync, rmSync } from "node:fs";
-import os from "node:os";
+import { copyFileSync, existsSync } from "node:fs";
 import path from "node:path";
-import { checklist, runChecked } from "./devhostRun.mjs";
-import { ANSWER_DIALOGS, keysTaken, openAppSession, startDriver, until, windowGeometry, windowsNamed, xdotool } from "./webdriver.mjs";
+import { ANSWER_DIALOGS, keysTaken, runWindowTest, until, windowGeometry, windowsNamed, xdotool } from "./webdriver.mjs";
 
-const [binary, fixtureDir] = process.argv.slice(2);
-if (!binary || !fixtureDir) {
-  console.error("usage: save_keys_window.e2e.mjs <korvanel> <fixtures>");
-  process.exit(2);
-}
-const checks = checklist("e2e save keys window");
-const { check } = checks;
-const work = mkdtempSync(path.join(os.tmpdir(), "kv-save-keys-"));
-
-let driver;
-let app;
-await runChecked(checks, async () => {
-  let base;
-  ({ driver, base } = await startDriver({ ...process.env, XDG_DATA_HOME: path.join(work, "data") }));
-  app = await openAppSession(base, binary);
-  check("the window shows the layout", app.ready);
+await runWindowTest("save keys window", "<korvanel> <fixtures>", async ({ args: [, fixtureDir], work, app, check }) => {
   const source = path.join(work, "plan.pdf");
   copyFileSync(path.join(fixtureDir, "letter.pdf"), source);
   const target = path.join(work, "saved.kvn");
@@ -48,8 +31,4 @@ await runChecked(checks, async () => {
     const told = await until(app, `return [...document.querySelectorAll("[data-sonner-toast]:not([data-kv-seen])")].map((t) => t.textContent).find((t) => t.includes("Failed to save project")) ?? null;`, "the failure toast", [], 5000).catch(() => null);
     check(`${keys}: the failure is shown and no file is written`, !!told && told.includes("plan.pdf") && !existsSync(target), JSON.stringify({ told }));
   }
-}, async () => {
-  await app?.end();
-  driver?.kill("SIGTERM");
-  rmSync(work, { recursive: true, force: true });
 });

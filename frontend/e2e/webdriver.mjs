@@ -1,6 +1,10 @@
 // WebKitWebDriver for the real-window tests: a free port, the driver, and its JSON wire calls.
 import { execFileSync, spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
 import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+import { checklist, runChecked } from "./devhostRun.mjs";
 
 /** Real X input and window queries (the tests run under xvfb-run); answers xdotool's output. */
 export const xdotool = (...args) => execFileSync("xdotool", args.map(String), { encoding: "utf8" }).trim();
@@ -180,4 +184,32 @@ export async function openAppSession(base, binary) {
     sync: (script, args = []) => wd(base, "POST", `${s}/execute/sync`, { script, args }),
     end: () => wd(base, "DELETE", s).catch(() => {}),
   };
+}
+
+/** A real-window test named `name`: the script's arguments (`usage` names them; the first is the
+ * korvanel binary, and those not in brackets are required), a private folder `work` holding the
+ * application's data, the driver and one application session. Runs `body({ args, work, app,
+ * check })`, reports its checks and exits; the session, the driver and the folder go in any case. */
+export async function runWindowTest(name, usage, body) {
+  const args = process.argv.slice(2);
+  const required = usage.split(" ").filter((a) => !a.startsWith("[")).length;
+  if (args.length < required || args.slice(0, required).some((a) => !a)) {
+    console.error(`usage: ${path.basename(process.argv[1])} ${usage}`);
+    process.exit(2);
+  }
+  const checks = checklist(`e2e ${name}`);
+  const work = mkdtempSync(path.join(os.tmpdir(), `kv-${name.replaceAll(" ", "-")}-`));
+  let driver;
+  let app;
+  await runChecked(checks, async () => {
+    let base;
+    ({ driver, base } = await startDriver({ ...process.env, XDG_DATA_HOME: path.join(work, "data") }));
+    app = await openAppSession(base, args[0]);
+    checks.check("the window shows the layout", app.ready);
+    await body({ args, work, app, check: checks.check });
+  }, async () => {
+    await app?.end();
+    driver?.kill("SIGTERM");
+    rmSync(work, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
+  });
 }

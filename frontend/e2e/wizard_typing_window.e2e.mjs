@@ -2,31 +2,13 @@
 // begins with "0" keeps every digit typed, and a negative rate is stored as no rate. The rate
 // confirmed with "Continue" is read back from the settings store.
 //   node e2e/wizard_typing_window.e2e.mjs <korvanel> <fixture folder>
-import { mkdtempSync, rmSync } from "node:fs";
-import os from "node:os";
-import path from "node:path";
-import { checklist, runChecked } from "./devhostRun.mjs";
-import { clickTaken, keysTaken, openAppSession, startDriver, until, windowGeometry, windowsNamed, xdotool } from "./webdriver.mjs";
+import { clickTaken, keysTaken, runWindowTest, until, windowGeometry, windowsNamed, xdotool } from "./webdriver.mjs";
 
-const [binary] = process.argv.slice(2);
-if (!binary) {
-  console.error("usage: wizard_typing_window.e2e.mjs <korvanel> [fixtures]");
-  process.exit(2);
-}
-const checks = checklist("e2e wizard typing window");
-const { check } = checks;
-const work = mkdtempSync(path.join(os.tmpdir(), "kv-wizard-typing-"));
 const TAX = '[aria-label="Standard Tax Rate (%)"]';
 const CLICK_BUTTON = `const b = [...document.querySelectorAll("button")].find((e) => e.textContent.trim() === arguments[0]);
   return !!b && !b.disabled && (b.click(), true);`;
 
-let driver;
-let app;
-await runChecked(checks, async () => {
-  let base;
-  ({ driver, base } = await startDriver({ ...process.env, XDG_DATA_HOME: path.join(work, "data") }));
-  app = await openAppSession(base, binary);
-  check("the window shows the layout", app.ready);
+await runWindowTest("wizard typing window", "<korvanel> [fixtures]", async ({ app, check }) => {
   const win = windowGeometry(windowsNamed("^Korvanel$")[0]);
   await app.script(`const s = globalThis.__KORVANEL_STORE__.getState();
     s.createProject("Tax Typing");
@@ -64,8 +46,4 @@ await runChecked(checks, async () => {
     await keysTaken(app.sync, "Escape");
     await until(app, `return !document.querySelector('[data-testid="estimate-wizard"]')`, "the wizard to close");
   }
-}, async () => {
-  await app?.end();
-  driver?.kill("SIGTERM");
-  rmSync(work, { recursive: true, force: true });
 });
