@@ -149,7 +149,8 @@ TEST(IngestFile, MixedDocumentWritesTheSameJsonItAnswersAndHitsTheCacheAgain) {
 TEST(IngestFile, TurnedSheetsAreReadTheRightWayUp) {
   test::TempDir dir;
   test::Harness h(dir.path());
-  auto answer = h.call("ingest_file", dump_json(Json{{"id", "turned"}, {"path", test::fixture("cad_lights_turned.pdf")}}));
+  const Json args{{"id", "turned"}, {"path", test::fixture("cad_lights_turned.pdf")}};
+  auto answer = h.call("ingest_file", dump_json(args));
   ASSERT_TRUE(answer.ok) << answer.json;
   Json result = Json::parse(answer.json);
   ASSERT_EQ(result["pages"].size(), 4u);

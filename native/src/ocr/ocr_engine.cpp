@@ -224,13 +224,14 @@ bool recognise_upright(tesseract::TessBaseAPI& api, Pix* image, int dpi, Read&& 
       turned.reset(pixRotateOrth(image, quads));
       if (!turned) continue;
     }
-    api.SetImage(quads != 0 ? turned.get() : image);
+    Pix* shown = quads != 0 ? turned.get() : image;
+    api.SetImage(shown);
     api.SetSourceResolution(dpi);
     if (api.Recognize(nullptr) != 0) {
       api.Clear();
       continue;
     }
-    const ReadQuality q = read_quality(api, pixGetWidth(quads ? turned.get() : image), pixGetHeight(quads ? turned.get() : image));
+    const ReadQuality q = read_quality(api, pixGetWidth(shown), pixGetHeight(shown));
     if (q.confident > best) {
       best = q.confident;
       read(api, Turn{quads, upright.width, upright.height});
