@@ -184,6 +184,7 @@ OcrPage read_layout(tesseract::TessBaseAPI& api, const PagePlacement& at, const 
 // with a confidence of 70 or more (Tesseract's 0-100 scale) and placed on the image. Line work and
 // text on its side read as short words of low confidence.
 struct ReadQuality {
+  int symbols = 0;
   int letters = 0;
   int confident = 0;
 };
@@ -196,7 +197,9 @@ ReadQuality read_quality(tesseract::TessBaseAPI& api, int width, int height) {
   do {
     if (it->Empty(tesseract::RIL_SYMBOL)) continue;
     TessTextPtr text(it->GetUTF8Text(tesseract::RIL_SYMBOL));
-    if (!text || !std::isalnum(static_cast<unsigned char>(text.get()[0]))) continue;
+    if (!text || blank(text.get())) continue;
+    ++q.symbols;
+    if (!std::isalnum(static_cast<unsigned char>(text.get()[0]))) continue;
     ++q.letters;
     // Tesseract reads some lines on their side by itself, with the right words but every
     // character's box at the image's far corner: such characters cannot be highlighted.
@@ -213,9 +216,11 @@ ReadQuality read_quality(tesseract::TessBaseAPI& api, int width, int height) {
 // reads with confidence: upright first, kept when most of what it read is confident; otherwise
 // the three other quarter turns are tried, and a turn has to read more confident text to win.
 // `read` is called after the recognition of each orientation that leads so far, to keep what it
-// needs of it.
+// needs of it. `whole_page`: a whole page that reads no symbol upright holds no text to turn (line work, a blank
+// sheet), and three more reads would triple its time; a small region's text on its side can read
+// as nothing at all, and its reads are cheap.
 template <typename Read>
-bool recognise_upright(tesseract::TessBaseAPI& api, Pix* image, int dpi, Read&& read) {
+bool recognise_upright(tesseract::TessBaseAPI& api, Pix* image, int dpi, bool whole_page, Read&& read) {
   const Turn upright{0, static_cast<int>(pixGetWidth(image)), static_cast<int>(pixGetHeight(image))};
   int best = -1;
   for (const int quads : {0, 1, 3, 2}) {
@@ -237,7 +242,7 @@ bool recognise_upright(tesseract::TessBaseAPI& api, Pix* image, int dpi, Read&& 
       read(api, Turn{quads, upright.width, upright.height});
     }
     api.Clear();
-    if (quads == 0 && q.confident * 2 > q.letters) break;
+    if (quads == 0 && ((whole_page && q.symbols == 0) || q.confident * 2 > q.letters)) break;
   }
   return best >= 0;
 }
@@ -273,7 +278,7 @@ std::optional<OcrPage> recognise_layout(const GrayImage& image, const PagePlacem
   // title block boxed with its frame read as one block comes back as noise.
   api.SetPageSegMode(layout == OcrLayout::Page ? tesseract::PSM_AUTO : tesseract::PSM_SINGLE_COLUMN);
   std::optional<OcrPage> out;
-  recognise_upright(api, pix.get(), static_cast<int>(placement.scale * 72.0f + 0.5f),
+  recognise_upright(api, pix.get(), static_cast<int>(placement.scale * 72.0f + 0.5f), layout == OcrLayout::Page,
                     [&](tesseract::TessBaseAPI& a, const Turn& turn) { out = read_layout(a, placement, turn); });
   return out;
 }
@@ -287,7 +292,7 @@ std::optional<std::string> recognise_scan_text(const GrayImage& image, int dpi) 
   auto& api = engine->api();
   api.SetPageSegMode(tesseract::PSM_AUTO);
   std::optional<std::string> out;
-  recognise_upright(api, prepared ? prepared.get() : grey.get(), dpi, [&](tesseract::TessBaseAPI& a, const Turn&) {
+  recognise_upright(api, prepared ? prepared.get() : grey.get(), dpi, true, [&](tesseract::TessBaseAPI& a, const Turn&) {
     TessTextPtr text(a.GetUTF8Text());
     if (text) out = std::string(text.get());
   });
