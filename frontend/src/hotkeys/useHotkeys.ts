@@ -38,8 +38,14 @@ const commands: WindowCommands = {
 export function useHotkeys(): void {
   useEffect(() => {
     const snapTap = new ShortPress('s');
+    // A dialog closes on Escape before the key bubbles up here (its own listener runs while the key
+    // is on its way down), so the field or dialog that had the keyboard is noted on the way down.
+    const takenOnTheWayDown = new WeakSet<KeyboardEvent>();
+    const onKeyDownCapture = (e: KeyboardEvent) => {
+      if (keysTakenByPage()) takenOnTheWayDown.add(e);
+    };
     const onKeyDown = (e: KeyboardEvent) => {
-      const keysTaken = keysTakenByPage();
+      const keysTaken = takenOnTheWayDown.has(e) || keysTakenByPage();
       snapTap.down(e, !keysTaken && !e.ctrlKey && !e.metaKey && !e.altKey && !e.shiftKey);
       if (dispatchKeyDown(e, { state: appStore.getState, canvas: canvasKeys, commands, keysTaken, focusNavigates: navigationKeysTakenByPage() })) e.preventDefault();
     };
@@ -47,10 +53,12 @@ export function useHotkeys(): void {
       if (snapTap.up(e)) appStore.getState().toggleSnapEnabled();
     };
     const onBlur = () => snapTap.reset();
+    window.addEventListener('keydown', onKeyDownCapture, true);
     window.addEventListener('keydown', onKeyDown);
     window.addEventListener('keyup', onKeyUp);
     window.addEventListener('blur', onBlur);
     return () => {
+      window.removeEventListener('keydown', onKeyDownCapture, true);
       window.removeEventListener('keydown', onKeyDown);
       window.removeEventListener('keyup', onKeyUp);
       window.removeEventListener('blur', onBlur);
