@@ -1,8 +1,8 @@
 // Escape and the selection in the real window, with real X pointer and key input (xdotool under
-// xvfb-run): Escape in the calibration dialog's field closes the dialog and leaves the selected
-// area selected; a markup the area tool drops at once (a new tool run's Enter after one corner)
-// leaves nothing selected, so the panel's edits reach the tool's defaults and the next Escape
-// hands back to the select tool.
+// xvfb-run): Escape in the open scale menu, and in the calibration dialog's field, closes the menu
+// or the dialog and leaves the selected area selected; a markup the area tool drops at once (a new
+// tool run's Enter after one corner) leaves nothing selected, so the panel's edits reach the tool's
+// defaults and the next Escape hands back to the select tool.
 //   node e2e/escape_window.e2e.mjs <korvanel> <fixture folder>
 import path from "node:path";
 import { clickTaken, keysTaken, runWindowTest, screenPlace, showPageQuarter, until, xdotool } from "./webdriver.mjs";
@@ -33,6 +33,14 @@ await runWindowTest("escape window", "<korvanel> <fixtures>", async ({ args: [, 
   await until(app, `return (globalThis.__KORVANEL_STORE__.getState().currentProject.markups[arguments[0]] ?? [])[0]?.paths.length === 1`, "the area", [pageId]);
   const [area] = await S(`s.currentProject.markups[arguments[0]]`, pageId);
   check("setup: the drawn area is selected", JSON.stringify(await S(`s.selectedMarkupIds`)) === JSON.stringify([area.id]));
+
+  // Escape in the open scale menu closes the menu only.
+  await click(await place('[data-testid="scale-selector"]'), "the scale selector");
+  await until(app, `return document.activeElement?.closest('[role="menu"]') != null`, "the menu to take the keys");
+  await key("Escape");
+  await until(app, `return !document.querySelector('[role="menu"]')`, "the menu to close");
+  const afterMenu = await S(`[s.selectedMarkupIds, s.activeTool]`);
+  check("Escape in the open scale menu closes it and keeps the area selected and the tool", JSON.stringify(afterMenu) === JSON.stringify([[area.id], "area"]), JSON.stringify(afterMenu));
 
   // A calibration line, then Escape in the dialog's focused field.
   await click(await place('[data-testid="scale-selector"]'), "the scale selector");

@@ -27,6 +27,11 @@ export function navigationKeysTakenByPage(doc: Document = document): boolean {
   return doc.activeElement?.closest('[role="slider"], [role="menu"], [role="listbox"]') != null;
 }
 
+/** An open menu or list has the keyboard: its Escape closes it and does nothing else. */
+export function escapeTakenByPage(doc: Document = document): boolean {
+  return doc.activeElement?.closest('[role="menu"], [role="listbox"]') != null;
+}
+
 const commands: WindowCommands = {
   save: () => void saveProject(),
   saveAs: () => void saveProject({ as: true }),
@@ -38,11 +43,11 @@ const commands: WindowCommands = {
 export function useHotkeys(): void {
   useEffect(() => {
     const snapTap = new ShortPress('s');
-    // A dialog closes on Escape before the key bubbles up here (its own listener runs while the key
-    // is on its way down), so the field or dialog that had the keyboard is noted on the way down.
+    // A dialog or menu closes on Escape before the key bubbles up here (its own listener runs while
+    // the key is on its way down), so the field, dialog or menu that had the keyboard is noted then.
     const takenOnTheWayDown = new WeakSet<KeyboardEvent>();
     const onKeyDownCapture = (e: KeyboardEvent) => {
-      if (keysTakenByPage()) takenOnTheWayDown.add(e);
+      if (keysTakenByPage() || (e.key === 'Escape' && escapeTakenByPage())) takenOnTheWayDown.add(e);
     };
     const onKeyDown = (e: KeyboardEvent) => {
       const keysTaken = takenOnTheWayDown.has(e) || keysTakenByPage();
