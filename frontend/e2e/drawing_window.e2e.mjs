@@ -51,6 +51,12 @@ await runWindowTest("drawing window", "<korvanel> <fixtures>", async ({ args: [,
   const [run] = await markups(pages[1]);
   const place = (selector, text) => screenPlace(app, selector, text);
   await clickTaken(app.sync, await place('[data-testid="properties-panel"] [role="tab"]', "Style"), "the Style tab");
+  // The panel's switches keep their text on one line inside them (the export dialog's switch style must not reach them).
+  const switchText = await until(app, `const l = [...document.querySelectorAll('[data-testid="properties-panel"] label.kv-switch')].find((e) => e.textContent.includes("Scale with drawing"));
+    if (!l) return null;
+    const [box, text] = [l.getBoundingClientRect(), l.querySelector("span").getBoundingClientRect()];
+    return { inside: text.right <= box.right + 0.5, lines: Math.round(text.height / parseFloat(getComputedStyle(l).fontSize)) };`, "the Scale with drawing switch");
+  check("the Style tab's switch shows its text on one line inside it", switchText.inside && switchText.lines === 1, JSON.stringify(switchText));
   const thumb = '[data-testid="properties-panel"] .kv-slider-thumb[aria-label="Line Thickness"]';
   await clickTaken(app.sync, await place(thumb), "the Line Thickness slider");
   await until(app, `return document.activeElement?.matches(arguments[0])`, "the slider to take the focus", [thumb]);
