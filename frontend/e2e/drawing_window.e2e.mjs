@@ -2,7 +2,8 @@
 // (xdotool under xvfb-run), where WebKit makes the events: a double-click that closes an area on
 // a CAD print leaves its last corner once; the arrow and Page keys on a focused slider, and in
 // the open scale menu, step that control only: the selected run stays put and the page stays;
-// Escape, or a preset chosen, ends a calibration begun by mistake.
+// Escape, or a preset chosen, ends a calibration begun by mistake; the Style tab's switches keep
+// their text on one line.
 //   node e2e/drawing_window.e2e.mjs <korvanel> <fixture folder>
 import path from "node:path";
 import { clickTaken, keysTaken, runWindowTest, screenPlace, showPageQuarter, until, xdotool } from "./webdriver.mjs";
