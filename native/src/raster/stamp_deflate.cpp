@@ -54,11 +54,15 @@ inline void straight_pixel(uint32_t v, uint8_t* c, uint8_t* a, const StraightTab
 // The first pixel from x on that differs from the one above, or w: eight at a time while they
 // all agree.
 inline size_t first_change(const uint32_t* line, const uint32_t* above, size_t x, size_t w) {
+  const auto word = [](const uint32_t* p) {  // two pixels, kept in a register
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+  };
   for (; x + 8 <= w; x += 8) {
-    uint64_t now[4], before[4];
-    std::memcpy(now, line + x, 32);
-    std::memcpy(before, above + x, 32);
-    if (((now[0] ^ before[0]) | (now[1] ^ before[1]) | (now[2] ^ before[2]) | (now[3] ^ before[3])) != 0) break;
+    const uint64_t differ = (word(line + x) ^ word(above + x)) | (word(line + x + 2) ^ word(above + x + 2)) |
+                            (word(line + x + 4) ^ word(above + x + 4)) | (word(line + x + 6) ^ word(above + x + 6));
+    if (differ != 0) break;
   }
   while (x < w && line[x] == above[x]) x++;
   return x;
