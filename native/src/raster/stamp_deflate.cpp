@@ -82,7 +82,6 @@ StampEncoder::StampEncoder(uint32_t width, uint32_t height, DeflatedStamp reuse)
   out_.height = height;
   const size_t w = width;
   straight_.assign(w * 3, 0);
-  straight_alpha_.assign(w, 0);
   up_.resize(w * 3);
   alpha_up_.resize(w);
   last_.assign(w, 0);
@@ -104,7 +103,6 @@ void StampEncoder::add_row(const uint32_t* line, const uint32_t* above) {
   const StraightTable& table = straight_table();
   // In locals: the stores of bytes below would otherwise make the compiler reload the members.
   uint8_t* const straight = straight_.data();
-  uint8_t* const straight_alpha = straight_alpha_.data();
   uint8_t* const up = up_.data();
   uint8_t* const alpha_up = alpha_up_.data();
   size_t x = 0;
@@ -135,8 +133,7 @@ void StampEncoder::add_row(const uint32_t* line, const uint32_t* above) {
           old[k] = c[k];
         }
       }
-      alpha_up[i - from] = static_cast<uint8_t>(a - straight_alpha[i]);
-      straight_alpha[i] = a;
+      alpha_up[i - from] = static_cast<uint8_t>(a - (above[i] >> 24));
     }
     rgb_.write(up, (x - from) * 3);
     alpha_.write(alpha_up, x - from);
