@@ -106,6 +106,31 @@ TEST(RunDeflate, ZlibReadsBackWhatWasWritten) {
   EXPECT_EQ(*back, Bytes(10'000'000, 0));
 }
 
+// Repeats given apart from other bytes (as stamp rows give the runs between changed pixels):
+// each may follow the same byte, another byte or nothing, and be of any length.
+TEST(RunDeflate, RepeatsBetweenBytesReadBack) {
+  Bytes stream, want;
+  RunDeflater d(stream);
+  for (int piece = 0; piece < 40'000; piece++) {
+    const uint32_t r = next_random();
+    const uint8_t b = static_cast<uint8_t>(r % 3 == 0 ? 0 : r >> 8);
+    const size_t n = r % 5 == 0 ? 200 + r % 700 : 1 + r % 6;
+    if (r % 2) {
+      d.write_repeat(b, n);
+      want.insert(want.end(), n, b);
+    } else {
+      Bytes bytes(n);
+      for (auto& v : bytes) v = static_cast<uint8_t>(next_random() % 4);
+      d.write(bytes.data(), bytes.size());
+      want.insert(want.end(), bytes.begin(), bytes.end());
+    }
+  }
+  d.finish();
+  auto back = inflate_all(stream, want.size());
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(*back == want);
+}
+
 // Undoes the "Up" filter of rows of `row_bytes` (each led by its filter byte).
 Bytes unfilter(const Bytes& filtered, size_t row_bytes, size_t rows) {
   Bytes out(row_bytes * rows), prev(row_bytes, 0);
