@@ -117,6 +117,7 @@ void StampEncoder::add_row(const uint32_t* line, const uint32_t* above) {
     // Up to two pixels in a row that equal the ones above: a single one costs less in the span.
     const size_t from = x++;
     while (x < w && !(line[x] == above[x] && (x + 1 == w || line[x + 1] == above[x + 1]))) x++;
+    uint8_t colour_changed = 0;
     for (size_t i = from; i < x; i++) {
       uint8_t c[3], a;
       uint8_t* old = straight + i * 3;
@@ -130,12 +131,17 @@ void StampEncoder::add_row(const uint32_t* line, const uint32_t* above) {
         straight_pixel(line[i], c, &a, table);
         for (int k = 0; k < 3; k++) {
           u[k] = static_cast<uint8_t>(c[k] - old[k]);
+          colour_changed |= u[k];
           old[k] = c[k];
         }
       }
       alpha_up[i - from] = static_cast<uint8_t>(a - (above[i] >> 24));
     }
-    rgb_.write(up, (x - from) * 3);
+    // Edges of one colour over that colour change only the alpha.
+    if (colour_changed)
+      rgb_.write(up, (x - from) * 3);
+    else
+      rgb_.write_repeat(0, (x - from) * 3);
     alpha_.write(alpha_up, x - from);
   }
 }
