@@ -146,6 +146,21 @@ TEST(IngestFile, MixedDocumentWritesTheSameJsonItAnswersAndHitsTheCacheAgain) {
   EXPECT_GT(start, 0u);
 }
 
+TEST(IngestFile, TurnedSheetsAreReadTheRightWayUp) {
+  test::TempDir dir;
+  test::Harness h(dir.path());
+  const Json args{{"id", "turned"}, {"path", test::fixture("cad_lights_turned.pdf")}};
+  auto answer = h.call("ingest_file", dump_json(args));
+  ASSERT_TRUE(answer.ok) << answer.json;
+  Json result = Json::parse(answer.json);
+  ASSERT_EQ(result["pages"].size(), 4u);
+  for (int turns = 0; turns < 4; ++turns) {
+    const std::string text = result["pages"][turns]["text"];
+    EXPECT_NE(text.find("PLAN - LEVEL 1"), std::string::npos) << turns * 90 << " degrees: " << text;
+    EXPECT_NE(text.find("OFFICE 101"), std::string::npos) << turns * 90 << " degrees: " << text;
+  }
+}
+
 TEST(IngestFile, RefusedIdsAndFailuresWriteNothing) {
   test::TempDir dir;
   test::Harness h(dir.path());

@@ -112,5 +112,23 @@ TEST(SearchPage, ScannedPageIsSearchedInItsOcrTextOnceWhileTheHandleStays) {
   EXPECT_EQ(h.state.ocr_cache->find("s", *replaced, 0), nullptr);
 }
 
+// A sheet turned in the set is read the right way up: the hit lies on the title's letters, long
+// along the line they run in.
+TEST(SearchPage, TurnedCadSheetsAreSearchedInTheirOcrTextWithBoxesOnTheLetters) {
+  test::Harness h;
+  ASSERT_TRUE(h.call("open_file", dump_json(Json{{"id", "t"}, {"path", test::fixture("cad_lights_turned.pdf")}})).ok);
+  for (int turns = 0; turns < 4; ++turns) {
+    SCOPED_TRACE(turns * 90);
+    Json hits = h.value("search_page", dump_json(Json{{"id", "t"}, {"pageIdx", turns}, {"query", "lighting"}}));
+    ASSERT_EQ(hits.size(), 1u) << hits.dump();
+    const float x0 = hits[0]["ul"][0], y0 = hits[0]["ul"][1], x1 = hits[0]["lr"][0], y1 = hits[0]["lr"][1];
+    const test::WorldBox b = test::turned_lights_box(test::kLightsTitleBlock, turns);
+    EXPECT_TRUE(x0 >= b.x && x1 <= b.x + b.width && y0 >= b.y && y1 <= b.y + b.height) << hits.dump();
+    const float along = turns % 2 ? y1 - y0 : x1 - x0, across = turns % 2 ? x1 - x0 : y1 - y0;
+    EXPECT_GT(across, 10.0f) << hits.dump();
+    EXPECT_GT(along, 3 * across) << hits.dump();
+  }
+}
+
 }  // namespace
 }  // namespace kv

@@ -94,6 +94,24 @@ TEST(RegionText, ScannedTitleBlockComesFromOcr) {
   EXPECT_NE(region_text(*doc, 0, region_in_points(1110, 2010, 600, 220, 3)).find("A-101"), std::string::npos);
 }
 
+// LibreCAD letters its title blocks with hairlines and no text layer: the region is read by OCR,
+// on a sheet turned any way in the set, and with the title block's frame inside the box.
+TEST(RegionText, CadTitleBlocksAreReadOnTurnedSheetsAndWithTheirFrame) {
+  auto turned = open_fixture("cad_lights_turned.pdf");
+  ASSERT_TRUE(turned);
+  for (int turns = 0; turns < 4; ++turns) {
+    const test::WorldBox b = test::turned_lights_box(test::kLightsTitleBlock, turns);
+    const std::string text = region_text(*turned, turns, region_in_points(b.x, b.y, b.width, b.height, 3));
+    EXPECT_NE(text.find("LIGHTING PLAN - LEVEL 1"), std::string::npos) << turns * 90 << " degrees: " << text;
+  }
+  // The whole frame of the floor plan's title block, right edge included.
+  auto doors = open_fixture("cad_doors.pdf");
+  ASSERT_TRUE(doors);
+  const std::string text = region_text(*doors, 0, region_in_points(5953, 4590, 1735, 510, 3));
+  EXPECT_NE(text.find("FLOOR PLAN - LEVEL 2"), std::string::npos) << text;
+  EXPECT_EQ(text.find("  "), std::string::npos) << "no empty lines: " << text;
+}
+
 TEST(RegionText, HugeOrNonFiniteRegionsGiveNoOcrText) {
   auto doc = open_fixture("scanned.pdf");
   ASSERT_TRUE(doc);

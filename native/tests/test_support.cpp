@@ -8,6 +8,16 @@ namespace kv::test {
 
 std::string fixture(const std::string& name) { return std::string(KV_FIXTURE_DIR) + "/" + name; }
 
+WorldBox turned_lights_box(const WorldBox& b, int quarter_turns) {
+  const float w = 612 * 3, h = 792 * 3;
+  switch (quarter_turns) {
+    case 1: return {h - b.y - b.height, b.x, b.height, b.width};
+    case 2: return {w - b.x - b.width, h - b.y - b.height, b.width, b.height};
+    case 3: return {b.y, w - b.x - b.width, b.height, b.width};
+    default: return b;
+  }
+}
+
 std::filesystem::path resource_dir() { return KV_RESOURCE_DIR; }
 
 TempDir::TempDir() {

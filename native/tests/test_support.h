@@ -11,6 +11,14 @@ namespace kv::test {
 
 // Path of a generated fixture file.
 std::string fixture(const std::string& name);
+// cad_lights_turned.pdf: the LibreCAD lighting sheet (612 x 792 pt) on four pages turned by 0, 90,
+// 180 and 270 degrees clockwise. Its title block, in world units (points x 3) of the unturned
+// page, and the same box on page `quarter_turns` of the turned set.
+struct WorldBox {
+  float x = 0, y = 0, width = 0, height = 0;
+};
+inline constexpr WorldBox kLightsTitleBlock{127.6f, 2086.9f, 1573.2f, 204.1f};
+WorldBox turned_lights_box(const WorldBox& box, int quarter_turns);
 // The build's resource folder (the Typst engine, the estimate template and its fonts).
 std::filesystem::path resource_dir();
 

@@ -19,15 +19,17 @@ std::filesystem::path tessdata_dir();
 bool ocr_available();
 
 // How the image is laid out: a whole page (blocks found automatically) or a small region read as
-// one block.
+// one column of lines.
 enum class OcrLayout { Page, Region };
 
-// Recognises the image with this thread's engine; boxes are mapped back to page space through the
-// placement. Nothing when no engine can be initialised or recognition fails.
+// Recognises the image with this thread's engine, turned by quarter turns until its text reads
+// the right way up; boxes are mapped back to page space through the placement. Nothing when no
+// engine can be initialised or recognition fails.
 std::optional<OcrPage> recognise_layout(const GrayImage& image, const PagePlacement& placement, OcrLayout layout);
 
-// The plain text of a scanned page after Leptonica's preparation (Otsu binarisation, deskew):
-// lines end with "\n". Nothing when no engine can be initialised or recognition fails.
+// The plain text of a scanned page after Leptonica's preparation (Otsu binarisation, deskew),
+// read the right way up like recognise_layout: lines end with "\n". Nothing when no engine can
+// be initialised or recognition fails.
 std::optional<std::string> recognise_scan_text(const GrayImage& image, int dpi);
 
 }  // namespace kv
