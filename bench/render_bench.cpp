@@ -62,6 +62,10 @@ BENCHMARK_CAPTURE(BM_FirstRender, letter_z3, "letter.pdf", 3.0f)->Unit(benchmark
 BENCHMARK_CAPTURE(BM_RerenderNewZoom, letter_z3, "letter.pdf", 3.0f)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FirstRender, dense_z2, "dense_sheet.pdf", 2.0f)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RerenderNewZoom, dense_z2, "dense_sheet.pdf", 2.0f)->Unit(benchmark::kMillisecond);
+// The first image of each, fitted to a 1280 x 800 view: what a freshly opened document waits for.
+BENCHMARK_CAPTURE(BM_FirstRender, letter_fitted, "letter.pdf", 0.91f)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstRender, dense_fitted, "dense_sheet.pdf", 0.417f)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RerenderNewZoom, dense_fitted, "dense_sheet.pdf", 0.417f)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CacheHit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -123,6 +123,44 @@ try {
   await page.keyboard.press("PageUp");
   await waitFor(() => demo(page, () => document.querySelector('[data-testid="page-canvas"]').dataset.loading === "0"));
 
+  // The page box that comes with the open goes stale when another file takes the id before the
+  // front end hears of it (a save on disk): the first image shows it, the box is asked for again
+  // and the sheet that is there is fitted, with no failure shown.
+  const swapped = await demo(
+    page,
+    async ({ first, second }) => {
+      const d = globalThis.__KORVANEL_CANVAS_DEMO__;
+      const errorsBefore = d.errors.length;
+      let shown = d.nextShown();
+      await d.open(first, "swap");
+      await shown;
+      // What a save on disk does natively: the document reopened, its cached images dropped.
+      const key = sessionStorage.getItem("korvanel:devhost-key");
+      const invoke = (command, args) =>
+        fetch(`/invoke/${command}`, { method: "POST", headers: { "Content-Type": "application/json", "X-Korvanel-Key": key }, body: JSON.stringify(args) }).then((r) => r.json());
+      const pages = await invoke("open_file", { id: "swap", path: second });
+      await invoke("invalidate_pdf_cache", { id: "swap" });
+      shown = d.nextShown();
+      d.show("letter", 5);
+      await shown;
+      shown = d.nextShown();
+      d.show("swap", pages);
+      await shown;
+      const view = d.getView();
+      shown = d.nextShown();
+      d.show("letter", 5);
+      await shown;
+      return { view, errors: d.errors.length - errorsBefore };
+    },
+    { first: `${fixtureDir}/letter.pdf`, second: `${fixtureDir}/dense_sheet.pdf` },
+  );
+  const sheetScale = Math.min(1280 / (2592 * 3), 800 / (1728 * 3)) * 0.9;
+  check(
+    "a stale page box from the open is asked for again and the sheet fitted",
+    Math.abs(swapped.view.scale - sheetScale) < 1e-9 && swapped.errors === 0 && consoleLines.includes("[usePdfRenderer] Page box from the open is stale, asking again"),
+    JSON.stringify(swapped),
+  );
+
   // Colour filter: dark theme inverts, monochrome greys.
   const filterCases = [
     ["dark", false, (r, b) => r.mean[0] < 80 && r.mean[1] > 200 && r.mean[2] > 200 && b.mean.every((v) => v < 10)],

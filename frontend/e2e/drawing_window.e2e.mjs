@@ -2,35 +2,18 @@
 // (xdotool under xvfb-run), where WebKit makes the events: a double-click that closes an area on
 // a CAD print leaves its last corner once; the arrow and Page keys on a focused slider, and in
 // the open scale menu, step that control only: the selected run stays put and the page stays;
-// Escape, or a preset chosen, ends a calibration begun by mistake.
+// Escape, or a preset chosen, ends a calibration begun by mistake; the Style tab's switches keep
+// their text on one line.
 //   node e2e/drawing_window.e2e.mjs <korvanel> <fixture folder>
 import path from "node:path";
-import { clickTaken, keysTaken, runWindowTest, until, xdotool } from "./webdriver.mjs";
+import { clickTaken, keysTaken, runWindowTest, screenPlace, showPageQuarter, until, xdotool } from "./webdriver.mjs";
 
 const QUARTER_INCH = { id: "arch-1-4", name: "quarter inch", category: "architectural", pixelsPerFoot: 54, displayUnit: "ft" };
 
 await runWindowTest("drawing window", "<korvanel> <fixtures>", async ({ args: [, fixtureDir], app, check }) => {
   const S = (expr, ...args) => app.script(`const s = globalThis.__KORVANEL_STORE__.getState(); return (${expr});`, ...args);
 
-  // A page shown with a scale at a quarter of a pixel a world unit, on whole pixels; answers the
-  // screen point of a world point.
-  const showPage = async (pageId) => {
-    const origin = await app.script(
-      `const [pageId, scale] = arguments;
-      const s = () => globalThis.__KORVANEL_STORE__.getState();
-      s().setCurrentPageId(pageId);
-      s().setPageScale(pageId, scale);
-      const shown = () => { const c = globalThis.__KORVANEL_PAGE_CANVAS__; return c && c.shownPage() === pageId && !c.isLoading(); };
-      for (const end = Date.now() + 60000; Date.now() < end && !shown(); ) await new Promise((r) => setTimeout(r, 50));
-      const box = document.querySelector('[data-testid="page-surface"]').getBoundingClientRect();
-      const view = { scale: 0.25, x: Math.ceil(box.left) - box.left + 20, y: Math.ceil(box.top) - box.top + 20 };
-      globalThis.__KORVANEL_PAGE_CANVAS__.setView(view);
-      return { x: window.screenX + box.left + view.x, y: window.screenY + box.top + view.y };`,
-      pageId,
-      QUARTER_INCH,
-    );
-    return (wx, wy) => [Math.round(origin.x + wx * 0.25), Math.round(origin.y + wy * 0.25)];
-  };
+  const showPage = (pageId) => showPageQuarter(app, pageId, QUARTER_INCH);
   const pages = await app.script(
     `const s = () => globalThis.__KORVANEL_STORE__.getState();
     s().createProject("Drawing Test");
@@ -67,12 +50,14 @@ await runWindowTest("drawing window", "<korvanel> <fixtures>", async ({ args: [,
   await key("Return");
   await until(app, `return (globalThis.__KORVANEL_STORE__.getState().currentProject.markups[arguments[0]] ?? [])[0]?.paths.length === 1`, "the run", [pages[1]]);
   const [run] = await markups(pages[1]);
-  const place = (selector, text = "") =>
-    until(app, `const e = [...document.querySelectorAll(arguments[0])].find((x) => x.getBoundingClientRect().width > 0 && (!arguments[1] || x.textContent.trim() === arguments[1]));
-      if (!e) return null;
-      const r = e.getBoundingClientRect();
-      return [window.screenX + r.left + r.width / 2, window.screenY + r.top + r.height / 2];`, selector, [selector, text]);
+  const place = (selector, text) => screenPlace(app, selector, text);
   await clickTaken(app.sync, await place('[data-testid="properties-panel"] [role="tab"]', "Style"), "the Style tab");
+  // The panel's switches keep their text on one line inside them (the export dialog's switch style must not reach them).
+  const switchText = await until(app, `const l = [...document.querySelectorAll('[data-testid="properties-panel"] label.kv-switch')].find((e) => e.textContent.includes("Scale with drawing"));
+    if (!l) return null;
+    const [box, text] = [l.getBoundingClientRect(), l.querySelector("span").getBoundingClientRect()];
+    return { inside: text.right <= box.right + 0.5, lines: Math.round(text.height / parseFloat(getComputedStyle(l).fontSize)) };`, "the Scale with drawing switch");
+  check("the Style tab's switch shows its text on one line inside it", switchText.inside && switchText.lines === 1, JSON.stringify(switchText));
   const thumb = '[data-testid="properties-panel"] .kv-slider-thumb[aria-label="Line Thickness"]';
   await clickTaken(app.sync, await place(thumb), "the Line Thickness slider");
   await until(app, `return document.activeElement?.matches(arguments[0])`, "the slider to take the focus", [thumb]);

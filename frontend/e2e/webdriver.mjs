@@ -152,6 +152,37 @@ export const ANSWER_DIALOGS = `{
   });
 }`;
 
+/** The screen centre [x, y] of the first shown element matching `selector` (whose trimmed text is
+ * `text`, when given), once there is one; throws when none comes. */
+export function screenPlace(app, selector, text = "") {
+  return until(app, `const e = [...document.querySelectorAll(arguments[0])].find((x) => x.getBoundingClientRect().width > 0 && (!arguments[1] || x.textContent.trim() === arguments[1]));
+      if (!e) return null;
+      const r = e.getBoundingClientRect();
+      return [window.screenX + r.left + r.width / 2, window.screenY + r.top + r.height / 2];`, selector, [selector, text]);
+}
+
+/**
+ * Shows page `pageId` with `scale` (a page scale record) at a quarter of a pixel a world unit, on
+ * whole pixels, once it has loaded; answers the screen point [x, y] of a world point (wx, wy).
+ */
+export async function showPageQuarter(app, pageId, scale) {
+  const origin = await app.script(
+    `const [pageId, scale] = arguments;
+    const s = () => globalThis.__KORVANEL_STORE__.getState();
+    s().setCurrentPageId(pageId);
+    s().setPageScale(pageId, scale);
+    const shown = () => { const c = globalThis.__KORVANEL_PAGE_CANVAS__; return c && c.shownPage() === pageId && !c.isLoading(); };
+    for (const end = Date.now() + 60000; Date.now() < end && !shown(); ) await new Promise((r) => setTimeout(r, 50));
+    const box = document.querySelector('[data-testid="page-surface"]').getBoundingClientRect();
+    const view = { scale: 0.25, x: Math.ceil(box.left) - box.left + 20, y: Math.ceil(box.top) - box.top + 20 };
+    globalThis.__KORVANEL_PAGE_CANVAS__.setView(view);
+    return { x: window.screenX + box.left + view.x, y: window.screenY + box.top + view.y };`,
+    pageId,
+    scale,
+  );
+  return (wx, wy) => [Math.round(origin.x + wx * 0.25), Math.round(origin.y + wy * 0.25)];
+}
+
 /** Starts the driver with `env` (the application inherits it); answers { driver, base }. */
 export async function startDriver(env) {
   const port = await freePort();

@@ -33,6 +33,12 @@ add_test(NAME e2e.drawing_window
   COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp -noreset"
           ${NODE} e2e/drawing_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR}
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+# Escape in the calibration dialog's field, and after the area tool drops the markup it began,
+# pressed as real keys: the selection behind the dialog stays, a dropped markup leaves it.
+add_test(NAME e2e.escape_window
+  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp -noreset"
+          ${NODE} e2e/escape_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR}
+  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
 add_test(NAME e2e.window_pointer
   COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp -noreset"
           ${NODE} e2e/window_pointer.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR}
@@ -138,11 +144,11 @@ add_test(NAME e2e.compare_window
           ${CMAKE_BINARY_DIR}/e2e-output
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
 set_tests_properties(e2e.compare_window PROPERTIES TIMEOUT 240 RESOURCE_LOCK x_display)
-set_tests_properties(e2e.devhost e2e.canvas e2e.compare e2e.road e2e.pricing e2e.estimates e2e.signin e2e.keep_work e2e.sheets e2e.later_parts e2e.editing e2e.shell_webdriver e2e.reach_window e2e.wizard_typing_window e2e.save_keys_window e2e.window_pointer e2e.window_close e2e.editing_window e2e.drawing_window e2e.shell_update e2e.shell_viewer_window e2e.shell_second_launch e2e.shell_estimates e2e.shell_signin PROPERTIES TIMEOUT 240)
+set_tests_properties(e2e.devhost e2e.canvas e2e.compare e2e.road e2e.pricing e2e.estimates e2e.signin e2e.keep_work e2e.sheets e2e.later_parts e2e.editing e2e.shell_webdriver e2e.reach_window e2e.wizard_typing_window e2e.save_keys_window e2e.window_pointer e2e.window_close e2e.editing_window e2e.drawing_window e2e.escape_window e2e.shell_update e2e.shell_viewer_window e2e.shell_second_launch e2e.shell_estimates e2e.shell_signin PROPERTIES TIMEOUT 240)
 # -noreset: the X server otherwise resets when its last client goes (a test's window closing before
 # the next session starts), and an application connecting meanwhile finds no display.
 # The real-window tests each start an X server: one at a time.
-set_tests_properties(e2e.shell_webdriver e2e.reach_window e2e.wizard_typing_window e2e.save_keys_window e2e.window_pointer e2e.window_close e2e.editing_window e2e.drawing_window e2e.shell_update e2e.shell_viewer_window e2e.shell_second_launch e2e.shell_estimates e2e.shell_signin PROPERTIES RESOURCE_LOCK x_display)
+set_tests_properties(e2e.shell_webdriver e2e.reach_window e2e.wizard_typing_window e2e.save_keys_window e2e.window_pointer e2e.window_close e2e.editing_window e2e.drawing_window e2e.escape_window e2e.shell_update e2e.shell_viewer_window e2e.shell_second_launch e2e.shell_estimates e2e.shell_signin PROPERTIES RESOURCE_LOCK x_display)
 # The markup layer on a bare PixiJS stage in headless Chromium (a demo page built for the test).
 add_test(NAME e2e.drawing_layer
   COMMAND ${NODE} e2e/drawing.e2e.mjs ${CMAKE_BINARY_DIR}/drawing-demo

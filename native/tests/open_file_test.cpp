@@ -49,6 +49,30 @@ TEST(OpenFile, ThroughTheDispatcherAnswersThePageCount) {
   EXPECT_EQ(png[1], 80);
 }
 
+
+// Asked for, the first page's box comes with the answer, from the file opened by this call: the
+// same id opened again with another file answers that file's box (a rotated sheet's turned box).
+TEST(OpenFile, ThroughTheDispatcherAnswersTheFirstPageBoxWhenAsked) {
+  test::Harness h;
+  auto open = [&](const std::string& fixture, const char* extra) {
+    return h.call("open_file", R"({"id":"d1","path":)" + dump_json(Json(test::fixture(fixture))) + extra + "}").json;
+  };
+  struct Case {
+    std::string fixture;
+    const char* extra;
+    std::string answer;
+  } cases[] = {
+      {"letter.pdf", R"(,"withFirstPageBox":true)", R"({"page_count":5,"first_page_box":[0.0,0.0,612.0,792.0]})"},
+      {"rotated.pdf", R"(,"withFirstPageBox":true)", R"({"page_count":1,"first_page_box":[0.0,0.0,792.0,612.0]})"},
+      {"letter.pdf", R"(,"withFirstPageBox":false)", "5"},
+      {"rotated.pdf", R"(,"withFirstPageBox":null)", "1"},
+      {"letter.pdf", R"(,"withFirstPageBox":"yes")",
+       R"("invalid args `withFirstPageBox` for command `open_file`: invalid type: string \"yes\", expected a boolean")"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(open(c.fixture, c.extra), c.answer) << c.fixture << c.extra;
+  // The refused call opened nothing: the rotated sheet stays.
+  EXPECT_EQ(h.call("get_page_dimensions", R"({"id":"d1","pageIdx":0})").json, "[0.0,0.0,792.0,612.0]");
+}
 TEST(OpenFile, ThroughTheDispatcherPreparesTheFirstPageForItsImage) {
   test::Harness h;
   Json args = {{"id", "d1"}, {"path", test::fixture("many_pages.pdf")}};
@@ -69,11 +93,11 @@ TEST(OpenFile, ReplacingAnIdAndCanonicalPaths) {
   AppState state;
   std::shared_ptr<test::RecordingAppHandle> app = std::make_shared<test::RecordingAppHandle>();
 
-  ASSERT_EQ(open_file(state, app, "d", (dir.path() / "link.pdf").string()).value(), 5);
+  ASSERT_EQ(open_file(state, app, "d", (dir.path() / "link.pdf").string()).value().page_count, 5);
   EXPECT_EQ(state.documents.read()->at("d")->path(), fs::canonical(dir.path() / "plan.pdf").string());
 
-  ASSERT_EQ(open_file(state, app, "d", test::fixture("owner_locked.pdf")).value(), 5);
-  ASSERT_EQ(open_file(state, app, "d", test::fixture("many_pages.pdf")).value(), 40);
+  ASSERT_EQ(open_file(state, app, "d", test::fixture("owner_locked.pdf")).value().page_count, 5);
+  ASSERT_EQ(open_file(state, app, "d", test::fixture("many_pages.pdf")).value().page_count, 40);
   EXPECT_EQ(state.documents.read()->size(), 1u);
   EXPECT_EQ(state.documents.read()->at("d")->page_count(), 40);
 

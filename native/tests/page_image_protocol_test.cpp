@@ -13,7 +13,7 @@ namespace {
 // A registered 5-page letter document under the id "ID".
 class ProtocolTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(open_file(state, app, "ID", test::fixture("letter.pdf")).value(), 5); }
+  void SetUp() override { ASSERT_EQ(open_file(state, app, "ID", test::fixture("letter.pdf")).value().page_count, 5); }
   ProtocolResponse get(const std::string& route) { return handle_page_image_request(state, "korvanel://localhost" + route); }
   bool rgba_cached(int page, const std::string& variant) {
     return state.rgba_cache.lock()->contains(CacheKey{"ID", page, variant});
@@ -118,7 +118,7 @@ TEST_F(ProtocolTest, PrefetchAndInvalidate) {
 
   ASSERT_EQ(get("/rgba/tile/ID/0.png").status, 200);
   ASSERT_EQ(get("/page/ID/0?zoom=0.5").status, 200);
-  ASSERT_EQ(open_file(state, app, "other", test::fixture("letter.pdf")).value(), 5);
+  ASSERT_EQ(open_file(state, app, "other", test::fixture("letter.pdf")).value().page_count, 5);
   ASSERT_EQ(get("/rgba/page/other/0.png?zoom=0.5").status, 200);
 
   invalidate_pdf_cache(state, "ID");

@@ -1,10 +1,12 @@
 import { useEffect } from 'react';
 import { toast } from 'sonner';
+import { forgetPageBox } from '../canvas/firstPageBox';
 import { invoke, listen, markReady } from '../shell';
 
 /** Handles a changed PDF on disk: drops the native page cache and tells the user. */
 export async function onPdfFileChanged(id: unknown): Promise<void> {
   console.log('[HotReload] PDF file changed for document: ', id);
+  if (typeof id === 'string') forgetPageBox(id); // its first page may have another size now
   try {
     await invoke('invalidate_pdf_cache', { id });
     console.log('[HotReload] Cache invalidated');

@@ -12,7 +12,8 @@ import type { ImageFetcher } from "./pageImageFetch";
 import { loadPageImage, type CanvasLog, type PageLoadTarget } from "./pageLoader";
 import { neighbourPages } from "./prefetch";
 import { pageBoxSize } from "./pageBox";
-import { firstImageZoom } from "./firstImage";
+import { firstImageZoom, imageFitsBox } from "./firstImage";
+import { forgetPageBox, knownPageBox } from "./firstPageBox";
 import { readRgbaBody } from "./rgbaBody";
 import { pageImageRoute } from "./routes";
 import { ViewTiles } from "./viewTiles";
@@ -23,6 +24,9 @@ import { fitView, sameView, visibleWorldRect, type Size, type ViewTransform } fr
 
 const log: CanvasLog = console;
 const browserFetch: ImageFetcher = (url, init) => fetch(url, init);
+
+/** The page box that came with the open does not fit the page's image. */
+class StaleBoxError extends Error {}
 
 function pageKey(p: CanvasInputs): string | null {
   return p.documentId !== null && p.documentReady !== false ? `${p.documentId}:${p.pageIndex}` : null;
@@ -287,9 +291,14 @@ export class CanvasHost {
 
   private fetcher: ImageFetcher = (url, init) => (this.props.fetcher ?? browserFetch)(url, init);
 
-  private pageBox(documentId: string, pageIndex: number): Promise<PageBox> {
+  /** The page box, and whether it is the one that came with the open (to be checked against
+   * the page's image). */
+  private pageBox(documentId: string, pageIndex: number): { box: Promise<PageBox>; fromOpen: boolean } {
     const { getPageDimensions, invoke } = this.props;
-    return getPageDimensions ? getPageDimensions(documentId, pageIndex) : invoke<PageBox>("get_page_dimensions", { id: documentId, pageIdx: pageIndex });
+    if (getPageDimensions) return { box: getPageDimensions(documentId, pageIndex), fromOpen: false };
+    const known = knownPageBox(documentId, pageIndex);
+    if (known) return { box: Promise.resolve(known), fromOpen: true };
+    return { box: invoke<PageBox>("get_page_dimensions", { id: documentId, pageIdx: pageIndex }), fromOpen: false };
   }
 
   private setLoading(loading: boolean): void {
@@ -333,16 +342,20 @@ export class CanvasHost {
     this.clearPage();
     this.currentUrl = url;
     this.setLoading(true);
-    const box = this.pageBox(documentId, pageIndex);
+    const { box, fromOpen } = this.pageBox(documentId, pageIndex);
     box.catch(() => {}); // reported where it is used
     this.highRes.setPage(documentId, pageIndex, box);
     const isCurrent = () => this.currentUrl === url && this.scene === scene;
     let worldSize: Size = { width: 0, height: 0 };
+    let checkBox: PageBox | null = null;
     const target: PageLoadTarget<Texture> = {
       isCurrent,
       isMounted: () => !this.disposed,
       // The first image is drawn at about its own size; the zoom-3 image also smaller.
-      makeTexture: (image, zoom) => makeRgbaTexture(image, zoom >= PAGE_ZOOM),
+      makeTexture: (image, zoom) => {
+        if (checkBox && !imageFitsBox(image, checkBox, zoom)) throw new StaleBoxError();
+        return makeRgbaTexture(image, zoom >= PAGE_ZOOM);
+      },
       showPage: (t) => {
         // Its pixels are whole, the page's points need not be: stretched to the page exactly.
         scene.showPage(t, worldSize);
@@ -353,6 +366,7 @@ export class CanvasHost {
     try {
       const pageBox = await box;
       if (!isCurrent()) return;
+      if (fromOpen) checkBox = pageBox;
       const size = pageBoxSize(pageBox);
       worldSize = { width: size.width * PAGE_ZOOM, height: size.height * PAGE_ZOOM };
       const first = firstImageZoom(pageBox, scene.screen, window.devicePixelRatio || 1);
@@ -378,6 +392,13 @@ export class CanvasHost {
       this.frame();
     } catch (e) {
       if (!isCurrent()) return;
+      if (e instanceof StaleBoxError) {
+        // The file changed since it was opened: ask its box of the native side, once.
+        log.warn("[usePdfRenderer] Page box from the open is stale, asking again");
+        forgetPageBox(documentId);
+        this.loadedKey = null;
+        return void this.loadPage();
+      }
       log.error("[usePdfRenderer] Failed to load PDF page texture", e);
       this.props.onError?.("Failed to load PDF page");
       this.setLoading(false);

@@ -14,3 +14,10 @@ export function firstImageZoom(box: PageBox, screen: Size, dpr: number): number 
   if (!(fit > 0) || !Number.isFinite(fit)) return PAGE_ZOOM;
   return Math.min(PAGE_ZOOM, Math.ceil(fit * 1000) / 1000);
 }
+
+/** Whether an image drawn at `zoom` has the page box's size: the native side rounds each side
+ * to whole pixels in 32-bit floats, so a pixel either way is allowed. */
+export function imageFitsBox(image: { width: number; height: number }, box: PageBox, zoom: number): boolean {
+  const { width, height } = pageBoxSize(box);
+  return Math.abs(image.width - width * zoom) <= 1 && Math.abs(image.height - height * zoom) <= 1;
+}

@@ -2,6 +2,7 @@
 // the count sizes and the area labels only the export reads.
 import { countSymbolSize } from '../drawing/countPlan';
 import { buildLegendItems, type LegendItem } from '../drawing/legendItems';
+import { markupQuantityText } from '../estimate/measuredQuantity';
 import { polygonArea, polygonCentroid, ringHoldsPoint } from '../geometry/primitives';
 import type { Point } from '../geometry/types';
 import { holeIndicesOf } from '../markups/holes';
@@ -45,7 +46,8 @@ function exportCopyOfPage(list: readonly MarkupData[], pixelsPerFoot: number, sy
   const copy: MarkupData[] = structuredClone(list.filter((m) => switches.overlayLegend || m.type !== 'legend'));
   const legend = copy.find((m) => m.type === 'legend');
   if (legend) {
-    const items: LegendItem[] = buildLegendItems(list, pixelsPerFoot);
+    // The rows the canvas legend shows: quantities through their formulas.
+    const items: LegendItem[] = buildLegendItems(list, pixelsPerFoot, markupQuantityText);
     legend.properties = { ...(legend.properties ?? {}), items };
   }
   for (const markup of copy) {

@@ -27,6 +27,11 @@ export function navigationKeysTakenByPage(doc: Document = document): boolean {
   return doc.activeElement?.closest('[role="slider"], [role="menu"], [role="listbox"]') != null;
 }
 
+/** An open menu or list has the keyboard: its Escape closes it and does nothing else. */
+export function escapeTakenByPage(doc: Document = document): boolean {
+  return doc.activeElement?.closest('[role="menu"], [role="listbox"]') != null;
+}
+
 const commands: WindowCommands = {
   save: () => void saveProject(),
   saveAs: () => void saveProject({ as: true }),
@@ -38,8 +43,14 @@ const commands: WindowCommands = {
 export function useHotkeys(): void {
   useEffect(() => {
     const snapTap = new ShortPress('s');
+    // A dialog or menu closes on Escape before the key bubbles up here (its own listener runs while
+    // the key is on its way down), so the field, dialog or menu that had the keyboard is noted then.
+    const takenOnTheWayDown = new WeakSet<KeyboardEvent>();
+    const onKeyDownCapture = (e: KeyboardEvent) => {
+      if (keysTakenByPage() || (e.key === 'Escape' && escapeTakenByPage())) takenOnTheWayDown.add(e);
+    };
     const onKeyDown = (e: KeyboardEvent) => {
-      const keysTaken = keysTakenByPage();
+      const keysTaken = takenOnTheWayDown.has(e) || keysTakenByPage();
       snapTap.down(e, !keysTaken && !e.ctrlKey && !e.metaKey && !e.altKey && !e.shiftKey);
       if (dispatchKeyDown(e, { state: appStore.getState, canvas: canvasKeys, commands, keysTaken, focusNavigates: navigationKeysTakenByPage() })) e.preventDefault();
     };
@@ -47,10 +58,12 @@ export function useHotkeys(): void {
       if (snapTap.up(e)) appStore.getState().toggleSnapEnabled();
     };
     const onBlur = () => snapTap.reset();
+    window.addEventListener('keydown', onKeyDownCapture, true);
     window.addEventListener('keydown', onKeyDown);
     window.addEventListener('keyup', onKeyUp);
     window.addEventListener('blur', onBlur);
     return () => {
+      window.removeEventListener('keydown', onKeyDownCapture, true);
       window.removeEventListener('keydown', onKeyDown);
       window.removeEventListener('keyup', onKeyUp);
       window.removeEventListener('blur', onBlur);

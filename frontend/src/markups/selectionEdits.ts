@@ -26,6 +26,30 @@ export interface DeleteSelectionResult extends ListEdit {
   hiddenSkipped: number;
 }
 
+/** The selection as the store holds it. */
+export interface SelectionFields {
+  selectedMarkupIds: string[];
+  selectedPointIndices: Record<string, number[]>;
+  selectedShapeIndices: Record<string, number[]>;
+  selectionRev: number;
+}
+
+/**
+ * The selection without markups that were removed, with selectionRev raised; null when none of them
+ * was selected. A removed markup left selected would take the panel's edits, the keys and Escape.
+ */
+export function selectionWithout(selection: SelectionFields, removed: readonly string[]): SelectionFields | null {
+  const gone = new Set(removed);
+  if (!selection.selectedMarkupIds.some((id) => gone.has(id))) return null;
+  const kept = (map: Record<string, number[]>) => Object.fromEntries(Object.entries(map).filter(([id]) => !gone.has(id)));
+  return {
+    selectedMarkupIds: selection.selectedMarkupIds.filter((id) => !gone.has(id)),
+    selectedPointIndices: kept(selection.selectedPointIndices),
+    selectedShapeIndices: kept(selection.selectedShapeIndices),
+    selectionRev: selection.selectionRev + 1,
+  };
+}
+
 const indicesOf = (map: Readonly<Record<string, readonly number[]>>, id: string): readonly number[] => map[id] ?? [];
 
 /**

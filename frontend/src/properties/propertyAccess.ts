@@ -37,9 +37,12 @@ function findAnywhere(state: Pick<AppState, 'currentProject'>, id: string): Mark
 
 /** What the panel edits, or null when nothing is selected and the select tool is active. */
 export function panelTarget(state: Pick<AppState, 'currentProject' | 'currentPageId' | 'selectedMarkupIds' | 'activeTool' | 'toolDefaults'>): PanelTarget | null {
-  const ids = state.selectedMarkupIds;
+  const page = state.currentProject?.markups[markupPageKey(state.currentPageId)] ?? [];
+  const pageIds = new Set(page.map((m) => m.id));
+  // An undo keeps the selection while it takes a selected markup away: edits must not go to it.
+  const ids = state.selectedMarkupIds.filter((id) => pageIds.has(id) || findAnywhere(state, id) !== null);
   if (ids.length === 0 && state.activeTool === 'select') return null;
-  const onPage = ids.length > 0 ? (state.currentProject?.markups[markupPageKey(state.currentPageId)]?.find((m) => m.id === ids[0]) ?? null) : null;
+  const onPage = ids.length > 0 ? (page.find((m) => m.id === ids[0]) ?? null) : null;
   const first = ids.length > 0 ? (onPage ?? findAnywhere(state, ids[0])) : null;
   const type = (first?.type ?? state.activeTool) as EditedType;
   const defaults = state.toolDefaults[state.activeTool] ?? {};

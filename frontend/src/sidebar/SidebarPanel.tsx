@@ -2,7 +2,7 @@
 // the view itself, and a right edge that resizes it.
 import * as Menu from '@radix-ui/react-dropdown-menu';
 import * as Slider from '@radix-ui/react-slider';
-import { useState, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react';
+import { useEffect, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react';
 import { AddPagesDialog } from '../project-ui/AddPagesDialog';
 import { pageIdOf, parsePageId } from '../project/pageIds';
 import { viewLabel } from '../layout/sidebarViews';
@@ -11,7 +11,7 @@ import { appStore, useAppStore } from '../store/appStore';
 import type { SidebarView } from '../store/types';
 import { Icon } from '../ui/icons';
 import { Tip } from '../ui/Tip';
-import { draggedWidth } from './pageRows';
+import { draggedWidth, sidebarMinWidth } from './pageRows';
 import { sidebarStore, useSidebarState } from './sidebarState';
 import './sidebar.css';
 
@@ -118,7 +118,11 @@ function startResize(e: ReactPointerEvent) {
   const before = { cursor: body.style.cursor, select: body.style.userSelect };
   body.style.cursor = 'ew-resize';
   body.style.userSelect = 'none';
-  const move = (ev: PointerEvent) => sidebarStore.getState().setWidth(draggedWidth(ev.clientX));
+  const minimum = () => {
+    const s = appStore.getState();
+    return sidebarMinWidth(s.sidebarView, s.isPropertiesEditing);
+  };
+  const move = (ev: PointerEvent) => sidebarStore.getState().setWidth(draggedWidth(ev.clientX, minimum()));
   const end = () => {
     body.style.cursor = before.cursor;
     body.style.userSelect = before.select;
@@ -131,6 +135,11 @@ function startResize(e: ReactPointerEvent) {
 
 export function SidebarPanel({ view, children }: { view: SidebarView; children: ReactNode }) {
   const width = useSidebarState((s) => s.width);
+  const minWidth = sidebarMinWidth(view, useAppStore((s) => s.isPropertiesEditing));
+  // A variable or sub-item edit opened in a narrow panel widens it so its fields fit.
+  useEffect(() => {
+    if (width < minWidth) sidebarStore.getState().setWidth(minWidth);
+  }, [width, minWidth]);
   const toggleSidebar = useAppStore((s) => s.toggleSidebar);
   const thumbnails = useAppStore((s) => s.preferences.pageViewMode === 'thumbnail');
   return (

@@ -3,10 +3,17 @@ import type { MarkupsByPage, PageId } from '../markups/types';
 import type { PdfEntry } from '../project/types';
 
 export const SIDEBAR_MIN_WIDTH = 200;
+/** The least width while a variable or sub-item is edited in the properties view. */
+export const SIDEBAR_EDITING_MIN_WIDTH = 280;
 export const SIDEBAR_MAX_WIDTH = 400;
 export const SIDEBAR_START_WIDTH = 240;
 /** The icon rail's width: the panel starts right of it. */
 export const RAIL_WIDTH = 56;
+
+/** The least width of the panel showing `view`; `editing` while the properties panel has an edit open. */
+export function sidebarMinWidth(view: string | null, editing: boolean): number {
+  return editing && view === 'properties' ? SIDEBAR_EDITING_MIN_WIDTH : SIDEBAR_MIN_WIDTH;
+}
 
 /** The panel width while its right edge is dragged to the pointer's x. */
 export function draggedWidth(pointerX: number, minWidth = SIDEBAR_MIN_WIDTH): number {

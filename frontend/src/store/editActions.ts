@@ -2,7 +2,7 @@
 // (one undo step), mirrored into the native markup store.
 import type { Point } from '../geometry/types';
 import { HistoryManager } from '../history/HistoryManager';
-import { deleteSelectionEdit, moveSelectionEdit, pastedCopies, type ListEdit } from '../markups/selectionEdits';
+import { deleteSelectionEdit, moveSelectionEdit, pastedCopies, selectionWithout, type ListEdit } from '../markups/selectionEdits';
 import type { MarkupData, PageId } from '../markups/types';
 import { markupPageKey } from '../markups/types';
 import type { Project } from '../project/types';
@@ -27,7 +27,7 @@ export function createEditActions(set: SetState, get: GetState, deps: StoreDeps)
 
   /** Writes an edit of the current page's list as one change of the given type and mirrors it. */
   function commit(actionType: string, pageId: PageId, edit: ListEdit, added: MarkupData[] = []): void {
-    set((state) => applyProjectChange(state, deps, actionType, (p) => ({ ...p, markups: { ...p.markups, [pageId]: edit.list } })));
+    set((state) => applyProjectChange(state, deps, actionType, (p) => ({ ...p, markups: { ...p.markups, [pageId]: edit.list } }), selectionWithout(state, edit.deleted) ?? {}));
     for (const id of edit.deleted) {
       deps.dirtyTracker.markDeleted(id);
       deps.markupSync.syncMarkupDelete(pageId, id);

@@ -1,5 +1,6 @@
 // Brings the native side up to date with a project becoming current: its whole markup set in
 // the native store, every PDF opened under its id, stuck text extraction marked failed.
+import { openPdf } from '../canvas/firstPageBox';
 import type { Project } from '../project/types';
 import type { StoreDeps } from './types';
 
@@ -30,7 +31,7 @@ export async function hydrateNativeSide(project: Project, deps: Pick<StoreDeps, 
     }
     console.log(`[Store] Re-opening PDF: ${pdf.name} (${pdf.id})`);
     try {
-      await deps.invoke('open_file', { id: pdf.id, path: pdf.path });
+      await openPdf(deps.invoke, pdf.id, pdf.path);
     } catch (error) {
       console.error(`[Store] Failed to re-open PDF ${pdf.name}:`, error);
       unopened.push(pdf.id);

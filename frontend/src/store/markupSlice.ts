@@ -1,6 +1,7 @@
 import { findLegendMarkup, newLegendMarkup } from '../markups/legend';
 import { findMarkup } from '../markups/lookup';
 import { applyMarkupPatch, moveMarkupVertex, type MarkupEdit } from '../markups/markupEdits';
+import { selectionWithout } from '../markups/selectionEdits';
 import type { MarkupData, PageId } from '../markups/types';
 import { markupPageKey } from '../markups/types';
 import type { Project } from '../project/types';
@@ -15,11 +16,14 @@ function withPageList(project: Project, pageId: PageId, list: MarkupData[]): Pro
 export function createMarkupSlice(set: SetState, get: GetState, deps: StoreDeps): MarkupSlice {
   const change = (actionType: string | null, fn: (p: Project) => Project, extra?: Partial<AppState>) =>
     set((state) => applyProjectChange(state, deps, actionType, fn, extra));
+  /** A markup's removal, which also takes it out of the selection. */
+  const removal = (actionType: string, pageId: PageId, index: number, id: string) =>
+    set((state) => applyProjectChange(state, deps, actionType, (p) => withPageList(p, pageId, p.markups[pageId].filter((_, i) => i !== index)), selectionWithout(state, [id]) ?? {}));
 
   /** Applies an edit of the markup at a known place: replaced in position, or deleted as empty. */
   function applyEdit(pageId: PageId, index: number, id: string, edit: MarkupEdit, replaceType: string) {
     if (edit.kind === 'delete') {
-      change('deleteMarkup-auto', (p) => withPageList(p, pageId, p.markups[pageId].filter((_, i) => i !== index)));
+      removal('deleteMarkup-auto', pageId, index, id);
       deps.dirtyTracker.markDeleted(id);
       deps.markupSync.syncMarkupDelete(pageId, id);
       return;
@@ -40,7 +44,7 @@ export function createMarkupSlice(set: SetState, get: GetState, deps: StoreDeps)
   function remove(id: string): void {
     const at = locate(id);
     if (!at) return;
-    change('deleteMarkup', (p) => withPageList(p, at.pageId, p.markups[at.pageId].filter((_, i) => i !== at.index)));
+    removal('deleteMarkup', at.pageId, at.index, id);
     deps.dirtyTracker.markDeleted(id);
     deps.markupSync.syncMarkupDelete(at.pageId, id);
   }

@@ -1,4 +1,5 @@
 // Adding, removing and renaming a project's PDFs and pages. None of these makes an undo step.
+import { openPdf } from '../canvas/firstPageBox';
 import type { PageId } from '../markups/types';
 import { documentUrl } from '../project/projectFile';
 import { outlinePageNames, textPageNames, type IngestedPage, type OutlineEntry } from '../project/pageNames';
@@ -65,7 +66,7 @@ export function createPdfActions(set: SetState, get: GetState, deps: StoreDeps):
     setOpenState(id, 'opening');
     let pageCount: number;
     try {
-      pageCount = await deps.invoke<number>('open_file', { id, path });
+      pageCount = await openPdf(deps.invoke, id, path);
     } catch (error) {
       setOpenState(id, 'failed');
       throw Object.assign(new Error(String(error)), { file: name });

@@ -1,4 +1,5 @@
 // The current project and what makes a project current, saving it to a file and opening one.
+import { openPdf } from '../canvas/firstPageBox';
 import { normalizeCountMarkups } from '../markups/normalizeCountMarkups';
 import { pageIdOf } from '../project/pageIds';
 import { createProject } from '../project/newProject';
@@ -110,7 +111,7 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
         pdfs.push(pdf);
       } else {
         try {
-          await deps.invoke('open_file', { id: pdf.id, path: copy.path });
+          await openPdf(deps.invoke, pdf.id, copy.path);
           console.log(`[Store] Re-extracted PDF ${pdf.name} from ${path}`);
           pdfs.push({ ...pdf, path: copy.path });
         } catch (error) {

@@ -177,8 +177,10 @@ export class ToolController {
         if (key === 'C') this.clearSelectionAndSelectTool(snap.activeTool);
         return;
       }
+      // Ids of markups an undo took away select nothing the user can see.
+      const selected = snap.selectedMarkupIds.some((id) => this.host.findMarkup(id) !== null);
       this.host.request({ kind: 'setSelection', ids: [] });
-      if (key === 'C' || snap.selectedMarkupIds.length === 0) this.toSelectTool(snap.activeTool);
+      if (key === 'C' || !selected) this.toSelectTool(snap.activeTool);
     });
   }
 

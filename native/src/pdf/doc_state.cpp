@@ -12,7 +12,7 @@ namespace kv {
 
 namespace fs = std::filesystem;
 
-AppResult<int32_t> open_file(AppState& state, const std::shared_ptr<AppHandle>& app, const std::string& id, const std::string& path) {
+AppResult<OpenedFile> open_file(AppState& state, const std::shared_ptr<AppHandle>& app, const std::string& id, const std::string& path) {
   // std::filesystem acts on the part before an embedded NUL: refuse it before any file call.
   if (auto c = to_c_string(path); !c) return unexpected(c.error());
   std::error_code ec;
@@ -28,7 +28,10 @@ AppResult<int32_t> open_file(AppState& state, const std::shared_ptr<AppHandle>& 
     std::fflush(stdout);
     return unexpected(doc.error());
   }
-  int32_t page_count = (*doc)->page_count();
+  OpenedFile opened{(*doc)->page_count(), std::nullopt};
+  // From this file, not from the registry: a later open of the same id may replace it there.
+  if (opened.page_count > 0)
+    if (auto box = (*doc)->get_page_bounds(0)) opened.first_page_box = *box;
   {
     auto docs = state.documents.write();
     if (docs.poisoned()) return unexpected(AppError::state_lock());
@@ -36,7 +39,7 @@ AppResult<int32_t> open_file(AppState& state, const std::shared_ptr<AppHandle>& 
     (*docs)[id] = std::move(*doc);
   }
   setup_file_watcher(state, canonical_text, id, app);
-  return page_count;
+  return opened;
 }
 
 AppResult<bool> reopen_file(AppState& state, const std::string& id, const std::string& path) {
@@ -78,10 +81,14 @@ void prepare_first_page(AppState& state, const std::string& id) {
 CommandResult cmd_open_file(ArgReader& args, CommandEnv& env) {
   auto id = args.text("id");
   auto path = args.text("path");
+  bool with_box = args.get_optional<bool>("withFirstPageBox").value_or(false);
   if (args.failed()) return Json();
   auto opened = open_file(env.state, env.app, id, path);
-  if (opened && *opened > 0) env.runtime.spawn_blocking([&state = env.state, id] { prepare_first_page(state, id); });
-  return to_command_result(std::move(opened));
+  if (!opened) return app_error(opened.error());
+  if (opened->page_count > 0) env.runtime.spawn_blocking([&state = env.state, id] { prepare_first_page(state, id); });
+  if (!with_box) return Json(opened->page_count);
+  Json box = opened->first_page_box ? page_box_json(*opened->first_page_box) : Json(nullptr);
+  return Json{{"page_count", opened->page_count}, {"first_page_box", std::move(box)}};
 }
 
 }  // namespace kv

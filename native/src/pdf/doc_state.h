@@ -1,16 +1,29 @@
 // The document registry's command: open_file.
 #pragma once
 
+#include <optional>
+
 #include "commands/dispatcher.h"
+#include "pdf/mupdf_doc.h"
 
 namespace kv {
 
 // open_file {"id", "path"}: opens the PDF at its canonical path under the id (replacing an earlier
-// document of that id and its watch), watches the file and answers the page count.
+// document of that id and its watch), watches the file and answers the page count. With
+// "withFirstPageBox": true it answers {"page_count", "first_page_box"} instead, the box being
+// get_page_dimensions' answer for page 0 of the file just opened (null without a page 0), so
+// that the first image can be asked for without another round trip.
 CommandResult cmd_open_file(ArgReader& args, CommandEnv& env);
 
+struct OpenedFile {
+  int32_t page_count = 0;
+  // Page 0's bounds, read before the document entered the registry; none when it has no page
+  // or the page cannot be loaded.
+  std::optional<PageBounds> first_page_box;
+};
+
 // The body of open_file once the arguments are read.
-AppResult<int32_t> open_file(AppState& state, const std::shared_ptr<AppHandle>& app, const std::string& id, const std::string& path);
+AppResult<OpenedFile> open_file(AppState& state, const std::shared_ptr<AppHandle>& app, const std::string& id, const std::string& path);
 
 // Opens `path` again in place of document `id` (a save on disk) and drops the document's cached
 // images, PNG and RGBA. True when it replaced the document; false when `id` is closed or now

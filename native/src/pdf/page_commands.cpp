@@ -22,6 +22,12 @@ auto with_document(AppState& state, const std::string& id, Fn fn) -> decltype(fn
 
 }  // namespace
 
+Json page_box_json(const PageBounds& box) {
+  Json out = Json::array();
+  for (float v : box) out.push_back(json_f32(v));
+  return out;
+}
+
 AppResult<PageBounds> get_page_dimensions(AppState& state, const std::string& id, int32_t page) {
   return with_document(state, id, [&](MuPdfDoc& doc) { return doc.get_page_bounds(page); });
 }
@@ -74,9 +80,7 @@ CommandResult cmd_get_page_dimensions(ArgReader& args, CommandEnv& env) {
   if (args.failed()) return Json();
   auto bounds = get_page_dimensions(env.state, id, page);
   if (!bounds) return app_error(bounds.error());
-  Json out = Json::array();
-  for (float v : *bounds) out.push_back(json_f32(v));
-  return out;
+  return page_box_json(*bounds);
 }
 
 CommandResult cmd_get_page_image_bytes(ArgReader& args, CommandEnv& env) {

@@ -13,6 +13,9 @@ CommandResult cmd_prefetch_pages(ArgReader& args, CommandEnv& env);
 CommandResult cmd_invalidate_pdf_cache(ArgReader& args, CommandEnv& env);
 CommandResult cmd_has_ocr_support(ArgReader& args, CommandEnv& env);
 
+// A page box as get_page_dimensions answers it: [x0, y0, x1, y1], each number as its 32-bit float.
+Json page_box_json(const PageBounds& box);
+
 AppResult<PageBounds> get_page_dimensions(AppState& state, const std::string& id, int32_t page);
 AppResult<Bytes> get_page_image_bytes(AppState& state, const std::string& id, int32_t page, float zoom);
 // Renders into the RGBA cache every listed page it lacks; skips bad pages silently.

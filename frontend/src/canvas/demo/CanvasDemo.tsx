@@ -2,6 +2,7 @@
 // host. Tests drive it through `__KORVANEL_CANVAS_DEMO__`; Page Down and Page Up change page.
 import { useEffect, useRef, useState } from "react";
 import { invoke } from "../../shell";
+import { openPdf } from "../firstPageBox";
 import { PageCanvas, type PageCanvasHandle } from "../PageCanvas";
 import type { ResolvedTheme } from "../pageFilter";
 import type { ViewTransform } from "../viewTransform";
@@ -15,6 +16,8 @@ interface DemoDoc {
 export interface CanvasDemoApi {
   /** open_file, then the canvas shows page 0; resolves with the page count. */
   open(path: string, id: string): Promise<number>;
+  /** Shows page 0 of a document the native side already has open under `id`. */
+  show(id: string, pageCount: number): void;
   goTo(page: number): void;
   /** Resolves when the page has been drawn, with the milliseconds since `since` (performance.now). */
   nextShown(since?: number): Promise<{ documentId: string; pageIndex: number; ms: number }>;
@@ -39,10 +42,11 @@ export function CanvasDemo() {
   useEffect(() => {
     const api: CanvasDemoApi = {
       async open(path, id) {
-        const pageCount = await invoke<number>("open_file", { id, path });
+        const pageCount = await openPdf(invoke, id, path);
         setDoc({ id, pageCount, page: 0 });
         return pageCount;
       },
+      show: (id, pageCount) => setDoc({ id, pageCount, page: 0 }),
       goTo: (page) => setDoc((d) => d && { ...d, page }),
       nextShown: (since = performance.now()) =>
         new Promise((resolve) => shownWaiters.current.push((s) => resolve({ ...s, ms: performance.now() - since }))),

@@ -71,6 +71,13 @@ describe('the export copy of the markups', () => {
     expect(items.map((i) => i.name)).toEqual(['Wall', 'Floor']);
   });
 
+  it('writes the legend rows as the canvas legend does: formulas with their variables applied', () => {
+    const wallHigh = markup('linear', [[{ x: 0, y: 0 }, { x: 100, y: 0 }]], { name: 'Wall', value: 100, unit: 'ft', formula: 'qty * [Height]', variables: [{ id: 'v', name: 'Height', value: 9, unit: 'ft' }] }, 'w');
+    const copy = exportMarkupCopy({ 'a:0': [wallHigh, legend] }, 'a', ppf, 'imperial', ALL);
+    const items = copy['a:0'].find((m) => m.type === 'legend')!.properties.items as { quantity: string }[];
+    expect(items.map((i) => i.quantity)).toEqual(['90.00 ft']);
+  });
+
   it.each([
     ['legend off removes legend markups', { ...ALL, overlayLegend: false }, (c: Record<string, MarkupData[]>) => c['a:0'].some((m) => m.type === 'legend'), false],
     ['labels off adds no area labels', { ...ALL, includeAreaLabels: false }, (c: Record<string, MarkupData[]>) => 'exportLabels' in c['a:0'].find((m) => m.id === 'f')!.properties, false],

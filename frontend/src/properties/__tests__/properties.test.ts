@@ -51,6 +51,18 @@ describe('what the panel edits', () => {
     expect(currentQuantity('area', target.properties, 54)).toBe(0);
   });
 
+  it('passes over selected ids of markups that are gone (an undone add stays selected): edits reach the others, or the tool defaults', () => {
+    const store = { updateMarkup: vi.fn(), updateToolDefault: vi.fn() };
+    const withLive = panelTarget(state(['gone', 'b']))!;
+    expect(withLive.properties.color).toBe('#222222');
+    writeProperties(store, withLive, { unitCost: 3 });
+    expect(store.updateMarkup.mock.calls).toEqual([['b', { properties: { unitCost: 3 } }]]);
+    const onlyGone = panelTarget(state(['gone'], 'area'))!;
+    writeProperties(store, onlyGone, { unitCost: 7.5 });
+    expect(store.updateToolDefault).toHaveBeenCalledWith('area', { unitCost: 7.5 });
+    expect(panelTarget(state(['gone'], 'select'))).toBeNull();
+  });
+
   it.each([
     ['area', { value: -54 * 54 * 10, unit: 'ft²' }, 10],
     ['area', { value: 54 * 54 * 10, unit: 'm²' }, 10 * 0.3048 * 0.3048],

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { MarkupData } from '../../markups/types';
 import type { PdfEntry } from '../../project/types';
-import { draggedWidth, listPageIndices, pageHasTakeoffs, pdfHasTakeoffs, renameAction, thumbnailPageIndices } from '../pageRows';
+import { draggedWidth, listPageIndices, pageHasTakeoffs, pdfHasTakeoffs, renameAction, sidebarMinWidth, thumbnailPageIndices } from '../pageRows';
 
 const pdf = (pageCount: number, deletedPageIndices?: number[]): PdfEntry => ({ id: 'd', name: 'd.pdf', pageCount, fileSize: 0, path: '/d.pdf', url: '', deletedPageIndices });
 
@@ -56,5 +56,13 @@ describe('panel width while dragging', () => {
     [200, 280, 280],
   ])('pointer at %i gives %i', (x, width, min?) => {
     expect(draggedWidth(x, min)).toBe(width);
+  });
+
+  it.each([
+    ['properties with an edit open', 'properties', true, 280],
+    ['properties', 'properties', false, 200],
+    ['another view while an edit flag is left on', 'pages', true, 200],
+  ])('least width: %s', (_name, view, editing, min) => {
+    expect(sidebarMinWidth(view, editing)).toBe(min);
   });
 });

@@ -14,6 +14,9 @@ export interface Call {
   args: Record<string, unknown>;
 }
 
+/** What open_file answers for a PDF of `pageCount` letter pages. */
+export const openFileAnswer = (pageCount: number) => ({ page_count: pageCount, first_page_box: [0, 0, 612, 792] });
+
 export interface FakeStoreOptions {
   storage?: KeyValueStorage;
   answers?: Record<string, (args: Record<string, unknown>) => unknown>;

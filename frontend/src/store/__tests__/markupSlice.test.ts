@@ -58,6 +58,25 @@ describe('markup slice', () => {
     if (deleted) expect(t.calls.at(-1)).toEqual({ command: 'markup_delete', args: { pageId: PAGE, markupId: 'm1' } });
   });
 
+  it.each([
+    ['deleteMarkup', () => state().deleteMarkup('gone')],
+    ['an update that measures nothing', () => state().updateMarkup('gone', { paths: [[p(1, 1), p(1, 1)]], properties: { value: 0 } })],
+    ['a vertex dragged onto the other end', () => state().moveVertex('gone', 0, 1, p(-3, -4))],
+    ['a move of the selection that collapses it', () => {
+      state().setSelection(['keep', 'gone'], { gone: [1] });
+      state().moveSelection(p(-3, -4));
+    }],
+  ])('a removal by %s takes the markup out of the selection, the others stay', (_, remove) => {
+    state().addMarkup(markup('keep', 'count', [[p(9, 9)]], { count: 1 }));
+    state().addMarkup(markup('gone', 'segment', [[p(0, 0), p(3, 4)]], { value: 5 }));
+    state().setSelection(['keep', 'gone'], { gone: [1] }, { gone: [0] });
+    const rev = state().selectionRev;
+    remove();
+    expect(list().map((m) => m.id)).toEqual(['keep']);
+    expect([state().selectedMarkupIds, state().selectedPointIndices, state().selectedShapeIndices]).toEqual([['keep'], {}, {}]);
+    expect(state().selectionRev).toBeGreaterThan(rev);
+  });
+
   it('a deduction area survives a vertex move', () => {
     state().addMarkup(markup('d', 'area', [square(0, 0, 100)], { deduction: true, value: -10000 }));
     state().moveVertex('d', 0, 2, p(10, 10));

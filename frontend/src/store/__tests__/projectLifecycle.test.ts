@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { serializeProjectFile } from '../../project/projectFile';
 import type { Project } from '../../project/types';
 import { hasUnsavedFileChanges } from '../projectSlice';
-import { fakeStore, type FakeStoreOptions } from './fakeStore';
+import { fakeStore, openFileAnswer, type FakeStoreOptions } from './fakeStore';
 
 beforeEach(() => {
   vi.spyOn(console, 'log').mockImplementation(() => {});
@@ -24,7 +24,7 @@ describe('adding PDFs', () => {
     let finishIngest: (v: unknown) => void = () => {};
     const t = withProject({
       answers: {
-        open_file: () => 3,
+        open_file: () => openFileAnswer(3),
         get_pdf_outline: () => [
           { title: 'Cover', page_idx: 0 },
           { title: 'Second title', page_idx: 0 },
@@ -53,7 +53,7 @@ describe('adding PDFs', () => {
   });
 
   it('a failed open adds none of the call and names the file', async () => {
-    const t = withProject({ answers: { open_file: (a) => (String(a.path).includes('bad') ? Promise.reject('not a PDF') : 2), get_pdf_outline: () => [] } });
+    const t = withProject({ answers: { open_file: (a) => (String(a.path).includes('bad') ? Promise.reject('not a PDF') : openFileAnswer(2)), get_pdf_outline: () => [] } });
     const result = await t.state().uploadPdfs([{ path: '/p/good.pdf', name: 'good.pdf' }, { path: '/p/bad.pdf', name: 'bad.pdf' }]);
     expect(result).toEqual({ ok: false, file: 'bad.pdf', error: 'not a PDF' });
     expect(t.state().currentProject!.pdfs).toEqual([]);
@@ -63,7 +63,7 @@ describe('adding PDFs', () => {
 
 describe('removing PDFs and pages', () => {
   it('moves off a removed PDF or hidden page to the next one left', async () => {
-    const t = withProject({ answers: { open_file: () => 3, get_pdf_outline: () => [], ingest_file: () => ({ pages: [] }) } });
+    const t = withProject({ answers: { open_file: () => openFileAnswer(3), get_pdf_outline: () => [], ingest_file: () => ({ pages: [] }) } });
     await t.state().uploadPdfs([{ path: '/a.pdf' }, { path: '/b.pdf' }]);
     const [a, b] = t.state().currentProject!.pdfs.map((p) => p.id);
     t.state().setCurrentPageId(`${a}:1`);
@@ -127,7 +127,7 @@ describe('reopening from the in-app store', () => {
     const t = fakeStore({
       answers: {
         load_project_bundle: () => fileText(extractedTo),
-        open_file: (a) => (a.path === extractedTo ? 1 : Promise.reject(`No such file: ${String(a.path)}`)),
+        open_file: (a) => (a.path === extractedTo ? openFileAnswer(1) : Promise.reject(`No such file: ${String(a.path)}`)),
       },
     });
     await t.store.getState().openProjectByPath('/jobs/p.kvn');
@@ -163,7 +163,7 @@ describe('a project file and the in-app copy of the same project', () => {
   ] as const)('%s', async (_label, copyTime, keepsCopy) => {
     const notify = { error: vi.fn(), warning: vi.fn() };
     const file = base('2026-02-01T00:00:00.000Z', {}, '/tmp/extracted/a.pdf');
-    const t = fakeStore({ notify, answers: { load_project_bundle: () => serializeProjectFile(file), open_file: () => 1 } });
+    const t = fakeStore({ notify, answers: { load_project_bundle: () => serializeProjectFile(file), open_file: () => openFileAnswer(1) } });
     if (copyTime) t.persistence.queueSave(base(copyTime, drawn, '/tmp/old-extract/a.pdf'));
     await t.store.getState().openProjectByPath('/jobs/clinic.kvn');
     const opened = t.store.getState().currentProject!;

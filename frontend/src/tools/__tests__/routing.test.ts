@@ -140,14 +140,15 @@ describe('auto-count clicks', () => {
 
 describe('keys on the canvas', () => {
   it.each([
-    ['Escape with a selection keeps the tool', 'Escape', true, 'count'],
-    ['Escape with nothing selected goes to select', 'Escape', false, 'select'],
-    ['C goes to select', 'c', true, 'select'],
+    ['Escape with a selection keeps the tool', 'Escape', 'count', 'count'],
+    ['Escape with nothing selected goes to select', 'Escape', 'none', 'select'],
+    ['Escape with only a markup an undo took away selected goes to select', 'Escape', 'gone', 'select'],
+    ['C goes to select', 'c', 'count', 'select'],
   ])('%s', (_what, key, selected, tool) => {
     const c = new Canvas();
     c.pick('count');
     c.click(10, 10);
-    if (!selected) c.store.ui.selectedMarkupIds = [];
+    if (selected !== 'count') c.store.ui.selectedMarkupIds = selected === 'gone' ? ['gone'] : [];
     expect(c.key(key)).toBe(true);
     expect(c.store.ui.activeTool).toBe(tool);
     expect(c.store.ui.selectedMarkupIds).toEqual([]);
