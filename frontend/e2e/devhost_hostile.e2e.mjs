@@ -2,7 +2,8 @@
 //   node e2e/devhost_hostile.e2e.mjs <korvanel-devhost> <built front end>
 // Runs it limited to 256 descriptors, holds 600 connections that never finish a request, and
 // checks that a good request is still answered; checks that refusals come from the header alone
-// (no body is read) and that two Host headers are a bad request.
+// (no body is read), that two Host headers are a bad request and that an over-long or malformed
+// header is answered before the connection closes.
 import { mkdtempSync, rmSync } from "node:fs";
 import net from "node:net";
 import os from "node:os";
@@ -70,6 +71,15 @@ await runChecked(
     check("bad origin: refused before the body", (await rawExchange(port, invoke(badOrigin, huge))) === 400);
     const badHost = `Host: evil.example:${port}\r\nOrigin: ${origin}\r\nX-Korvanel-Key: ${key}\r\n`;
     check("bad Host: refused before the body", (await rawExchange(port, invoke(badHost, huge))) === 421);
+    // A header over the limit and bytes that are not HTTP are answered, not just cut off.
+    const longHeader = `GET / HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nX-Long: ${"a".repeat(100000)}\r\n\r\n`;
+    check("header over the limit", (await rawExchange(port, longHeader)) === 431);
+    for (const [name, bytes] of [
+      ["garbage", "\u0001\u0002 garbage\r\n\r\n"],
+      ["negative length", invoke(good, "Content-Length: -5\r\n\r\n{}")],
+      ["two lengths", invoke(good, "Content-Length: 2\r\nContent-Length: 3\r\n\r\n{}")],
+    ])
+      check(`malformed request: ${name}`, (await rawExchange(port, bytes)) === 400);
 
     // 600 connections that send half a request line and then nothing.
     await Promise.all(

@@ -64,6 +64,34 @@ TEST(HostileInput, DeepNestingIsRefusedByEveryReader) {
   }
 }
 
+// An object's members are placed by position, not looked up one by one: a markup whose properties
+// hold a million keys (the store's commands run on the window's thread) and a project file with
+// as many are read in one pass, every key kept in its order.
+TEST(HostileInput, ObjectsOfAMillionKeysAreReadInOnePass) {
+  test::ProjectScene s;
+  constexpr int kKeys = 1000000;
+  std::string props = "{";
+  for (int i = 0; i < kKeys; ++i) props += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+  props += "}";
+  const std::string markup = R"({"id":"a","type":"area","paths":[],"pageId":"d:0","properties":)" + props + "}";
+  ASSERT_TRUE(s.h.call("markup_add", R"({"markup":)" + markup + "}").ok);
+  Answer all = s.h.call("get_all_markups", R"({"pageId":"d:0"})");
+  ASSERT_TRUE(all.ok);
+  // The library's own parser looks each key up as it goes: the reader of the commands reads it.
+  const Json stored = parse_json(all.json).value().at(0).at("properties");
+  ASSERT_EQ(stored.size(), static_cast<std::size_t>(kKeys));
+  EXPECT_EQ(stored.begin().key(), "k0");
+  EXPECT_EQ(std::prev(stored.end()).key(), "k" + std::to_string(kKeys - 1));
+  EXPECT_EQ(stored["k123456"], 123456);
+
+  const fs::path legacy = s.tmp.path() / "wide.kvn";
+  test::write_bytes(legacy, R"({"version":"1.0","project":{"wide":)" + props + "}}");
+  Answer loaded = s.h.call("load_project_file", dump_json(Json{{"path", legacy.string()}}));
+  ASSERT_TRUE(loaded.ok) << loaded.json.substr(0, 200);
+  EXPECT_EQ(parse_json(parse_json(loaded.json).value().get<std::string>()).value()["project"]["wide"].size(),
+            static_cast<std::size_t>(kKeys));
+}
+
 // The command runs on a worker thread, whose stack is what a deep outline would exhaust.
 TEST(HostileInput, OutlineTooDeepForMuPdfIsAnEmptyListAndCyclesEnd) {
   test::Harness h;
@@ -229,6 +257,33 @@ TEST(HostileInput, IdsWithOneStemKeepTheirOwnPdfs) {
     ASSERT_EQ(pdfs.size(), 2u);
     EXPECT_EQ(test::read_bytes(pdfs[0]["path"].get<std::string>()), test::read_bytes(s.a)) << target;
     EXPECT_EQ(test::read_bytes(pdfs[1]["path"].get<std::string>()), test::read_bytes(s.b)) << target;
+  }
+}
+
+// One id given to two PDFs has one place in either container: the save is refused and the saved
+// project stays whole and readable. The same entry given twice is packed once.
+TEST(HostileInput, TwoPdfsOfOneIdAreRefusedAndTheSavedProjectStays) {
+  test::ProjectScene s;
+  fs::path bundle = s.tmp.path() / "bundle";
+  fs::create_directories(bundle);
+  const Json good = s.two_pdfs();
+  const Json repeated = test::project_file({test::pdf_entry("doc-a", s.a.string()), test::pdf_entry("doc-a", s.a.string())});
+  const Json clashing = test::project_file({test::pdf_entry("doc-a", s.a.string()), test::pdf_entry("doc-a", s.b.string())});
+  for (const fs::path& target : {s.tmp.path() / "job.kvn", bundle}) {
+    ASSERT_TRUE(s.save("save_project_bundle", target, good).ok) << target;
+    const fs::path saved = fs::is_directory(target) ? target / "project.json" : target;
+    const std::string before = test::read_bytes(saved);
+    EXPECT_EQ(error_text(s.save("save_project_bundle", target, clashing)),
+              "Cannot save the project: two of its PDFs have the id doc-a")
+        << target;
+    EXPECT_EQ(test::read_bytes(saved), before) << target;
+    ASSERT_TRUE(s.load("load_project_bundle", target).is_object()) << target;
+
+    ASSERT_TRUE(s.save("save_project_bundle", target, repeated).ok) << target;
+    Json loaded = s.load("load_project_bundle", target);
+    ASSERT_TRUE(loaded.is_object()) << target << ": " << loaded;
+    for (const auto& pdf : loaded["project"]["pdfs"])
+      EXPECT_EQ(test::read_bytes(pdf["path"].get<std::string>()), test::read_bytes(s.a)) << target;
   }
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -91,6 +92,45 @@ TEST(FsPlugin, ReadsAndWritesOnlyInsideTheScope) {
   EXPECT_FALSE(run("write_text_file", {{"path", (app / "dangling").string()}, {"contents", "x"}}));
   EXPECT_FALSE(run("write_file", {{"path", (app / "dangling").string()}, {"data", "eA=="}}));
   EXPECT_FALSE(fs::exists(tmp.path() / "planted.txt"));
+}
+
+// A folder or a FIFO inside the scope is refused at once by every reading and writing operation:
+// nothing reads a folder as an empty file or waits for a FIFO's other end.
+TEST(FsPlugin, FoldersAndFifosAreRefusedAtOnce) {
+  test::TempDir tmp;
+  fs::path app = tmp.path() / "app";
+  fs::create_directories(app / "folder.json");
+  const fs::path fifo = app / "fifo.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  FsScope scope{{app}};
+  FsHandles handles;
+  struct Case {
+    fs::path path;
+    const char* op;
+    Json extra;
+    std::string error;
+  } cases[] = {
+      {app / "folder.json", "read_text_file", Json::object(), "it is a folder"},
+      {app / "folder.json", "read_file", Json::object(), "it is a folder"},
+      {app / "folder.json", "read_text_file_lines", Json::object(), "it is a folder"},
+      {fifo, "read_text_file", Json::object(), "it is not a regular file"},
+      {fifo, "read_file", Json::object(), "it is not a regular file"},
+      {fifo, "write_text_file", {{"contents", "x"}}, "it is not a regular file"},
+      {fifo, "write_file", {{"data", "eA=="}}, "it is not a regular file"},
+      {fifo, "open", Json::object(), "Invalid argument"},
+      {fifo, "open", {{"options", {{"write", true}}}}, "Invalid argument"},
+  };
+  for (const auto& c : cases) {
+    Json args = c.extra;
+    args["path"] = c.path.string();
+    auto handled = handles.run(scope, c.op, args);
+    auto r = handled ? *handled : run_fs_operation(scope, c.op, args);
+    ASSERT_FALSE(r) << c.op << " " << c.path;
+    EXPECT_EQ(r.error(), "failed to open file " + c.path.string() + ": " + c.error) << c.op;
+  }
+  struct stat st {};
+  ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST(FsPlugin, FileHandlesReadWriteAndClose) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <set>
 
 #include "project/base64.h"
 #include "project/project_paths.h"
@@ -134,6 +135,22 @@ TEST(ProjectBadInput, Base64IsStrict) {
   }
   for (std::string bytes : {std::string(), std::string("a"), std::string("ab"), std::string("abc"), std::string("\0\xff\x10z", 4)})
     EXPECT_EQ(*base64_decode(base64_encode(bytes)), bytes);
+}
+
+// A small archive whose project lists one PDF a thousand times is extracted once, not a thousand
+// times over: every entry of the id points at the one copy.
+TEST(ProjectBadInput, OnePdfListedManyTimesIsExtractedOnce) {
+  test::ProjectScene s;
+  const fs::path archive = s.tmp.path() / "many.kvn";
+  std::vector<Json> entries(1000, test::pdf_entry("doc-a", "/gone/plan.pdf"));
+  write_zip(archive, {{"project.json", test::project_file(entries).dump()},
+                      {"pdfs/" + pdf_entry_stem("doc-a") + ".pdf", read_bytes(s.a)}});
+  Json loaded = s.load("load_project_bundle", archive);
+  ASSERT_TRUE(loaded.is_object()) << loaded;
+  std::set<std::string> paths;
+  for (const auto& pdf : loaded["project"]["pdfs"]) paths.insert(pdf["path"].get<std::string>());
+  ASSERT_EQ(paths.size(), 1u);
+  EXPECT_EQ(read_bytes(*paths.begin()), read_bytes(s.a));
 }
 
 }  // namespace

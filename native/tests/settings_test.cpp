@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "file_bytes.h"
 #include "test_support.h"
 
@@ -84,6 +86,23 @@ TEST(Settings, LaterDuplicateKeyWinsAndMissingArgumentReadsNothing) {
   EXPECT_EQ(s.h.call("get_setting", R"({"key":"a"})").json, R"("second")");
   EXPECT_EQ(s.h.call("get_setting", "{}").json,
             R"("invalid args `key` for command `get_setting`: command get_setting missing required key key")");
+}
+
+// Each change reads the whole file, changes one key and writes it back: changes dispatched from
+// many threads at once (the dev host serves each connection on its own) must not undo each other.
+TEST(Settings, ChangesFromManyThreadsAtOnceAreAllKept) {
+  SettingsHarness s;
+  ASSERT_TRUE(s.h.call("set_setting", R"({"key":"gone","value":"x"})").ok);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 32; ++i)
+    threads.emplace_back([&, i] {
+      s.h.call("set_setting", dump_json(Json{{"key", "k" + std::to_string(i)}, {"value", std::to_string(i)}}));
+      if (i == 0) s.h.call("delete_setting", R"({"key":"gone"})");
+    });
+  for (auto& t : threads) t.join();
+  Json all = Json::parse(s.h.call("get_all_settings", "{}").json);
+  EXPECT_EQ(all.size(), 32u) << all.dump();
+  EXPECT_FALSE(all.contains("gone"));
 }
 
 TEST(UserTemplates, StoresTextByteForByte) {

@@ -106,6 +106,31 @@ TEST(RunDeflate, ZlibReadsBackWhatWasWritten) {
   EXPECT_EQ(*back, Bytes(10'000'000, 0));
 }
 
+// Repeats given apart from other bytes (as stamp rows give the runs between changed pixels):
+// each may follow the same byte, another byte or nothing, and be of any length.
+TEST(RunDeflate, RepeatsBetweenBytesReadBack) {
+  Bytes stream, want;
+  RunDeflater d(stream);
+  for (int piece = 0; piece < 40'000; piece++) {
+    const uint32_t r = next_random();
+    const uint8_t b = static_cast<uint8_t>(r % 3 == 0 ? 0 : r >> 8);
+    const size_t n = r % 5 == 0 ? 200 + r % 700 : 1 + r % 6;
+    if (r % 2) {
+      d.write_repeat(b, n);
+      want.insert(want.end(), n, b);
+    } else {
+      Bytes bytes(n);
+      for (auto& v : bytes) v = static_cast<uint8_t>(next_random() % 4);
+      d.write(bytes.data(), bytes.size());
+      want.insert(want.end(), bytes.begin(), bytes.end());
+    }
+  }
+  d.finish();
+  auto back = inflate_all(stream, want.size());
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(*back == want);
+}
+
 // Undoes the "Up" filter of rows of `row_bytes` (each led by its filter byte).
 Bytes unfilter(const Bytes& filtered, size_t row_bytes, size_t rows) {
   Bytes out(row_bytes * rows), prev(row_bytes, 0);
@@ -117,10 +142,30 @@ Bytes unfilter(const Bytes& filtered, size_t row_bytes, size_t rows) {
   return out;
 }
 
-// The stored colour and soft-mask rows hold the drawn pixels exactly: straight colour for
-// semi-transparent fills and antialiased edges, rows equal to the one above included; where
-// nothing is drawn the alpha is zero and the colour (hidden) is the one stored above it, black in
-// the first row; drawn a band of rows at a time they are the same as drawn whole.
+// A straight channel at alpha a as the drawn (premultiplied) pixel holds it, rounded to nearest.
+int premultiplied(int c, int a) { return (c * a + 127) / 255; }
+
+// The decoded colour and soft-mask rows of a stamp.
+std::pair<Bytes, Bytes> decoded(const DeflatedStamp& stamp) {
+  const size_t w = stamp.width, h = stamp.height;
+  auto rgb = inflate_all(stamp.rgb, (w * 3 + 1) * h), alpha = inflate_all(stamp.alpha, (w + 1) * h);
+  EXPECT_TRUE(rgb && alpha);
+  EXPECT_EQ(rgb ? rgb->size() : 0, (w * 3 + 1) * h);
+  EXPECT_EQ(alpha ? alpha->size() : 0, (w + 1) * h);
+  return {unfilter(rgb.value_or(Bytes{}), w * 3, h), unfilter(alpha.value_or(Bytes{}), w, h)};
+}
+
+Markups refs_of(const std::vector<commands::MarkupData>& list) {
+  Markups refs;
+  for (const auto& m : list) refs.push_back(&m);
+  return refs;
+}
+
+// The stored colour and soft-mask rows hold the drawn pixels exactly: the alpha as drawn, the
+// colour of opaque pixels as drawn, and for semi-transparent fills and antialiased edges a
+// straight colour that premultiplies to the drawn pixel (rows equal to the one above included);
+// where nothing is drawn the alpha is zero and the colour (hidden) is the one stored above it,
+// black in the first row; drawn a band of rows at a time they are the same as drawn whole.
 TEST(StampDeflate, RowsHoldTheStraightPixels) {
   std::vector<commands::MarkupData> list;
   ASSERT_FALSE(read_json(Json::parse(R"([
@@ -130,16 +175,7 @@ TEST(StampDeflate, RowsHoldTheStraightPixels) {
     {"id":"h","type":"highlight","paths":[[[100,40],[200,40],[200,300],[100,300]]],"properties":{"color":"#ffff00","alpha":0.5}},
     {"id":"c","type":"count","paths":[[[60,140],[180,30],[200,256]]],"properties":{"color":"#10b981"}}])"),
                          list));
-  Markups refs;
-  for (const auto& m : list) refs.push_back(&m);
-  const auto decoded = [](const DeflatedStamp& stamp) {
-    const size_t w = stamp.width, h = stamp.height;
-    auto rgb = inflate_all(stamp.rgb, (w * 3 + 1) * h), alpha = inflate_all(stamp.alpha, (w + 1) * h);
-    EXPECT_TRUE(rgb && alpha);
-    EXPECT_EQ(rgb ? rgb->size() : 0, (w * 3 + 1) * h);
-    EXPECT_EQ(alpha ? alpha->size() : 0, (w + 1) * h);
-    return std::pair{unfilter(rgb.value_or(Bytes{}), w * 3, h), unfilter(alpha.value_or(Bytes{}), w, h)};
-  };
+  const Markups refs = refs_of(list);
   for (StampCanvas canvas : {StampCanvas{237, 600, -3, 0, 1, 1}, StampCanvas{1, 1, 60, 140, 1, 1}}) {
     SCOPED_TRACE(canvas.width);
     auto image = render_markups(canvas, refs);
@@ -163,7 +199,13 @@ TEST(StampDeflate, RowsHoldTheStraightPixels) {
           if (p.a > 0 && p.a < 255) partial++;
           const uint8_t* above = y > 0 ? c - w * 3 : nullptr;
           const Rgba8 want = p.a > 0 ? p : above ? Rgba8{above[0], above[1], above[2], 0} : Rgba8{0, 0, 0, 0};
-          if (c[0] != want.r || c[1] != want.g || c[2] != want.b || mask[y * w + x] != p.a) mismatches++;
+          const bool shows_the_same =
+              p.a == 0 || p.a == 255
+                  ? c[0] == want.r && c[1] == want.g && c[2] == want.b
+                  : premultiplied(c[0], p.a) == premultiplied(p.r, p.a) &&
+                        premultiplied(c[1], p.a) == premultiplied(p.g, p.a) &&
+                        premultiplied(c[2], p.a) == premultiplied(p.b, p.a);
+          if (!shows_the_same || mask[y * w + x] != p.a) mismatches++;
           if (p.a == 0 && above && (above[0] || above[1] || above[2])) hidden++;
         }
       }
@@ -174,6 +216,41 @@ TEST(StampDeflate, RowsHoldTheStraightPixels) {
       }
     }
   }
+}
+
+// Below full opacity several straight colours premultiply to the same drawn pixel; the one
+// stored above is kept where it is among them, so the antialiased edges of a line of one colour
+// store that colour (rows filter to zeros there) instead of the rounding noise of undoing the
+// premultiplication at each alpha.
+TEST(StampDeflate, EdgesOfOneColourStoreThatColour) {
+  std::vector<commands::MarkupData> list;
+  ASSERT_FALSE(read_json(Json::parse(R"([
+    {"id":"l","type":"linear","paths":[[[5,5],[190,60],[20,195]]],"properties":{"color":"#ef4444","lineThickness":3}}])"),
+                         list));
+  const Markups refs = refs_of(list);
+  const StampCanvas canvas{200, 200, 0, 0, 1, 1};
+  std::vector<unsigned char> band;
+  auto stamp = draw_deflated_stamp(canvas, refs, band);
+  ASSERT_TRUE(stamp);
+  const auto [colour, mask] = decoded(*stamp);
+  ASSERT_EQ(mask.size(), size_t{200 * 200});
+  // Columns crossed more than once: from the second crossing on, the column carries the colour.
+  std::vector<int> drawn_above(200, 0);
+  int partial = 0, exact = 0;
+  for (size_t y = 0; y < 200; y++) {
+    for (size_t x = 0; x < 200; x++) {
+      const uint8_t a = mask[y * 200 + x];
+      const uint8_t* c = colour.data() + (y * 200 + x) * 3;
+      if (a == 255) drawn_above[x] = 1;
+      if (a == 0 || a == 255 || !drawn_above[x]) continue;
+      partial++;
+      if (c[0] == 0xef && c[1] == 0x44 && c[2] == 0x44) exact++;
+    }
+  }
+  EXPECT_GT(partial, 200);
+  // The drawing rounds a few halves the other way (a pixel that the colour itself does not
+  // premultiply to); the column then carries the colour next to it.
+  EXPECT_GE(exact * 100, partial * 95);
 }
 
 }  // namespace

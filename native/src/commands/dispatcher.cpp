@@ -56,7 +56,12 @@ void Dispatcher::dispatch(std::string_view name, const std::string& args_json, R
     return;
   }
   switch (spec->mode) {
-    case CommandMode::Now: run(*spec, args_json, respond); break;
+    case CommandMode::Now: {
+      // Settings and templates are read, changed and written whole by these commands.
+      std::lock_guard<std::mutex> one_at_a_time(now_mutex_);
+      run(*spec, args_json, respond);
+      break;
+    }
     case CommandMode::Task:
       env_.runtime.spawn([this, spec, args_json, respond] { run(*spec, args_json, respond); });
       break;

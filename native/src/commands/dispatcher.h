@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,7 +59,8 @@ class Dispatcher {
 
   // Handles one invocation; `args_json` is the arguments object's JSON text. The responder is
   // called exactly once, on this thread for *now* commands and argument errors of unknown
-  // commands, on a worker for tasks.
+  // commands, on a worker for tasks. *Now* commands run one after another, as they do on the
+  // window's thread, also when several threads dispatch (the dev host's connections).
   void dispatch(std::string_view name, const std::string& args_json, Responder respond);
 
   const CommandSpec* find(std::string_view name) const;
@@ -68,6 +70,7 @@ class Dispatcher {
 
   CommandEnv env_;
   std::vector<CommandSpec> table_;
+  std::mutex now_mutex_;
 };
 
 // Every command of the application with its body.

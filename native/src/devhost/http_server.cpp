@@ -18,6 +18,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "acl/run_key.h"
@@ -174,7 +175,10 @@ class Session {
       c_->waiting = true;
       c_->stream.expires_after(kHeaderTimeout);
       co_await http::async_read_header(c_->stream, buffer, parser, ec_token(ec));
-      if (ec) co_return;
+      if (ec) {
+        if (auto status = header_failure_status(ec)) co_await refuse_unread(*status);
+        co_return;
+      }
       c_->waiting = false;
       const auto& head = parser.get();
       std::string target(head.target());
@@ -216,6 +220,25 @@ class Session {
 
  private:
   using Head = http::request_parser<http::string_body>::value_type;
+
+  // A header too large or not HTTP gets an answer before the connection closes; a client that
+  // went away or timed out gets none.
+  static std::optional<http::status> header_failure_status(const beast::error_code& ec) {
+    if (ec == http::error::header_limit) return http::status::request_header_fields_too_large;
+    if (ec == http::error::end_of_stream || ec == http::error::partial_message) return std::nullopt;
+    if (ec.category() == beast::error_code(http::error::bad_target).category()) return http::status::bad_request;
+    return std::nullopt;
+  }
+
+  asio::awaitable<void> refuse_unread(http::status status) {
+    Response res{status, 11};
+    res.set(http::field::content_type, "text/plain");
+    res.set(http::field::cache_control, "no-store");
+    res.keep_alive(false);
+    res.body() = status == http::status::bad_request ? "malformed request" : "request header too large";
+    res.prepare_payload();
+    co_await write(res);
+  }
 
   asio::awaitable<bool> write(Response& res) {
     beast::error_code ec;

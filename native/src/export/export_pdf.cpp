@@ -61,9 +61,12 @@ struct PageWork {
   std::optional<DeflatedStamp> stamp;  // in memory, when the spool could not take it
 };
 
-// Stamps drawn side by side at most, each a band of rows at a time (about 2 MB for a letter
-// page) plus its compressed streams (about 1 MB) until they are spooled.
-size_t stamps_in_flight() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 16); }
+// Pages on their way at once: several per thread. Pages go into the document in order, so a
+// page whose stamp is slow (a dense page, its thread preempted) holds up the pages behind it;
+// with only one page per thread, every thread then waited for it idle. A page waiting its turn
+// holds only where its stamp lies in the spool: drawing memory (a band of rows, about 1 MB for a
+// letter page, and the streams until they are spooled) is per thread, in the StampMemoryPool.
+size_t pages_in_flight() { return std::clamp<size_t>(4 * std::thread::hardware_concurrency(), 4, 64); }
 
 // What drawing one stamp needs: its band of rows and room for its streams.
 struct StampMemory {
@@ -150,12 +153,12 @@ Expected<Unit, std::string> export_page(MuPdfDoc& out, MuPdfDoc& source, size_t 
   return Unit{};
 }
 
-// Every page in order, with up to stamps_in_flight() stamps drawn ahead of the page that takes
+// Every page in order, with up to pages_in_flight() stamps drawn ahead of the page that takes
 // them. Stops at the first failure and answers it.
 Expected<Unit, std::string> export_pages(MuPdfDoc& out, MuPdfDoc& source, const ExportPayload& p) {
   const PageGroups groups = group_markups(p.markups);
   std::vector<PageWork> pages(p.page_indices.size());
-  const size_t in_flight = stamps_in_flight();
+  const size_t in_flight = pages_in_flight();
   StampMemoryPool pool;
   Expected<Unit, std::string> result = Unit{};  // written by the last stage only
   std::atomic<bool> failed = false;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <set>
 
 namespace kv {
@@ -21,8 +23,8 @@ std::string dump_json(const Json& value) { return value.dump(-1, ' ', false, Jso
 
 namespace {
 
-// The keys seen so far in one open object or array. Frames are reused from one container to the
-// next, so a long array of small objects allocates almost nothing.
+// The keys seen so far in one open object or array, with their positions in it. Frames are reused
+// from one container to the next, so a long array of small objects allocates almost nothing.
 class Frame {
  public:
   void reset(bool is_object) {
@@ -31,24 +33,28 @@ class Frame {
     many_.clear();
   }
   bool is_object() const { return is_object_; }
-  // False when the key was seen before in this object.
-  bool add(const std::string& key) {
+  // Where the key stands when it was seen before in this object; nothing when it is new (it is
+  // then noted at the next position).
+  std::optional<std::size_t> find_or_add(const std::string& key) {
     if (many_.empty()) {
-      if (std::find(few_.begin(), few_.end(), key) != few_.end()) return false;
+      auto it = std::find(few_.begin(), few_.end(), key);
+      if (it != few_.end()) return static_cast<std::size_t>(it - few_.begin());
       if (few_.size() < kFew) {
         few_.push_back(key);
-        return true;
+        return std::nullopt;
       }
-      many_.insert(few_.begin(), few_.end());
+      for (std::size_t i = 0; i < few_.size(); ++i) many_.emplace(few_[i], i);
     }
-    return many_.insert(key).second;
+    auto [it, added] = many_.emplace(key, many_.size());
+    if (added) return std::nullopt;
+    return it->second;
   }
 
  private:
   static constexpr std::size_t kFew = 16;
   bool is_object_ = false;
   std::vector<std::string> few_;
-  std::set<std::string> many_;
+  std::map<std::string, std::size_t> many_;
 };
 
 // Builds the value and notes keys given twice in one object, in one pass. (The library's parser
@@ -71,9 +77,18 @@ class CheckedBuilder : public nlohmann::json_sax<Json> {
   bool start_array(std::size_t) override { return open(Json::array(), false); }
   bool end_array() override { return close(); }
   bool key(string_t& k) override {
-    if (!frames_[depth_ - 1].add(k)) record(k);
+    // The object's own lookup by key is a linear search: members go in by the positions the frame
+    // keeps, so that an object of a million keys is not a million searches.
+    Json::object_t::Container& members = *containers_.back()->get_ptr<Json::object_t*>();
+    auto seen = frames_[depth_ - 1].find_or_add(k);
+    if (seen) record(k);
     if (depth_ == 1) top_key_ = k;
-    member_ = &(*containers_.back())[k];
+    if (seen) {
+      member_ = &members[*seen].second;
+    } else {
+      members.emplace_back(std::move(k), nullptr);
+      member_ = &members.back().second;
+    }
     return true;
   }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
@@ -122,9 +137,7 @@ class CheckedBuilder : public nlohmann::json_sax<Json> {
   void record(const std::string& dup_key) {
     // Frame 0 is the top-level value; a deeper frame means we are inside one of its members.
     std::string member = depth_ >= 2 && frames_[0].is_object() ? top_key_ : dup_key;
-    for (const auto& d : out_.duplicates)
-      if (d.first == member) return;
-    out_.duplicates.emplace_back(member, dup_key);
+    if (recorded_.insert(member).second) out_.duplicates.emplace_back(member, dup_key);
   }
 
   ParsedJson& out_;
@@ -133,6 +146,7 @@ class CheckedBuilder : public nlohmann::json_sax<Json> {
   std::vector<Frame> frames_;
   std::size_t depth_ = 0;
   std::string top_key_;  // of the top-level member being read
+  std::set<std::string> recorded_;  // members with a duplicate noted
   std::string error_;
 };
 

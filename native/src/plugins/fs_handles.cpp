@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/file_read.h"
 #include "plugins/base64.h"
 #include "plugins/plugin_args.h"
 
@@ -35,14 +36,19 @@ CommandResult FsHandles::open(const FsScope& scope, const Json& args) {
   Json options = args.contains("options") && args["options"].is_object() ? args["options"] : Json::object();
   bool read = flag_arg(options, "read"), write = flag_arg(options, "write"), append = flag_arg(options, "append");
   if (!read && !write && !append) read = true;
-  int flags = O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
+  int flags = O_NOFOLLOW;
   flags |= (read && (write || append)) ? O_RDWR : (write || append) ? O_WRONLY : O_RDONLY;
   if (append) flags |= O_APPEND;
   if (flag_arg(options, "truncate")) flags |= O_TRUNC;
   if (flag_arg(options, "create")) flags |= O_CREAT;
   if (flag_arg(options, "createNew")) flags |= O_CREAT | O_EXCL;
-  int fd = ::open(path->c_str(), flags, 0644);
-  if (fd < 0) return unexpected(errno_text("failed to open file " + path->string()));
+  // Regular files only: a FIFO would hold the caller until its other end opens.
+  auto opened = open_regular_file(*path, flags, 0644);
+  if (!opened) {
+    errno = opened.error();
+    return unexpected(errno_text("failed to open file " + path->string()));
+  }
+  int fd = opened->release();
   std::lock_guard<std::mutex> g(mutex_);
   int64_t rid = next_++;
   fds_[rid] = fd;

@@ -2,12 +2,12 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <system_error>
 
+#include "core/file_read.h"
 #include "plugins/base64.h"
 #include "settings/file_io.h"
 #include "plugins/plugin_args.h"
@@ -20,21 +20,24 @@ namespace {
 
 using Path = Expected<fs::path, std::string>;
 
+// A folder or a FIFO, device or socket is named as such; nothing waits for a FIFO's writer.
+std::string open_failure(const fs::path& p, int err) {
+  const std::string why = err == EISDIR ? "it is a folder" : err == EINVAL ? "it is not a regular file" : std::strerror(err);
+  return "failed to open file " + p.string() + ": " + why;
+}
+
 Expected<std::string, std::string> read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return unexpected("failed to open file " + p.string() + ": " + std::strerror(errno));
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) return unexpected("failed to read file " + p.string());
-  return s.str();
+  auto bytes = read_file_contents(p);
+  if (!bytes) return unexpected(open_failure(p, bytes.error()));
+  return std::move(*bytes);
 }
 
 // The path is resolved already: a link planted at its end since then is refused, not followed.
 CommandResult write_bytes(const fs::path& p, const std::string& bytes, bool append) {
-  UniqueFd fd(::open(p.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : O_TRUNC), 0644));
-  if (!fd) return unexpected("failed to open file " + p.string() + ": " + std::strerror(errno));
-  if (auto w = write_all(fd.get(), bytes.data(), bytes.size()); !w) return unexpected("failed to write file " + p.string());
-  if (fd.close_checked()) return unexpected("failed to write file " + p.string());
+  auto fd = open_regular_file(p, O_WRONLY | O_CREAT | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC), 0644);
+  if (!fd) return unexpected(open_failure(p, fd.error()));
+  if (auto w = write_all(fd->get(), bytes.data(), bytes.size()); !w) return unexpected("failed to write file " + p.string());
+  if (fd->close_checked()) return unexpected("failed to write file " + p.string());
   return Json();
 }
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <map>
 
 #include "core/path_lock.h"
 #include "core/temp_names.h"
@@ -128,9 +129,16 @@ TextResult load_project_archive(const fs::path& path) {
   auto value = parse_project_json(*text);
   if (!value) return unexpected(value.error());
 
+  // Entries of one id share one extracted copy: a small archive whose project lists one PDF many
+  // times must not fill the disk with copies of it.
+  std::map<std::string, std::string> extracted_by_id;
   for (Json* entry : project_pdf_entries(*value)) {
     const std::string* id = text_member(*entry, "id");
     if (!id) continue;
+    if (auto done = extracted_by_id.find(*id); done != extracted_by_id.end()) {
+      point_entry_at(*entry, done->second);
+      continue;
+    }
     std::string stem = pdf_entry_stem(*id);
     std::string name = "pdfs/" + stem + ".pdf";
     auto pdf = zip->locate(name);
@@ -151,6 +159,7 @@ TextResult load_project_archive(const fs::path& path) {
     }
     std::string id_copy = *id;
     point_entry_at(*entry, path_text(extracted));
+    extracted_by_id.emplace(id_copy, path_text(extracted));
     project_log("Extracted PDF " + id_copy + " from .kvn archive");
   }
   std::string compact = compact_project_json(*value);

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "core/file_checks.h"
 #include "project/project_log.h"
 #include "project/project_paths.h"
@@ -98,6 +100,13 @@ Expected<NormalizedProject, std::string> normalize_project_json_for_bundle(const
     }
     std::string source_copy = *source;
     if (entry->find("path") == entry->end()) (*entry)["path"] = source_copy;
+    // Both containers keep one PDF per id and give it back to every entry of that id: a repeated
+    // entry is packed once, and a second file under one id has no place of its own.
+    auto same_id = std::find_if(out.copies.begin(), out.copies.end(), [&](const auto& c) { return c.first == id; });
+    if (same_id != out.copies.end()) {
+      if (same_id->second == source_copy) continue;
+      return unexpected("Cannot save the project: two of its PDFs have the id " + id);
+    }
     out.copies.emplace_back(std::move(id), std::move(source_copy));
   }
   remove_member_moving_last(out.value, "embeddedPdfs");

@@ -38,7 +38,8 @@ struct NormalizedProject {
   std::vector<std::pair<std::string, std::string>> copies;  // (document id, source path), in order
 };
 // Parses, picks each PDF's source (the first usable, existing PDF file of "path", "originalPath",
-// "url"), adds a missing "path", drops "embeddedPdfs". Logs skipped sources.
+// "url"), adds a missing "path", drops "embeddedPdfs". Logs skipped sources. Two entries of one id
+// with one source are copied once; with two sources the project is refused.
 Expected<NormalizedProject, std::string> normalize_project_json_for_bundle(const std::string& text);
 
 }  // namespace kv

@@ -65,7 +65,8 @@ void log_stamp_drawing(const StampCanvas& canvas, const Markups& markups);
 // The stamp as the PDF stores it: colour rows (R, G, B, not premultiplied) and alpha rows, each
 // row led by the PNG "Up" filter byte and filtered against the row above, deflated. A fully
 // transparent pixel, hidden by the alpha, stores the colour of the pixel above it (black in the
-// first row).
+// first row); a semi-transparent one a straight colour that premultiplies to it (the colour above
+// where that one does).
 struct DeflatedStamp {
   std::vector<uint8_t> rgb;
   std::vector<uint8_t> alpha;

@@ -289,8 +289,12 @@ void RunDeflater::write(const uint8_t* data, size_t n) {
 
 void RunDeflater::write_repeat(uint8_t b, size_t n) {
   if (n == 0) return;
-  if (last_ != b) {
-    write(&b, 1);
+  if (last_ != b) {  // the first copy as a literal, without write's scan
+    if (run_) run_ends();
+    if (s1_ >= (uint64_t{1} << 32) || s2_ >= (uint64_t{1} << 61)) adler_reduce();
+    s1_ += b;
+    s2_ += s1_;
+    literal(b);
     n--;
   }
   run_ += n;

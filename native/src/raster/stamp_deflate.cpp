@@ -25,7 +25,16 @@ const StraightTable& straight_table() {
   return table;
 }
 
-// The straight colour and alpha of one premultiplied pixel.
+// A straight channel c at alpha a premultiplied, rounded to nearest.
+inline uint32_t premultiplied(uint32_t c, uint32_t a) {
+  const uint32_t t = c * a + 128;
+  return (t + (t >> 8)) >> 8;
+}
+
+// The straight colour and alpha of one premultiplied pixel into `c`, which holds the colour
+// stored above it. Below full opacity several straight values premultiply to the same pixel:
+// where the one above is among them it stays, so the row filters to zeros there (an antialiased
+// edge of one colour stores that colour rather than rounding noise around it).
 inline void straight_pixel(uint32_t v, uint8_t* c, uint8_t* a, const StraightTable& table) {
   const uint32_t alpha = v >> 24;
   *a = static_cast<uint8_t>(alpha);
@@ -33,12 +42,30 @@ inline void straight_pixel(uint32_t v, uint8_t* c, uint8_t* a, const StraightTab
     c[0] = static_cast<uint8_t>(v >> 16);
     c[1] = static_cast<uint8_t>(v >> 8);
     c[2] = static_cast<uint8_t>(v);
-  } else {
-    const auto& row = table[alpha];  // row 0 maps everything to 0
-    c[0] = row[(v >> 16) & 0xff];
-    c[1] = row[(v >> 8) & 0xff];
-    c[2] = row[v & 0xff];
+    return;
   }
+  const auto& row = table[alpha];
+  for (int k = 0; k < 3; k++) {
+    const uint32_t p = (v >> (16 - 8 * k)) & 0xff;
+    if (premultiplied(c[k], alpha) != p) c[k] = row[p];
+  }
+}
+
+// The first pixel from x on that differs from the one above, or w: eight at a time while they
+// all agree.
+inline size_t first_change(const uint32_t* line, const uint32_t* above, size_t x, size_t w) {
+  const auto word = [](const uint32_t* p) {  // two pixels, kept in a register
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+  };
+  for (; x + 8 <= w; x += 8) {
+    const uint64_t differ = (word(line + x) ^ word(above + x)) | (word(line + x + 2) ^ word(above + x + 2)) |
+                            (word(line + x + 4) ^ word(above + x + 4)) | (word(line + x + 6) ^ word(above + x + 6));
+    if (differ != 0) break;
+  }
+  while (x < w && line[x] == above[x]) x++;
+  return x;
 }
 
 DeflatedStamp emptied(DeflatedStamp s) {
@@ -55,7 +82,6 @@ StampEncoder::StampEncoder(uint32_t width, uint32_t height, DeflatedStamp reuse)
   out_.height = height;
   const size_t w = width;
   straight_.assign(w * 3, 0);
-  straight_alpha_.assign(w, 0);
   up_.resize(w * 3);
   alpha_up_.resize(w);
   last_.assign(w, 0);
@@ -65,42 +91,33 @@ StampEncoder::StampEncoder(uint32_t width, uint32_t height, DeflatedStamp reuse)
   out_.alpha.reserve((w + 1) * height / 4);
 }
 
-// Spans of pixels equal to the pixel above (found comparing pairs at a time) filter to zeros and
-// go to the encoders as runs; only the spans between them are converted. straight_ holds the
-// colour stored for the row above and becomes this row's: a fully transparent pixel stores the
-// colour above it (black in the first row), which the soft mask hides, so only the alpha stream
-// carries a markup's outline.
+// Spans of pixels equal to the pixel above filter to zeros and go to the encoders as runs; only
+// the spans between them are converted. straight_ holds the colour stored for the row above and
+// becomes this row's: a fully transparent pixel stores the colour above it (black in the first
+// row), which the soft mask hides, so only the alpha stream carries a markup's outline.
 void StampEncoder::add_row(const uint32_t* line, const uint32_t* above) {
   const uint8_t filter = 2;
   const size_t w = out_.width;
   rgb_.write(&filter, 1);
   alpha_.write(&filter, 1);
-  const auto same = [&](size_t x) {  // pixel x, and x + 1 where there is one
-    if (x + 2 > w) return line[x] == above[x];
-    uint64_t now, before;
-    std::memcpy(&now, line + x, 8);
-    std::memcpy(&before, above + x, 8);
-    return now == before;
-  };
   const StraightTable& table = straight_table();
   // In locals: the stores of bytes below would otherwise make the compiler reload the members.
   uint8_t* const straight = straight_.data();
-  uint8_t* const straight_alpha = straight_alpha_.data();
   uint8_t* const up = up_.data();
   uint8_t* const alpha_up = alpha_up_.data();
   size_t x = 0;
   while (x < w) {
     const size_t start = x;
-    while (x < w && same(x)) x += 2;
-    x = std::min(x, w);
+    x = first_change(line, above, x, w);
     if (x > start) {
       rgb_.write_repeat(0, (x - start) * 3);
       alpha_.write_repeat(0, x - start);
     }
     if (x == w) break;
-    const size_t from = x;
-    while (x < w && !same(x)) x += 2;
-    x = std::min(x, w);
+    // Up to two pixels in a row that equal the ones above: a single one costs less in the span.
+    const size_t from = x++;
+    while (x < w && !(line[x] == above[x] && (x + 1 == w || line[x + 1] == above[x + 1]))) x++;
+    uint8_t colour_changed = 0;
     for (size_t i = from; i < x; i++) {
       uint8_t c[3], a;
       uint8_t* old = straight + i * 3;
@@ -110,16 +127,21 @@ void StampEncoder::add_row(const uint32_t* line, const uint32_t* above) {
         a = 0;
         u[0] = u[1] = u[2] = 0;
       } else {
+        std::memcpy(c, old, 3);
         straight_pixel(line[i], c, &a, table);
         for (int k = 0; k < 3; k++) {
           u[k] = static_cast<uint8_t>(c[k] - old[k]);
+          colour_changed |= u[k];
           old[k] = c[k];
         }
       }
-      alpha_up[i - from] = static_cast<uint8_t>(a - straight_alpha[i]);
-      straight_alpha[i] = a;
+      alpha_up[i - from] = static_cast<uint8_t>(a - (above[i] >> 24));
     }
-    rgb_.write(up, (x - from) * 3);
+    // Edges of one colour over that colour change only the alpha.
+    if (colour_changed)
+      rgb_.write(up, (x - from) * 3);
+    else
+      rgb_.write_repeat(0, (x - from) * 3);
     alpha_.write(alpha_up, x - from);
   }
 }

@@ -30,7 +30,7 @@ class StampEncoder {
 
   DeflatedStamp out_;
   RunDeflater rgb_, alpha_;
-  std::vector<uint8_t> straight_, straight_alpha_, up_, alpha_up_;  // one row each
+  std::vector<uint8_t> straight_, up_, alpha_up_;  // one row each
   std::vector<uint32_t> last_;  // the last row given, the row above the next
 };
 
