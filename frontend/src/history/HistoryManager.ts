@@ -1,6 +1,6 @@
 // The project's undo history: each step holds the patch from the project before to the project
 // after and the reverse patch, so a step costs what changed, not a copy of the project.
-import { applyPatchImmutable, comparePatch, type PatchOperation } from './jsonPatch';
+import { applyPatchImmutable, comparePatch, pointerTokens, type PatchOperation } from './jsonPatch';
 
 export interface HistoryEntry {
   patch: PatchOperation[];
@@ -77,6 +77,24 @@ export class HistoryManager<T extends object = State> {
     this.future = [];
     this.batchBeforeState = null;
     return this;
+  }
+
+  /**
+   * Takes out of every step the operations on the places `touches` names (the pages of a removed
+   * PDF, say), so no undo or redo brings them back; a step left with nothing to do is dropped. The
+   * rest of a step stays valid: its operations never act inside the places taken out.
+   */
+  forget(touches: (tokens: readonly string[]) => boolean): void {
+    const keep = (ops: PatchOperation[]) => ops.filter((op) => !touches(pointerTokens(op.path)));
+    const prune = (entries: HistoryEntry[]) =>
+      entries.flatMap((entry) => {
+        const patch = keep(entry.patch);
+        const reversePatch = keep(entry.reversePatch);
+        if (patch.length === entry.patch.length && reversePatch.length === entry.reversePatch.length) return [entry];
+        return patch.length > 0 && reversePatch.length > 0 ? [{ ...entry, patch, reversePatch }] : [];
+      });
+    this.past = prune(this.past);
+    this.future = prune(this.future);
   }
 
   startBatch(before: T): void {

@@ -83,7 +83,8 @@ export function comparePatch(before: Record<string, unknown>, after: Record<stri
 
 export class PatchError extends Error {}
 
-function parsePointer(path: string): string[] {
+/** The reference tokens of a JSON pointer, unescaped ("" is the root, no tokens). */
+export function pointerTokens(path: string): string[] {
   if (path === '') return [];
   if (!path.startsWith('/')) throw new PatchError(`invalid path: ${path}`);
   return path.slice(1).split('/').map(unescapeToken);
@@ -112,7 +113,7 @@ export function applyPatchImmutable<T extends Record<string, unknown>>(document:
   };
   let root = own(document) as Record<string, unknown>;
   for (const op of ops) {
-    const tokens = parsePointer(op.path);
+    const tokens = pointerTokens(op.path);
     if (tokens.length === 0) {
       if (op.op === 'remove' || !isObject(op.value)) throw new PatchError('the root must stay an object');
       root = own(op.value) as Record<string, unknown>;

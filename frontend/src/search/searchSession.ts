@@ -157,6 +157,10 @@ export class SearchSession extends ViewState<SearchView> {
     return query !== '' && this.resultsFor === `${this.deps.context().pageId}\n${query}`;
   }
 
+  private resultsOfEarlierQuery(): boolean {
+    return this.resultsFor !== null && this.resultsFor.slice(this.resultsFor.indexOf('\n') + 1) !== this.state.query.trim();
+  }
+
   private schedule(): void {
     this.cancelTimer();
     this.timer = setTimeout(() => {
@@ -215,6 +219,8 @@ export class SearchSession extends ViewState<SearchView> {
    * that direction with hits (wrapping round), or this page's other end when no other page has any.
    */
   private async step(direction: 1 | -1): Promise<void> {
+    // Typed over before the pause ran its search: the hits on screen are of the old text.
+    if (this.resultsOfEarlierQuery()) return this.run();
     const { total, currentIndex, pageResults } = this.state;
     if (total === 0 && !this.searchedHere()) return;
     const next = currentIndex + direction;

@@ -1,4 +1,5 @@
-// Adding, removing and renaming a project's PDFs and pages. None of these makes an undo step.
+// Adding, removing and renaming a project's PDFs and pages. None of these makes an undo step;
+// removing a PDF also takes its pages out of the history and out of the native markup store.
 import { openPdf } from '../canvas/firstPageBox';
 import type { PageId } from '../markups/types';
 import { documentUrl } from '../project/projectFile';
@@ -140,6 +141,13 @@ export function createPdfActions(set: SetState, get: GetState, deps: StoreDeps):
       const current = get().currentPageId;
       const movePage = current?.startsWith(prefix) ? { currentPageId: rest.length > 0 ? pageIdOf(rest[0].id, 0) : null } : {};
       change((p) => ({ ...p, pdfs: rest, markups: withoutPrefix(p.markups, prefix), pageMetadata: withoutPrefix(p.pageMetadata, prefix) }), movePage);
+      // No step of the history may bring back what was on its pages.
+      get().history.forget(([member, key]) => (member === 'markups' || member === 'pageMetadata') && key?.startsWith(prefix) === true);
+      const hadMarkups = Object.entries(project.markups).some(([key, list]) => key.startsWith(prefix) && list.length > 0);
+      const remaining = get().currentProject?.markups;
+      if (hadMarkups && remaining) {
+        deps.markupSync.bulkLoad(remaining).catch((e) => console.warn('[R-Tree Sync] markup_bulk_load failed:', e));
+      }
     },
 
     deletePage(pdfId, index) {

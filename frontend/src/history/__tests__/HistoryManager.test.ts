@@ -98,6 +98,27 @@ describe('HistoryManager', () => {
     expect(history.undo({ ...doc([1]), name: 'a' })).toMatchObject({ ok: true, project: { items: [1] } });
   });
 
+  it('forgetting a place strips it from the steps both ways and drops the steps left empty', () => {
+    const history = new HistoryManager<Doc>();
+    const s0 = doc([1]);
+    const s1 = { ...doc([1, 2]), name: 'a' };
+    const s2 = { ...doc([1, 2, 3]), name: 'a' };
+    const s3 = { ...doc([1, 2, 3]), name: 'b' };
+    history.push(s0, s1, 'both');
+    history.push(s1, s2, 'items');
+    history.push(s2, s3, 'name');
+    history.undo(s3);
+    history.forget(([member]) => member === 'items');
+    expect([history.past.map((e) => e.actionType), history.future.map((e) => e.actionType)]).toEqual([['both'], ['name']]);
+    // The items stay as they are whichever way the history walks; only the name moves.
+    const redone = history.redo(s2);
+    expect(redone).toMatchObject({ ok: true, project: { items: [1, 2, 3], name: 'b' } });
+    const undone = history.undo(redone!.ok ? redone!.project : s2);
+    const first = history.undo(undone!.ok ? undone!.project : s2);
+    expect(first).toMatchObject({ ok: true, actionType: 'both', project: { items: [1, 2, 3] } });
+    expect(first!.ok && 'name' in first!.project).toBe(false);
+  });
+
   it('clear empties both lists and any open batch', () => {
     const { history, state } = changes(3);
     history.undo(state);

@@ -262,6 +262,36 @@ describe('stepping', () => {
     expect(h.ctx.pageId).toBe('B:1');
     expect(h.session.state).toMatchObject({ total: 1, currentIndex: 0 });
   });
+
+  // A new word typed and Enter (or a step button) pressed before the pause has run its search: the
+  // hits on screen are the old word's. Stepping them would show the old word's counter and
+  // highlights under the new one, or, from the old word's last hit, leave the page for the next one
+  // with the new word and pass over this page's own hits.
+  it.each([
+    { name: 'Enter', step: (s: SearchSession) => s.enter(false), at: 0 },
+    { name: 'Enter at the last hit', step: (s: SearchSession) => s.enter(false), at: 1 },
+    { name: 'Shift+Enter', step: (s: SearchSession) => s.enter(true), at: 0 },
+    { name: 'Next match', step: (s: SearchSession) => void s.next(), at: 1 },
+    { name: 'Previous match', step: (s: SearchSession) => void s.previous(), at: 0 },
+  ])('$name after a new word is typed searches the new word on this page at once', async ({ step, at }) => {
+    const h = await withHits(2, [{ id: 'B', pageCount: 4 }], 'B:0');
+    for (let i = 0; i < at; i++) await h.session.next();
+    h.session.setQuery('column');
+    step(h.session);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(h.pending.map((p) => [p.command, p.args.pageIdx, p.args.query])).toEqual([
+      ['search_index', 0, 'column'],
+      ['search_page', 0, 'column'],
+    ]);
+    await h.answer('search_index', () => ({ doc_id: 'B', matches: [] }));
+    await h.answer('search_page', () => [hit(50)]);
+    expect(h.ctx.pageId).toBe('B:0');
+    expect(counter(h)).toBe('1 / 1');
+    expect(h.highlights.at(-1)).toEqual([hit(50)]);
+    // The pause's own search finds the same results on screen and sends nothing more.
+    await vi.advanceTimersByTimeAsync(SEARCH_DEBOUNCE_MS);
+    expect(h.pending).toEqual([]);
+  });
 });
 
 describe('going to an index match', () => {
