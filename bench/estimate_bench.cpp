@@ -1,5 +1,6 @@
 // In-process figures for the estimate PDF: the whole generate_typst_estimate of 200 items with a
-// logo against a bare run of the Typst CLI on the same prepared folder (goal: within 1.3x).
+// logo against a bare run of the Typst CLI on the same prepared folder (goal: within 1.3x), and the
+// whole run at 1,000, 2,000 and 4,000 items, whose times should grow with the count, not its square.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -32,15 +33,15 @@ struct Setup {
   BenchAppHandle app{dir.path() / "data"};
   kv::EstimateData data;
 
-  Setup() {
+  explicit Setup(int count = 200) {
     fs::path logo = dir.path() / "data" / "estimate-assets" / "company-logo.png";
     fs::create_directories(logo.parent_path());
     fs::copy_file(fs::path(KV_FIXTURE_DIR) / "logo.png", logo);
     data.company = {"Acme", "1 Main", "Austin", "TX", "78701", "555", 8.25, logo.string(), {}, {}, {}, {}};
     data.job.estimate_number = "E-200";
     data.job.date = "2026-12-18";
-    data.job.description = "Two hundred items";
-    for (int i = 0; i < 200; ++i)
+    data.job.description = std::to_string(count) + " items";
+    for (int i = 0; i < count; ++i)
       data.items.push_back({"Item " + std::to_string(i), 2.5, {}, 10.0 + i, 25.0 + i, "Group " + std::to_string(i / 20), "SF"});
     data.totals = {5000, 0, 412.5, 5412.5};
   }
@@ -53,6 +54,17 @@ void BM_GenerateEstimate(benchmark::State& st) {
     auto done = kv::generate_typst_estimate(s.app, s.data, out);
     if (!done) st.SkipWithError(done.error().message().c_str());
   }
+}
+
+// Twenty items a group, as long takeoffs have them: many groups and many pages.
+void BM_GenerateLongEstimate(benchmark::State& st) {
+  Setup s(static_cast<int>(st.range(0)));
+  const std::string out = (s.dir.path() / "estimate.pdf").string();
+  for (auto _ : st) {
+    auto done = kv::generate_typst_estimate(s.app, s.data, out);
+    if (!done) st.SkipWithError(done.error().message().c_str());
+  }
+  st.counters["items"] = static_cast<double>(st.range(0));
 }
 
 void BM_BareTypstCompile(benchmark::State& st) {
@@ -77,5 +89,6 @@ void BM_BareTypstCompile(benchmark::State& st) {
 }  // namespace
 
 BENCHMARK(BM_GenerateEstimate)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_GenerateLongEstimate)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BareTypstCompile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_MAIN();

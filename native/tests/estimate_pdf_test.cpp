@@ -213,7 +213,10 @@ TEST_F(EstimatePdf, LongTablesRepeatTheColumnHeaderAndShortOnesFitOnePage) {
   const std::regex row_id(R"(\d+\.\d+)");
   for (std::size_t p = 1; p < pages.size(); ++p) {
     bool has_rows = std::any_of(pages[p].begin(), pages[p].end(), [&](const std::string& l) { return std::regex_match(l, row_id); });
-    if (!has_rows) continue;  // only the notes and totals went over
+    if (!has_rows) {  // only the notes and totals went over: no header above them
+      EXPECT_FALSE(has_line(pages[p], "Unit Price")) << "page " << p + 1;
+      continue;
+    }
     ASSERT_GE(pages[p].size(), header.size());
     EXPECT_EQ(std::vector<std::string>(pages[p].begin(), pages[p].begin() + header.size()), header) << "page " << p + 1;
   }
