@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Desktop shell start-up under Xvfb: process start to the main page's first ready signal (after
-# React's first render), and the wall time of a launch that forwards to a running instance.
+# React's first render), beside the floor under it (a web view made the way the shell makes one,
+# loading a tiny page to its first animation frame, and an empty GTK window to its first draw),
+# and the wall time of a launch that forwards to a running instance.
 #   shell_start.sh <build folder> [runs]
 set -euo pipefail
 bin=$(realpath "$1/korvanel")
@@ -38,6 +40,20 @@ for _ in $(seq "$runs"); do
   stop_app
 done
 echo "shell start to first frame: median $(printf '%s\n' "${firsts[@]}" | median) ms of $runs (goal about 350 ms warm)"
+
+# The floor programs take their launch time before the exec, so their library loading counts.
+floor() {  # program label
+  local lines=() line
+  for _ in $(seq "$runs"); do
+    line=$("$1" "$(date +%s%N)" 2>/dev/null) || { echo "bench: $1 failed" >&2; return 1; }
+    lines+=("$(sed -n 's/.*first frame \([0-9]*\) ms after launch (\(.*\))/\1 \2/p' <<<"$line")")
+  done
+  local mid
+  mid=$(printf '%s\n' "${lines[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p")
+  echo "$2: median ${mid%% *} ms of $runs (that run: ${mid#* })"
+}
+floor "$(dirname "$bin")/bench/webview_floor" "floor, a web view as the shell makes it, tiny page to its first animation frame"
+floor "$(dirname "$bin")/bench/gtk_window_floor" "floor, an empty GTK window to its first draw"
 
 start_app
 forwards=()

@@ -3,7 +3,7 @@
 // The first screen's script holds no page view; its chunk is requested with no page chosen, as
 // a JavaScript module; and a page view whose code arrives while a page name is being typed
 // takes neither the focus nor a keystroke.
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { checklist, launchChromium, runChecked, shutDown, startDevhost } from "./devhostRun.mjs";
@@ -26,10 +26,12 @@ await runChecked(
   async () => {
     const html = readFileSync(path.join(distDir, "index.html"), "utf8");
     const firstScripts = [...html.matchAll(/(?:src|href)="\.\/assets\/([^"]+\.js)"/g)].map((m) => m[1]);
+    const later = /^(PageView|PageCanvas|TakeoffGrid|LayoutDialogs)-[^.]*\.js$/;
+    const laterChunks = readdirSync(path.join(distDir, "assets")).filter((f) => later.test(f));
     check(
-      "the first screen's scripts hold neither the page view nor the canvas",
-      firstScripts.length > 0 && !firstScripts.some((f) => /^(PageView|PageCanvas)-/.test(f)),
-      JSON.stringify(firstScripts),
+      "the page view, the canvas, the takeoff grid and the closed dialogs are chunks of their own, none of them a first-screen script",
+      firstScripts.length > 0 && laterChunks.length === 4 && !firstScripts.some((f) => later.test(f)),
+      JSON.stringify({ firstScripts, laterChunks }),
     );
 
     host = await startDevhost(devhostBin, distDir, { XDG_DATA_HOME: path.join(tmpDir, "data") }, true);

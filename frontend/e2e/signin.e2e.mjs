@@ -67,6 +67,8 @@ await runChecked(
     check("the backend accepts alice's token, personal account first", last?.sub === "alice" && last.org_id === null && last.args.addSeconds === 3, JSON.stringify(last));
 
     await page.evaluate(() => globalThis.__KORVANEL_STORE__.getState().setShowOrganizationModal(true));
+    // The dialog's code comes after the window's first frame: it may still be on the way.
+    await page.waitForSelector('[data-testid="organization-dialog"] .kv-org-choice', { timeout: 15000 });
     const names = await page.locator('[data-testid="organization-dialog"] .kv-org-choice').allTextContents();
     check("alice's organisations are listed", JSON.stringify(names) === JSON.stringify(["Personal account", "Acme Builders", "Beta Estimating"]), JSON.stringify(names));
     await page.click('[data-testid="organization-dialog"] >> text=Beta Estimating');

@@ -5,7 +5,7 @@
 //
 // A part that has not arrived yet renders nothing inside a Suspense boundary of its own: nothing
 // around it waits or remounts, so a field being typed into keeps its focus and its keystrokes.
-import { Suspense, use, useEffect, type ComponentProps, type ComponentType } from 'react';
+import { Suspense, use, useEffect, useSyncExternalStore, type ComponentProps, type ComponentType, type ReactNode } from 'react';
 
 const starts: Array<() => Promise<unknown>> = [];
 
@@ -31,9 +31,29 @@ export function laterPart<C extends ComponentType<any>>(load: () => Promise<C>):
   return LaterPart;
 }
 
+let requested = false;
+const onRequested = new Set<() => void>();
+
 /** Requests every later part's code (once each), in the order they were declared. */
 export function loadLaterParts(): Promise<unknown> {
+  if (!requested) {
+    requested = true;
+    for (const listener of onRequested) listener();
+  }
   return Promise.allSettled(starts.map((start) => start()));
+}
+
+function subscribeRequested(listener: () => void): () => void {
+  onRequested.add(listener);
+  return () => onRequested.delete(listener);
+}
+
+/** Children that draw nothing on the first screen (dialogs closed at start), rendered once the
+ * later parts are requested: a later part among them would otherwise ask for its code during the
+ * first render and hold up the first frame. */
+export function AfterFirstFrame({ children }: { children: ReactNode }) {
+  const shown = useSyncExternalStore(subscribeRequested, () => requested, () => requested);
+  return shown ? children : null;
 }
 
 /** Loads the later parts once the calling component's first frame has been painted. */

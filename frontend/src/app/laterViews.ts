@@ -1,5 +1,5 @@
 // The parts of the window that load after the first frame (see laterParts), the page view first:
-// it is the one a user most likely needs next.
+// it is the one a user most likely needs next; the main window's dialogs, all closed at start, last.
 import { laterPart } from './laterParts';
 
 export const PageView = laterPart(() => import('../pageview/PageView').then((m) => m.PageView));
@@ -8,3 +8,5 @@ export const BatchRenameDialog = laterPart(() => import('../rename/BatchRenameDi
 export const EstimatesView = laterPart(() => import('../estimates/EstimatesView').then((m) => m.EstimatesView));
 export const TemplatesView = laterPart(() => import('../templates/TemplatesView').then((m) => m.TemplatesView));
 export const PropertiesPanel = laterPart(() => import('../properties/PropertiesPanel').then((m) => m.PropertiesPanel));
+export const TakeoffGrid = laterPart(() => import('../takeoff/TakeoffGrid').then((m) => m.TakeoffGrid));
+export const LayoutDialogs = laterPart(() => import('../layout/LayoutDialogs').then((m) => m.LayoutDialogs));

@@ -1,8 +1,8 @@
 // The help guide: workflow, tools, keyboard shortcuts and advanced features in four tabs. It opens
-// by itself when a project is opened while the preference asks for it.
+// by itself when a project is opened while the preference asks for it (useOpenHelpGuideOnProjectOpen).
 import * as Dialog from '@radix-ui/react-dialog';
-import { useEffect, useState } from 'react';
-import { appStore, useAppStore } from '../store/appStore';
+import { useState } from 'react';
+import { useAppStore } from '../store/appStore';
 import {
   ADVANCED,
   ANNOTATION_TOOLS,
@@ -109,20 +109,7 @@ function TabBody({ tab }: { tab: HelpTab }) {
   );
 }
 
-/** Opens the guide when a project has been opened and the preference asks for it. */
-function useOpenOnProjectOpen(): void {
-  useEffect(
-    () =>
-      appStore.subscribe((s, prev) => {
-        const opened = prev.isLoadingProject && !s.isLoadingProject && s.currentProject !== null && s.currentProject.id !== prev.currentProject?.id;
-        if (opened && s.preferences.showHelpGuideOnStartup) setHelpGuideOpen(true);
-      }),
-    [],
-  );
-}
-
 export function HelpGuide() {
-  useOpenOnProjectOpen();
   const open = useHelpState((s) => s.helpGuideOpen);
   const showOnStartup = useAppStore((s) => s.preferences.showHelpGuideOnStartup);
   const setShowOnStartup = useAppStore((s) => s.setShowHelpGuideOnStartup);

@@ -1,7 +1,9 @@
 // Whether the help guide or the About dialog is open; both are opened from the top bar, the
 // settings menu and F1, so their flags live outside any one component.
+import { useEffect } from 'react';
 import { createStore } from 'zustand/vanilla';
 import { useStore } from 'zustand';
+import { appStore } from '../store/appStore';
 
 interface HelpState {
   helpGuideOpen: boolean;
@@ -15,4 +17,17 @@ export const setAboutOpen = (open: boolean) => helpStore.setState({ aboutOpen: o
 
 export function useHelpState<T>(selector: (s: HelpState) => T): T {
   return useStore(helpStore, selector);
+}
+
+/** Opens the guide when a project has been opened and the preference asks for it. Mounted with the
+ * window itself, so a project opened before the guide's code has arrived still opens it. */
+export function useOpenHelpGuideOnProjectOpen(): void {
+  useEffect(
+    () =>
+      appStore.subscribe((s, prev) => {
+        const opened = prev.isLoadingProject && !s.isLoadingProject && s.currentProject !== null && s.currentProject.id !== prev.currentProject?.id;
+        if (opened && s.preferences.showHelpGuideOnStartup) setHelpGuideOpen(true);
+      }),
+    [],
+  );
 }

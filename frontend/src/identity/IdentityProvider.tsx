@@ -5,7 +5,7 @@ import { HostedIdentity, type HostedSession } from './hostedIdentity';
 import { httpBackendClient } from './httpBackend';
 import { localIdentity, LOCAL_SESSION, offlineBackend, type BackendClient, type IdentityClient, type Session } from './identityClient';
 import type { IdentityConfig } from './identityConfig';
-import { createIdentity, identityConfig } from './identitySetup';
+import { createIdentity, identityConfig, identityConfigIfRead } from './identitySetup';
 import { SignInScreen } from './SignInScreen';
 
 interface IdentityValue {
@@ -23,8 +23,13 @@ const noHosted = () => () => {};
 
 /** Reads the identity settings once and keeps the session for the page. */
 export function IdentityProvider({ children }: { children: ReactNode }) {
-  const [setup, setSetup] = useState<{ config: IdentityConfig; client: IdentityClient } | null>(null);
+  // Settings read before the mount give the first render its content, not an empty frame first.
+  const [setup, setSetup] = useState<{ config: IdentityConfig; client: IdentityClient } | null>(() => {
+    const config = identityConfigIfRead();
+    return config && { config, client: createIdentity(config) };
+  });
   useEffect(() => {
+    if (setup) return;
     let live = true;
     identityConfig().then((config) => live && setSetup({ config, client: createIdentity(config) }));
     return () => {

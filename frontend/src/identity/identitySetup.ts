@@ -7,10 +7,16 @@ import { localIdentity, type IdentityClient } from './identityClient';
 import { installIdentityFetch } from './identityFetch';
 
 let configured: Promise<IdentityConfig> | null = null;
+let settled: IdentityConfig | null = null;
 
 export function identityConfig(): Promise<IdentityConfig> {
-  configured ??= readIdentityConfig(invoke);
+  configured ??= readIdentityConfig(invoke).then((config) => (settled = config));
   return configured;
+}
+
+/** The settings once they have been read (the page reads them before it mounts), else null. */
+export function identityConfigIfRead(): IdentityConfig | null {
+  return settled;
 }
 
 /** Before the application mounts: identity requests leave through the native client from then on. */

@@ -1,13 +1,7 @@
-import { ExportDialog } from '../export/ExportDialog';
-import { AboutDialog } from '../help/AboutDialog';
-import { HelpGuide } from '../help/HelpGuide';
+import { AfterFirstFrame } from '../app/laterParts';
+import { LayoutDialogs } from '../app/laterViews';
+import { useOpenHelpGuideOnProjectOpen } from '../help/helpState';
 import { useHotkeys } from '../hotkeys/useHotkeys';
-import { OrganizationDialog } from '../identity/OrganizationDialog';
-import { PendingDeleteDialog } from '../markups/PendingDeleteDialog';
-import { NoteDialog } from '../pageview/NoteDialog';
-import { NewProjectDialog } from '../project-ui/NewProjectDialog';
-import { CalibrationDialog } from '../scale/CalibrationDialog';
-import { ScaleRequiredDialog } from '../scale/ScaleRequiredDialog';
 import { BusyOverlays } from './BusyOverlays';
 import { IconRail } from './IconRail';
 import { Sidebar } from './Sidebar';
@@ -21,6 +15,7 @@ export function AppLayout() {
   useProjectOpenRequests();
   useHotkeys();
   useTemplateBackend();
+  useOpenHelpGuideOnProjectOpen();
   return (
     <div className="kv-frame" data-testid="app-layout">
       <IconRail />
@@ -29,16 +24,10 @@ export function AppLayout() {
         <TitleBar />
         <WorkArea />
       </div>
-      <ScaleRequiredDialog />
-      <CalibrationDialog />
-      <NewProjectDialog />
-      <NoteDialog />
-      <PendingDeleteDialog />
-      <ExportDialog />
-      <OrganizationDialog />
+      <AfterFirstFrame>
+        <LayoutDialogs />
+      </AfterFirstFrame>
       <BusyOverlays />
-      <HelpGuide />
-      <AboutDialog />
     </div>
   );
 }

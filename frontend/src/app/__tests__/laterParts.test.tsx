@@ -1,12 +1,23 @@
 import { renderToString } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
-import { laterPart, loadLaterParts } from '../laterParts';
+import { AfterFirstFrame, laterPart, loadLaterParts } from '../laterParts';
 
 function Panel({ name }: { name: string }) {
   return <p>panel {name}</p>;
 }
 
 describe('laterPart', () => {
+  it('leaves what waits for the first frame out until the later parts are requested', async () => {
+    const dialogs = (
+      <AfterFirstFrame>
+        <Panel name="dialogs" />
+      </AfterFirstFrame>
+    );
+    expect(renderToString(dialogs)).not.toContain('panel');
+    await loadLaterParts();
+    expect(renderToString(dialogs)).toContain('panel <!-- -->dialogs');
+  });
+
   it('renders nothing while its code is on the way', () => {
     let arrive: (c: typeof Panel) => void = () => {};
     const Part = laterPart(() => new Promise<typeof Panel>((r) => (arrive = r)));
