@@ -1,5 +1,5 @@
 // The estimates view: the project's priced items by group, their totals, the CSV and the wizard.
-import { getCoreRowModel, getSortedRowModel, useReactTable, type ColumnDef, type ColumnOrderState, type SortingState, type VisibilityState } from '@tanstack/react-table';
+import type { ColumnDef, ColumnOrderState, SortingState, VisibilityState } from '@tanstack/react-table';
 import { useEffect, useState } from 'react';
 import { exportEstimateCsv } from '../estimate-output/estimateCsv';
 import type { EstimateRow } from '../estimate/estimateRows';
@@ -9,6 +9,7 @@ import { proposedFileName } from '../project/proposedFileName';
 import { dialog, fs } from '../shell';
 import { appStore, useAppStore } from '../store/appStore';
 import { ColumnsMenu } from '../takeoff/ColumnsMenu';
+import { SortingHeaderRow, useSortedTable } from '../takeoff/sortedTable';
 import { groupRows } from '../takeoff/takeoffColumns';
 import { Button } from '../ui/Button';
 import { csvColumnIds, ESTIMATE_COLUMNS, estimateSums, summaryLine } from './estimateColumns';
@@ -35,7 +36,6 @@ const COLUMNS: ColumnDef<EstimateRow>[] = ESTIMATE_COLUMNS.map((c) =>
 );
 const FIRST_VISIBILITY: VisibilityState = Object.fromEntries(ESTIMATE_COLUMNS.map((c) => [c.id, c.shownAtFirst]));
 const FIRST_ORDER: ColumnOrderState = ESTIMATE_COLUMNS.map((c) => c.id);
-const headerOf = (id: string) => ESTIMATE_COLUMNS.find((c) => c.id === id)!.header;
 const percent = (n: number) => (n === 0 ? '-' : `${n}%`);
 const capitalised = (s: string) => s.charAt(0).toUpperCase() + s.slice(1);
 
@@ -100,16 +100,7 @@ export function EstimatesView() {
     if (!s.sidebarCollapsed) s.toggleSidebar();
   }, []);
 
-  const table = useReactTable({
-    data: rows,
-    columns: COLUMNS,
-    state: { sorting, columnVisibility: visibility, columnOrder: order },
-    onSortingChange: setSorting,
-    getCoreRowModel: getCoreRowModel(),
-    getSortedRowModel: getSortedRowModel(),
-    getRowId: (r) => r.id,
-    sortDescFirst: false,
-  });
+  const table = useSortedTable(rows, COLUMNS, { sorting, setSorting, visibility, order });
 
   if (!project)
     return (
@@ -161,17 +152,7 @@ export function EstimatesView() {
         ) : (
           <table className="kv-takeoff-grid" data-testid="estimates-table">
             <thead>
-              <tr>
-                {table.getFlatHeaders().filter((h) => h.column.getIsVisible()).map((h) => {
-                  const sorted = h.column.getIsSorted();
-                  return (
-                    <th key={h.id} style={{ width: h.getSize() }} onClick={h.column.getCanSort() ? h.column.getToggleSortingHandler() : undefined}>
-                      {headerOf(h.id)}
-                      {sorted === 'asc' ? ' ↑' : sorted === 'desc' ? ' ↓' : ''}
-                    </th>
-                  );
-                })}
-              </tr>
+              <SortingHeaderRow table={table} />
             </thead>
             <tbody>
               {groups.map(({ group, rows: members }) => {

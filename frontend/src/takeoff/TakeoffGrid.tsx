@@ -1,22 +1,13 @@
 // The takeoff table's grid of rows: sorting, the shown columns in their order, groups that fold,
 // and each row's actions. It loads after the first frame: the window opens with no project.
-import {
-  flexRender,
-  getCoreRowModel,
-  getSortedRowModel,
-  useReactTable,
-  type ColumnDef,
-  type ColumnOrderState,
-  type OnChangeFn,
-  type SortingState,
-  type VisibilityState,
-} from '@tanstack/react-table';
+import type { ColumnDef } from '@tanstack/react-table';
 import { memo } from 'react';
 import { formatMoney } from '../estimate/numberText';
 import type { TakeoffRow } from '../estimate/takeoffRows';
 import { useAppStore } from '../store/appStore';
 import { Icon } from '../ui/icons';
 import { Tip } from '../ui/Tip';
+import { SortingHeaderRow, useSortedTable, type TableView } from './sortedTable';
 import { groupRows, TAKEOFF_COLUMNS, type TakeoffColumnSpec } from './takeoffColumns';
 
 const RECORDABLE = new Set(['segment', 'linear', 'area', 'count', 'draw']);
@@ -107,46 +98,22 @@ const DataRow = memo(function DataRow({ row, columns, selected }: { row: Takeoff
 
 const COLUMNS = TAKEOFF_COLUMNS.map(columnOf);
 
-export interface TakeoffGridProps {
+export interface TakeoffGridProps extends TableView {
   rows: TakeoffRow[];
-  sorting: SortingState;
-  setSorting: OnChangeFn<SortingState>;
-  visibility: VisibilityState;
-  order: ColumnOrderState;
 }
 
-export function TakeoffGrid({ rows, sorting, setSorting, visibility, order }: TakeoffGridProps) {
+export function TakeoffGrid({ rows, ...view }: TakeoffGridProps) {
   const selected = useAppStore((s) => s.selectedMarkupIds);
   const expanded = useAppStore((s) => s.markupListGroupsExpanded);
   const setExpanded = useAppStore((s) => s.setMarkupListGroupsExpanded);
-  const table = useReactTable({
-    data: rows,
-    columns: COLUMNS,
-    state: { sorting, columnVisibility: visibility, columnOrder: order },
-    onSortingChange: setSorting,
-    getCoreRowModel: getCoreRowModel(),
-    getSortedRowModel: getSortedRowModel(),
-    getRowId: (r) => r.id,
-    // Every column sorts ascending at the first click, numbers too.
-    sortDescFirst: false,
-  });
+  const table = useSortedTable(rows, COLUMNS, view);
   const visibleColumns = table.getVisibleLeafColumns();
   const columnIds = visibleColumns.map((c) => c.id).join(',');
   const groups = groupRows(table.getRowModel().rows.map((r) => ({ group: r.original.group, row: r })));
   return (
     <table className="kv-takeoff-grid">
       <thead>
-        <tr>
-          {table.getFlatHeaders().filter((h) => h.column.getIsVisible()).map((h) => {
-            const sorted = h.column.getIsSorted();
-            return (
-              <th key={h.id} style={{ width: h.getSize() }} onClick={h.column.getCanSort() ? h.column.getToggleSortingHandler() : undefined}>
-                {flexRender(h.column.columnDef.header, h.getContext())}
-                {sorted === 'asc' ? ' ↑' : sorted === 'desc' ? ' ↓' : ''}
-              </th>
-            );
-          })}
-        </tr>
+        <SortingHeaderRow table={table} />
       </thead>
       <tbody>
         {groups.map(({ group, rows: members }) => {
