@@ -241,11 +241,9 @@ try {
   // The zoom-3 image is asked for once the first one is on screen.
   const fellBack = await waitFor(async () => consoleLines.some((l) => l.includes("Full page render too large, falling back to tiled renderer")));
   check("the canvas falls back to tiles", fellBack, "");
-  check(
-    "the dense sheet's whole page is refused as too large",
-    log.text.slice(denseMark).includes("Protocol: RGBA render error: PDF operation failed: tile too large"),
-    log.text.slice(denseMark, denseMark + 2000),
-  );
+  // The host's log comes through a pipe of its own: it may reach us after the page's console line.
+  const refused = await waitFor(() => log.text.slice(denseMark).includes("Protocol: RGBA render error: PDF operation failed: tile too large"));
+  check("the dense sheet's whole page is refused as too large", refused, log.text.slice(denseMark, denseMark + 2000));
   await page.waitForTimeout(300);
   const fittedTiles = tileLines(log.text.slice(denseMark));
   check("fitted, the sheet is drawn from its first image alone", fittedTiles.length === 0, fittedTiles.join(" | "));
