@@ -2,6 +2,12 @@
 # against the dev host, and the real-window tests of the desktop shell under Xvfb.
 find_program(NODE node REQUIRED)
 find_program(XVFB_RUN xvfb-run REQUIRED)
+# A test of the desktop shell in its own X server (the screen every real-window test uses).
+function(kv_window_test name script)
+  add_test(NAME ${name}
+    COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp -noreset" ${NODE} ${script} ${ARGN}
+    WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+endfunction()
 add_test(NAME frontend.vitest
   COMMAND ${NPM} exec --offline -- vitest run --reporter=default --reporter=json
           --outputFile.json=${CMAKE_BINARY_DIR}/vitest-report.json
@@ -19,59 +25,26 @@ add_test(NAME e2e.canvas
   COMMAND ${NODE} e2e/canvas.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
           ${CMAKE_BINARY_DIR}/e2e-output
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
-add_test(NAME e2e.shell_webdriver
-  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp -noreset"
-          ${NODE} e2e/shell.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR}
-  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
-add_test(NAME e2e.editing_window
-  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp -noreset"
-          ${NODE} e2e/editing_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR}
-  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+kv_window_test(e2e.shell_webdriver e2e/shell.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
+kv_window_test(e2e.editing_window e2e/editing_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
 # Drawing on a CAD print and the panel's controls with real X input: a double-click closing an
 # area, the arrow and Page keys on a focused slider and in the open scale menu.
-add_test(NAME e2e.drawing_window
-  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp -noreset"
-          ${NODE} e2e/drawing_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR}
-  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+kv_window_test(e2e.drawing_window e2e/drawing_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
 # Escape in the calibration dialog's field, and after the area tool drops the markup it began,
 # pressed as real keys: the selection behind the dialog stays, a dropped markup leaves it.
-add_test(NAME e2e.escape_window
-  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp -noreset"
-          ${NODE} e2e/escape_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR}
-  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
-add_test(NAME e2e.window_pointer
-  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp -noreset"
-          ${NODE} e2e/window_pointer.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR}
-  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+kv_window_test(e2e.escape_window e2e/escape_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
+kv_window_test(e2e.window_pointer e2e/window_pointer.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
 # Controls in crowded places (the top bar with the search open, the wizard's scrolled switches, a
 # very long file name's remove button) pressed with real clicks at their centres.
-add_test(NAME e2e.reach_window
-  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp -noreset"
-          ${NODE} e2e/reach_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR}
-  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+kv_window_test(e2e.reach_window e2e/reach_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
 # The estimate wizard's tax rate typed with real keys.
-add_test(NAME e2e.wizard_typing_window
-  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp -noreset"
-          ${NODE} e2e/wizard_typing_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR}
-  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+kv_window_test(e2e.wizard_typing_window e2e/wizard_typing_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
 # Save and Save As pressed as real keys on a project that cannot be saved: both say so.
-add_test(NAME e2e.save_keys_window
-  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp -noreset"
-          ${NODE} e2e/save_keys_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR}
-  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+kv_window_test(e2e.save_keys_window e2e/save_keys_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
 # The window manager's close (a real Alt+F4 through openbox) and the window icons.
-add_test(NAME e2e.window_close
-  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp -noreset"
-          ${NODE} e2e/window_close.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR}
-  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
-add_test(NAME e2e.shell_update
-  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp -noreset"
-          ${NODE} e2e/update.e2e.mjs $<TARGET_FILE:korvanel>
-  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
-add_test(NAME e2e.shell_signin
-  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp -noreset"
-          ${NODE} e2e/signin_window.e2e.mjs $<TARGET_FILE:korvanel>
-  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+kv_window_test(e2e.window_close e2e/window_close.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
+kv_window_test(e2e.shell_update e2e/update.e2e.mjs $<TARGET_FILE:korvanel>)
+kv_window_test(e2e.shell_signin e2e/signin_window.e2e.mjs $<TARGET_FILE:korvanel>)
 add_test(NAME e2e.shell_second_launch
   COMMAND bash e2e/second_launch.sh $<TARGET_FILE:korvanel>
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
@@ -92,10 +65,7 @@ add_test(NAME e2e.finding
           ${CMAKE_BINARY_DIR}/e2e-output
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
 set_tests_properties(e2e.finding PROPERTIES TIMEOUT 240)
-add_test(NAME e2e.finding_window
-  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp -noreset"
-          ${NODE} e2e/finding_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR}
-  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+kv_window_test(e2e.finding_window e2e/finding_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
 set_tests_properties(e2e.finding_window PROPERTIES TIMEOUT 240 RESOURCE_LOCK x_display)
 add_test(NAME e2e.editing
   COMMAND ${NODE} e2e/editing.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
@@ -105,10 +75,7 @@ add_test(NAME e2e.pricing
           ${CMAKE_BINARY_DIR}/e2e-output
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
 # The estimates road in the real window: totals, the CSV's first bytes and the estimate PDF.
-add_test(NAME e2e.shell_estimates
-  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp -noreset"
-          ${NODE} e2e/estimates_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR}
-  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+kv_window_test(e2e.shell_estimates e2e/estimates_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
 # Estimates view totals, CSV bytes, the wizard's defaults, the estimate PDF (pdftotext) and the workbook.
 add_test(NAME e2e.estimates
   COMMAND ${NODE} e2e/estimates.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
@@ -117,11 +84,8 @@ add_test(NAME e2e.keep_work
   COMMAND ${NODE} e2e/keep_work.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
 # "Open in New Window" with real X input; the viewer window's pixels read from the X server.
-add_test(NAME e2e.shell_viewer_window
-  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp -noreset"
-          ${NODE} e2e/viewer_window.e2e.mjs $<TARGET_FILE:korvanel> $<TARGET_FILE:window_shot> ${FIXTURE_DIR}
-          ${CMAKE_BINARY_DIR}/e2e-output
-  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+kv_window_test(e2e.shell_viewer_window e2e/viewer_window.e2e.mjs $<TARGET_FILE:korvanel> $<TARGET_FILE:window_shot> ${FIXTURE_DIR}
+    ${CMAKE_BINARY_DIR}/e2e-output)
 # Page list, export dialog (checked with pdfinfo and pdftotext), project list and page viewer.
 add_test(NAME e2e.sheets
   COMMAND ${NODE} e2e/sheets.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
@@ -138,11 +102,8 @@ add_test(NAME e2e.compare
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
 # The comparison in the real window: real clicks start it, choose the page and align three point
 # pairs; the window's pixels show the changed rectangle in one colour.
-add_test(NAME e2e.compare_window
-  COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp -noreset"
-          ${NODE} e2e/compare_window.e2e.mjs $<TARGET_FILE:korvanel> $<TARGET_FILE:window_shot> ${FIXTURE_DIR}
-          ${CMAKE_BINARY_DIR}/e2e-output
-  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+kv_window_test(e2e.compare_window e2e/compare_window.e2e.mjs $<TARGET_FILE:korvanel> $<TARGET_FILE:window_shot> ${FIXTURE_DIR}
+    ${CMAKE_BINARY_DIR}/e2e-output)
 set_tests_properties(e2e.compare_window PROPERTIES TIMEOUT 240 RESOURCE_LOCK x_display)
 set_tests_properties(e2e.devhost e2e.canvas e2e.compare e2e.road e2e.pricing e2e.estimates e2e.signin e2e.keep_work e2e.sheets e2e.later_parts e2e.editing e2e.shell_webdriver e2e.reach_window e2e.wizard_typing_window e2e.save_keys_window e2e.window_pointer e2e.window_close e2e.editing_window e2e.drawing_window e2e.escape_window e2e.shell_update e2e.shell_viewer_window e2e.shell_second_launch e2e.shell_estimates e2e.shell_signin PROPERTIES TIMEOUT 240)
 # -noreset: the X server otherwise resets when its last client goes (a test's window closing before
