@@ -287,6 +287,24 @@ TEST(HostileInput, IdsWithOneStemKeepTheirOwnPdfs) {
   }
 }
 
+// An archive saved with ids longer than a file name can hold opens again: each PDF is extracted
+// under a name of bounded length, and each id keeps its own PDF.
+TEST(HostileInput, LongIdsStillOpen) {
+  test::ProjectScene s;
+  const std::string ascii(300, 'a');
+  std::string accented;
+  for (int i = 0; i < 150; ++i) accented += "\xc3\xa9";
+  const fs::path archive = s.tmp.path() / "job.kvn";
+  ASSERT_TRUE(s.save("save_project_bundle", archive,
+                     test::project_file({test::pdf_entry(ascii, s.a.string()), test::pdf_entry(accented, s.b.string())}))
+                  .ok);
+  Json loaded = s.load("load_project_bundle", archive);
+  ASSERT_TRUE(loaded.is_object()) << loaded.get<std::string>().substr(0, 200);
+  const auto& pdfs = loaded["project"]["pdfs"];
+  EXPECT_EQ(test::read_bytes(pdfs[0]["path"].get<std::string>()), test::read_bytes(s.a));
+  EXPECT_EQ(test::read_bytes(pdfs[1]["path"].get<std::string>()), test::read_bytes(s.b));
+}
+
 // One id given to two PDFs has one place in either container: the save is refused and the saved
 // project stays whole and readable. The same entry given twice is packed once.
 TEST(HostileInput, TwoPdfsOfOneIdAreRefusedAndTheSavedProjectStays) {
