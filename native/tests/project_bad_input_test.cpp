@@ -6,6 +6,7 @@
 #include <set>
 
 #include "project/base64.h"
+#include "project/project_commands.h"
 #include "project/project_paths.h"
 #include "project/stored_zip_writer.h"
 #include "project_fixtures.h"
@@ -237,6 +238,52 @@ TEST(ProjectBadInput, OverlappingEntriesAreRefusedBeforeAnyExtraction) {
   Json one = s.load("load_project_bundle", bomb);
   ASSERT_TRUE(one.is_object()) << one;
   EXPECT_EQ(read_bytes(one["project"]["pdfs"][0]["path"].get<std::string>()), read_bytes(s.a));
+}
+
+// A saved project cut short at every length is refused; with any one byte changed it is refused
+// or opens with every PDF exactly as it was saved, never a damaged copy. The file stays as it was.
+TEST(ProjectBadInput, EveryCutAndEveryChangedByteOfASavedProject) {
+  test::ProjectScene s;
+  const fs::path small = s.tmp.path() / "small.pdf";
+  fs::copy_file(test::fixture("compare_rev_a.pdf"), small);
+  const fs::path saved = s.tmp.path() / "saved.kvn";
+  ASSERT_TRUE(s.save("save_project_bundle", saved,
+                     test::project_file({test::pdf_entry("doc-a", s.a.string()), test::pdf_entry("doc-c", small.string())}))
+                  .ok);
+  const std::string archive = read_bytes(saved);
+  const std::string pdf_bytes[] = {read_bytes(s.a), read_bytes(small)};
+  const fs::path probe = s.tmp.path() / "probe.kvn";
+  // The loader itself, not the command: thousands of loads, each without a trip through the runtime.
+  auto load = [&]() -> Json {
+    auto text = load_project_bundle(probe.string());
+    if (!text) return Json(text.error());
+    Json value = Json::parse(*text);
+    for (const auto& pdf : value["project"]["pdfs"])
+      if (pdf["path"].get<std::string>().find("/korvanel_") != std::string::npos) s.extracted.emplace_back(pdf["path"].get<std::string>());
+    return value;
+  };
+  for (std::size_t length = 0; length < archive.size(); ++length) {
+    write_bytes(probe, archive.substr(0, length));
+    ASSERT_TRUE(load().is_string()) << "cut to " << length << " bytes, it opened";
+  }
+  int opened = 0;
+  for (std::size_t at = 0; at < archive.size(); ++at) {
+    std::string changed = archive;
+    changed[at] = static_cast<char>(changed[at] ^ 0xff);
+    write_bytes(probe, changed);
+    Json answer = load();
+    EXPECT_EQ(read_bytes(probe), changed) << "byte " << at;
+    if (answer.is_string()) continue;
+    ++opened;
+    const auto& pdfs = answer["project"]["pdfs"];
+    ASSERT_EQ(pdfs.size(), 2u) << "byte " << at;
+    for (std::size_t i = 0; i < 2; ++i) {
+      const std::string path = pdfs[i]["path"].get<std::string>();
+      // A PDF that did not come out keeps its source path; one that did is the saved copy.
+      EXPECT_EQ(read_bytes(path), pdf_bytes[i]) << "byte " << at << ", PDF " << i;
+    }
+  }
+  EXPECT_GT(opened, 0) << "bytes that no reader checks (the creator's version, the file attributes) change nothing";
 }
 
 }  // namespace
