@@ -72,6 +72,7 @@ struct Variant {
   std::string label;
   Profile profile;
   uint32_t tw = 0, th = 0;
+  uint32_t step = 0;  // of its grid
   float weight = 0;
   CellCounts cells{};
 };
@@ -94,6 +95,10 @@ std::vector<Variant> make_variants(const AutoCountMask& mask, const std::vector<
       v.label = variant_label(angle, scale);
       v.tw = img.width;
       v.th = img.height;
+      // A turn makes the window larger but not the symbol: a grid as coarse as the turned window
+      // would miss a copy by a third of its narrow side and rank it below any run of wall.
+      const BinaryImage unturned = turned_size(s.sw, s.sh, 0, scale);
+      v.step = grid_step(unturned.width, unturned.height);
       v.cells = cell_counts(MaskIntegral(img), 0, 0, img.width, img.height);
       variants.push_back(std::move(v));
     }
@@ -211,11 +216,14 @@ MaskScanResult scan_mask_candidates(const AutoCountMask& mask, const SampleRect&
                   mask.label.c_str(), variants.size(), result.max_on_total, elapsed_ms(integral_start));
 
   const bool single = variants.size() == 1;
-  const ScanContext ctx{mask, integral, generation_floor, single ? 3500u : 875u, single ? 360u : 60u};
+  // A CAD sheet holds hundreds of windows with about a symbol's ink (lettering, wall junctions,
+  // other symbols), among which the coarse count ranks a copy lying a little off the grid: sixty
+  // kept windows a variant lost turned copies that a hundred and eighty keep.
+  const ScanContext ctx{mask, integral, generation_floor, single ? 3500u : 875u, single ? 360u : 180u};
   for (const Variant& v : variants) {
     if (v.tw > m.width || v.th > m.height) continue;
     const auto variant_start = AutoCountClock::now();
-    const uint32_t step = grid_step(v.tw, v.th);
+    const uint32_t step = v.step;
     if (autocount_verbose_logs()) {
       const uint32_t cols = (m.width - v.tw) / step + 1, rows = (m.height - v.th) / step + 1;
       autocount_log(stdout,
