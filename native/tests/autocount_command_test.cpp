@@ -138,7 +138,7 @@ TEST(AutoCountCommand, CountsHairlineSymbolsOnCadPrintedSheets) {
 // Whichever copy the estimator boxes, and however snugly, the count is the same: a turned copy as
 // the sample, turned copies found from an upright sample (their turned windows are larger than the
 // symbol, and the symbol must not fall between the grid's positions or behind a page's worth of
-// wall and lettering windows), on a sheet turned by its page.
+// wall and lettering windows), on a sheet turned by its page, with a loose box.
 TEST(AutoCountCommand, CountsTheSameWhicheverCopyIsBoxed) {
   struct Case {
     const char* pdf;
@@ -152,6 +152,10 @@ TEST(AutoCountCommand, CountsTheSameWhicheverCopyIsBoxed) {
       {"cad_lights", 0, "LIGHT", 5, cad::BoxStyle::Snug, 11},   // the copy at 60 degrees
       {"cad_lights_turned", 1, "LIGHT", 9, cad::BoxStyle::Snug, 12},
       {"cad_plumbing", 0, "WC", 2, cad::BoxStyle::Loose, 17},
+      // Loose boxes around a turned copy: the windows are mostly empty, and ranked by their ink
+      // count alone, hundreds of lettering and wall windows come before a copy off the grid.
+      {"cad_plumbing", 0, "WC", 8, cad::BoxStyle::Loose, 17},
+      {"cad_doors", 0, "DOOR", 9, cad::BoxStyle::Loose, 15},
   };
   for (const auto& c : cases) {
     const std::string pdf = c.pdf;

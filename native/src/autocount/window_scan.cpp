@@ -75,6 +75,7 @@ struct Variant {
   uint32_t step = 0;  // of its grid
   float weight = 0;
   CellCounts cells{};
+  std::vector<PixelPos> probes;  // a few dozen of its on points, for ranking grid windows
 };
 
 std::vector<Variant> make_variants(const AutoCountMask& mask, const std::vector<uint8_t>& tmpl, const SampleRect& s) {
@@ -100,6 +101,7 @@ std::vector<Variant> make_variants(const AutoCountMask& mask, const std::vector<
       const BinaryImage unturned = turned_size(s.sw, s.sh, 0, scale);
       v.step = grid_step(unturned.width, unturned.height);
       v.cells = cell_counts(MaskIntegral(img), 0, 0, img.width, img.height);
+      v.probes = thinned_positions(img, true, std::max(v.profile.on_total / 48, 1u));
       variants.push_back(std::move(v));
     }
   }
@@ -118,6 +120,22 @@ struct ScanContext {
   std::size_t raw_cap, kept_cap;
 };
 
+// The share of the variant's probes with a mask pixel within `reach` (either way, both axes) of
+// where they fall in the window at (x, y): a copy lies within half a grid step of some grid
+// position, so every probe of a copy has one, while lettering and wall windows of the same ink
+// count leave many of them bare.
+float probes_near_ink(const MaskIntegral& integral, const BinaryImage& m, const Variant& v, uint32_t x, uint32_t y,
+                      uint32_t reach) {
+  uint32_t near = 0;
+  for (const PixelPos& p : v.probes) {
+    const uint32_t px = x + p.x, py = y + p.y;
+    const uint32_t x0 = px > reach ? px - reach : 0, y0 = py > reach ? py - reach : 0;
+    const uint32_t x1 = std::min(px + reach + 1, m.width), y1 = std::min(py + reach + 1, m.height);
+    near += integral.count(x0, y0, x1 - x0, y1 - y0) != 0;
+  }
+  return v.probes.empty() ? 1.0f : static_cast<float>(near) / static_cast<float>(v.probes.size());
+}
+
 // Grid scan, sort and thinning of one variant: the kept windows.
 std::vector<Window> coarse_windows(const ScanContext& ctx, const Variant& v, uint32_t step, uint32_t low,
                                    uint32_t high, std::size_t& recorded) {
@@ -135,8 +153,12 @@ std::vector<Window> coarse_windows(const ScanContext& ctx, const Variant& v, uin
         windows.push_back({x, y, score * layout_similarity(cell_counts(ctx.integral, x, y, v.tw, v.th), v.cells)});
     }
   recorded = windows.size();
-  std::stable_sort(windows.begin(), windows.end(), [](const Window& a, const Window& b) { return a.score > b.score; });
+  auto by_score = [](const Window& a, const Window& b) { return a.score > b.score; };
+  std::stable_sort(windows.begin(), windows.end(), by_score);
   if (windows.size() > ctx.raw_cap) windows.resize(ctx.raw_cap);
+  // Then whether the variant's strokes have ink near them re-ranks the windows kept.
+  for (Window& w : windows) w.score *= probes_near_ink(ctx.integral, m, v, w.x, w.y, (step + 1) / 2);
+  std::stable_sort(windows.begin(), windows.end(), by_score);
 
   const float near_x = std::max(static_cast<float>(v.tw) * 0.25f, static_cast<float>(step));
   const float near_y = std::max(static_cast<float>(v.th) * 0.25f, static_cast<float>(step));
