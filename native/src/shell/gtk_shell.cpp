@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "acl/run_key.h"
 #include "plugins/app_info.h"
@@ -258,10 +259,16 @@ void GtkShell::page_ready(const std::string& label) {
     if (label == "main" && !first_frame_reported_) {
       first_frame_reported_ = true;
       auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_);
-      std::printf("%s: Main page ready %lld ms after start\n", kShellName, static_cast<long long>(ms.count()));
+      std::printf("%s: Main page ready %lld ms after start (%s)\n", kShellName, static_cast<long long>(ms.count()),
+                  start_steps_.empty() ? "" : start_steps_.c_str() + 2);
       std::fflush(stdout);
     }
   });
+}
+
+void GtkShell::mark_start_step(const char* step, std::chrono::steady_clock::time_point ended) {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(ended - started_);
+  start_steps_ += std::string(", ") + step + " " + std::to_string(ms.count());
 }
 
 bool GtkShell::allowed_navigation(const std::string& uri) const {
@@ -376,6 +383,7 @@ void GtkShell::on_window_destroy(GtkWidget*, gpointer p) {
 
 void GtkShell::on_app_scheme(WebKitURISchemeRequest* request, gpointer self) {
   auto* shell = static_cast<GtkShell*>(self);
+  if (!std::exchange(shell->page_requested_, true)) shell->mark_start_step("page requested");
   std::string uri = webkit_uri_scheme_request_get_uri(request);
   std::string prefix = std::string(kAppOrigin);
   auto asset = uri.rfind(prefix + "/", 0) == 0 ? shell->config_.assets.serve(uri.substr(prefix.size())) : std::nullopt;

@@ -39,6 +39,9 @@ class GtkShell : public ShellHost {
   // When the process started, for the start-to-first-frame line printed at the main page's
   // first ready signal.
   void set_start_time(std::chrono::steady_clock::time_point t) { started_ = t; }
+  // Notes when a step of the start-up ended (main thread), for that line.
+  void mark_start_step(const char* step,
+                       std::chrono::steady_clock::time_point ended = std::chrono::steady_clock::now());
   // Creates the web contexts and the configured window; after gtk_init.
   void start();
   void focus_main();
@@ -115,6 +118,8 @@ class GtkShell : public ShellHost {
   int exit_code_ = 0;
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   bool first_frame_reported_ = false;
+  bool page_requested_ = false;
+  std::string start_steps_;  // ", <step> <ms>" for each step marked so far
 };
 
 }  // namespace kv
