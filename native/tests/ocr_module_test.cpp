@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "ocr/image_decode.h"
+#include "ocr/ocr_engine.h"
+#include "ocr/ocr_module.h"
+#include "test_support.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(OcrModule, OpensOnlyAModuleOfThisBuildAndSaysWhyNot) {
+  test::TempDir dir;
+  const fs::path garbage = dir.path() / "libkorvanel_ocr.so";
+  std::ofstream(garbage) << "not a shared library";
+  const struct {
+    fs::path path;
+    std::string error_part;  // empty: opens
+  } cases[] = {
+      {beside_core_library(kOcrModuleFile), ""},
+      {dir.path() / "missing.so", "missing.so"},
+      {garbage, "libkorvanel_ocr.so"},
+      {beside_core_library("libkorvanel_core.so"), "has no korvanel_ocr_module_api"},
+  };
+  for (const auto& c : cases) {
+    auto m = open_ocr_module(c.path);
+    if (c.error_part.empty()) {
+      ASSERT_TRUE(m) << m.error();
+      EXPECT_EQ(m->api->abi, kOcrModuleAbi);
+      EXPECT_FALSE(m->api->decode_gray_image("not an image"));
+      continue;
+    }
+    ASSERT_FALSE(m) << c.path;
+    EXPECT_EQ(m.error().rfind("OCR unavailable: ", 0), 0u) << m.error();
+    EXPECT_NE(m.error().find(c.error_part), std::string::npos) << m.error();
+  }
+}
+
+TEST(OcrModule, FirstUseFromManyThreadsLoadsItOnce) {
+  std::vector<const OcrModuleApi*> seen(8, nullptr);
+  std::vector<char> available(seen.size(), 0);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < seen.size(); ++i)
+    threads.emplace_back([&, i] {
+      available[i] = ocr_available();
+      if (auto m = ocr_module()) seen[i] = *m;
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(std::set<const OcrModuleApi*>(seen.begin(), seen.end()).size(), 1u);
+  EXPECT_NE(seen[0], nullptr);
+  for (char a : available) EXPECT_TRUE(a);
+}
+
+TEST(OcrModule, BadImageBytesAreAnImageError) {
+  auto decoded = decode_gray_image("\x89PNG but not really");
+  ASSERT_FALSE(decoded);
+  EXPECT_EQ(decoded.error(), "Failed to decode image");
+}
+
+// A process that links the core starts without Tesseract and what it pulls in; they load with
+// the module when something is first read by OCR.
+TEST(OcrModule, StartUpLoadsNoOcrLibraries) {
+  std::string objects;
+  FILE* p = ::popen("LD_TRACE_LOADED_OBJECTS=1 '" KV_INVOKE_BIN "' 2>&1", "r");
+  ASSERT_NE(p, nullptr);
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) objects.append(buf, n);
+  ::pclose(p);
+  ASSERT_NE(objects.find("libkorvanel_core.so"), std::string::npos) << objects;
+  for (const char* lib : {"libtesseract", "liblept", "libarchive", "libgomp", "libkorvanel_ocr"})
+    EXPECT_EQ(objects.find(lib), std::string::npos) << lib << " loads at start:\n" << objects;
+}
+
+}  // namespace
+}  // namespace kv
