@@ -6,23 +6,16 @@
 #include <filesystem>
 #include <string>
 
-#include "core/expected.h"
 #include "core/loadable_module.h"
 #include "ocr/ocr_module_api.h"
 
 namespace kv {
 
-struct OcrModule {
-  LoadedModule library;
-  const OcrModuleApi* api = nullptr;  // owned by the library
-};
-
 // The module at `path`, checked to be one of this build: "OCR unavailable: <reason>" otherwise.
-Expected<OcrModule, std::string> open_ocr_module(const std::filesystem::path& path);
+Expected<ModuleTable<OcrModuleApi>, std::string> open_ocr_module(const std::filesystem::path& path);
 
 // The process's OCR module beside the core library, opened on the first call (thread-safe; one
-// attempt per process, its failure printed once to standard error). The table lives as long as
-// the process.
+// attempt per process, its failure printed once to standard error).
 Expected<const OcrModuleApi*, std::string> ocr_module();
 
 }  // namespace kv

@@ -1,7 +1,5 @@
 // What the OCR module (libkorvanel_ocr.so: Tesseract and Leptonica) gives the core, which loads
-// it the first time something is read by OCR. Both sides are built together with the same
-// compiler and C++ library, so the table passes C++ types; kOcrModuleAbi tells a module of
-// another build apart.
+// it the first time something is read by OCR.
 #pragma once
 
 #include <optional>
@@ -27,7 +25,5 @@ struct OcrModuleApi {
   std::optional<std::string> (*recognise_scan_text)(const char* tessdata, const GrayImage& image, int dpi);
   std::optional<DecodedImage> (*decode_gray_image)(std::string_view bytes);
 };
-
-using OcrModuleEntry = const OcrModuleApi* (*)();
 
 }  // namespace kv

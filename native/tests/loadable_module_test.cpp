@@ -6,9 +6,11 @@
 #include <thread>
 #include <vector>
 
+#include "net/net_module_api.h"
 #include "ocr/image_decode.h"
 #include "ocr/ocr_engine.h"
 #include "ocr/ocr_module.h"
+#include "plugins/http_plugin.h"
 #include "test_support.h"
 
 namespace kv {
@@ -64,9 +66,27 @@ TEST(OcrModule, BadImageBytesAreAnImageError) {
   EXPECT_EQ(decoded.error(), "Failed to decode image");
 }
 
-// A process that links the core starts without Tesseract and what it pulls in; they load with
-// the module when something is first read by OCR.
-TEST(OcrModule, StartUpLoadsNoOcrLibraries) {
+TEST(NetModule, OpensBesideTheCoreAndAnswersAnUnreachableAddressWithAnError) {
+  auto net = net_module();
+  ASSERT_TRUE(net) << net.error();
+  EXPECT_EQ((*net)->abi, kNetModuleAbi);
+  // Port 9 (discard) on loopback: refused at once, nothing leaves the machine.
+  auto res = curl_hop()(HttpRequest{"GET", "http://127.0.0.1:9/", {}, {}});
+  ASSERT_FALSE(res);
+  EXPECT_EQ(res.error().rfind("request failed: ", 0), 0u) << res.error();
+}
+
+TEST(NetModule, AModuleOfAnotherKindIsRefused) {
+  auto wrong = open_module_table<NetModuleApi>(beside_core_library(kOcrModuleFile), kNetModuleEntry, kNetModuleAbi,
+                                               "HTTP client could not start");
+  ASSERT_FALSE(wrong);
+  EXPECT_EQ(wrong.error(), "HTTP client could not start: " + beside_core_library(kOcrModuleFile).string() +
+                               " has no korvanel_net_module_api");
+}
+
+// A process that links the core starts without Tesseract, libcurl and what they pull in; each
+// loads with its module at its first use.
+TEST(LoadableModules, StartUpLoadsNeitherOcrNorNetworkLibraries) {
   std::string objects;
   FILE* p = ::popen("LD_TRACE_LOADED_OBJECTS=1 '" KV_INVOKE_BIN "' 2>&1", "r");
   ASSERT_NE(p, nullptr);
@@ -74,7 +94,8 @@ TEST(OcrModule, StartUpLoadsNoOcrLibraries) {
   for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) objects.append(buf, n);
   ::pclose(p);
   ASSERT_NE(objects.find("libkorvanel_core.so"), std::string::npos) << objects;
-  for (const char* lib : {"libtesseract", "liblept", "libarchive", "libgomp", "libkorvanel_ocr"})
+  for (const char* lib : {"libtesseract", "liblept", "libarchive", "libgomp", "libkorvanel_ocr", "libcurl", "libgnutls",
+                          "libldap", "libssh2", "libkorvanel_net"})
     EXPECT_EQ(objects.find(lib), std::string::npos) << lib << " loads at start:\n" << objects;
 }
 
