@@ -4,6 +4,7 @@
 #include <fstream>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "net/net_module_api.h"
@@ -84,15 +85,44 @@ TEST(NetModule, AModuleOfAnotherKindIsRefused) {
                                " has no korvanel_net_module_api");
 }
 
+// Output and exit status of a shell command line (paths in it are our own temporary ones).
+std::pair<std::string, int> run(const std::string& command) {
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return {out, -1};
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  return {out, ::pclose(p)};
+}
+
+// A core whose OCR module is missing or broken still runs: OCR reports itself unavailable and an
+// image to read by OCR fails with the loader's reason, the other commands go on.
+TEST(OcrModule, ACoreWithoutAWorkingModuleAnswersWithTheReason) {
+  for (const bool broken : {false, true}) {
+    test::TempDir dir;
+    fs::copy_file(beside_core_library("libkorvanel_core.so"), dir.path() / "libkorvanel_core.so");
+    fs::copy_file(KV_INVOKE_BIN, dir.path() / "korvanel-invoke");
+    if (broken) std::ofstream(dir.path() / kOcrModuleFile) << "not a shared library";
+    fs::create_directory(dir.path() / "data");
+    std::ofstream(dir.path() / "input") << "has_ocr_support {}\n"
+                                        << "ingest_file " << Json{{"id", "img"}, {"path", test::fixture("bench_scan_01.png")}}.dump()
+                                        << "\nget_page_dimensions {\"id\":\"none\",\"pageIdx\":0}\n";
+    const std::string d = dir.path().string();
+    auto [out, status] = run("cd '" + d + "' && XDG_DATA_HOME='" + d + "/data' LD_LIBRARY_PATH='" + d +
+                             "' ./korvanel-invoke <input 2>/dev/null");
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out.rfind("false\n", 0), 0u) << out;
+    EXPECT_NE(out.find("error: Internal error: Extraction failed: OCR unavailable: " + d + "/" + kOcrModuleFile),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("error: Document not found"), std::string::npos) << out;  // the line after it ran
+  }
+}
+
 // A process that links the core starts without Tesseract, libcurl and what they pull in; each
 // loads with its module at its first use.
 TEST(LoadableModules, StartUpLoadsNeitherOcrNorNetworkLibraries) {
-  std::string objects;
-  FILE* p = ::popen("LD_TRACE_LOADED_OBJECTS=1 '" KV_INVOKE_BIN "' 2>&1", "r");
-  ASSERT_NE(p, nullptr);
-  char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) objects.append(buf, n);
-  ::pclose(p);
+  const std::string objects = run("LD_TRACE_LOADED_OBJECTS=1 '" KV_INVOKE_BIN "' 2>&1").first;
   ASSERT_NE(objects.find("libkorvanel_core.so"), std::string::npos) << objects;
   for (const char* lib : {"libtesseract", "liblept", "libarchive", "libgomp", "libkorvanel_ocr", "libcurl", "libgnutls",
                           "libldap", "libssh2", "libkorvanel_net"})
