@@ -135,6 +135,11 @@ void GtkShell::start() {
   }
   const WindowConfig& m = config_.main_window;
   create_window(m.label, config_.start_url, m.title, m.width, m.height, true);
+  // The page's own scripts and styles decompress while the web process starts.
+  if (auto index = config_.assets.serve("/index.html")) {
+    const std::string_view html(reinterpret_cast<const char*>(index->body.data()), index->body.size());
+    prewarm_ = std::make_unique<AssetPrewarm>(config_.assets, page_asset_keys(html));
+  }
 }
 
 GtkShell::Window* GtkShell::find(const std::string& label) {
@@ -386,7 +391,12 @@ void GtkShell::on_app_scheme(WebKitURISchemeRequest* request, gpointer self) {
   if (!std::exchange(shell->page_requested_, true)) shell->mark_start_step("page requested");
   std::string uri = webkit_uri_scheme_request_get_uri(request);
   std::string prefix = std::string(kAppOrigin);
-  auto asset = uri.rfind(prefix + "/", 0) == 0 ? shell->config_.assets.serve(uri.substr(prefix.size())) : std::nullopt;
+  std::optional<ServedAsset> asset;
+  if (uri.rfind(prefix + "/", 0) == 0) {
+    const std::string path = uri.substr(prefix.size());
+    if (shell->prewarm_) asset = shell->prewarm_->take(path);
+    if (!asset) asset = shell->config_.assets.serve(path);
+  }
   if (!asset) {
     finish_scheme_request(request, 404, {{"Content-Type", "text/plain"}}, std::make_shared<const Bytes>());
     return;

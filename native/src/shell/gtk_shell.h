@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 
+#include "assets/asset_prewarm.h"
 #include "plugins/bridge.h"
 #include "shell/close_request.h"
 #include "shell/shell_config.h"
@@ -112,6 +113,7 @@ class GtkShell : public ShellHost {
   WebKitWebContext* private_ctx_ = nullptr;
   WebKitWebContext* shared_ctx_ = nullptr;
   GdkPixbuf* icon_ = nullptr;  // every window's icon, from the configuration
+  std::unique_ptr<AssetPrewarm> prewarm_;  // the index page's own files, from start()
   std::map<std::string, std::unique_ptr<Window>> windows_;
   mutable std::mutex labels_mutex_;
   std::set<std::string> labels_;  // the open windows, for other threads
