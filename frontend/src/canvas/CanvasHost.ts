@@ -3,8 +3,8 @@
 import type { Sprite, Texture } from "pixi.js";
 import { schemeUrl as shellSchemeUrl } from "../shell";
 import type { CanvasInputs, RedrawPass } from "./canvasProps";
-import { FIRST_IMAGE_FRAME_HOLD_MS, PAGE_ZOOM } from "./constants";
-import { FrameHold, FrameScheduler, latestOnly } from "./frameScheduler";
+import { FIRST_IMAGE_FRAME_HOLD_MS, FOLLOW_UP_FRAME_LIMIT_MS, PAGE_ZOOM } from "./constants";
+import { afterNextFrame, FrameHold, FrameScheduler, latestOnly } from "./frameScheduler";
 import { HighResTileController } from "./highResTile";
 import type { PageBox } from "./pageBox";
 import { pageFilterMatrix } from "./pageFilter";
@@ -383,6 +383,10 @@ export class CanvasHost {
       this.renderer.runNow();
       this.lastCull.page = null;
       this.culler.schedule();
+      // What follows is asked for once the frame that shows the first image has begun: asked in
+      // this task, the requests hold that frame back.
+      await afterNextFrame(FOLLOW_UP_FRAME_LIMIT_MS);
+      if (!isCurrent()) return;
       this.prefetch(documentId, pageIndex, pageCount, first);
       // Asked for only now: asked together, the small image queues behind the large one.
       if (outcome === "page" && first < PAGE_ZOOM) outcome = await loadPageImage(req, target, PAGE_ZOOM);
