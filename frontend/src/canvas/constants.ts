@@ -34,3 +34,7 @@ export const KEY_PAN_STEP = 15;
 export const FIT_MARGIN = 0.9;
 
 export const RGBA_ACCEPT = "application/x-mupdf-rgba";
+/** The type of a page image without colour, one byte a pixel (asked for the first image only). */
+export const GREY_TYPE = "application/x-korvanel-grey";
+/** The first image: grey when the page has no colour, else RGBA. */
+export const GREY_OR_RGBA_ACCEPT = `${GREY_TYPE}, ${RGBA_ACCEPT}`;
