@@ -1,5 +1,5 @@
-// The handler of the `korvanel` URI scheme: page and tile images as PNG or raw RGBA bodies,
-// cached in AppState's two LRU caches. A plain function of the request URI, so the shell, the dev
+// The handler of the `korvanel` URI scheme: page and tile images as PNG or raw RGBA bodies (a
+// whole page without colour also grey, when asked for), cached in AppState's two LRU caches. A plain function of the request URI, so the shell, the dev
 // host and the command-line harness call the same code. Never throws.
 #pragma once
 
