@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <random>
-#include <regex>
 
 #include "file_bytes.h"
 #include "test_support.h"
@@ -38,10 +37,16 @@ std::string broken_xref_offset(const std::string& original, std::mt19937& rng) {
 
 // A few numbers of the file's objects (counts, lengths, offsets, references) made huge or negative.
 std::string huge_numbers(const std::string& d, std::mt19937& rng) {
-  static const std::regex number("[ \\[/][0-9]+[ \\]>]");
+  // Digit runs after " ", "[" or "/" and before " ", "]" or ">": (start, length).
   std::vector<std::pair<std::size_t, std::size_t>> spots;
-  for (auto it = std::sregex_iterator(d.begin(), d.end(), number); it != std::sregex_iterator(); ++it)
-    spots.emplace_back(static_cast<std::size_t>(it->position()) + 1, static_cast<std::size_t>(it->length()) - 2);
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (std::size_t i = 1; i < d.size(); ++i) {
+    if (!digit(d[i]) || (d[i - 1] != ' ' && d[i - 1] != '[' && d[i - 1] != '/')) continue;
+    std::size_t end = i;
+    while (end < d.size() && digit(d[end])) ++end;
+    if (end < d.size() && (d[end] == ' ' || d[end] == ']' || d[end] == '>')) spots.emplace_back(i, end - i);
+    i = end;
+  }
   if (spots.empty()) return flipped(d, rng);
   static const char* values[] = {"2147483647", "-1", "99999999999999999999", "0", "4294967296"};
   std::string out = d;
