@@ -415,7 +415,9 @@ void GtkShell::on_korvanel_scheme(WebKitURISchemeRequest* request, gpointer self
                           std::make_shared<const Bytes>());
     return;
   }
-  ProtocolResponse r = handle_page_image_request(shell->state_, webkit_uri_scheme_request_get_uri(request));
+  SoupMessageHeaders* asked = webkit_uri_scheme_request_get_http_headers(request);
+  const char* accept = asked ? soup_message_headers_get_one(asked, "Accept") : nullptr;
+  ProtocolResponse r = handle_page_image_request(shell->state_, webkit_uri_scheme_request_get_uri(request), accept ? accept : "");
   Headers headers(r.headers.begin(), r.headers.end());
   bool typed = false;
   for (const auto& [k, v] : headers) typed = typed || k == "Content-Type";
