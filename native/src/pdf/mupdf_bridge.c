@@ -27,16 +27,29 @@ static int64_t now_ns(void) {
 /* ---- contexts and documents ---- */
 
 /* MuPDF's allocator for a context: the system's, counting the bytes each block really takes, so
- * that the display-list cache knows what a list weighs (MuPDF does not tell). */
+ * that the display-list cache knows what a list weighs (MuPDF does not tell). A list is weighed by
+ * what its own thread allocated while building it: other threads render and decode meanwhile. */
+static _Thread_local int64_t thread_heap_change;
+
+static void count_block(void *user, size_t bytes, int added) {
+  if (added) {
+    atomic_fetch_add_explicit(&((bridge_context *)user)->heap_live, bytes, memory_order_relaxed);
+    thread_heap_change += (int64_t)bytes;
+  } else {
+    atomic_fetch_sub_explicit(&((bridge_context *)user)->heap_live, bytes, memory_order_relaxed);
+    thread_heap_change -= (int64_t)bytes;
+  }
+}
+
 static void *counted_malloc(void *user, size_t size) {
   void *p = malloc(size);
-  if (p) atomic_fetch_add_explicit(&((bridge_context *)user)->heap_live, malloc_usable_size(p), memory_order_relaxed);
+  if (p) count_block(user, malloc_usable_size(p), 1);
   return p;
 }
 
 static void counted_free(void *user, void *p) {
   if (!p) return;
-  atomic_fetch_sub_explicit(&((bridge_context *)user)->heap_live, malloc_usable_size(p), memory_order_relaxed);
+  count_block(user, malloc_usable_size(p), 0);
   free(p);
 }
 
@@ -49,9 +62,8 @@ static void *counted_realloc(void *user, void *old, size_t size) {
   size_t before = malloc_usable_size(old);
   void *p = realloc(old, size);
   if (!p) return NULL; /* the old block stays, and so does its count */
-  atomic_size_t *live = &((bridge_context *)user)->heap_live;
-  atomic_fetch_sub_explicit(live, before, memory_order_relaxed);
-  atomic_fetch_add_explicit(live, malloc_usable_size(p), memory_order_relaxed);
+  count_block(user, before, 0);
+  count_block(user, malloc_usable_size(p), 1);
   return p;
 }
 
@@ -243,10 +255,10 @@ static fz_display_list *get_or_build_display_list(bridge_context *ctx, bridge_do
       return e->list;
     }
   }
-  size_t before = atomic_load_explicit(&ctx->heap_live, memory_order_relaxed);
+  const int64_t before = thread_heap_change;
   fz_display_list *list = build_display_list(fz, doc->document, page, bounds);
   if (!list) return NULL;
-  size_t after = atomic_load_explicit(&ctx->heap_live, memory_order_relaxed);
+  const int64_t after = thread_heap_change;
   int32_t slot;
   if (doc->count < CACHE_SLOTS) {
     slot = doc->count++;
@@ -262,7 +274,7 @@ static fz_display_list *get_or_build_display_list(bridge_context *ctx, bridge_do
   e->last_used = now_ns();
   /* The store may have let go of something meanwhile: the list then counts for nothing rather than
    * for an underflow. */
-  e->bytes = after > before ? after - before : 0;
+  e->bytes = after > before ? (size_t)(after - before) : 0;
   doc->list_bytes += e->bytes;
   shed_lists_over_budget(fz, doc, slot);
   return list;
