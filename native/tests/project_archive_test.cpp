@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "project/project_archive.h"
 #include "project_fixtures.h"
@@ -76,6 +78,25 @@ TEST(ProjectArchive, SavesStoredEntriesInOrderAndLoadsPrivateCopies) {
     EXPECT_EQ(read_bytes(path), read_bytes(i == 0 ? s.a : s.b));
   }
   EXPECT_EQ(pdfs[2]["path"], "blob:http://x/1") << "an entry without a copy keeps its paths";
+}
+
+// A project opened from a file is kept in the in-app store with the paths of its extracted PDFs:
+// a later run that opens another file must leave the earlier run's copies where they are.
+TEST(ProjectArchive, LoadingLeavesThePdfsAnEarlierRunExtracted) {
+  test::ProjectScene s;
+  pid_t earlier_run = ::fork();
+  if (earlier_run == 0) ::_exit(0);
+  ASSERT_GT(earlier_run, 0);
+  ::waitpid(earlier_run, nullptr, 0);
+  const fs::path earlier = fs::temp_directory_path() / ("korvanel_doc-a_kvtmp-" + std::to_string(earlier_run) +
+                                                        "-5b0c1e2a-7d4f-4c61-9a8e-2f3b4c5d6e7f.pdf");
+  fs::copy_file(s.a, earlier, fs::copy_options::overwrite_existing);
+  s.extracted.push_back(earlier);
+  const fs::path target = s.tmp.path() / "job.kvn";
+  ASSERT_TRUE(s.save("save_project_bundle", target, s.two_pdfs()).ok);
+  ASSERT_TRUE(s.load("load_project_bundle", target).is_object());
+  EXPECT_TRUE(fs::exists(earlier)) << "the earlier run's copy is what its project in the store opens";
+  EXPECT_EQ(read_bytes(earlier), read_bytes(s.a));
 }
 
 TEST(ProjectArchive, EmptyProjectHoldsOnlyProjectJson) {
