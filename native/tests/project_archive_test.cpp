@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "project/project_archive.h"
 #include "project_fixtures.h"
@@ -84,10 +82,8 @@ TEST(ProjectArchive, SavesStoredEntriesInOrderAndLoadsPrivateCopies) {
 // a later run that opens another file must leave the earlier run's copies where they are.
 TEST(ProjectArchive, LoadingLeavesThePdfsAnEarlierRunExtracted) {
   test::ProjectScene s;
-  pid_t earlier_run = ::fork();
-  if (earlier_run == 0) ::_exit(0);
+  const pid_t earlier_run = test::ended_process_id();
   ASSERT_GT(earlier_run, 0);
-  ::waitpid(earlier_run, nullptr, 0);
   const fs::path earlier = fs::temp_directory_path() / ("korvanel_doc-a_kvtmp-" + std::to_string(earlier_run) +
                                                         "-5b0c1e2a-7d4f-4c61-9a8e-2f3b4c5d6e7f.pdf");
   fs::copy_file(s.a, earlier, fs::copy_options::overwrite_existing);
