@@ -12,6 +12,7 @@ import {
   type Table,
   type VisibilityState,
 } from '@tanstack/react-table';
+import type { KeyboardEvent } from 'react';
 
 export interface TableView {
   sorting: SortingState;
@@ -34,6 +35,26 @@ export function useSortedTable<Row extends { id: string }>(data: Row[], columns:
   });
 }
 
+/** Enter or Space on the element itself (not on a button inside it) presses it. */
+function isPressKey(e: Pick<KeyboardEvent, 'key' | 'target' | 'currentTarget'>): boolean {
+  return e.target === e.currentTarget && (e.key === 'Enter' || e.key === ' ');
+}
+
+/** A row or header cell that a click presses: Tab reaches it and Enter or Space presses it too. */
+export function pressable(press: () => void) {
+  return {
+    tabIndex: 0,
+    onClick: press,
+    onKeyDown: (e: KeyboardEvent) => {
+      if (!isPressKey(e)) return;
+      // The key is the press only: the window's shortcuts do not see it, nor does the page scroll.
+      e.preventDefault();
+      e.stopPropagation();
+      press();
+    },
+  };
+}
+
 /** The header row: a click on a sortable column's header sorts by it, an arrow shows the order. */
 export function SortingHeaderRow<Row>({ table }: { table: Table<Row> }) {
   return (
@@ -41,7 +62,12 @@ export function SortingHeaderRow<Row>({ table }: { table: Table<Row> }) {
       {table.getFlatHeaders().filter((h) => h.column.getIsVisible()).map((h) => {
         const sorted = h.column.getIsSorted();
         return (
-          <th key={h.id} style={{ width: h.getSize() }} onClick={h.column.getCanSort() ? h.column.getToggleSortingHandler() : undefined}>
+          <th
+            key={h.id}
+            style={{ width: h.getSize() }}
+            aria-sort={sorted === 'asc' ? 'ascending' : sorted === 'desc' ? 'descending' : undefined}
+            {...(h.column.getCanSort() ? pressable(() => h.column.toggleSorting(undefined, false)) : {})}
+          >
             {flexRender(h.column.columnDef.header, h.getContext())}
             {sorted === 'asc' ? ' ↑' : sorted === 'desc' ? ' ↓' : ''}
           </th>
