@@ -7,7 +7,8 @@ import type { TakeoffRow } from '../estimate/takeoffRows';
 import { useAppStore } from '../store/appStore';
 import { Icon } from '../ui/icons';
 import { Tip } from '../ui/Tip';
-import { pressable, SortingHeaderRow, useSortedTable, type TableView } from './sortedTable';
+import { pressable } from '../ui/pressable';
+import { SortingHeaderRow, useSortedTable, type TableView } from './sortedTable';
 import { groupRows, TAKEOFF_COLUMNS, type TakeoffColumnSpec } from './takeoffColumns';
 
 const RECORDABLE = new Set(['segment', 'linear', 'area', 'count', 'draw']);

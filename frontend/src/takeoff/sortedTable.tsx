@@ -12,7 +12,7 @@ import {
   type Table,
   type VisibilityState,
 } from '@tanstack/react-table';
-import type { KeyboardEvent } from 'react';
+import { pressable } from '../ui/pressable';
 
 export interface TableView {
   sorting: SortingState;
@@ -33,26 +33,6 @@ export function useSortedTable<Row extends { id: string }>(data: Row[], columns:
     // Every column sorts ascending at the first click, numbers too.
     sortDescFirst: false,
   });
-}
-
-/** Enter or Space on the element itself (not on a button inside it) presses it. */
-function isPressKey(e: Pick<KeyboardEvent, 'key' | 'target' | 'currentTarget'>): boolean {
-  return e.target === e.currentTarget && (e.key === 'Enter' || e.key === ' ');
-}
-
-/** A row or header cell that a click presses: Tab reaches it and Enter or Space presses it too. */
-export function pressable(press: () => void) {
-  return {
-    tabIndex: 0,
-    onClick: press,
-    onKeyDown: (e: KeyboardEvent) => {
-      if (!isPressKey(e)) return;
-      // The key is the press only: the window's shortcuts do not see it, nor does the page scroll.
-      e.preventDefault();
-      e.stopPropagation();
-      press();
-    },
-  };
 }
 
 /** The header row: a click on a sortable column's header sorts by it, an arrow shows the order. */

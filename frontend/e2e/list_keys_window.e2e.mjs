@@ -1,7 +1,8 @@
-// The takeoff table with the keyboard alone, as real keys (xdotool, under xvfb-run): Tab reaches
-// a sortable header, a group row and a markup's row; Enter sorts by the header, Space selects the
-// markup (so its properties can be typed in), Enter folds its group.
-//   node e2e/table_keys_window.e2e.mjs <korvanel> <fixture folder>
+// The takeoff table and the page list with the keyboard alone, as real keys (xdotool, under
+// xvfb-run): Tab reaches a sortable header, a group row and a markup's row; Enter sorts by the
+// header, Space selects the markup (so its properties can be typed in), Enter folds its group. In
+// the page list Tab reaches a PDF's header, its buttons and a page's delete button; Enter folds it.
+//   node e2e/list_keys_window.e2e.mjs <korvanel> <fixture folder>
 import path from "node:path";
 import { keysTaken, runWindowTest, until, windowGeometry, windowsNamed, xdotool } from "./webdriver.mjs";
 
@@ -10,9 +11,10 @@ const FOCUSED = `const e = document.activeElement;
   if (e?.tagName === "TH") return "header " + e.textContent.trim();
   if (e?.classList.contains("kv-takeoff-group")) return "group " + e.textContent.trim();
   if (e?.classList.contains("kv-takeoff-row")) return "row " + e.cells[1]?.textContent.trim();
+  if (e?.classList.contains("kv-pdf-header")) return "pdf " + e.querySelector(".kv-pdf-title")?.textContent;
   return e?.tagName + " " + (e?.getAttribute("aria-label") ?? "");`;
 
-await runWindowTest("table keys window", "<korvanel> <fixtures>", async ({ args: [, fixtureDir], app, check }) => {
+await runWindowTest("list keys window", "<korvanel> <fixtures>", async ({ args: [, fixtureDir], app, check }) => {
   const setup = await app.script(
     `const s = () => globalThis.__KORVANEL_STORE__.getState();
     s().createProject("Table Keys");
@@ -33,9 +35,9 @@ await runWindowTest("table keys window", "<korvanel> <fixtures>", async ({ args:
   // The table comes after the first frame; then the keyboard starts on the panel's "Columns" button.
   await until(app, `return document.querySelectorAll(".kv-takeoff-grid .kv-takeoff-row").length === 2`, "the table's two rows");
   await app.sync(`[...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "Columns").focus(); return true;`);
-  const tabTo = async (wanted) => {
+  const tabTo = async (wanted, keys = "Tab") => {
     for (let i = 0; i < 12; i++) {
-      await keysTaken(app.sync, "Tab");
+      await keysTaken(app.sync, keys);
       const now = await app.sync(FOCUSED);
       if (now === wanted) return true;
     }
@@ -62,4 +64,19 @@ await runWindowTest("table keys window", "<korvanel> <fixtures>", async ({ args:
   await keysTaken(app.sync, "Return");
   const folded = await until(app, `return document.querySelectorAll(".kv-takeoff-grid .kv-takeoff-row").length === 0 || null;`, "the folded group", [], 5000).catch(() => false);
   check("Enter on the group row folds it", folded === true, JSON.stringify(await names()));
+
+  // The page list (the selection above showed the properties): from its "Close Sidebar" button on.
+  await app.sync(`globalThis.__KORVANEL_STORE__.getState().setSidebarView("pages"); return true;`);
+  await until(app, `return document.querySelectorAll('[data-testid="pages-view"] .kv-page-item').length > 0`, "the page list");
+  await app.sync(`document.querySelector('[aria-label="Close Sidebar"]').focus(); return true;`);
+  check("Tab reaches the PDF's header", await tabTo("pdf letter.pdf"), await app.sync(FOCUSED));
+  for (const label of ["Batch rename pages", "Delete file set"]) check(`Tab goes on to the PDF's "${label}"`, await tabTo(`BUTTON ${label}`), await app.sync(FOCUSED));
+  check("Tab reaches a page's delete button", await tabTo("BUTTON Delete page"), await app.sync(FOCUSED));
+  const pages = () => app.sync(`return document.querySelectorAll('[data-testid="pages-view"] .kv-page-item').length;`);
+  const before = await pages();
+  const onHeader = await tabTo("pdf letter.pdf", "shift+Tab");
+  check("back to the PDF's header with Shift+Tab", onHeader, await app.sync(FOCUSED));
+  await keysTaken(app.sync, "Return");
+  const closed = await until(app, `return document.querySelectorAll('[data-testid="pages-view"] .kv-page-item').length === 0 || null;`, "the folded PDF", [], 5000).catch(() => false);
+  check("Enter on the PDF's header folds its pages", onHeader && before > 0 && closed === true && (await app.sync(FOCUSED)) === "pdf letter.pdf", JSON.stringify({ before, after: await pages() }));
 });
