@@ -2,6 +2,7 @@
 // xvfb-run): Tab reaches a sortable header, a group row and a markup's row; Enter sorts by the
 // header, Space selects the markup (so its properties can be typed in), Enter folds its group. In
 // the page list Tab reaches a PDF's header, its buttons and a page's delete button; Enter folds it.
+// Among the thumbnails Tab reaches a page's card, Enter shows that page, and then its delete button.
 //   node e2e/list_keys_window.e2e.mjs <korvanel> <fixture folder>
 import path from "node:path";
 import { keysTaken, runWindowTest, until, windowGeometry, windowsNamed, xdotool } from "./webdriver.mjs";
@@ -12,6 +13,7 @@ const FOCUSED = `const e = document.activeElement;
   if (e?.classList.contains("kv-takeoff-group")) return "group " + e.textContent.trim();
   if (e?.classList.contains("kv-takeoff-row")) return "row " + e.cells[1]?.textContent.trim();
   if (e?.classList.contains("kv-pdf-header")) return "pdf " + e.querySelector(".kv-pdf-title")?.textContent;
+  if (e?.classList.contains("kv-thumb-card")) return "thumb " + e.dataset.testid.split(":").pop();
   return e?.tagName + " " + (e?.getAttribute("aria-label") ?? "");`;
 
 await runWindowTest("list keys window", "<korvanel> <fixtures>", async ({ args: [, fixtureDir], app, check }) => {
@@ -79,4 +81,15 @@ await runWindowTest("list keys window", "<korvanel> <fixtures>", async ({ args: 
   await keysTaken(app.sync, "Return");
   const closed = await until(app, `return document.querySelectorAll('[data-testid="pages-view"] .kv-page-item').length === 0 || null;`, "the folded PDF", [], 5000).catch(() => false);
   check("Enter on the PDF's header folds its pages", onHeader && before > 0 && closed === true && (await app.sync(FOCUSED)) === "pdf letter.pdf", JSON.stringify({ before, after: await pages() }));
+
+  await keysTaken(app.sync, "Return");
+  await until(app, `return document.querySelectorAll('[data-testid="pages-view"] .kv-page-item').length > 0`, "the unfolded PDF");
+  await app.sync(`globalThis.__KORVANEL_STORE__.getState().setPageViewMode("thumbnail"); return true;`);
+  await until(app, `return document.querySelector(".kv-thumb-card") !== null`, "the thumbnails");
+  await app.sync(`document.querySelector('[aria-label="Close Sidebar"]').focus(); return true;`);
+  check("Tab reaches the second page's card", await tabTo("thumb 1"), await app.sync(FOCUSED));
+  await keysTaken(app.sync, "Return");
+  const shown = await until(app, `return globalThis.__KORVANEL_STORE__.getState().currentPageId?.endsWith(":1") || null;`, "the second page", [], 5000).catch(() => false);
+  check("Enter on the card shows that page", shown === true, await app.sync(`return globalThis.__KORVANEL_STORE__.getState().currentPageId;`));
+  check("Tab goes on to the card's delete button", await tabTo("BUTTON Delete page"), await app.sync(FOCUSED));
 });
