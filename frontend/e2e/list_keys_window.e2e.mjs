@@ -2,7 +2,8 @@
 // xvfb-run): Tab reaches a sortable header, a group row and a markup's row; Enter sorts by the
 // header, Space selects the markup (so its properties can be typed in), Enter folds its group. In
 // the page list Tab reaches a PDF's header, its buttons and a page's delete button; Enter folds it.
-// Among the thumbnails Tab reaches a page's card, Enter shows that page, and then its delete button.
+// Among the thumbnails Tab reaches a page's card, Enter shows that page, and then its delete button;
+// in the project list Tab reaches a project's delete button.
 //   node e2e/list_keys_window.e2e.mjs <korvanel> <fixture folder>
 import path from "node:path";
 import { keysTaken, runWindowTest, until, windowGeometry, windowsNamed, xdotool } from "./webdriver.mjs";
@@ -92,4 +93,9 @@ await runWindowTest("list keys window", "<korvanel> <fixtures>", async ({ args: 
   const shown = await until(app, `return globalThis.__KORVANEL_STORE__.getState().currentPageId?.endsWith(":1") || null;`, "the second page", [], 5000).catch(() => false);
   check("Enter on the card shows that page", shown === true, await app.sync(`return globalThis.__KORVANEL_STORE__.getState().currentPageId;`));
   check("Tab goes on to the card's delete button", await tabTo("BUTTON Delete page"), await app.sync(FOCUSED));
+
+  await app.sync(`globalThis.__KORVANEL_STORE__.getState().setSidebarView("projects"); return true;`);
+  await until(app, `return document.querySelector('[data-testid="project-list"] .kv-project-row') !== null`, "the project list");
+  await app.sync(`document.querySelector('[aria-label="Close Sidebar"]').focus(); return true;`);
+  check("Tab reaches the project's delete button", await tabTo("BUTTON Delete project"), await app.sync(FOCUSED));
 });
