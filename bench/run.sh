@@ -166,6 +166,10 @@ echo "       precision and recall (goal >= 0.95 on the cad_* sheets, 1 on the ot
 echo "       (goal: within 1.5x of the detector before the CAD mends, which took 259 ms on cad_plumbing and"
 echo "       240 ms on cad_doors on the 15-core reference machine)"
 "$build/bench/autocount_bench" --benchmark_counters_tabular=true
+echo "== (h2) auto-count on the LibreCAD prints with every sample an estimator might box: each symbol of each"
+echo "       kind as the sample, boxed snug, a little loose and a little tight, on the sheets and on the lighting"
+echo "       sheet turned by its page (goal: every count perfect; the summary lists precision and recall per kind)"
+"$build/bench/autocount_samples_bench"
 
 echo "== (i) markup store, 100,000 markups on one page: bulk load (goal < 150 ms) and a screen-sized"
 echo "       viewport query against a linear scan of the list (goal: 50x faster)"

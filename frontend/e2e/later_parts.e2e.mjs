@@ -1,8 +1,8 @@
 // The parts the first screen does not show load after the first frame, in headless Chromium
 // against korvanel-devhost:   node e2e/later_parts.e2e.mjs <korvanel-devhost> <built front end> <fixture folder>
-// The first screen's script holds no page view; its chunk is requested with no page chosen, as
-// a JavaScript module; and a page view whose code arrives while a page name is being typed
-// takes neither the focus nor a keystroke.
+// The first screen's script holds no page view and its text face is preloaded; the page view's
+// chunk is requested with no page chosen, as a JavaScript module; and a page view whose code
+// arrives while a page name is being typed takes neither the focus nor a keystroke.
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -32,6 +32,20 @@ await runChecked(
       "the page view, the canvas, the takeoff grid and the closed dialogs are chunks of their own, none of them a first-screen script",
       firstScripts.length > 0 && laterChunks.length === 4 && !firstScripts.some((f) => later.test(f)),
       JSON.stringify({ firstScripts, laterChunks }),
+    );
+
+    // The face the first screen's text is set in comes with the page, not after the first style pass.
+    const preloaded = [...html.matchAll(/<link rel="preload" as="font"[^>]*href="\.\/assets\/([^"]+)"/g)].map((m) => m[1]);
+    const css = [...html.matchAll(/rel="stylesheet"[^>]*href="\.\/assets\/([^"]+\.css)"/g)]
+      .map((m) => readFileSync(path.join(distDir, "assets", m[1]), "utf8"))
+      .join("\n");
+    const latinFace = [...css.matchAll(/@font-face\s*\{([^}]*)\}/g)]
+      .map((m) => m[1])
+      .find((f) => /font-family:\s*["']?Geist Variable["']?\s*;/.test(f) && /unicode-range:\s*U\+(\?\?|0+-0*FF)[,;]/i.test(f));
+    check(
+      "the first screen's Latin text face is preloaded by the page, once",
+      preloaded.length === 1 && latinFace !== undefined && latinFace.includes(`url(./${preloaded[0]})`),
+      JSON.stringify({ preloaded, latinFace }),
     );
 
     host = await startDevhost(devhostBin, distDir, { XDG_DATA_HOME: path.join(tmpDir, "data") }, true);

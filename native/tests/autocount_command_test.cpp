@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "autocount/autocount_command.h"
+#include "cad_sheet_symbols.h"
 #include "test_support.h"
 
 namespace kv {
@@ -131,6 +132,47 @@ TEST(AutoCountCommand, CountsHairlineSymbolsOnCadPrintedSheets) {
     const std::vector<bool> found =
         expect_results_on_copies(h.value("detect_count_candidates", detect_args(e, ",\"minScore\":0.62")), e, 25.0f);
     EXPECT_GE(static_cast<std::size_t>(std::count(found.begin(), found.end(), true)), c.least_found) << name;
+  }
+}
+
+// Whichever copy the estimator boxes, and however snugly, the count is the same: a turned copy as
+// the sample, turned copies found from an upright sample (their turned windows are larger than the
+// symbol, and the symbol must not fall between the grid's positions or behind a page's worth of
+// wall and lettering windows), on a sheet turned by its page, with a loose box.
+TEST(AutoCountCommand, CountsTheSameWhicheverCopyIsBoxed) {
+  struct Case {
+    const char* pdf;
+    int32_t page;
+    const char* kind;
+    std::size_t copy;  // which of its kind is boxed
+    cad::BoxStyle style;
+    std::size_t least_found;
+  } cases[] = {
+      {"cad_lights", 0, "LIGHT", 1, cad::BoxStyle::Snug, 12},   // upright; finds those at 60, 90 and 120 degrees
+      {"cad_lights", 0, "LIGHT", 5, cad::BoxStyle::Snug, 11},   // the copy at 60 degrees
+      {"cad_lights_turned", 1, "LIGHT", 9, cad::BoxStyle::Snug, 12},
+      {"cad_plumbing", 0, "WC", 2, cad::BoxStyle::Loose, 17},
+      // Loose boxes around a turned copy: the windows are mostly empty, and ranked by their ink
+      // count alone, hundreds of lettering and wall windows come before a copy off the grid.
+      {"cad_plumbing", 0, "WC", 8, cad::BoxStyle::Loose, 17},
+      {"cad_doors", 0, "DOOR", 9, cad::BoxStyle::Loose, 15},
+  };
+  for (const auto& c : cases) {
+    const std::string pdf = c.pdf;
+    SCOPED_TRACE(pdf + " page " + std::to_string(c.page) + " " + c.kind + " " + std::to_string(c.copy) + " " +
+                 cad::style_name(c.style));
+    test::Harness h;
+    ASSERT_TRUE(h.call("open_file", R"({"id":"s","path":")" + test::fixture(pdf + ".pdf") + "\"}").ok);
+    const std::string drawing = pdf == "cad_lights_turned" ? "cad_lights" : pdf;
+    std::vector<cad::Symbol> copies = cad::of_kind(cad::read_symbols(test::fixture(drawing + "_symbols.txt")), c.kind);
+    for (auto& s : copies) s = cad::turned(s, c.page, 612 * 3, 792 * 3);
+    ASSERT_GT(copies.size(), c.copy);
+    const AutoCountRect box = cad::sample_box(copies[c.copy], c.style);
+    auto found = detect_count_candidates(h.state, {"s", c.page, box.x, box.y, box.width, box.height, 3, 0.62f});
+    ASSERT_TRUE(found) << found.error().message();
+    const cad::Score score = cad::score(*found, copies);
+    EXPECT_GE(score.hits(), c.least_found);
+    EXPECT_TRUE(score.false_hits.empty()) << score.false_hits.size() << " results on no copy";
   }
 }
 

@@ -24,7 +24,7 @@ export function WelcomeScreen() {
     }
   };
   return (
-    <div className="kv-welcome-veil" data-testid="welcome-screen">
+    <div className={hasProject ? 'kv-welcome-veil kv-welcome-over-page' : 'kv-welcome-veil'} data-testid="welcome-screen">
       <div className="kv-welcome-card" role="dialog" aria-label="Welcome">
         {hasProject && (
           <button type="button" className="kv-icon-button kv-welcome-close" aria-label="Close" onClick={() => setShowWelcomeModal(false)}>

@@ -72,8 +72,10 @@ struct Variant {
   std::string label;
   Profile profile;
   uint32_t tw = 0, th = 0;
+  uint32_t step = 0;  // of its grid
   float weight = 0;
   CellCounts cells{};
+  std::vector<PixelPos> probes;  // a few dozen of its on points, for ranking grid windows
 };
 
 std::vector<Variant> make_variants(const AutoCountMask& mask, const std::vector<uint8_t>& tmpl, const SampleRect& s) {
@@ -94,7 +96,12 @@ std::vector<Variant> make_variants(const AutoCountMask& mask, const std::vector<
       v.label = variant_label(angle, scale);
       v.tw = img.width;
       v.th = img.height;
+      // A turn makes the window larger but not the symbol: a grid as coarse as the turned window
+      // would miss a copy by a third of its narrow side and rank it below any run of wall.
+      const BinaryImage unturned = turned_size(s.sw, s.sh, 0, scale);
+      v.step = grid_step(unturned.width, unturned.height);
       v.cells = cell_counts(MaskIntegral(img), 0, 0, img.width, img.height);
+      v.probes = thinned_positions(img, true, std::max(v.profile.on_total / 48, 1u));
       variants.push_back(std::move(v));
     }
   }
@@ -113,6 +120,22 @@ struct ScanContext {
   std::size_t raw_cap, kept_cap;
 };
 
+// The share of the variant's probes with a mask pixel within `reach` (either way, both axes) of
+// where they fall in the window at (x, y): a copy lies within half a grid step of some grid
+// position, so every probe of a copy has one, while lettering and wall windows of the same ink
+// count leave many of them bare.
+float probes_near_ink(const MaskIntegral& integral, const BinaryImage& m, const Variant& v, uint32_t x, uint32_t y,
+                      uint32_t reach) {
+  uint32_t near = 0;
+  for (const PixelPos& p : v.probes) {
+    const uint32_t px = x + p.x, py = y + p.y;
+    const uint32_t x0 = px > reach ? px - reach : 0, y0 = py > reach ? py - reach : 0;
+    const uint32_t x1 = std::min(px + reach + 1, m.width), y1 = std::min(py + reach + 1, m.height);
+    near += integral.count(x0, y0, x1 - x0, y1 - y0) != 0;
+  }
+  return v.probes.empty() ? 1.0f : static_cast<float>(near) / static_cast<float>(v.probes.size());
+}
+
 // Grid scan, sort and thinning of one variant: the kept windows.
 std::vector<Window> coarse_windows(const ScanContext& ctx, const Variant& v, uint32_t step, uint32_t low,
                                    uint32_t high, std::size_t& recorded) {
@@ -130,8 +153,12 @@ std::vector<Window> coarse_windows(const ScanContext& ctx, const Variant& v, uin
         windows.push_back({x, y, score * layout_similarity(cell_counts(ctx.integral, x, y, v.tw, v.th), v.cells)});
     }
   recorded = windows.size();
-  std::stable_sort(windows.begin(), windows.end(), [](const Window& a, const Window& b) { return a.score > b.score; });
+  auto by_score = [](const Window& a, const Window& b) { return a.score > b.score; };
+  std::stable_sort(windows.begin(), windows.end(), by_score);
   if (windows.size() > ctx.raw_cap) windows.resize(ctx.raw_cap);
+  // Then whether the variant's strokes have ink near them re-ranks the windows kept.
+  for (Window& w : windows) w.score *= probes_near_ink(ctx.integral, m, v, w.x, w.y, (step + 1) / 2);
+  std::stable_sort(windows.begin(), windows.end(), by_score);
 
   const float near_x = std::max(static_cast<float>(v.tw) * 0.25f, static_cast<float>(step));
   const float near_y = std::max(static_cast<float>(v.th) * 0.25f, static_cast<float>(step));
@@ -211,11 +238,14 @@ MaskScanResult scan_mask_candidates(const AutoCountMask& mask, const SampleRect&
                   mask.label.c_str(), variants.size(), result.max_on_total, elapsed_ms(integral_start));
 
   const bool single = variants.size() == 1;
-  const ScanContext ctx{mask, integral, generation_floor, single ? 3500u : 875u, single ? 360u : 60u};
+  // A CAD sheet holds hundreds of windows with about a symbol's ink (lettering, wall junctions,
+  // other symbols), among which the coarse count ranks a copy lying a little off the grid: sixty
+  // kept windows a variant lost turned copies that a hundred and eighty keep.
+  const ScanContext ctx{mask, integral, generation_floor, single ? 3500u : 875u, single ? 360u : 180u};
   for (const Variant& v : variants) {
     if (v.tw > m.width || v.th > m.height) continue;
     const auto variant_start = AutoCountClock::now();
-    const uint32_t step = grid_step(v.tw, v.th);
+    const uint32_t step = v.step;
     if (autocount_verbose_logs()) {
       const uint32_t cols = (m.width - v.tw) / step + 1, rows = (m.height - v.th) / step + 1;
       autocount_log(stdout,

@@ -30,7 +30,8 @@ struct MaskScanResult {
 MaskScanResult scan_mask_candidates(const AutoCountMask& mask, const SampleRect& sample, float generation_floor);
 
 // The scan's small rules, one function each.
-// Grid step of a tw x th variant: a third of its smaller side, within [4, 12].
+// Grid step for a tw x th template (a variant's scaled but unturned size): a third of its smaller
+// side, within [4, 12].
 uint32_t grid_step(uint32_t tw, uint32_t th);
 // The horizontal and vertical shifts a kept window is refined by.
 std::array<int, 5> refinement_offsets(uint32_t step);
