@@ -1,10 +1,12 @@
 // In-process figures: a re-render at a new zoom (display list cached) against the first render of
-// a page, and an RGBA cache hit against a plain copy of the same number of bytes.
+// a page, an RGBA cache hit against a plain copy of the same number of bytes, and the grey body
+// made from a fitted first image (the check that it has no colour, and the packing).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 
 #include "pdf/mupdf_doc.h"
+#include "protocol/grey_body.h"
 #include "protocol/page_image_protocol.h"
 
 namespace {
@@ -56,6 +58,26 @@ void BM_PlainCopy(benchmark::State& st) {
   }
 }
 
+// The fitted first image of a page without colour (the dense sheet) as a grey body.
+void BM_GreyBody(benchmark::State& st, const char* file, float zoom) {
+  auto doc = kv::MuPdfDoc::open(fixture(file));
+  auto px = (*doc)->render_page_rgba_body(0, zoom);
+  st.counters["rgba_bytes"] = static_cast<double>(px->body.size());
+  for (auto _ : st) {
+    auto grey = kv::grey_body_from_rgba(px->body);
+    if (!grey) st.SkipWithError("the page has colour");
+    benchmark::DoNotOptimize(grey);
+  }
+}
+
+// A page with colour in its last pixel: the whole check, then no grey body.
+void BM_GreyCheckFails(benchmark::State& st) {
+  std::vector<uint8_t> body(16 + 1081 * 4 * 721, 255);
+  kv::write_rgba_header(body.data(), 1081, 721, 1081 * 4);
+  body[body.size() - 2] = 0;
+  for (auto _ : st) benchmark::DoNotOptimize(kv::grey_body_from_rgba(body));
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_FirstRender, letter_z3, "letter.pdf", 3.0f)->Unit(benchmark::kMillisecond);
@@ -68,4 +90,6 @@ BENCHMARK_CAPTURE(BM_FirstRender, dense_fitted, "dense_sheet.pdf", 0.417f)->Unit
 BENCHMARK_CAPTURE(BM_RerenderNewZoom, dense_fitted, "dense_sheet.pdf", 0.417f)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CacheHit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GreyBody, dense_fitted, "dense_sheet.pdf", 0.417f)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GreyCheckFails)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -33,13 +33,16 @@ start_app() {
 }
 stop_app() { kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=""; }
 
-firsts=()
+firsts=() steps=()
 for _ in $(seq "$runs"); do
   start_app
-  firsts+=("$(sed -n 's/.*Main page ready \([0-9]*\) ms after start/\1/p' "$work/out")")
+  firsts+=("$(sed -n 's/.*Main page ready \([0-9]*\) ms after start.*/\1/p' "$work/out")")
+  steps+=("${firsts[-1]} $(sed -n 's/.*Main page ready [0-9]* ms after start (\(.*\))/\1/p' "$work/out")")
   stop_app
 done
 echo "shell start to first frame: median $(printf '%s\n' "${firsts[@]}" | median) ms of $runs (goal about 350 ms warm)"
+mid=$(printf '%s\n' "${steps[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p")
+echo "  that run: ${mid#* }"
 
 # The floor programs take their launch time before the exec, so their library loading counts.
 floor() {  # program label

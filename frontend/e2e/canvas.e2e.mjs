@@ -262,6 +262,19 @@ try {
     drawnOnWhite(quadStats),
     JSON.stringify(quadStats),
   );
+  // The sheet has no colour: its first image comes grey, one byte a pixel, and is drawn grey (the
+  // quarters above are white-grey in every channel). So does the letter's page 1; its page 0 has a
+  // red rectangle and came RGBA.
+  const greyLines = (text) => text.split("\n").filter((l) => l.startsWith("Protocol: RGBA page answered grey"));
+  const denseGrey = greyLines(log.text.slice(denseMark));
+  const greyBytes = Number(denseGrey[0]?.match(/, (\d+) bytes/)?.[1]);
+  check(
+    "only a page without colour comes grey, in a quarter of the RGBA bytes",
+    denseGrey.length === 1 && denseGrey[0].includes('("dense", 0, ') && greyBytes < 1084 * 724 + 16 &&
+      greyLines(log.text).some((l) => l.includes('("letter", 1, ')) &&
+      !greyLines(log.text).some((l) => l.includes('("letter", 0, ')),
+    greyLines(log.text).join(" | "),
+  );
 
   // Zoomed to scale 1, only the screen's part of the sheet comes, in tiles of at most 1024
   // pixels at zoom 3.

@@ -4,6 +4,7 @@
 
 #include "pdf/doc_state.h"
 #include "pdf/page_commands.h"
+#include "protocol/grey_body.h"
 #include "protocol/page_image_protocol.h"
 #include "test_support.h"
 
@@ -14,7 +15,9 @@ namespace {
 class ProtocolTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(open_file(state, app, "ID", test::fixture("letter.pdf")).value().page_count, 5); }
-  ProtocolResponse get(const std::string& route) { return handle_page_image_request(state, "korvanel://localhost" + route); }
+  ProtocolResponse get(const std::string& route, std::string_view accept = {}) {
+    return handle_page_image_request(state, "korvanel://localhost" + route, accept);
+  }
   bool rgba_cached(int page, const std::string& variant) {
     return state.rgba_cache.lock()->contains(CacheKey{"ID", page, variant});
   }
@@ -126,6 +129,108 @@ TEST_F(ProtocolTest, PrefetchAndInvalidate) {
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys[0].doc_id, "other");
   EXPECT_TRUE(png_cached(0, "0.50"));
+}
+
+const char* content_type(const ProtocolResponse& r) {
+  for (const auto& [k, v] : r.headers)
+    if (k == "Content-Type") return v.c_str();
+  return "";
+}
+
+// Page 0 of the letter fixture has a red rectangle; page 2 is black on white.
+TEST_F(ProtocolTest, GreyPageOnlyWhenAskedForAndExact) {
+  const char* both = "application/x-korvanel-grey, application/x-mupdf-rgba";
+  auto grey = get("/rgba/page/ID/2.png?zoom=0.91", both);
+  ASSERT_EQ(grey.status, 200);
+  EXPECT_STREQ(content_type(grey), kGreyContentType);
+  EXPECT_EQ(grey.headers.at(1), (std::pair<std::string, std::string>{"Access-Control-Allow-Origin", "*"}));
+  // The cache keeps the RGBA body under the usual key; the grey body is made from it.
+  ASSERT_TRUE(rgba_cached(2, "rgba_0.910"));
+  auto rgba = get("/rgba/page/ID/2.png?zoom=0.91");
+  EXPECT_STREQ(content_type(rgba), "application/x-mupdf-rgba");
+  const Bytes& g = *grey.body;
+  const Bytes& c = *rgba.body;
+  const uint32_t w = le32(c, 4), h = le32(c, 8), stride = le32(c, 12);
+  ASSERT_EQ(std::memcmp(g.data(), "MPXG", 4), 0);
+  ASSERT_EQ(le32(g, 4), w);
+  ASSERT_EQ(le32(g, 8), h);
+  const uint32_t gs = le32(g, 12);
+  ASSERT_EQ(gs % 4, 0u);
+  ASSERT_EQ(g.size(), 16 + std::size_t(gs) * h);
+  std::size_t mismatches = 0, dark = 0;
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      const uint8_t* px = &c[16 + y * stride + x * 4];
+      uint8_t v = g[16 + y * gs + x];
+      mismatches += px[0] != v || px[1] != v || px[2] != v || px[3] != 255;
+      dark += v < 128;
+    }
+  EXPECT_EQ(mismatches, 0u);
+  EXPECT_GT(dark, 100u);  // the page's text is there
+
+  // A page with colour, the zoom-3 route asked without the grey type, and tiles stay RGBA.
+  EXPECT_STREQ(content_type(get("/rgba/page/ID/0.png?zoom=0.91", both)), "application/x-mupdf-rgba");
+  EXPECT_STREQ(content_type(get("/rgba/page/ID/2.png?zoom=3", "application/x-mupdf-rgba")), "application/x-mupdf-rgba");
+  EXPECT_STREQ(content_type(get("/rgba/tile/ID/2.png?zoom=1", both)), "application/x-mupdf-rgba");
+  // A cache hit is answered grey too.
+  EXPECT_EQ(*get("/rgba/page/ID/2.png?zoom=0.91", both).body, g);
+}
+
+Bytes rgba_body(uint32_t width, uint32_t height, uint32_t stride, const std::vector<uint8_t>& pixels) {
+  Bytes b(16);
+  write_rgba_header(b.data(), width, height, stride);
+  b.insert(b.end(), pixels.begin(), pixels.end());
+  return b;
+}
+
+TEST(GreyBody, ExactOrNothing) {
+  // 5 x 2, rows padded to 24 bytes: the grey rows are 8 wide, padded with their last pixel.
+  std::vector<uint8_t> px;
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 5; ++x) {
+      uint8_t v = uint8_t(y * 100 + x * 10);
+      px.insert(px.end(), {v, v, v, 255});
+    }
+    px.insert(px.end(), {9, 8, 7, 6});  // row padding: not a pixel
+  }
+  auto g = grey_body_from_rgba(rgba_body(5, 2, 24, px));
+  ASSERT_TRUE(g);
+  EXPECT_EQ(std::memcmp(g->data(), "MPXG", 4), 0);
+  EXPECT_EQ((std::vector<uint32_t>{le32(*g, 4), le32(*g, 8), le32(*g, 12)}), (std::vector<uint32_t>{5, 2, 8}));
+  EXPECT_EQ(Bytes(g->begin() + 16, g->end()),
+            (Bytes{0, 10, 20, 30, 40, 40, 40, 40, 100, 110, 120, 130, 140, 140, 140, 140}));
+
+  // Any pixel off grey or not opaque, the last one included, and malformed bodies give nothing.
+  struct Case {
+    const char* what;
+    std::size_t at;
+    uint8_t value;
+  };
+  for (const Case& c : {Case{"red off", 0, 1}, Case{"green off", 1, 1}, Case{"blue off", 2, 1},
+                        Case{"translucent", 3, 254}, Case{"last pixel's blue", 24 + 16 + 2, 0}}) {
+    auto bad = px;
+    bad[c.at] = c.value;
+    EXPECT_FALSE(grey_body_from_rgba(rgba_body(5, 2, 24, bad))) << c.what;
+  }
+  EXPECT_FALSE(grey_body_from_rgba(rgba_body(5, 2, 24, std::vector<uint8_t>(px.begin(), px.end() - 1))));
+  EXPECT_FALSE(grey_body_from_rgba(rgba_body(5, 2, 16, px)));  // stride below width * 4
+  EXPECT_FALSE(grey_body_from_rgba(rgba_body(0, 2, 24, px)));
+  Bytes wrong_magic = rgba_body(5, 2, 24, px);
+  wrong_magic[3] = 'G';
+  EXPECT_FALSE(grey_body_from_rgba(wrong_magic));
+  EXPECT_FALSE(grey_body_from_rgba(Bytes(8, 0)));
+}
+
+TEST(GreyBody, AcceptHeader) {
+  struct Case {
+    const char* accept;
+    bool grey;
+  };
+  for (const Case& c : {Case{"application/x-korvanel-grey, application/x-mupdf-rgba", true},
+                        Case{"application/x-mupdf-rgba,Application/X-Korvanel-Grey;q=0.9", true},
+                        Case{" application/x-korvanel-grey ", true}, Case{"application/x-mupdf-rgba", false},
+                        Case{"", false}, Case{"*/*", false}, Case{"application/x-korvanel-greyish", false}})
+    EXPECT_EQ(accepts_grey(c.accept), c.grey) << c.accept;
 }
 
 TEST(PackRgbaBody, HeaderThenPixelsUnchanged) {

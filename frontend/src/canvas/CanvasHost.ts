@@ -3,8 +3,8 @@
 import type { Sprite, Texture } from "pixi.js";
 import { schemeUrl as shellSchemeUrl } from "../shell";
 import type { CanvasInputs, RedrawPass } from "./canvasProps";
-import { FIRST_IMAGE_FRAME_HOLD_MS, PAGE_ZOOM } from "./constants";
-import { FrameHold, FrameScheduler, latestOnly } from "./frameScheduler";
+import { FIRST_IMAGE_FRAME_HOLD_MS, FOLLOW_UP_FRAME_LIMIT_MS, PAGE_ZOOM } from "./constants";
+import { afterNextFrame, FrameHold, FrameScheduler, latestOnly } from "./frameScheduler";
 import { HighResTileController } from "./highResTile";
 import type { PageBox } from "./pageBox";
 import { pageFilterMatrix } from "./pageFilter";
@@ -14,9 +14,10 @@ import { neighbourPages } from "./prefetch";
 import { pageBoxSize } from "./pageBox";
 import { firstImageZoom, imageFitsBox } from "./firstImage";
 import { forgetPageBox, knownPageBox } from "./firstPageBox";
-import { readRgbaBody } from "./rgbaBody";
+import { isGrey, readRgbaBody } from "./rgbaBody";
 import { pageImageRoute } from "./routes";
 import { ViewTiles } from "./viewTiles";
+import { makeGreyTexture } from "./scene/greyPage";
 import { PanCache } from "./scene/panCache";
 import { PixiScene, destroyTexture, makeRgbaTexture, type SceneLayers } from "./scene/pixiScene";
 import { attachViewInput } from "./scene/viewInput";
@@ -354,7 +355,7 @@ export class CanvasHost {
       // The first image is drawn at about its own size; the zoom-3 image also smaller.
       makeTexture: (image, zoom) => {
         if (checkBox && !imageFitsBox(image, checkBox, zoom)) throw new StaleBoxError();
-        return makeRgbaTexture(image, zoom >= PAGE_ZOOM);
+        return isGrey(image) ? makeGreyTexture(image) : makeRgbaTexture(image, zoom >= PAGE_ZOOM);
       },
       showPage: (t) => {
         // Its pixels are whole, the page's points need not be: stretched to the page exactly.
@@ -370,7 +371,8 @@ export class CanvasHost {
       const size = pageBoxSize(pageBox);
       worldSize = { width: size.width * PAGE_ZOOM, height: size.height * PAGE_ZOOM };
       const first = firstImageZoom(pageBox, scene.screen, window.devicePixelRatio || 1);
-      let outcome = await loadPageImage(req, target, first);
+      // A page without colour comes grey: a quarter of the bytes to hand over and upload.
+      let outcome = await loadPageImage(req, target, first, first < PAGE_ZOOM && scene.drawsGrey);
       if (outcome === "stale" || !isCurrent()) return;
       const underTiles = outcome === "page" ? first : 0;
       if (outcome === "too-large") scene.showBacking(worldSize);
@@ -383,6 +385,10 @@ export class CanvasHost {
       this.renderer.runNow();
       this.lastCull.page = null;
       this.culler.schedule();
+      // What follows is asked for once the frame that shows the first image has begun: asked in
+      // this task, the requests hold that frame back.
+      await afterNextFrame(FOLLOW_UP_FRAME_LIMIT_MS);
+      if (!isCurrent()) return;
       this.prefetch(documentId, pageIndex, pageCount, first);
       // Asked for only now: asked together, the small image queues behind the large one.
       if (outcome === "page" && first < PAGE_ZOOM) outcome = await loadPageImage(req, target, PAGE_ZOOM);

@@ -13,6 +13,10 @@ export const TILE_TEXTURE_BUDGET = 256 * 1024 * 1024;
  * empty meanwhile; the loading indicator is not drawn by WebGL). */
 export const FIRST_IMAGE_FRAME_HOLD_MS = 150;
 
+/** Longest the neighbours' prefetch and the zoom-3 image wait for the frame that shows a page's
+ * first image (a hidden page draws no frames). */
+export const FOLLOW_UP_FRAME_LIMIT_MS = 100;
+
 /** Stillness before the sharper tile of the visible area is fetched. */
 export const HIGH_RES_DELAY_MS = 140;
 /** Below this view scale the page image is sharp enough. */
@@ -30,3 +34,7 @@ export const KEY_PAN_STEP = 15;
 export const FIT_MARGIN = 0.9;
 
 export const RGBA_ACCEPT = "application/x-mupdf-rgba";
+/** The type of a page image without colour, one byte a pixel (asked for the first image only). */
+export const GREY_TYPE = "application/x-korvanel-grey";
+/** The first image: grey when the page has no colour, else RGBA. */
+export const GREY_OR_RGBA_ACCEPT = `${GREY_TYPE}, ${RGBA_ACCEPT}`;

@@ -36,6 +36,22 @@ export class FrameScheduler {
   }
 }
 
+/** Resolves in a task of its own once the next animation frame has begun (its drawing then goes
+ * to the screen first), or after `limitMs` when no frame comes (a hidden page draws none). */
+export function afterNextFrame(limitMs: number, request: FrameRequester = (cb) => requestAnimationFrame(cb)): Promise<void> {
+  return new Promise((resolve) => {
+    let limit: ReturnType<typeof setTimeout> | null = null;
+    const next = () => {
+      if (limit === null) return;
+      clearTimeout(limit);
+      limit = null;
+      setTimeout(resolve, 0);
+    };
+    limit = setTimeout(next, limitMs);
+    request(next);
+  });
+}
+
 /** Wraps an asynchronous query so that only the answer to the latest call is delivered. */
 export function latestOnly<A extends unknown[], R>(query: (...args: A) => Promise<R>, deliver: (result: R) => void, fail: (e: unknown) => void) {
   let latest = 0;

@@ -25,8 +25,14 @@ export class ImageStatusError extends Error {
 
 /** Resolves with the response when its status is good; else rejects with ImageStatusError, the
  * message `failurePrefix` followed by the status. */
-export async function fetchImage(fetcher: ImageFetcher, url: string, failurePrefix: string, signal?: AbortSignal): Promise<ImageResponse> {
-  const res = await fetcher(url, { headers: { Accept: RGBA_ACCEPT }, signal });
+export async function fetchImage(
+  fetcher: ImageFetcher,
+  url: string,
+  failurePrefix: string,
+  signal?: AbortSignal,
+  accept = RGBA_ACCEPT,
+): Promise<ImageResponse> {
+  const res = await fetcher(url, { headers: { Accept: accept }, signal });
   if (!res.ok) throw new ImageStatusError(`${failurePrefix}${res.status}`, res.status);
   return res;
 }

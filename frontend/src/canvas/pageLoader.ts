@@ -1,9 +1,11 @@
-// Loading one page image at one zoom: the whole page as one RGBA body, or "too-large" when the
+// Loading one page image at one zoom: the whole page as one RGBA body (or grey, when asked for and
+// the page has no colour), or "too-large" when the
 // native side refuses it (413; the canvas then draws tiles planned for the view). Staleness is
 // decided by the caller: answers for a page no longer shown are dropped.
 import { fetchImage, ImageStatusError, type ImageFetcher } from "./pageImageFetch";
 import { responseBytes } from "./responseBytes";
-import { readRgbaBody, type RgbaPixels } from "./rgbaBody";
+import { GREY_OR_RGBA_ACCEPT, GREY_TYPE } from "./constants";
+import { readGreyBody, readRgbaBody, type PageImage } from "./rgbaBody";
 import { pageImageRoute } from "./routes";
 
 export interface CanvasLog {
@@ -18,7 +20,7 @@ export interface PageLoadTarget<T> {
   isCurrent(): boolean;
   /** False once the canvas has gone. */
   isMounted(): boolean;
-  makeTexture(image: RgbaPixels, zoom: number): T;
+  makeTexture(image: PageImage, zoom: number): T;
   /** Replaces the page image by this one, drawn at `zoom` pixels per point. Takes the texture. */
   showPage(texture: T, zoom: number): void;
 }
@@ -34,16 +36,25 @@ export interface PageLoadRequest {
 
 export type PageLoadOutcome = "page" | "too-large" | "stale";
 
-/** Loads the page at `zoom` into `target`; rejects with any other failure. */
-export async function loadPageImage<T>(req: PageLoadRequest, target: PageLoadTarget<T>, zoom: number): Promise<PageLoadOutcome> {
+/** Loads the page at `zoom` into `target`, asking for a grey image when `grey`; rejects with any
+ * other failure. */
+export async function loadPageImage<T>(
+  req: PageLoadRequest,
+  target: PageLoadTarget<T>,
+  zoom: number,
+  grey = false,
+): Promise<PageLoadOutcome> {
   let res;
   try {
-    res = await fetchImage(req.fetcher, req.url(pageImageRoute(req.documentId, req.pageIndex, zoom)), "Failed to fetch RGBA: ");
+    const url = req.url(pageImageRoute(req.documentId, req.pageIndex, zoom));
+    res = await fetchImage(req.fetcher, url, "Failed to fetch RGBA: ", undefined, grey ? GREY_OR_RGBA_ACCEPT : undefined);
   } catch (e) {
     if (e instanceof ImageStatusError && e.status === 413) return target.isCurrent() ? "too-large" : "stale";
     throw e;
   }
-  const image = readRgbaBody(await responseBytes(res));
+  const bytes = await responseBytes(res);
+  const type = res.headers?.get("Content-Type")?.split(";")[0].trim().toLowerCase();
+  const image = grey && type === GREY_TYPE ? readGreyBody(bytes) : readRgbaBody(bytes);
   if (!target.isCurrent()) {
     req.log.log("[usePdfRenderer] Stale load detected, dropping");
     return "stale";

@@ -1,5 +1,5 @@
-// Checks a raw RGBA page-image body before its pixels become a texture: a bad or truncated
-// answer must fail with a message, never upload garbage.
+// Checks a raw RGBA page-image body (or the grey body of a page without colour) before its pixels
+// become a texture: a bad or truncated answer must fail with a message, never upload garbage.
 import { RGBA_MAX_PIXELS, RGBA_MAX_SIDE } from "./constants";
 
 export interface RgbaPixels {
@@ -11,19 +11,36 @@ export interface RgbaPixels {
   stride: number;
 }
 
-/** "MPXR", width, height and stride as little-endian 32-bit words, then stride * height bytes. */
-const RGBA_HEADER = 16;
-const MAGIC = 0x5258504d; // "MPXR" read as a little-endian word
+/** Grey pixels, one byte each: a page image without colour (every pixel r = g = b, opaque). */
+export interface GreyPixels {
+  grey: true;
+  /** `stride` bytes per row, the rows as they came (the stride is a multiple of 4). */
+  pixels: Uint8Array;
+  width: number;
+  height: number;
+  stride: number;
+}
 
-/** Reads an RgbaBody; throws an Error with a message naming `label`. The pixels share the body's
- * buffer when its rows have no padding, else they are a new tight copy. */
-export function readRgbaBody(bytes: ArrayBuffer | Uint8Array, label = "RGBA"): RgbaPixels {
+/** A page image as it arrived: RGBA, or grey when the native side found no colour in it. */
+export type PageImage = RgbaPixels | GreyPixels;
+
+export function isGrey(image: PageImage): image is GreyPixels {
+  return "grey" in image;
+}
+
+/** "MPXR" or "MPXG", width, height and stride as little-endian 32-bit words, then stride * height bytes. */
+const HEADER = 16;
+const RGBA_MAGIC = 0x5258504d; // "MPXR" read as a little-endian word
+const GREY_MAGIC = 0x4758504d; // "MPXG"
+
+/** Checks the header and length of a body of `bytesPerPixel` bytes a pixel; answers its rows. */
+function readBody(bytes: ArrayBuffer | Uint8Array, label: string, magicWord: number, bytesPerPixel: number) {
   const view = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
   const length = view.byteLength;
-  if (length < RGBA_HEADER) throw new Error(`${label} response too short: ${length} bytes`);
-  const words = new DataView(view.buffer, view.byteOffset, RGBA_HEADER);
+  if (length < HEADER) throw new Error(`${label} response too short: ${length} bytes`);
+  const words = new DataView(view.buffer, view.byteOffset, HEADER);
   const magic = words.getUint32(0, true);
-  if (magic !== MAGIC) throw new Error(`Invalid ${label} header magic: 0x${magic.toString(16)}`);
+  if (magic !== magicWord) throw new Error(`Invalid ${label} header magic: 0x${magic.toString(16)}`);
   const width = words.getUint32(4, true);
   const height = words.getUint32(8, true);
   const stride = words.getUint32(12, true);
@@ -31,13 +48,27 @@ export function readRgbaBody(bytes: ArrayBuffer | Uint8Array, label = "RGBA"): R
     throw new Error(
       `${label} has invalid dimensions: ${width}x${height} (max ${RGBA_MAX_SIDE}px per side, ${RGBA_MAX_PIXELS}px total)`,
     );
-  if (stride < width * 4) throw new Error(`${label} stride too small: got ${stride}, expected >= ${width * 4}`);
-  const needed = RGBA_HEADER + height * stride;
+  const row = width * bytesPerPixel;
+  if (stride < row) throw new Error(`${label} stride too small: got ${stride}, expected >= ${row}`);
+  const needed = HEADER + height * stride;
   if (length < needed) throw new Error(`${label} buffer truncated: got ${length}, expected >= ${needed}`);
-  const rows = view.subarray(RGBA_HEADER, RGBA_HEADER + height * stride);
-  const row = width * 4;
+  return { rows: view.subarray(HEADER, needed), width, height, stride, row };
+}
+
+/** Reads an RgbaBody; throws an Error with a message naming `label`. The pixels share the body's
+ * buffer when its rows have no padding, else they are a new tight copy. */
+export function readRgbaBody(bytes: ArrayBuffer | Uint8Array, label = "RGBA"): RgbaPixels {
+  const { rows, width, height, stride, row } = readBody(bytes, label, RGBA_MAGIC, 4);
   if (stride === row) return { pixels: rows, width, height, stride };
   const pixels = new Uint8Array(row * height);
   for (let y = 0; y < height; y++) pixels.set(rows.subarray(y * stride, y * stride + row), y * row);
   return { pixels, width, height, stride };
+}
+
+/** Reads a grey body; throws like `readRgbaBody`, and when its rows would not upload as they are
+ * (a stride that is not a multiple of 4). The pixels share the body's buffer. */
+export function readGreyBody(bytes: ArrayBuffer | Uint8Array, label = "Grey"): GreyPixels {
+  const { rows, width, height, stride } = readBody(bytes, label, GREY_MAGIC, 1);
+  if (stride % 4 !== 0) throw new Error(`${label} stride not a multiple of 4: got ${stride}`);
+  return { grey: true, pixels: rows, width, height, stride };
 }

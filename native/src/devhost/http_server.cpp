@@ -298,7 +298,8 @@ class Session {
     }
     auto q = split_query(query);
     if (!same_run_key(q.key, s_.key)) return plain(req, http::status::forbidden, "", "text/plain");
-    auto r = handle_page_image_request(s_.state, "korvanel://localhost" + route + (q.rest.empty() ? "" : "?" + q.rest));
+    auto r = handle_page_image_request(s_.state, "korvanel://localhost" + route + (q.rest.empty() ? "" : "?" + q.rest),
+                                       text(req[http::field::accept]));
     Response res{static_cast<http::status>(r.status), req.version()};
     for (const auto& [k, v] : r.headers) res.set(k, v);
     res.set(http::field::cache_control, "no-store");

@@ -143,7 +143,7 @@ Expected<Extraction, std::string> extract_pdf(const std::filesystem::path& path,
 
 Expected<Extraction, std::string> extract_image(const std::string& bytes, const char* mime) {
   auto decoded = decode_gray_image(bytes);
-  if (!decoded) return unexpected(std::string("Failed to decode image"));
+  if (!decoded) return unexpected(decoded.error());
   std::optional<std::string> text;
   OcrWorkers::shared().for_each(1, OcrWorkers::Priority::Background, [&](int, int) {
     text = recognise_scan_text(decoded->image, decoded->dpi > 0 ? decoded->dpi : 300);

@@ -1,6 +1,8 @@
 // The OCR layer: Tesseract 5 with the "eng" model, one engine per thread (initialisation costs
-// 0.1-0.3 s, so each thread keeps its engine for its life). Language data comes from
-// TESSDATA_PREFIX when set, else from Debian's own folder. Nothing here throws.
+// 0.1-0.3 s, so each thread keeps its engine for its life). Tesseract lives in the OCR module,
+// loaded the first time a function here needs it; when it cannot be loaded, OCR is unavailable
+// and the reason is printed once to standard error. Language data comes from TESSDATA_PREFIX
+// when set, else from Debian's own folder. Nothing here throws.
 #pragma once
 
 #include <filesystem>
@@ -17,10 +19,6 @@ std::filesystem::path tessdata_dir();
 // Whether an engine can be initialised (tried once per process on a short-lived thread, then
 // remembered).
 bool ocr_available();
-
-// How the image is laid out: a whole page (blocks found automatically) or a small region read as
-// one column of lines.
-enum class OcrLayout { Page, Region };
 
 // Recognises the image with this thread's engine, turned by quarter turns until its text reads
 // the right way up; boxes are mapped back to page space through the placement. Nothing when no

@@ -39,4 +39,14 @@ struct PagePlacement {
   float scale = 1;
 };
 
+// How the image is laid out: a whole page (blocks found automatically) or a small region read as
+// one column of lines.
+enum class OcrLayout { Page, Region };
+
+// An image file's pixels in grey.
+struct DecodedImage {
+  GrayImage image;
+  int dpi = 0;  // the file's own resolution, 0 when it has none
+};
+
 }  // namespace kv

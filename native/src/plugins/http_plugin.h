@@ -4,35 +4,19 @@
 
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "acl/url_pattern.h"
 #include "commands/dispatcher.h"
+#include "plugins/http_types.h"
 
 namespace kv {
-
-using Headers = std::vector<std::pair<std::string, std::string>>;
-
-struct HttpRequest {
-  std::string method = "GET";
-  std::string url;
-  Headers headers;
-  std::string body;
-};
-
-struct HttpResponse {
-  int status = 0;
-  std::string url;           // the URL that answered
-  Headers headers;
-  std::string body;
-  std::string redirect_url;  // absolute, for a 3xx answer with a Location
-};
 
 // Sends one request without following redirects; an error text when no answer came.
 using HttpHop = std::function<Expected<HttpResponse, std::string>(const HttpRequest&)>;
 
-// The libcurl hop (30 s timeout, TLS verified).
+// The libcurl hop (30 s timeout, TLS verified), in the network module, which loads at the first
+// request: "HTTP client could not start: <reason>" when it cannot.
 HttpHop curl_hop();
 
 inline constexpr int kMaxRedirects = 10;

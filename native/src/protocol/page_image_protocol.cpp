@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "protocol/float_text.h"
+#include "protocol/grey_body.h"
 
 namespace kv {
 
@@ -149,7 +150,21 @@ void cache_insert(Guarded<ImageCache>& cache, const CacheKey& key, const SharedB
   if (!c.poisoned()) c->put(key, value);
 }
 
-ProtocolResponse handle(AppState& state, const std::string& uri) {
+// The answer of the RGBA page route: the grey body when it is asked for and stands for the page.
+ProtocolResponse ok_page(SharedBytes body, bool grey_ok, const CacheKey& key) {
+  if (grey_ok) {
+    if (auto grey = grey_body_from_rgba(*body)) {
+      log_out("Protocol: RGBA page answered grey for " + key_text(key) + ", " + std::to_string(grey->size()) + " bytes");
+      ProtocolResponse r;
+      r.headers = {{"Content-Type", kGreyContentType}, {"Access-Control-Allow-Origin", "*"}};
+      r.body = std::make_shared<const Bytes>(std::move(*grey));
+      return r;
+    }
+  }
+  return ok_rgba(std::move(body));
+}
+
+ProtocolResponse handle(AppState& state, const std::string& uri, bool grey_ok) {
   log_out("Protocol: ENTERING HANDLER for " + uri);
   log_out("Protocol: Raw URI: " + uri);
   std::string path, query;
@@ -198,8 +213,11 @@ ProtocolResponse handle(AppState& state, const std::string& uri) {
 
   if (rgba) {
     if (auto hit = cache_lookup(state.rgba_cache, key)) {
-      if (route == Route::RgbaPage) log_out("Protocol: RGBA Cache HIT for " + key_text(key));
-      else log_out("Protocol: RGBA Tile Cache HIT");
+      if (route == Route::RgbaPage) {
+        log_out("Protocol: RGBA Cache HIT for " + key_text(key));
+        return ok_page(std::move(*hit), grey_ok, key);
+      }
+      log_out("Protocol: RGBA Tile Cache HIT");
       return ok_rgba(std::move(*hit));
     }
   } else if (auto hit = cache_lookup(state.page_cache, key)) {
@@ -270,7 +288,7 @@ ProtocolResponse handle(AppState& state, const std::string& uri) {
   }
   auto body = std::make_shared<const Bytes>(std::move(pixmap->body));
   cache_insert(state.rgba_cache, key, body);
-  return ok_rgba(std::move(body));
+  return route == Route::RgbaPage ? ok_page(std::move(body), grey_ok, key) : ok_rgba(std::move(body));
 }
 
 }  // namespace
@@ -286,9 +304,9 @@ ProtocolResponse ok_rgba(SharedBytes body) {
   return r;
 }
 
-ProtocolResponse handle_page_image_request(AppState& state, const std::string& uri) {
+ProtocolResponse handle_page_image_request(AppState& state, const std::string& uri, std::string_view accept) {
   try {
-    return handle(state, uri);
+    return handle(state, uri, accepts_grey(accept));
   } catch (const std::exception& e) {
     log_err(std::string("Protocol: Failed to build response: ") + e.what());
     ProtocolResponse r;

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "acl/run_key.h"
 #include "plugins/app_info.h"
@@ -134,6 +135,11 @@ void GtkShell::start() {
   }
   const WindowConfig& m = config_.main_window;
   create_window(m.label, config_.start_url, m.title, m.width, m.height, true);
+  // The page's own scripts and styles decompress while the web process starts.
+  if (auto index = config_.assets.serve("/index.html")) {
+    const std::string_view html(reinterpret_cast<const char*>(index->body.data()), index->body.size());
+    prewarm_ = std::make_unique<AssetPrewarm>(config_.assets, page_asset_keys(html));
+  }
 }
 
 GtkShell::Window* GtkShell::find(const std::string& label) {
@@ -258,10 +264,16 @@ void GtkShell::page_ready(const std::string& label) {
     if (label == "main" && !first_frame_reported_) {
       first_frame_reported_ = true;
       auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_);
-      std::printf("%s: Main page ready %lld ms after start\n", kShellName, static_cast<long long>(ms.count()));
+      std::printf("%s: Main page ready %lld ms after start (%s)\n", kShellName, static_cast<long long>(ms.count()),
+                  start_steps_.empty() ? "" : start_steps_.c_str() + 2);
       std::fflush(stdout);
     }
   });
+}
+
+void GtkShell::mark_start_step(const char* step, std::chrono::steady_clock::time_point ended) {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(ended - started_);
+  start_steps_ += std::string(", ") + step + " " + std::to_string(ms.count());
 }
 
 bool GtkShell::allowed_navigation(const std::string& uri) const {
@@ -376,9 +388,15 @@ void GtkShell::on_window_destroy(GtkWidget*, gpointer p) {
 
 void GtkShell::on_app_scheme(WebKitURISchemeRequest* request, gpointer self) {
   auto* shell = static_cast<GtkShell*>(self);
+  if (!std::exchange(shell->page_requested_, true)) shell->mark_start_step("page requested");
   std::string uri = webkit_uri_scheme_request_get_uri(request);
   std::string prefix = std::string(kAppOrigin);
-  auto asset = uri.rfind(prefix + "/", 0) == 0 ? shell->config_.assets.serve(uri.substr(prefix.size())) : std::nullopt;
+  std::optional<ServedAsset> asset;
+  if (uri.rfind(prefix + "/", 0) == 0) {
+    const std::string path = uri.substr(prefix.size());
+    if (shell->prewarm_) asset = shell->prewarm_->take(path);
+    if (!asset) asset = shell->config_.assets.serve(path);
+  }
   if (!asset) {
     finish_scheme_request(request, 404, {{"Content-Type", "text/plain"}}, std::make_shared<const Bytes>());
     return;
@@ -397,7 +415,9 @@ void GtkShell::on_korvanel_scheme(WebKitURISchemeRequest* request, gpointer self
                           std::make_shared<const Bytes>());
     return;
   }
-  ProtocolResponse r = handle_page_image_request(shell->state_, webkit_uri_scheme_request_get_uri(request));
+  SoupMessageHeaders* asked = webkit_uri_scheme_request_get_http_headers(request);
+  const char* accept = asked ? soup_message_headers_get_one(asked, "Accept") : nullptr;
+  ProtocolResponse r = handle_page_image_request(shell->state_, webkit_uri_scheme_request_get_uri(request), accept ? accept : "");
   Headers headers(r.headers.begin(), r.headers.end());
   bool typed = false;
   for (const auto& [k, v] : headers) typed = typed || k == "Content-Type";

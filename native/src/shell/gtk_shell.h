@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 
+#include "assets/asset_prewarm.h"
 #include "plugins/bridge.h"
 #include "shell/close_request.h"
 #include "shell/shell_config.h"
@@ -39,6 +40,9 @@ class GtkShell : public ShellHost {
   // When the process started, for the start-to-first-frame line printed at the main page's
   // first ready signal.
   void set_start_time(std::chrono::steady_clock::time_point t) { started_ = t; }
+  // Notes when a step of the start-up ended (main thread), for that line.
+  void mark_start_step(const char* step,
+                       std::chrono::steady_clock::time_point ended = std::chrono::steady_clock::now());
   // Creates the web contexts and the configured window; after gtk_init.
   void start();
   void focus_main();
@@ -109,12 +113,15 @@ class GtkShell : public ShellHost {
   WebKitWebContext* private_ctx_ = nullptr;
   WebKitWebContext* shared_ctx_ = nullptr;
   GdkPixbuf* icon_ = nullptr;  // every window's icon, from the configuration
+  std::unique_ptr<AssetPrewarm> prewarm_;  // the index page's own files, from start()
   std::map<std::string, std::unique_ptr<Window>> windows_;
   mutable std::mutex labels_mutex_;
   std::set<std::string> labels_;  // the open windows, for other threads
   int exit_code_ = 0;
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   bool first_frame_reported_ = false;
+  bool page_requested_ = false;
+  std::string start_steps_;  // ", <step> <ms>" for each step marked so far
 };
 
 }  // namespace kv

@@ -27,6 +27,7 @@ std::atomic<kv::GtkShell*> g_shell{nullptr};
 extern "C" __attribute__((visibility("default"))) int korvanel_window_main(int argc, char** argv,
                                                                           const kv::WindowLaunch* launch) {
   const auto started = launch->started;
+  const auto window_loaded = std::chrono::steady_clock::now();
   // Before gtk_init and any web context, and before our own threads start.
   kv::skip_futile_gl_probes();
   std::vector<std::string> raw_args(argv, argv + argc);
@@ -75,10 +76,14 @@ extern "C" __attribute__((visibility("default"))) int korvanel_window_main(int a
   kv::Bridge bridge(dispatcher, *shell, runtime, std::move(bridge_config));
   shell->set_bridge(&bridge);
   shell->set_start_time(started);
+  shell->mark_start_step("window library loaded", window_loaded);
+  shell->mark_start_step("core set up");
 
   // 17. Run: the windows of the configuration, then the set-up step, then the loop.
   if (!gtk_init_check(&argc, &argv)) kv::panic("running the application failed: cannot open the display");
+  shell->mark_start_step("gtk_init done");
   shell->start();
+  shell->mark_start_step("view created and load started");
   g_shell.store(shell.get());
   kv::run_setup_step(*shell, state, args);
   // This version has started: the one it replaced is no longer needed as a fallback.

@@ -1,5 +1,5 @@
-import { describe, expect, it } from "vitest";
-import { FrameHold, FrameScheduler, latestOnly } from "../frameScheduler";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterNextFrame, FrameHold, FrameScheduler, latestOnly } from "../frameScheduler";
 import { pageFilterMatrix } from "../pageFilter";
 import { neighbourPages } from "../prefetch";
 
@@ -82,6 +82,45 @@ describe("frame scheduling", () => {
     await Promise.resolve();
     await Promise.resolve();
     expect(got).toEqual([2]);
+  });
+});
+
+describe("work after the frame that shows a page", () => {
+  afterEach(() => vi.useRealTimers());
+
+  /** Starts the wait; answers a probe of whether it has resolved and the frame callbacks asked. */
+  function waiting(limitMs: number) {
+    vi.useFakeTimers();
+    const frames: (() => void)[] = [];
+    let resolved = false;
+    void afterNextFrame(limitMs, (cb) => frames.push(cb)).then(() => (resolved = true));
+    const settled = async () => {
+      await Promise.resolve();
+      await Promise.resolve();
+      return resolved;
+    };
+    return { frames, settled };
+  }
+
+  it("resolves in a task after the frame has begun, not inside it, and not again at the limit", async () => {
+    const w = waiting(100);
+    expect(w.frames).toHaveLength(1);
+    w.frames[0]();
+    expect(await w.settled()).toBe(false); // the frame's own drawing goes first
+    await vi.advanceTimersByTimeAsync(0);
+    expect(await w.settled()).toBe(true);
+    expect(vi.getTimerCount()).toBe(0); // the limit was dropped with the frame
+  });
+
+  it("resolves at the limit when no frame comes (a hidden page), and a late frame changes nothing", async () => {
+    const w = waiting(100);
+    await vi.advanceTimersByTimeAsync(99);
+    expect(await w.settled()).toBe(false);
+    await vi.advanceTimersByTimeAsync(1); // the limit
+    await vi.advanceTimersByTimeAsync(1); // the task after it
+    expect(await w.settled()).toBe(true);
+    w.frames[0]();
+    expect(vi.getTimerCount()).toBe(0);
   });
 });
 

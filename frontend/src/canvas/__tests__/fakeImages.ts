@@ -20,6 +20,13 @@ export function rgbaBody(width: number, height: number, stride = width * 4, red 
   return bytes;
 }
 
+/** A grey body: rows of `stride` bytes, pixel x of row y has the value 10 * y + x, padding 0xee. */
+export function greyBody(width: number, height: number, stride = Math.ceil(width / 4) * 4, magic = "MPXG"): Uint8Array {
+  const bytes = rgbaHeader(width, height, stride, magic, stride * height);
+  for (let y = 0; y < height; y++) for (let x = 0; x < stride; x++) bytes[16 + y * stride + x] = x < width ? 10 * y + x : 0xee;
+  return bytes;
+}
+
 export interface FakeCall {
   url: string;
   accept: string | undefined;
@@ -28,7 +35,7 @@ export interface FakeCall {
 
 /** A fetcher answering by URL: a status, or a body of width x height for tile URLs (from w, h
  * and zoom) and 2 x 2 otherwise. Calls settle when `release` runs, or at once when `auto`. */
-export function fakeFetcher(answer: (url: string) => number, auto = true) {
+export function fakeFetcher(answer: (url: string) => number, auto = true, colourless = (_url: string) => false) {
   const calls: FakeCall[] = [];
   const waiting: (() => void)[] = [];
   const fetcher: ImageFetcher = (url, init) => {
@@ -41,10 +48,14 @@ export function fakeFetcher(answer: (url: string) => number, auto = true) {
         const zoom = Number(q.get("zoom") ?? 3);
         const w = q.has("w") ? Math.ceil(Number(q.get("w")) * zoom) : 2;
         const h = q.has("h") ? Math.ceil(Number(q.get("h")) * zoom) : 2;
+        // Like the native side: grey only when the request lists it and the page has no colour.
+        const grey = colourless(url) && (init.headers.Accept ?? "").includes("application/x-korvanel-grey");
+        const body = grey ? greyBody(Math.min(w, 64), Math.min(h, 64)) : rgbaBody(Math.min(w, 64), Math.min(h, 64));
         resolve({
           ok: status >= 200 && status < 300,
           status,
-          arrayBuffer: async () => rgbaBody(Math.min(w, 64), Math.min(h, 64)).buffer as ArrayBuffer,
+          headers: { get: (name) => (name.toLowerCase() === "content-type" ? (grey ? "application/x-korvanel-grey" : "application/x-mupdf-rgba") : null) },
+          arrayBuffer: async () => body.buffer as ArrayBuffer,
         });
       };
       init.signal?.addEventListener("abort", () => reject(Object.assign(new Error("aborted"), { name: "AbortError" })));

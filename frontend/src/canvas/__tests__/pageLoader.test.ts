@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { loadPageImage, type PageLoadTarget } from "../pageLoader";
+import { isGrey } from "../rgbaBody";
 import { fakeFetcher, silentLog } from "./fakeImages";
 
 function target(current = () => true) {
@@ -7,14 +8,14 @@ function target(current = () => true) {
   const t: PageLoadTarget<string> = {
     isCurrent: current,
     isMounted: () => true,
-    makeTexture: (img, zoom) => `${img.width}x${img.height}@${zoom}`,
+    makeTexture: (img, zoom) => `${isGrey(img) ? "grey " : ""}${img.width}x${img.height}@${zoom}`,
     showPage: (tex, zoom) => events.push(`page ${tex} at zoom ${zoom}`),
   };
   return { t, events };
 }
 
-function request(status: (url: string) => number) {
-  const net = fakeFetcher(status);
+function request(status: (url: string) => number, colourless = (_url: string) => false) {
+  const net = fakeFetcher(status, true, colourless);
   const { lines, log } = silentLog();
   return {
     net,
@@ -33,6 +34,18 @@ describe("page load", () => {
     expect(await loadPageImage(r.req, t, zoom)).toBe("page");
     expect(events).toEqual([`page 2x2@${zoom} at zoom ${zoom}`]);
     expect(r.net.calls.map((c) => [c.url, c.accept])).toEqual([["http://h/korvanel" + route, "application/x-mupdf-rgba"]]);
+  });
+
+  it.each([
+    ["asked for grey, a page without colour", true, true, "grey 2x2@0.5", "application/x-korvanel-grey, application/x-mupdf-rgba"],
+    ["asked for grey, a page with colour", true, false, "2x2@0.5", "application/x-korvanel-grey, application/x-mupdf-rgba"],
+    ["not asked for grey", false, true, "2x2@0.5", "application/x-mupdf-rgba"],
+  ])("reads the body the answer's type names: %s", async (_name, grey, colourless, texture, accept) => {
+    const r = request(() => 200, () => colourless);
+    const { t, events } = target();
+    expect(await loadPageImage(r.req, t, 0.5, grey)).toBe("page");
+    expect(events).toEqual([`page ${texture} at zoom 0.5`]);
+    expect(r.net.calls.map((c) => c.accept)).toEqual([accept]);
   });
 
   it("answers too-large for 413 and fails on another status", async () => {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { readRgbaBody } from "../rgbaBody";
-import { rgbaBody, rgbaHeader } from "./fakeImages";
+import { isGrey, readGreyBody, readRgbaBody } from "../rgbaBody";
+import { greyBody, rgbaBody, rgbaHeader } from "./fakeImages";
 
 describe("readRgbaBody", () => {
   it.each([
@@ -31,5 +31,26 @@ describe("readRgbaBody", () => {
     expect(padded.pixels.length).toBe(24);
     expect(Array.from(padded.pixels.subarray(12, 16))).toEqual([9, 255, 255, 255]);
     expect(padded.pixels.includes(0xee)).toBe(false);
+  });
+});
+
+describe("readGreyBody", () => {
+  it.each([
+    ["an RGBA body", rgbaBody(4, 2), "Invalid Grey header magic: 0x5258504d"],
+    ["20000 pixels wide", rgbaHeader(20000, 1, 20000, "MPXG"), "Grey has invalid dimensions: 20000x1"],
+    ["short stride", greyBody(5, 2, 4), "Grey stride too small: got 4, expected >= 5"],
+    ["a stride WebGL cannot upload as it is", greyBody(5, 2, 6), "Grey stride not a multiple of 4: got 6"],
+    ["truncated", greyBody(5, 2).subarray(0, 30), "Grey buffer truncated: got 30, expected >= 32"],
+  ])("refuses a body: %s", (_name, bytes, message) => {
+    expect(() => readGreyBody(bytes)).toThrow(message);
+  });
+
+  it("keeps the padded rows in place, one byte a pixel", () => {
+    const body = greyBody(5, 2);
+    const read = readGreyBody(body);
+    expect(read).toMatchObject({ grey: true, width: 5, height: 2, stride: 8 });
+    expect(isGrey(read) && !isGrey(readRgbaBody(rgbaBody(1, 1)))).toBe(true);
+    expect(read.pixels.buffer).toBe(body.buffer);
+    expect(Array.from(read.pixels)).toEqual([0, 1, 2, 3, 4, 0xee, 0xee, 0xee, 10, 11, 12, 13, 14, 0xee, 0xee, 0xee]);
   });
 });

@@ -2,6 +2,7 @@
 // page layer's content. Nothing here decides what to show; the canvas host does.
 import "pixi.js/unsafe-eval";
 import { Application, BufferImageSource, ColorMatrixFilter, Container, Culler, Graphics, Rectangle, Sprite, Texture } from "pixi.js";
+import { GreyPage, isGreyTexture } from "./greyPage";
 import type { LayerCulling } from "./panCache";
 import type { RgbaPixels } from "../rgbaBody";
 import type { TilePlacement } from "../highResTile";
@@ -112,6 +113,11 @@ export class PixiScene {
     renderer.gl?.flush();
   }
 
+  /** Whether grey page images can be drawn (one-channel textures need WebGL 2). */
+  get drawsGrey(): boolean {
+    return (this.app.renderer as { context?: { webGLVersion?: number } }).context?.webGLVersion === 2;
+  }
+
   /** The graphics card's largest texture side. */
   maxTextureSize(): number {
     const gl = (this.app.renderer as { gl?: WebGLRenderingContext }).gl;
@@ -150,10 +156,14 @@ export class PixiScene {
    * page layer in place of the previous one (tiles and the viewport tile stay). */
   showPage(texture: Texture, size: Size): void {
     this.content?.destroy(DESTROY_ALL);
-    const sprite = new Sprite(texture);
-    sprite.setSize(size.width, size.height);
-    this.content = sprite;
-    this.layers.page.addChildAt(sprite, 0);
+    if (isGreyTexture(texture)) {
+      this.content = new GreyPage(texture, size);
+    } else {
+      const sprite = new Sprite(texture);
+      sprite.setSize(size.width, size.height);
+      this.content = sprite;
+    }
+    this.layers.page.addChildAt(this.content, 0);
     this.applyFilter();
   }
 

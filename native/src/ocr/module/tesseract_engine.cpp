@@ -1,0 +1,295 @@
+// The OCR module's recognition: one Tesseract engine per thread, kept for the thread's life.
+#include <leptonica/allheaders.h>
+#include <omp.h>
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "ocr/module/leptonica_decode.h"
+#include "ocr/module/leptonica_pix.h"
+#include "ocr/ocr_module_api.h"
+
+namespace kv {
+
+namespace {
+
+class Engine {
+ public:
+  explicit Engine(const char* tessdata) {
+    // Tesseract's OpenMP teams (4 threads per recognition) fight the page-level parallelism.
+    // OMP_THREAD_LIMIT is read when libgomp loads, before any code of ours runs, so the limit is
+    // set through the API instead: no parallel region is active, every one runs on its caller.
+    omp_set_max_active_levels(0);
+    ok_ = api_.Init(tessdata, "eng", tesseract::OEM_LSTM_ONLY) == 0;
+    if (!ok_) return;
+    api_.SetVariable("debug_file", "/dev/null");  // no "Estimating resolution" chatter
+    api_.SetVariable("tessedit_do_invert", "0");   // plans are dark on light; the inverted retry doubles the time
+    // Text on its side is found by reading the image turned (recognise_upright): Tesseract's own
+    // reading of vertical lines places one direction's characters at the image's left edge.
+    api_.SetVariable("textord_tabfind_vertical_text", "0");
+  }
+  ~Engine() { api_.End(); }
+  bool ok() const { return ok_; }
+  tesseract::TessBaseAPI& api() { return api_; }
+
+ private:
+  tesseract::TessBaseAPI api_;
+  bool ok_ = false;
+};
+
+Engine* thread_engine(const char* tessdata) {
+  thread_local std::unique_ptr<Engine> engine;
+  if (!engine) engine = std::make_unique<Engine>(tessdata);
+  return engine->ok() ? engine.get() : nullptr;
+}
+
+struct TessText {
+  void operator()(char* p) const { delete[] p; }
+};
+using TessTextPtr = std::unique_ptr<char[], TessText>;
+
+PixPtr to_pix(const GrayImage& image) {
+  PixPtr pix(pixCreate(image.width, image.height, 8));
+  if (!pix) return nullptr;
+  l_uint32* data = pixGetData(pix.get());
+  const l_int32 wpl = pixGetWpl(pix.get());
+  for (int32_t y = 0; y < image.height; ++y)
+    std::memcpy(data + static_cast<ptrdiff_t>(y) * wpl,
+                image.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(image.stride),
+                static_cast<size_t>(image.width));
+  pixEndianByteSwap(pix.get());  // bytes in memory order -> Leptonica's big-endian words
+  return pix;
+}
+
+// Otsu's threshold of the whole image: the grey level that best splits its histogram in two.
+int otsu_threshold(const GrayImage& image) {
+  uint64_t histogram[256] = {};
+  for (int32_t y = 0; y < image.height; ++y) {
+    const uint8_t* row = image.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(image.stride);
+    for (int32_t x = 0; x < image.width; ++x) ++histogram[row[x]];
+  }
+  double total = 0, sum = 0;
+  for (int i = 0; i < 256; ++i) {
+    total += static_cast<double>(histogram[i]);
+    sum += static_cast<double>(i) * static_cast<double>(histogram[i]);
+  }
+  double below = 0, below_sum = 0, best = -1;
+  int threshold = 128;
+  for (int t = 0; t < 255; ++t) {
+    below += static_cast<double>(histogram[t]);
+    below_sum += static_cast<double>(t) * static_cast<double>(histogram[t]);
+    const double above = total - below;
+    if (below == 0 || above == 0) continue;
+    const double mean_below = below_sum / below, mean_above = (sum - below_sum) / above;
+    const double between = below * above * (mean_below - mean_above) * (mean_below - mean_above);
+    if (between > best) {
+      best = between;
+      threshold = t + 1;  // levels below it are ink
+    }
+  }
+  return threshold;
+}
+
+// Otsu binarisation, then deskew (the skew searched on 4x reductions: a full-resolution sweep
+// costs as much as recognition).
+PixPtr prepare_scan(Pix* grey, int threshold) {
+  PixPtr bin(pixThresholdToBinary(grey, threshold));
+  if (!bin) return nullptr;
+  PixPtr straight(pixDeskewGeneral(bin.get(), 4, 0.0f, 0.0f, 4, 0, nullptr, nullptr));
+  return straight ? std::move(straight) : std::move(bin);
+}
+
+// A pixel box of the image Tesseract read.
+struct PixelBox {
+  int l = 0, t = 0, r = 0, b = 0;
+};
+
+// How the image Tesseract read was turned from the rendered one: `quads` clockwise quarter turns
+// of an image `width` x `height` (the rendered image's size).
+struct Turn {
+  int quads = 0;
+  int width = 0;
+  int height = 0;
+
+  // The box in the rendered image of a box in the turned one.
+  PixelBox back(const PixelBox& p) const {
+    switch (quads) {
+      case 1: return {p.t, height - p.r, p.b, height - p.l};
+      case 2: return {width - p.r, height - p.b, width - p.l, height - p.t};
+      case 3: return {width - p.b, p.l, width - p.t, p.r};
+      default: return p;
+    }
+  }
+};
+
+OcrChar placed(std::string utf8, const PixelBox& p, const PagePlacement& at) {
+  const float inv = 1.0f / at.scale;
+  OcrChar c;
+  c.utf8 = std::move(utf8);
+  c.x0 = at.origin_x + static_cast<float>(p.l) * inv;
+  c.y0 = at.origin_y + static_cast<float>(p.t) * inv;
+  c.x1 = at.origin_x + static_cast<float>(p.r) * inv;
+  c.y1 = at.origin_y + static_cast<float>(p.b) * inv;
+  return c;
+}
+
+// The blank between two words of a line, in the turned image (where the line runs left to right).
+PixelBox blank_between(const PixelBox& before, const PixelBox& after) {
+  return {before.r, std::min(before.t, after.t), std::max(after.l, before.r), std::max(before.b, after.b)};
+}
+
+// Layout analysis reports empty lines as blank symbols; the blanks between words are added below.
+bool blank(const char* text) {
+  for (; *text; ++text)
+    if (!std::isspace(static_cast<unsigned char>(*text))) return false;
+  return true;
+}
+
+OcrPage read_layout(tesseract::TessBaseAPI& api, const PagePlacement& at, const Turn& turn) {
+  OcrPage page;
+  std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+  if (!it) return page;
+  PixelBox last;
+  it->Begin();
+  do {
+    if (it->Empty(tesseract::RIL_SYMBOL)) continue;
+    TessTextPtr text(it->GetUTF8Text(tesseract::RIL_SYMBOL));
+    PixelBox box;
+    if (!text || blank(text.get())) continue;
+    if (!it->BoundingBox(tesseract::RIL_SYMBOL, &box.l, &box.t, &box.r, &box.b)) continue;
+    const bool new_block = page.blocks.empty() || it->IsAtBeginningOf(tesseract::RIL_BLOCK);
+    if (new_block) page.blocks.emplace_back();
+    auto& lines = page.blocks.back().lines;
+    const bool new_line = new_block || lines.empty() || it->IsAtBeginningOf(tesseract::RIL_TEXTLINE);
+    if (new_line) lines.emplace_back();
+    auto& chars = lines.back().chars;
+    if (!new_line && !chars.empty() && it->IsAtBeginningOf(tesseract::RIL_WORD))
+      chars.push_back(placed(" ", turn.back(blank_between(last, box)), at));
+    chars.push_back(placed(text.get(), turn.back(box), at));
+    last = box;
+  } while (it->Next(tesseract::RIL_SYMBOL));
+  return page;
+}
+
+// How well the last recognition read: its letters and digits, and those of them in words read
+// with a confidence of 70 or more (Tesseract's 0-100 scale) and placed on the image. Line work and
+// text on its side read as short words of low confidence.
+struct ReadQuality {
+  int symbols = 0;
+  int letters = 0;
+  int confident = 0;
+};
+
+ReadQuality read_quality(tesseract::TessBaseAPI& api, int width, int height) {
+  ReadQuality q;
+  std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+  if (!it) return q;
+  it->Begin();
+  do {
+    if (it->Empty(tesseract::RIL_SYMBOL)) continue;
+    TessTextPtr text(it->GetUTF8Text(tesseract::RIL_SYMBOL));
+    if (!text || blank(text.get())) continue;
+    ++q.symbols;
+    if (!std::isalnum(static_cast<unsigned char>(text.get()[0]))) continue;
+    ++q.letters;
+    // Tesseract reads some lines on their side by itself, with the right words but every
+    // character's box at the image's far corner: such characters cannot be highlighted.
+    PixelBox box;
+    const bool placed = it->BoundingBox(tesseract::RIL_SYMBOL, &box.l, &box.t, &box.r, &box.b) && box.r > box.l &&
+                        box.b > box.t && box.r < width && box.b < height;
+    if (placed && it->Confidence(tesseract::RIL_WORD) >= 70.0f) ++q.confident;
+  } while (it->Next(tesseract::RIL_SYMBOL));
+  return q;
+}
+
+// Sheets come turned on their side or upside down (a landscape plan on portrait paper, a sheet fed
+// the wrong way into the scanner), so the image is read in the orientation where most of its text
+// reads with confidence: upright first, kept when most of what it read is confident; otherwise
+// the three other quarter turns are tried, and a turn has to read more confident text to win.
+// `read` is called after the recognition of each orientation that leads so far, to keep what it
+// needs of it. `whole_page`: a whole page that reads no symbol upright holds no text to turn (line work, a blank
+// sheet), and three more reads would triple its time; a small region's text on its side can read
+// as nothing at all, and its reads are cheap.
+template <typename Read>
+bool recognise_upright(tesseract::TessBaseAPI& api, Pix* image, int dpi, bool whole_page, Read&& read) {
+  const Turn upright{0, static_cast<int>(pixGetWidth(image)), static_cast<int>(pixGetHeight(image))};
+  int best = -1;
+  for (const int quads : {0, 1, 3, 2}) {
+    PixPtr turned;
+    if (quads != 0) {
+      turned.reset(pixRotateOrth(image, quads));
+      if (!turned) continue;
+    }
+    Pix* shown = quads != 0 ? turned.get() : image;
+    api.SetImage(shown);
+    api.SetSourceResolution(dpi);
+    if (api.Recognize(nullptr) != 0) {
+      api.Clear();
+      continue;
+    }
+    const ReadQuality q = read_quality(api, pixGetWidth(shown), pixGetHeight(shown));
+    if (q.confident > best) {
+      best = q.confident;
+      read(api, Turn{quads, upright.width, upright.height});
+    }
+    api.Clear();
+    if (quads == 0 && ((whole_page && q.symbols == 0) || q.confident * 2 > q.letters)) break;
+  }
+  return best >= 0;
+}
+
+bool engine_available(const char* tessdata) {
+  // Tried on a thread of its own, so the caller (often the main thread) keeps no engine.
+  static const bool available = [tessdata] {
+    bool ok = false;
+    std::thread([&ok, tessdata] { ok = Engine(tessdata).ok(); }).join();
+    return ok;
+  }();
+  return available;
+}
+
+std::optional<OcrPage> recognise_layout(const char* tessdata, const GrayImage& image, const PagePlacement& placement,
+                                        OcrLayout layout) {
+  Engine* engine = thread_engine(tessdata);
+  if (!engine || image.width < 1 || image.height < 1 || !(placement.scale > 0)) return std::nullopt;
+  PixPtr pix = to_pix(image);
+  if (!pix) return std::nullopt;
+  auto& api = engine->api();
+  // A region is read as one column of lines found by layout analysis, not as one block of text: a
+  // title block boxed with its frame read as one block comes back as noise.
+  api.SetPageSegMode(layout == OcrLayout::Page ? tesseract::PSM_AUTO : tesseract::PSM_SINGLE_COLUMN);
+  std::optional<OcrPage> out;
+  recognise_upright(api, pix.get(), static_cast<int>(placement.scale * 72.0f + 0.5f), layout == OcrLayout::Page,
+                    [&](tesseract::TessBaseAPI& a, const Turn& turn) { out = read_layout(a, placement, turn); });
+  return out;
+}
+
+std::optional<std::string> recognise_scan_text(const char* tessdata, const GrayImage& image, int dpi) {
+  Engine* engine = thread_engine(tessdata);
+  if (!engine || image.width < 1 || image.height < 1) return std::nullopt;
+  PixPtr grey = to_pix(image);
+  if (!grey) return std::nullopt;
+  PixPtr prepared = prepare_scan(grey.get(), otsu_threshold(image));
+  auto& api = engine->api();
+  api.SetPageSegMode(tesseract::PSM_AUTO);
+  std::optional<std::string> out;
+  recognise_upright(api, prepared ? prepared.get() : grey.get(), dpi, true, [&](tesseract::TessBaseAPI& a, const Turn&) {
+    TessTextPtr text(a.GetUTF8Text());
+    if (text) out = std::string(text.get());
+  });
+  return out;
+}
+
+const OcrModuleApi kApi{kOcrModuleAbi, engine_available, recognise_layout, recognise_scan_text, leptonica_decode_gray};
+
+}  // namespace
+
+}  // namespace kv
+
+extern "C" __attribute__((visibility("default"))) const kv::OcrModuleApi* korvanel_ocr_module_api() { return &kv::kApi; }
