@@ -41,6 +41,11 @@ done
 echo "== (b), (c) in process"
 "$build/bench/render_bench" --benchmark_counters_tabular=true
 
+echo "== paging through plan sets of large sheets as the canvas does (first image, prefetched neighbours, zoom-3"
+echo "   image or tiles): peak resident memory of the process (goal: bounded by the caches' budgets, not by"
+echo "   the sheets' size or count) and the time of a Page Down whose neighbour was prefetched against one that was not"
+"$build/bench/paging_bench" 2>/dev/null
+
 echo "== (d) estimate PDF, 200 items with a logo: korvanel-invoke generate_typst_estimate vs a bare typst compile"
 resources=$build/resources
 est=$tmp/estimate

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -456,6 +458,58 @@ TEST(BridgeCache, PreparingAPageCachesItsListForTheFirstRender) {
   EXPECT_EQ(o.slot(0), 4);
   ASSERT_EQ(page_rgba(o.ctx, o.doc, 4, 1).status, 0);
   EXPECT_EQ(o.cached(), 1);
+}
+
+// Pages of a plan set in a given order against a byte budget of about three of its lists: after
+// each build the lists held are the most recently used pages, as many as fit, the page just
+// built always among them.
+TEST(BridgeCache, ByteBudgetKeepsTheMostRecentListsThatFit) {
+  Opened o("plan_set_36x24.pdf");
+  ASSERT_EQ(mupdf_prepare_page(o.ctx, o.doc, 1), 1);
+  const size_t one = mupdf_debug_cached_list_bytes(o.doc, 0);
+  EXPECT_GT(one, 12500u * 8) << "a sheet of 12,500 segments weighs what its list holds";
+  const size_t budget = one * 7 / 2;
+  mupdf_debug_set_list_budget(o.doc, budget);
+
+  std::vector<int32_t> recency = {1};  // most recent last
+  std::map<int32_t, size_t> weight;    // each page's bytes while it was held
+  auto use = [&](int32_t page) {
+    ASSERT_EQ(page_rgba(o.ctx, o.doc, page, 0.05f).status, 0) << page;
+    std::erase(recency, page);
+    recency.push_back(page);
+    size_t held = 0;
+    std::set<int32_t> cached;
+    for (int32_t s = 0; s < o.cached(); s++) {
+      cached.insert(o.slot(s));
+      weight[o.slot(s)] = mupdf_debug_cached_list_bytes(o.doc, s);
+      held += weight[o.slot(s)];
+    }
+    EXPECT_EQ(held, mupdf_debug_cached_list_bytes(o.doc, -1)) << page;
+    EXPECT_TRUE(cached.count(page)) << page;
+    EXPECT_LE(held, budget) << page;
+    // The held pages are the most recent ones, and the next older one would not have fitted.
+    size_t k = cached.size();
+    std::set<int32_t> newest(recency.end() - static_cast<std::ptrdiff_t>(k), recency.end());
+    EXPECT_EQ(cached, newest) << "after page " << page;
+    if (k < recency.size()) {
+      EXPECT_GT(held + weight[recency[recency.size() - k - 1]], budget) << page;
+    }
+  };
+  for (int32_t page : {2, 3, 4, 5, 6, 3, 7, 8, 2, 9}) use(page);
+  EXPECT_GE(o.cached(), 2);
+  EXPECT_LE(o.cached(), 4);
+}
+
+TEST(BridgeCache, AListHeavierThanTheBudgetIsStillDrawnAndKeptAlone) {
+  Opened o("plan_set_36x24.pdf");
+  mupdf_debug_set_list_budget(o.doc, 1);
+  for (int32_t page : {0, 1, 2}) {
+    Rgba r = page_rgba(o.ctx, o.doc, page, 0.2f);
+    ASSERT_EQ(r.status, 0) << page;
+    EXPECT_LT(r.darkest(0, 0, r.width, r.height), 200) << "the sheet's line work is drawn";
+    EXPECT_EQ(o.cached(), 1);
+    EXPECT_EQ(o.slot(0), page);
+  }
 }
 
 TEST(BridgeCache, PreparingAPageThatDoesNotLoadCachesNothing) {

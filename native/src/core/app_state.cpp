@@ -25,9 +25,13 @@ std::size_t rgba_cache_capacity_from(const char* text) {
   return value == 0 ? kDefaultRgbaCacheCapacity : static_cast<std::size_t>(value);
 }
 
+namespace {
+std::size_t body_bytes(const SharedBytes& body) { return body ? body->size() : 0; }
+}  // namespace
+
 AppState::AppState()
-    : page_cache(kPngCacheCapacity),
-      rgba_cache(rgba_cache_capacity_from(std::getenv("KORVANEL_RGBA_CACHE_SIZE"))),
+    : page_cache(kPngCacheCapacity, kPngCacheBudget, body_bytes),
+      rgba_cache(rgba_cache_capacity_from(std::getenv("KORVANEL_RGBA_CACHE_SIZE")), kRgbaCacheBudget, body_bytes),
       ocr_cache(std::make_unique<OcrCache>()),
       file_watcher(std::make_unique<FileWatcher>()) {}
 

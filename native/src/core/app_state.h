@@ -30,6 +30,11 @@ using ImageCache = LruCache<CacheKey, SharedBytes, CacheKeyHash>;
 
 inline constexpr std::size_t kPngCacheCapacity = 20;
 inline constexpr std::size_t kDefaultRgbaCacheCapacity = 8;
+// Bytes each image cache may hold besides its count. The RGBA one fits three of the largest
+// images a render gives (128 MB each): the sheet shown and both neighbours the canvas prefetches,
+// with room for their fitted first images.
+inline constexpr std::size_t kRgbaCacheBudget = std::size_t{384} << 20;
+inline constexpr std::size_t kPngCacheBudget = std::size_t{64} << 20;
 
 // The RGBA cache capacity from the text of KORVANEL_RGBA_CACHE_SIZE (null when unset).
 std::size_t rgba_cache_capacity_from(const char* text);

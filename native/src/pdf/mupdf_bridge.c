@@ -5,6 +5,7 @@
 
 #include "pdf/mupdf_bridge.h"
 
+#include <malloc.h>
 #include <math.h>
 #include <pthread.h>
 #include <stdlib.h>
@@ -25,15 +26,67 @@ static int64_t now_ns(void) {
 
 /* ---- contexts and documents ---- */
 
-bridge_context *mupdf_new_context(void) {
-  fz_context *fz = fz_new_context_imp(NULL, NULL, STORE_LIMIT, FZ_VERSION);
-  if (!fz) return NULL;
+/* MuPDF's allocator for a context: the system's, counting the bytes each block really takes, so
+ * that the display-list cache knows what a list weighs (MuPDF does not tell). A list is weighed by
+ * what its own thread allocated while building it: other threads render and decode meanwhile. */
+static _Thread_local int64_t thread_heap_change;
+
+static void count_block(void *user, size_t bytes, int added) {
+  if (added) {
+    atomic_fetch_add_explicit(&((bridge_context *)user)->heap_live, bytes, memory_order_relaxed);
+    thread_heap_change += (int64_t)bytes;
+  } else {
+    atomic_fetch_sub_explicit(&((bridge_context *)user)->heap_live, bytes, memory_order_relaxed);
+    thread_heap_change -= (int64_t)bytes;
+  }
+}
+
+static void *counted_malloc(void *user, size_t size) {
+  void *p = malloc(size);
+  if (p) count_block(user, malloc_usable_size(p), 1);
+  return p;
+}
+
+static void counted_free(void *user, void *p) {
+  if (!p) return;
+  count_block(user, malloc_usable_size(p), 0);
+  free(p);
+}
+
+static void *counted_realloc(void *user, void *old, size_t size) {
+  if (!old) return counted_malloc(user, size);
+  if (size == 0) {
+    counted_free(user, old);
+    return NULL;
+  }
+  size_t before = malloc_usable_size(old);
+  void *p = realloc(old, size);
+  if (!p) return NULL; /* the old block stays, and so does its count */
+  count_block(user, before, 0);
+  count_block(user, malloc_usable_size(p), 1);
+  return p;
+}
+
+static int register_handlers(fz_context *fz) {
   int ok = 1;
   fz_try(fz) fz_register_document_handlers(fz);
   fz_catch(fz) ok = 0;
-  bridge_context *ctx = ok ? malloc(sizeof *ctx) : NULL;
-  if (!ctx) {
+  return ok;
+}
+
+bridge_context *mupdf_new_context(void) {
+  bridge_context *ctx = malloc(sizeof *ctx);
+  if (!ctx) return NULL;
+  atomic_init(&ctx->heap_live, 0);
+  fz_alloc_context alloc = {ctx, counted_malloc, counted_realloc, counted_free};
+  fz_context *fz = fz_new_context_imp(&alloc, NULL, STORE_LIMIT, FZ_VERSION);
+  if (!fz) {
+    free(ctx);
+    return NULL;
+  }
+  if (!register_handlers(fz)) {
     fz_drop_context(fz);
+    free(ctx);
     return NULL;
   }
   ctx->ctx = fz;
@@ -86,6 +139,7 @@ void mupdf_drop_document(bridge_context *ctx, bridge_document *doc) {
   pthread_mutex_lock(&doc->lock);
   for (int32_t i = 0; i < doc->count; i++) fz_drop_display_list(fz, doc->entries[i].list);
   doc->count = 0;
+  doc->list_bytes = 0;
   pthread_mutex_unlock(&doc->lock);
   pthread_mutex_destroy(&doc->lock);
   fz_drop_document(fz, doc->document);
@@ -170,9 +224,29 @@ static int32_t eviction_slot(const bridge_document *doc) {
   return victim;
 }
 
+/* Over the byte budget the least recently used lists go (on equal times the lowest slot), never
+ * the one in slot `keep`, which its caller is about to draw; the slots after a freed one move
+ * down, so the used slots stay in the order they were first filled. */
+static void shed_lists_over_budget(fz_context *fz, bridge_document *doc, int32_t keep) {
+  const size_t budget = doc->list_budget ? doc->list_budget : DISPLAY_LIST_BUDGET;
+  while (doc->count > 1 && doc->list_bytes > budget) {
+    int32_t victim = -1;
+    for (int32_t i = 0; i < doc->count; i++) {
+      if (i != keep && (victim < 0 || doc->entries[i].last_used < doc->entries[victim].last_used)) victim = i;
+    }
+    fz_drop_display_list(fz, doc->entries[victim].list);
+    doc->list_bytes -= doc->entries[victim].bytes;
+    memmove(&doc->entries[victim], &doc->entries[victim + 1], (size_t)(doc->count - victim - 1) * sizeof doc->entries[0]);
+    doc->count--;
+    memset(&doc->entries[doc->count], 0, sizeof doc->entries[0]);
+    if (victim < keep) keep--;
+  }
+}
+
 /* Caller holds doc->lock. The returned list stays owned by the cache. */
-static fz_display_list *get_or_build_display_list(fz_context *fz, bridge_document *doc, int32_t page,
+static fz_display_list *get_or_build_display_list(bridge_context *ctx, bridge_document *doc, int32_t page,
                                                   float bounds[4]) {
+  fz_context *fz = ctx->ctx;
   for (int32_t i = 0; i < doc->count; i++) {
     display_list_entry *e = &doc->entries[i];
     if (e->page == page && e->list) {
@@ -181,26 +255,34 @@ static fz_display_list *get_or_build_display_list(fz_context *fz, bridge_documen
       return e->list;
     }
   }
+  const int64_t before = thread_heap_change;
   fz_display_list *list = build_display_list(fz, doc->document, page, bounds);
   if (!list) return NULL;
+  const int64_t after = thread_heap_change;
   int32_t slot;
   if (doc->count < CACHE_SLOTS) {
     slot = doc->count++;
   } else {
     slot = eviction_slot(doc);
     fz_drop_display_list(fz, doc->entries[slot].list);
+    doc->list_bytes -= doc->entries[slot].bytes;
   }
   display_list_entry *e = &doc->entries[slot];
   e->page = page;
   e->list = list;
   memcpy(e->bounds, bounds, sizeof e->bounds);
   e->last_used = now_ns();
+  /* The store may have let go of something meanwhile: the list then counts for nothing rather than
+   * for an underflow. */
+  e->bytes = after > before ? (size_t)(after - before) : 0;
+  doc->list_bytes += e->bytes;
+  shed_lists_over_budget(fz, doc, slot);
   return list;
 }
 
-static fz_display_list *cached_list(fz_context *fz, bridge_document *doc, int32_t page, float bounds[4]) {
+static fz_display_list *cached_list(bridge_context *ctx, bridge_document *doc, int32_t page, float bounds[4]) {
   pthread_mutex_lock(&doc->lock);
-  fz_display_list *list = get_or_build_display_list(fz, doc, page, bounds);
+  fz_display_list *list = get_or_build_display_list(ctx, doc, page, bounds);
   pthread_mutex_unlock(&doc->lock);
   return list;
 }
@@ -208,7 +290,28 @@ static fz_display_list *cached_list(fz_context *fz, bridge_document *doc, int32_
 int mupdf_prepare_page(bridge_context *ctx, bridge_document *doc, int32_t page) {
   if (!bridge_usable(ctx, doc)) return 0;
   float b[4];
-  return cached_list(ctx->ctx, doc, page, b) != NULL;
+  return cached_list(ctx, doc, page, b) != NULL;
+}
+
+size_t mupdf_debug_heap_bytes(bridge_context *ctx) {
+  return ctx ? atomic_load_explicit(&ctx->heap_live, memory_order_relaxed) : 0;
+}
+
+size_t mupdf_debug_cached_list_bytes(bridge_document *doc, int32_t slot) {
+  if (!doc) return 0;
+  pthread_mutex_lock(&doc->lock);
+  size_t bytes = 0;
+  if (slot < 0) bytes = doc->list_bytes;
+  else if (slot < doc->count) bytes = doc->entries[slot].bytes;
+  pthread_mutex_unlock(&doc->lock);
+  return bytes;
+}
+
+void mupdf_debug_set_list_budget(bridge_document *doc, size_t bytes) {
+  if (!doc) return;
+  pthread_mutex_lock(&doc->lock);
+  doc->list_budget = bytes;
+  pthread_mutex_unlock(&doc->lock);
 }
 
 int32_t mupdf_debug_cached_list_count(bridge_document *doc) {
@@ -332,7 +435,7 @@ uint8_t *mupdf_render_page_rgba_into(bridge_context *ctx, bridge_document *doc, 
   fz_var(buffer);
   fz_try(fz) {
     float b[4];
-    fz_display_list *list = cached_list(fz, doc, page, b);
+    fz_display_list *list = cached_list(ctx, doc, page, b);
     if (!list) fz_throw(fz, FZ_ERROR_GENERIC, "Failed to build display list");
     int32_t w = bridge_pixel_extent(b[2] - b[0], zoom), h = bridge_pixel_extent(b[3] - b[1], zoom);
     if (!bridge_size_in_range(w, h)) {
@@ -368,7 +471,7 @@ uint8_t *mupdf_render_tile_rgba_into(bridge_context *ctx, bridge_document *doc, 
   fz_var(buffer);
   fz_try(fz) {
     float b[4];
-    fz_display_list *list = cached_list(fz, doc, page, b);
+    fz_display_list *list = cached_list(ctx, doc, page, b);
     if (!list) fz_throw(fz, FZ_ERROR_GENERIC, "Failed to build display list");
     buffer = draw_list_rgba(fz, list, placement(zoom, x, y), pw, ph, (rgba_out){width, height, stride}, sink, user,
                             ctx->line_art_only);

@@ -102,6 +102,13 @@ int mupdf_has_ocr_support(void);
  * an empty slot). Both take the cache lock. */
 int32_t mupdf_debug_cached_list_count(bridge_document *doc);
 int32_t mupdf_debug_cached_list_page(bridge_document *doc, int32_t slot);
+/* The bytes a slot's list weighs (0 for an empty slot), or with slot -1 those of all lists. */
+size_t mupdf_debug_cached_list_bytes(bridge_document *doc, int32_t slot);
+/* Sets the most bytes the document's lists may hold together (0: the default of 128 MiB); the
+ * next list built sheds the least recently used ones beyond it. */
+void mupdf_debug_set_list_budget(bridge_document *doc, size_t bytes);
+/* The bytes MuPDF holds on the context: display lists, its resource store, parsed objects. */
+size_t mupdf_debug_heap_bytes(bridge_context *ctx);
 
 #ifdef __cplusplus
 }
