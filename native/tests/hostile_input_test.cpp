@@ -335,10 +335,8 @@ TEST(HostileInput, TwoPdfsOfOneIdAreRefusedAndTheSavedProjectStays) {
 // What a killed run left (its process is gone) goes at the next save; a live process's stays.
 TEST(HostileInput, StaleTemporariesOfKilledRunsAreRemoved) {
   test::ProjectScene s;
-  pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
+  const pid_t child = test::ended_process_id();
   ASSERT_GT(child, 0);
-  ::waitpid(child, nullptr, 0);
   const fs::path target = s.tmp.path() / "job.kvn";
   const fs::path stale = s.tmp.path() / ("job.kvn.kvtmp-" + std::to_string(child) + "-1234abcd");
   const fs::path live = s.tmp.path() / "job.kvn.kvtmp-1-1234abcd";  // process 1 always runs

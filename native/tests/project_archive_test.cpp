@@ -78,6 +78,23 @@ TEST(ProjectArchive, SavesStoredEntriesInOrderAndLoadsPrivateCopies) {
   EXPECT_EQ(pdfs[2]["path"], "blob:http://x/1") << "an entry without a copy keeps its paths";
 }
 
+// A project opened from a file is kept in the in-app store with the paths of its extracted PDFs:
+// a later run that opens another file must leave the earlier run's copies where they are.
+TEST(ProjectArchive, LoadingLeavesThePdfsAnEarlierRunExtracted) {
+  test::ProjectScene s;
+  const pid_t earlier_run = test::ended_process_id();
+  ASSERT_GT(earlier_run, 0);
+  const fs::path earlier = fs::temp_directory_path() / ("korvanel_doc-a_kvtmp-" + std::to_string(earlier_run) +
+                                                        "-5b0c1e2a-7d4f-4c61-9a8e-2f3b4c5d6e7f.pdf");
+  fs::copy_file(s.a, earlier, fs::copy_options::overwrite_existing);
+  s.extracted.push_back(earlier);
+  const fs::path target = s.tmp.path() / "job.kvn";
+  ASSERT_TRUE(s.save("save_project_bundle", target, s.two_pdfs()).ok);
+  ASSERT_TRUE(s.load("load_project_bundle", target).is_object());
+  EXPECT_TRUE(fs::exists(earlier)) << "the earlier run's copy is what its project in the store opens";
+  EXPECT_EQ(read_bytes(earlier), read_bytes(s.a));
+}
+
 TEST(ProjectArchive, EmptyProjectHoldsOnlyProjectJson) {
   test::ProjectScene s;
   fs::path target = s.tmp.path() / "empty.kvn";

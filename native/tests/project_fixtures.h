@@ -1,6 +1,9 @@
 // Project JSON and files for the project container tests.
 #pragma once
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +20,14 @@ inline Json pdf_entry(const std::string& id, const std::string& path) {
 inline Json project_file(const std::vector<Json>& pdfs) {
   return {{"version", "1.0"},
           {"project", {{"id", "p1"}, {"name", "Job"}, {"pdfs", pdfs}, {"markups", {{"default", Json::array()}}}}}};
+}
+
+// The id of a process that has ended (a run that is over), or -1 when none could be started.
+inline pid_t ended_process_id() {
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  if (child > 0) ::waitpid(child, nullptr, 0);
+  return child;
 }
 
 // A folder holding two small PDFs copied from the fixtures, and a harness to call commands.

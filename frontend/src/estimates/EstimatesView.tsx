@@ -10,6 +10,7 @@ import { dialog, fs } from '../shell';
 import { appStore, useAppStore } from '../store/appStore';
 import { ColumnsMenu } from '../takeoff/ColumnsMenu';
 import { SortingHeaderRow, useSortedTable } from '../takeoff/sortedTable';
+import { pressable } from '../ui/pressable';
 import { groupRows } from '../takeoff/takeoffColumns';
 import { Button } from '../ui/Button';
 import { csvColumnIds, ESTIMATE_COLUMNS, estimateSums, summaryLine } from './estimateColumns';
@@ -159,7 +160,7 @@ export function EstimatesView() {
                 const open = expanded[group] !== false;
                 const total = members.reduce((sum, m) => sum + m.row.grandTotal, 0);
                 return [
-                  <tr key={`group:${group}`} className="kv-takeoff-group" data-testid="estimate-group" onClick={() => setExpanded({ ...expanded, [group]: !open })}>
+                  <tr key={`group:${group}`} className="kv-takeoff-group" data-testid="estimate-group" aria-expanded={open} {...pressable(() => setExpanded({ ...expanded, [group]: !open }))}>
                     {visible.map((id, i) => (
                       <td key={id}>
                         {i === 0 && <span className="kv-takeoff-arrow">{open ? '▾' : '▸'}</span>}
@@ -173,7 +174,7 @@ export function EstimatesView() {
                         const rowOpen = openRows[row.id] === true;
                         const toggle = () => setOpenRows((o) => ({ ...o, [row.id]: !rowOpen }));
                         return [
-                          <tr key={row.id} className="kv-takeoff-row" data-testid="estimate-row" onClick={() => selectRow(row)}>
+                          <tr key={row.id} className="kv-takeoff-row" data-testid="estimate-row" {...pressable(() => selectRow(row))}>
                             {visible.map((id) => <td key={id}>{cell(id, row, rowOpen, toggle)}</td>)}
                           </tr>,
                           ...(rowOpen

@@ -54,6 +54,20 @@ export function keyName(e: Pick<KeyPress, 'key' | 'code'>): string {
   return e.key;
 }
 
+/** Cmd/Ctrl + N, O or S: the window's file commands. */
+export function isFileCommand(e: KeyPress): boolean {
+  return (e.ctrlKey || e.metaKey) && !e.altKey && ['N', 'O', 'S'].includes(keyName(e));
+}
+
+/**
+ * Whether the open dialogs (each flagged true when it is the welcome card) keep the key from the
+ * window: every dialog keeps every key, except that the welcome card, which holds no field, leaves
+ * the window its file commands (it is on screen whenever no project is open).
+ */
+export function dialogsKeepKey(welcomeFlags: readonly boolean[], e: KeyPress): boolean {
+  return welcomeFlags.some((welcome) => !welcome || !isFileCommand(e));
+}
+
 function commandKey(key: string, e: KeyPress, ctx: HotkeyContext): boolean {
   const s = ctx.state();
   switch (key) {

@@ -4,7 +4,7 @@ import { useEffect } from 'react';
 import { setHelpGuideOpen } from '../help/helpState';
 import { saveProject } from '../layout/TopBarTools';
 import { appStore } from '../store/appStore';
-import { dispatchKeyDown, type CanvasKeys, type WindowCommands } from './keyDispatcher';
+import { dialogsKeepKey, dispatchKeyDown, type CanvasKeys, type KeyPress, type WindowCommands } from './keyDispatcher';
 import { ShortPress } from './shortPress';
 
 let canvasKeys: CanvasKeys | null = null;
@@ -14,12 +14,13 @@ export function setCanvasKeys(keys: CanvasKeys | null): void {
   canvasKeys = keys;
 }
 
-/** A text field, or a dialog, has the keyboard. */
-export function keysTakenByPage(doc: Document = document): boolean {
+/** A text field, or a dialog, has the keyboard for `e` (see dialogsKeepKey). */
+export function keysTakenByPage(e: KeyPress, doc: Document = document): boolean {
   const el = doc.activeElement;
   if (el instanceof HTMLInputElement || el instanceof HTMLTextAreaElement || el instanceof HTMLSelectElement) return true;
   if (el instanceof HTMLElement && el.isContentEditable) return true;
-  return doc.querySelector('[role="dialog"], [role="alertdialog"]') !== null;
+  const dialogs = [...doc.querySelectorAll('[role="dialog"], [role="alertdialog"]')];
+  return dialogsKeepKey(dialogs.map((d) => d.closest('[data-testid="welcome-screen"]') !== null), e);
 }
 
 /** The focused control takes the arrow, page, Home and End keys for itself (Radix sliders, menus, lists). */
@@ -47,10 +48,10 @@ export function useHotkeys(): void {
     // the key is on its way down), so the field, dialog or menu that had the keyboard is noted then.
     const takenOnTheWayDown = new WeakSet<KeyboardEvent>();
     const onKeyDownCapture = (e: KeyboardEvent) => {
-      if (keysTakenByPage() || (e.key === 'Escape' && escapeTakenByPage())) takenOnTheWayDown.add(e);
+      if (keysTakenByPage(e) || (e.key === 'Escape' && escapeTakenByPage())) takenOnTheWayDown.add(e);
     };
     const onKeyDown = (e: KeyboardEvent) => {
-      const keysTaken = takenOnTheWayDown.has(e) || keysTakenByPage();
+      const keysTaken = takenOnTheWayDown.has(e) || keysTakenByPage(e);
       snapTap.down(e, !keysTaken && !e.ctrlKey && !e.metaKey && !e.altKey && !e.shiftKey);
       if (dispatchKeyDown(e, { state: appStore.getState, canvas: canvasKeys, commands, keysTaken, focusNavigates: navigationKeysTakenByPage() })) e.preventDefault();
     };

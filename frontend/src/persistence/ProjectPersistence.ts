@@ -24,6 +24,8 @@ const globalTimers: Timers = {
 
 export class ProjectPersistence {
   private readonly queue = new Map<string, Project>();
+  /** Taken from the queue by the pass that is writing them, until the index holds them. */
+  private writing: Project[] = [];
   private timer: unknown = null;
   private retryMs = DEBOUNCE_MS;
   /** The index on disk lags the cache (a pass failed after changing it). */
@@ -70,10 +72,12 @@ export class ProjectPersistence {
     this.schedule(DEBOUNCE_MS);
   }
 
+  /** The list, with the changes still waiting to be written (a project made a moment ago is in it). */
   async loadAll(): Promise<ProjectIndexEntry[]> {
     try {
       await this.init();
-      return newestFirst(this.indexCache);
+      const waiting = [...this.writing, ...this.queue.values()];
+      return newestFirst(waiting.reduce((index, p) => withIndexEntry(index, indexEntryOf(p)), this.indexCache));
     } catch (error) {
       console.error('[Persistence] Failed to load projects index:', error);
       return [];
@@ -155,6 +159,7 @@ export class ProjectPersistence {
     if (this.queue.size === 0 && !this.indexStale) return;
     const taken = [...this.queue.values()];
     this.queue.clear();
+    this.writing = taken;
     let written = 0;
     try {
       await this.init();
@@ -166,12 +171,14 @@ export class ProjectPersistence {
         written++;
       }
       this.indexCache = index;
+      this.writing = [];
       this.indexStale = true;
       await atomicWrite(this.fs, INDEX_FILE, JSON.stringify(index));
       this.indexStale = false;
       this.retryMs = DEBOUNCE_MS;
     } catch (error) {
       console.error('[Persistence] Failed to persist projects:', error);
+      this.writing = [];
       // Files written before the failure are on disk; their index entries wait for the next pass.
       if (written > 0) this.indexStale = true;
       for (const project of taken.slice(written)) {

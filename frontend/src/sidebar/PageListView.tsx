@@ -4,6 +4,7 @@ import { pageDisplayName, pageIdOf } from '../project/pageIds';
 import type { PdfEntry, Project } from '../project/types';
 import { startBatchRename } from '../rename/startBatchRename';
 import { appStore } from '../store/appStore';
+import { pressable } from '../ui/pressable';
 import { Tip } from '../ui/Tip';
 import { InlineRename } from './InlineRename';
 import { listPageIndices, pageHasTakeoffs, pdfHasTakeoffs } from './pageRows';
@@ -40,7 +41,7 @@ function PdfHeader({ pdf, project, h }: { pdf: PdfEntry; project: Project; h: Pa
   const expanded = useSidebarState((s) => s.expanded.has(pdf.id));
   const toggle = useSidebarState((s) => s.toggleExpanded);
   return (
-    <div className="kv-pdf-header" onClick={() => toggle(pdf.id)} data-testid={`pdf-header-${pdf.id}`}>
+    <div className="kv-pdf-header" aria-expanded={expanded} {...pressable(() => toggle(pdf.id))} data-testid={`pdf-header-${pdf.id}`}>
       <span className="kv-pdf-arrow" data-expanded={expanded ? '1' : undefined} aria-hidden="true" />
       {h.renaming === pdf.id ? (
         <InlineRename id={pdf.id} name={pdf.name} onDone={() => h.setRenaming(null)} />

@@ -2,6 +2,7 @@
 // visible part of the list, so opening a long plan set renders only the pages in view.
 import { useEffect, useRef, useState, type MouseEvent } from 'react';
 import { schemeUrl } from '../shell';
+import { pressable } from '../ui/pressable';
 import { plainNumber } from '../canvas/routes';
 
 export const THUMBNAIL_ZOOM = 0.15;
@@ -57,7 +58,8 @@ export function PageThumbnail({ pdfId, pageIndex, name, current, marked, stored,
       data-current={current ? '1' : undefined}
       data-testid={`page-thumb-${pdfId}:${pageIndex}`}
       title={name}
-      onClick={onSelect}
+      aria-current={current ? 'page' : undefined}
+      {...pressable(onSelect)}
       onContextMenu={onMenu}
     >
       <div className="kv-thumb-frame">{near && !failed && <img src={thumbnailSource(pdfId, pageIndex, stored)} alt={name} loading="lazy" decoding="async" onError={() => setFailed(true)} />}</div>

@@ -7,6 +7,7 @@ import type { TakeoffRow } from '../estimate/takeoffRows';
 import { useAppStore } from '../store/appStore';
 import { Icon } from '../ui/icons';
 import { Tip } from '../ui/Tip';
+import { pressable } from '../ui/pressable';
 import { SortingHeaderRow, useSortedTable, type TableView } from './sortedTable';
 import { groupRows, TAKEOFF_COLUMNS, type TakeoffColumnSpec } from './takeoffColumns';
 
@@ -88,7 +89,7 @@ function cellContent(id: string, row: TakeoffRow) {
 const DataRow = memo(function DataRow({ row, columns, selected }: { row: TakeoffRow; columns: string; selected: boolean }) {
   const select = useAppStore((s) => s.setSelectedMarkupIds);
   return (
-    <tr className={`kv-takeoff-row ${selected ? 'kv-selected' : ''} ${row.isHidden ? 'kv-hidden-row' : ''}`} onClick={() => select([row.id])}>
+    <tr className={`kv-takeoff-row ${selected ? 'kv-selected' : ''} ${row.isHidden ? 'kv-hidden-row' : ''}`} aria-selected={selected} {...pressable(() => select([row.id]))}>
       {columns.split(',').map((id) => (
         <td key={id}>{cellContent(id, row)}</td>
       ))}
@@ -119,7 +120,7 @@ export function TakeoffGrid({ rows, ...view }: TakeoffGridProps) {
         {groups.map(({ group, rows: members }) => {
           const open = expanded[group] !== false;
           return [
-            <tr key={`group:${group}`} className="kv-takeoff-group" onClick={() => setExpanded({ ...expanded, [group]: !open })}>
+            <tr key={`group:${group}`} className="kv-takeoff-group" aria-expanded={open} {...pressable(() => setExpanded({ ...expanded, [group]: !open }))}>
               <td colSpan={visibleColumns.length}>
                 <span className="kv-takeoff-arrow">{open ? '▾' : '▸'}</span> {group} <span className="kv-takeoff-count">({members.length})</span>
               </td>

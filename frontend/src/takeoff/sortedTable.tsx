@@ -12,6 +12,7 @@ import {
   type Table,
   type VisibilityState,
 } from '@tanstack/react-table';
+import { pressable } from '../ui/pressable';
 
 export interface TableView {
   sorting: SortingState;
@@ -41,7 +42,12 @@ export function SortingHeaderRow<Row>({ table }: { table: Table<Row> }) {
       {table.getFlatHeaders().filter((h) => h.column.getIsVisible()).map((h) => {
         const sorted = h.column.getIsSorted();
         return (
-          <th key={h.id} style={{ width: h.getSize() }} onClick={h.column.getCanSort() ? h.column.getToggleSortingHandler() : undefined}>
+          <th
+            key={h.id}
+            style={{ width: h.getSize() }}
+            aria-sort={sorted === 'asc' ? 'ascending' : sorted === 'desc' ? 'descending' : undefined}
+            {...(h.column.getCanSort() ? pressable(() => h.column.toggleSorting(undefined, false)) : {})}
+          >
             {flexRender(h.column.columnDef.header, h.getContext())}
             {sorted === 'asc' ? ' ↑' : sorted === 'desc' ? ' ↓' : ''}
           </th>

@@ -3,7 +3,7 @@ import { markup, p, PAGE, square } from '../../markups/__tests__/namedMarkups';
 import { fakeStore } from '../../store/__tests__/fakeStore';
 import { createStoreToolHost } from '../../store/toolHost';
 import { PointerRouter, ToolController } from '../../tools';
-import { dispatchKeyDown, keyName, type KeyPress } from '../keyDispatcher';
+import { dialogsKeepKey, dispatchKeyDown, keyName, type KeyPress } from '../keyDispatcher';
 import { SHORT_PRESS_MS, ShortPress } from '../shortPress';
 
 const QUARTER_INCH = { id: 'arch-1-4', name: '1/4" = 1\'0"', category: 'architectural' as const, pixelsPerFoot: 54, displayUnit: 'ft' as const };
@@ -75,6 +75,22 @@ describe('the window key dispatcher', () => {
     const w = windowOverStore();
     for (const e of [press('1'), press('z', { ctrlKey: true }), press('Escape'), press('Delete')]) expect(w.key(e, true)).toBe(false);
     expect(w.s().activeTool).toBe('select');
+  });
+
+  it.each([
+    ['Ctrl+O over the welcome card alone opens a project file', [true], press('o', { ctrlKey: true }), 'open'],
+    ['Cmd+S over the welcome card alone saves', [true], press('s', { metaKey: true }), 'save'],
+    ['Ctrl+O with the new-project dialog over the welcome card stays in the dialog', [true, false], press('o', { ctrlKey: true }), null],
+    ['Ctrl+O in another dialog stays there', [false], press('o', { ctrlKey: true }), null],
+    ['a tool key over the welcome card stays there', [true], press('1'), null],
+    ['Ctrl+Z over the welcome card stays there', [true], press('z', { ctrlKey: true }), null],
+  ] as const)('%s', (_name, dialogs, e, command) => {
+    const w = windowOverStore();
+    w.s().setActiveTool('area');
+    const taken = w.key(e, dialogsKeepKey(dialogs, e));
+    expect(taken).toBe(command !== null);
+    for (const c of ['open', 'save'] as const) expect(w.commands[c]).toHaveBeenCalledTimes(c === command ? 1 : 0);
+    expect(w.s().activeTool).toBe('area');
   });
 
   it('Ctrl+Z undoes and Ctrl+Shift+Z (Cmd too) redoes an edit', async () => {

@@ -162,6 +162,22 @@ describe('ProjectPersistence reads and deletes', () => {
     expect(fs.json('projects/index.json')).toMatchObject([{ id: B }]);
   });
 
+  it('lists a project queued a moment ago, and one whose write failed, before the index holds it', async () => {
+    await store.init();
+    store.queueSave(project(A, 'written', '2026-01-01T00:00:00.000Z'));
+    await elapse(1000);
+    store.queueSave(project(B, 'just made', '2026-03-01T00:00:00.000Z'));
+    store.queueSave(project(A, 'renamed', '2026-02-01T00:00:00.000Z'));
+    expect((await store.loadAll()).map((e) => e.name)).toEqual(['just made', 'renamed']);
+    fs.failWhen = (op, path) => op === 'writeText' && path === `${file(B)}.tmp`;
+    await elapse(1000);
+    expect((await store.loadAll()).map((e) => e.name)).toEqual(['just made', 'renamed']);
+    fs.failWhen = null;
+    await elapse(1000);
+    expect((await store.loadAll()).map((e) => e.name)).toEqual(['just made', 'renamed']);
+    expect(fs.json('projects/index.json')).toMatchObject([{ name: 'renamed' }, { name: 'just made' }]);
+  });
+
   it('a delete that fails rejects with its cause, keeps the entry and leaves the queue working', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     store.queueSave(project(A, 'a'));
