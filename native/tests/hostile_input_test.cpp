@@ -164,6 +164,33 @@ TEST(HostileInput, SpecialFilesAreRefusedAsInputsAndOutputs) {
   EXPECT_FALSE(fs::exists(dir / "new"));
 }
 
+// A relative output path would land wherever the process runs, ".." climbing out of it: from a
+// folder two levels down, "../../victim" is a file of the test's own. Nothing is written.
+TEST(HostileInput, RelativeOutputPathsAreRefused) {
+  test::ProjectScene s;
+  const fs::path run_dir = s.tmp.path() / "a" / "b";
+  fs::create_directories(run_dir);
+  const fs::path victim = s.tmp.path() / "victim";
+  test::write_bytes(victim, "keep me");
+  const fs::path before = fs::current_path();
+  fs::current_path(run_dir);
+  struct Case {
+    const char* command;
+    Json args;
+    std::string error;
+  } cases[] = {
+      {"export_pdf", export_args(s.a.string(), "out.pdf"), "Cannot save the PDF there: the path is not absolute"},
+      {"export_pdf", export_args(s.a.string(), "../../victim"), "Cannot save the PDF there: the path is not absolute"},
+      {"generate_typst_estimate", estimate_args("../../victim"), "Internal error: Failed to write PDF: the path is not absolute"},
+      {"save_project_bundle", {{"path", "../../victim"}, {"data", s.two_pdfs().dump()}}, "Invalid path: path traversal detected"},
+      {"save_project_file", {{"path", "job.kvn"}, {"data", s.two_pdfs().dump()}}, "Invalid path: must be absolute, got: job.kvn"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(error_text(s.h.call(c.command, dump_json(c.args))), c.error) << c.command;
+  fs::current_path(before);
+  EXPECT_EQ(test::read_bytes(victim), "keep me");
+  EXPECT_TRUE(fs::is_empty(run_dir));
+}
+
 // 16 saves of two different projects to one target at once: a reader only ever sees one whole
 // archive or the other, the backup is there at the end and no temporary is left.
 TEST(HostileInput, ConcurrentSavesToOneTargetNeverTearIt) {
@@ -258,6 +285,24 @@ TEST(HostileInput, IdsWithOneStemKeepTheirOwnPdfs) {
     EXPECT_EQ(test::read_bytes(pdfs[0]["path"].get<std::string>()), test::read_bytes(s.a)) << target;
     EXPECT_EQ(test::read_bytes(pdfs[1]["path"].get<std::string>()), test::read_bytes(s.b)) << target;
   }
+}
+
+// An archive saved with ids longer than a file name can hold opens again: each PDF is extracted
+// under a name of bounded length, and each id keeps its own PDF.
+TEST(HostileInput, LongIdsStillOpen) {
+  test::ProjectScene s;
+  const std::string ascii(300, 'a');
+  std::string accented;
+  for (int i = 0; i < 150; ++i) accented += "\xc3\xa9";
+  const fs::path archive = s.tmp.path() / "job.kvn";
+  ASSERT_TRUE(s.save("save_project_bundle", archive,
+                     test::project_file({test::pdf_entry(ascii, s.a.string()), test::pdf_entry(accented, s.b.string())}))
+                  .ok);
+  Json loaded = s.load("load_project_bundle", archive);
+  ASSERT_TRUE(loaded.is_object()) << loaded.get<std::string>().substr(0, 200);
+  const auto& pdfs = loaded["project"]["pdfs"];
+  EXPECT_EQ(test::read_bytes(pdfs[0]["path"].get<std::string>()), test::read_bytes(s.a));
+  EXPECT_EQ(test::read_bytes(pdfs[1]["path"].get<std::string>()), test::read_bytes(s.b));
 }
 
 // One id given to two PDFs has one place in either container: the save is refused and the saved

@@ -13,7 +13,9 @@ std::optional<std::string> input_file_problem(const std::string& path) {
 }
 
 std::optional<std::string> output_file_problem(const std::string& path) {
-  if (!path.empty() && path.back() == '/') return std::string("the path ends with a slash");
+  // A relative path would be taken from wherever the process happens to run.
+  if (path.empty() || path[0] != '/') return std::string("the path is not absolute");
+  if (path.back() == '/') return std::string("the path ends with a slash");
   struct stat st {};
   if (path.find('\0') != std::string::npos || ::lstat(path.c_str(), &st) != 0) return std::nullopt;
   if (S_ISLNK(st.st_mode)) return std::string("a symbolic link is in its place");

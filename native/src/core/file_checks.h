@@ -13,7 +13,8 @@ namespace kv {
 std::optional<std::string> input_file_problem(const std::string& path);
 
 // Why a save cannot create or replace a regular file at `path`, or nothing when it can: the path
-// ends with a slash, or something other than a regular file (a symbolic link included) is there.
+// is not absolute or ends with a slash, or something other than a regular file (a symbolic link
+// included) is there.
 std::optional<std::string> output_file_problem(const std::string& path);
 
 }  // namespace kv

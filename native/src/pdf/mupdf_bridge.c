@@ -147,12 +147,67 @@ void mupdf_drop_document(bridge_context *ctx, bridge_document *doc) {
   free(doc);
 }
 
+/* The page leaves reachable from the page tree's root, each object visited once (so cycles end).
+ * Throws. */
+static int32_t count_page_leaves(fz_context *fz, pdf_document *pdf) {
+  const int objects = pdf_xref_len(fz, pdf);
+  unsigned char *seen = NULL;
+  pdf_obj **stack = NULL;
+  int32_t leaves = 0;
+  fz_var(seen);
+  fz_var(stack);
+  fz_try(fz) {
+    seen = fz_calloc(fz, (size_t)objects + 1, 1);
+    size_t depth = 0, room = 64;
+    stack = fz_malloc_array(fz, room, pdf_obj *);
+    stack[depth++] = pdf_dict_getp(fz, pdf_trailer(fz, pdf), "Root/Pages");
+    while (depth > 0) {
+      pdf_obj *node = stack[--depth];
+      if (!pdf_is_dict(fz, node)) continue;
+      const int num = pdf_to_num(fz, node);
+      if (num > 0 && num <= objects) {
+        if (seen[num]) continue;
+        seen[num] = 1;
+      }
+      pdf_obj *kids = pdf_dict_get(fz, node, PDF_NAME(Kids));
+      if (!pdf_is_array(fz, kids)) {
+        leaves++;
+        continue;
+      }
+      const int n = pdf_array_len(fz, kids);
+      for (int i = n - 1; i >= 0; i--) {
+        if (depth == room) {
+          room *= 2;
+          stack = fz_realloc_array(fz, stack, room, pdf_obj *);
+        }
+        stack[depth++] = pdf_array_get(fz, kids, i);
+      }
+    }
+  }
+  fz_always(fz) {
+    fz_free(fz, stack);
+    fz_free(fz, seen);
+  }
+  fz_catch(fz) fz_rethrow(fz);
+  return leaves;
+}
+
 int32_t mupdf_get_page_count(bridge_context *ctx, bridge_document *doc) {
   if (!ctx || !doc || !doc->document) return 0;
   fz_context *fz = ctx->ctx;
   int32_t count = 0;
   fz_var(count);
-  fz_try(fz) count = fz_count_pages(fz, doc->document);
+  fz_try(fz) {
+    count = fz_count_pages(fz, doc->document);
+    /* MuPDF takes a PDF's page count from the root's /Count as written. Every page is an object of
+     * its own, so a count above the number of objects is a lie (a small file claiming two billion
+     * pages would have every page loop run for ever): count the pages the tree really holds. */
+    pdf_document *pdf = pdf_specifics(fz, doc->document);
+    if (pdf && count > pdf_xref_len(fz, pdf)) {
+      const int32_t leaves = count_page_leaves(fz, pdf);
+      if (leaves < count) count = leaves;
+    }
+  }
   fz_catch(fz) count = 0;
   return count;
 }

@@ -28,6 +28,8 @@ DoneResult rename_file(const fs::path& from, const fs::path& to) {
 
 namespace {
 
+constexpr std::size_t kExtractedStemBytes = 64;  // stems are ASCII
+
 bool path_exists(const fs::path& p) {
   struct stat st {};
   return ::lstat(p.c_str(), &st) == 0;
@@ -148,7 +150,9 @@ TextResult load_project_archive(const fs::path& path) {
       pdf = zip->locate(name);
     }
     if (!pdf) continue;
-    fs::path extracted = extracted_pdf_path("korvanel_" + stem + "_");
+    // The name holds a new UUID already; a long id must not push it past the 255 bytes a file
+    // name may have, or the project could be saved but never opened again.
+    fs::path extracted = extracted_pdf_path("korvanel_" + stem.substr(0, kExtractedStemBytes) + "_");
     auto out = create_new_file(extracted, 0600);
     if (!out) return failed("Failed to create extracted PDF " + extracted.string() + ": ", out.error());
     auto copied = zip->copy_to(*pdf, out->get());

@@ -1,7 +1,9 @@
 #include "project/zip_reader.h"
 
+#include <sys/stat.h>
 #include <zip.h>
 
+#include <cerrno>
 #include <string_view>
 
 namespace kv {
@@ -37,17 +39,29 @@ struct FileCloser {
 void ZipReader::Closer::operator()(zip* archive) const { zip_discard(archive); }
 
 Expected<ZipReader, std::string> ZipReader::open(UniqueFd fd) {
+  struct stat file {};
+  if (::fstat(fd.get(), &file) != 0) return unexpected(os_message(errno));
   int err = 0;
   zip_t* archive = zip_fdopen(fd.get(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
   if (!archive) return unexpected(error_text(err));
   (void)fd.release();  // the archive owns the descriptor now
   ZipReader reader(archive);
   zip_int64_t count = zip_get_num_entries(archive, 0);
+  uint64_t data_bytes = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
     if (!name) return unexpected(std::string(zip_strerror(archive)));
     if (unsafe_name(name)) return unexpected("unsafe entry name: " + std::string(name));
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &st) != 0) return unexpected(std::string(zip_strerror(archive)));
+    if (st.valid & ZIP_STAT_COMP_SIZE) data_bytes += st.comp_size;
   }
+  // Entries whose data run through one another (each a valid entry of its own) would let a small
+  // file extract to many times its size; the data of distinct entries fit in the file.
+  if (data_bytes > static_cast<uint64_t>(file.st_size))
+    return unexpected("entries overlap: " + std::to_string(data_bytes) + " bytes of entry data in a file of " +
+                      std::to_string(file.st_size) + " bytes");
   return reader;
 }
 

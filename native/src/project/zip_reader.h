@@ -16,7 +16,8 @@ namespace kv {
 class ZipReader {
  public:
   // Reads the directory of the archive open on `fd` (taken over). Refuses archives with an entry
-  // name that is absolute or has a ".." component; libzip refuses a name given twice.
+  // name that is absolute or has a ".." component, and archives whose entries overlap; libzip
+  // refuses a name given twice.
   static Expected<ZipReader, std::string> open(UniqueFd fd);
 
   // The index of the entry of exactly this name, or libzip's "not found" message.
