@@ -28,7 +28,9 @@ const flag = (name, fallback) => {
 };
 const seed = Number(flag("seed", String(Date.now() % 1e9)));
 const replay = flag("replay", null);
-const replayed = replay ? readFileSync(replay, "utf8").split("\n").filter((l) => l.trim()).map((l) => JSON.parse(l)).map((e) => e.action ?? e) : null;
+// Several logs (comma-separated) replay one after the other, each on a new project.
+const readLog = (file) => readFileSync(file, "utf8").split("\n").filter((l) => l.trim()).map((l) => JSON.parse(l)).map((e) => e.action ?? e);
+const replayed = replay ? replay.split(",").flatMap((file, i) => [...(i > 0 ? [{ t: "fresh" }] : []), ...readLog(file)]) : null;
 const steps = replayed ? replayed.length : Number(flag("steps", "300"));
 const every = Number(flag("every", "25"));
 const stopOnFault = rest.includes("--stop-on-fault");
@@ -144,21 +146,23 @@ try {
   // The project and its two documents come from the store's actions (the dev host answers no
   // file dialog); the dialogs of Save and Open answer the soak's own project file.
   const kvn = path.join(tmpDir, "soak.kvn");
-  await page.evaluate(async ({ files, kvn }) => {
-    const s = () => globalThis.__KORVANEL_STORE__.getState();
-    s().createProject("Soak Job");
-    await s().uploadPdfs(files);
-    globalThis.__KORVANEL_STORE__.setState({ projectFilePath: kvn });
-    globalThis.__E2E_OPEN_PATH__ = kvn;
-  }, { files: [{ path: path.join(fixtureDir, "letter.pdf"), name: "letter.pdf" }, { path: path.join(fixtureDir, "cad_lights.pdf"), name: "lights.pdf" }], kvn });
-  await answerFileDialogs(page, tmpDir);
-  await pageShown(page);
-  const guide = await page.$('[data-testid="help-guide"]');
-  if (guide) await page.keyboard.press("Escape");
-  await page.mouse.move(700, 400);
-
   const model = historyModel();
-  model.reset(canonicalText((await project(page)).markups));
+  async function freshProject() {
+    await page.evaluate(async ({ files, kvn }) => {
+      const s = () => globalThis.__KORVANEL_STORE__.getState();
+      s().createProject("Soak Job");
+      await s().uploadPdfs(files);
+      globalThis.__KORVANEL_STORE__.setState({ projectFilePath: kvn });
+      globalThis.__E2E_OPEN_PATH__ = kvn;
+    }, { files: [{ path: path.join(fixtureDir, "letter.pdf"), name: "letter.pdf" }, { path: path.join(fixtureDir, "cad_lights.pdf"), name: "lights.pdf" }], kvn });
+    await pageShown(page);
+    const guide = await page.$('[data-testid="help-guide"]');
+    if (guide) await page.keyboard.press("Escape");
+    await page.mouse.move(700, 400);
+    model.reset(canonicalText((await project(page)).markups));
+  }
+  await answerFileDialogs(page, tmpDir);
+  await freshProject();
   const rng = randomSource(seed);
 
   async function settleFrame() {
@@ -321,6 +325,7 @@ try {
       else if (action.t === "save") await save();
       else if (action.t === "reopen") await reopen();
       else if (action.t === "sweep") await sweep();
+      else if (action.t === "fresh") await freshProject();
       else return `unknown action ${action.t}`;
       return null;
     },
@@ -380,6 +385,7 @@ try {
   console.log(`soak: seed ${seed}, ${step - 1} steps, ${faults.length} faults ${JSON.stringify(kinds)}, log ${logFile}`);
   console.log(`soak: compared ${JSON.stringify(looked)}`);
   if (heap.length) console.log(`soak: heap MB ${heap.map((h) => `${h.step}:${h.mb.toFixed(1)}`).join(" ")}`);
-  if (!flag("log", null)) rmSync(path.join(tmpDir, "data"), { recursive: true, force: true });
+  // The log stays where it was asked for, or in the run's folder when the run found faults.
+  rmSync(faults.length && !flag("log", null) ? path.join(tmpDir, "data") : tmpDir, { recursive: true, force: true });
 }
 process.exit(status);

@@ -87,6 +87,7 @@ export function nextAction(rng, scene, step) {
     ["undo", 8], ["redo", 5], ["copy", 2], ["page", 4], ["pick", 2], ["wheel", 3], ["pan", 2], ["fit", 1],
     ["preset", 2], ["calibrate", 2], ["rename", 3], ["price", 3], ["hide", 1], ["record", 2],
     ["estimates", 2], ["save", 2], ["reopen", 1], ["drawBreak", 5], ["dragBreak", 4], ["dblclick", 2],
+    ["highlight", 1], ["ruler", 1], ["freehand", 1], ["legend", 1], ["renamePage", 1],
   ]);
   const measuring = ["area", "rect", "linear", "segment", "count", "abandon", "record", "drawBreak", "dblclick"].includes(kind);
   if (measuring && !scene.hasScale) return rng.chance(0.7) ? { t: "preset", name: rng.pick(PRESETS) } : { t: "calibrate", pts: [inside(area, rng), inside(area, rng)], text: `${rng.int(2, 40)}'` };
@@ -164,6 +165,11 @@ export function nextAction(rng, scene, step) {
       return { t: "dragBreak", sel, from, mid: pt(from[0] + rng.range(-80, 80), from[1] + rng.range(-80, 80)), to: pt(from[0] + rng.range(-160, 160), from[1] + rng.range(-160, 160)), key: rng.pick(BREAK_KEYS) };
     }
     case "dblclick": return { t: "dblclick", tool: rng.pick(["area", "linear"]), pts: Array.from({ length: rng.int(2, 4) }, () => inside(area, rng)) };
+    case "highlight": return { t: "toolDrag", tool: "Highlight", from: inside(area, rng), to: inside(area, rng) };
+    case "freehand": return { t: "toolDrag", tool: "Draw", from: inside(area, rng), to: inside(area, rng) };
+    case "ruler": return { t: "toolClicks", tool: "Ruler", pts: [inside(area, rng), inside(area, rng)] };
+    case "legend": return { t: "legend" };
+    case "renamePage": return { t: "renamePage", index: rng.int(0, scene.pages - 1), name: `Sheet ${step}` };
     case "estimates": return { t: "estimates" };
     case "save": return { t: "save" };
     case "reopen": return { t: "reopen" };
@@ -381,6 +387,37 @@ export async function perform(page, action, ctx) {
       const [x, y] = points.at(-1);
       await page.mouse.dblclick(x, y);
       await page.keyboard.press("v");
+      return null;
+    }
+    case "toolDrag":
+    case "toolClicks":
+      await page.click(`[data-testid="title-bar"] [role="toolbar"] button[aria-label="${action.tool}"]`);
+      if (action.t === "toolClicks") await clicks(page, action.pts);
+      else {
+        const [[x0, y0], [x1, y1]] = await toScreen(page, [action.from, action.to]);
+        await page.mouse.move(x0, y0);
+        await page.mouse.down();
+        await page.mouse.move((x0 + x1) / 2, y1, { steps: 5 });
+        await page.mouse.move(x1, y1, { steps: 5 });
+        await page.mouse.up();
+      }
+      await page.keyboard.press("v");
+      return null;
+    case "legend":
+      await page.click('[data-testid="title-bar"] button[aria-label="Toggle Legend"]');
+      return null;
+    case "renamePage": {
+      await showSidebar(page, "pages", "Pages");
+      const buttons = page.locator('[data-testid="pages-view"] .kv-page-button');
+      const n = await buttons.count();
+      if (n === 0) return "no page buttons";
+      await buttons.nth(action.index % n).dblclick();
+      const field = page.locator('[data-testid="pages-view"] input').first();
+      if (!(await field.isVisible().catch(() => false))) return "no rename field";
+      await page.keyboard.press("Control+a");
+      await page.keyboard.type(action.name);
+      await page.keyboard.press("Enter");
+      await ctx.pageShown();
       return null;
     }
     case "hide":
