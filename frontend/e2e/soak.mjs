@@ -281,6 +281,8 @@ try {
   async function reopen() {
     if (!(await save())) return;
     const saved = fileForm(await project(page));
+    // Open answers the file just saved (Save As may have moved the project to another file).
+    await page.evaluate(() => (globalThis.__E2E_OPEN_PATH__ = globalThis.__KORVANEL_STORE__.getState().projectFilePath));
     await page.keyboard.press("Control+o");
     await page.waitForFunction(() => {
       const s = globalThis.__KORVANEL_STORE__.getState();

@@ -4,7 +4,7 @@
 import { sleep } from "./pageSteps.mjs";
 
 const TOOL_KEYS = { area: "1", linear: "2", segment: "3", count: "4", note: "5" };
-const BREAK_KEYS = ["Control+z", "Control+Shift+z", "Delete", "Escape", "PageDown", "PageUp", "v", "1", "2", "4", "Control+c", "Control+v", "ArrowLeft", "f", "c", "r"];
+const BREAK_KEYS = ["Control+z", "Control+Shift+z", "Delete", "Escape", "PageDown", "PageUp", "v", "1", "2", "4", "Control+c", "Control+v", "ArrowLeft", "f", "c", "r", "x", "Control+s", "Control+Shift+s", "Control+o"];
 const PRESETS = [`1/4" = 1'0"`, `1/8" = 1'0"`, `1" = 20'`, "1:50", "1:100", `3/16" = 1'0"`];
 
 /** What the generator needs to know of the window now (read, never changed). */
@@ -150,7 +150,7 @@ export function nextAction(rng, scene, step) {
       return { t: "field", sel: grabPoint(rng.pick(priced)), label, value: String(rng.pick([0, 1.25, 3, 12.5, 40, 99.99])) };
     }
     case "hide": return scene.rows ? { t: "hide", row: rng.int(0, scene.rows - 1) } : { t: "fit" };
-    case "record": return scene.rows ? { t: "record", row: rng.int(0, scene.rows - 1), pts: [inside(area, rng), inside(area, rng), inside(area, rng)] } : { t: "fit" };
+    case "record": return scene.rows ? { t: "record", row: rng.int(0, scene.rows - 1), page: rng.pick([null, null, "PageDown", "PageUp"]), pts: [inside(area, rng), inside(area, rng), inside(area, rng)] } : { t: "fit" };
     // Keys and tool changes in the middle of a shape, and in the middle of a drag.
     case "drawBreak": {
       const tool = rng.pick(["area", "linear", "segment", "count"]);
@@ -213,6 +213,14 @@ async function showSidebar(page, view, label) {
     return s.sidebarView === v && !s.sidebarCollapsed;
   }, view);
   if (!open) await page.click(`nav[aria-label="Views"] button[aria-label="${label}"]`);
+}
+
+/** The page list's button of the index-th listed page (counted round), or null without pages. */
+async function pageButton(page, index) {
+  await showSidebar(page, "pages", "Pages");
+  const buttons = page.locator('[data-testid="pages-view"] .kv-page-button');
+  const n = await buttons.count();
+  return n === 0 ? null : buttons.nth(index % n);
 }
 
 async function selectAt(page, at) {
@@ -301,11 +309,9 @@ export async function perform(page, action, ctx) {
       await ctx.pageShown();
       return null;
     case "pick": {
-      await showSidebar(page, "pages", "Pages");
-      const buttons = page.locator('[data-testid="pages-view"] .kv-page-button');
-      const n = await buttons.count();
-      if (n === 0) return "no page buttons";
-      await buttons.nth(action.index % n).click();
+      const button = await pageButton(page, action.index);
+      if (!button) return "no page buttons";
+      await button.click();
       await ctx.pageShown();
       return null;
     }
@@ -407,11 +413,9 @@ export async function perform(page, action, ctx) {
       await page.click('[data-testid="title-bar"] button[aria-label="Toggle Legend"]');
       return null;
     case "renamePage": {
-      await showSidebar(page, "pages", "Pages");
-      const buttons = page.locator('[data-testid="pages-view"] .kv-page-button');
-      const n = await buttons.count();
-      if (n === 0) return "no page buttons";
-      await buttons.nth(action.index % n).dblclick();
+      const button = await pageButton(page, action.index);
+      if (!button) return "no page buttons";
+      await button.dblclick();
       const field = page.locator('[data-testid="pages-view"] input').first();
       if (!(await field.isVisible().catch(() => false))) return "no rename field";
       await page.keyboard.press("Control+a");
@@ -433,6 +437,11 @@ export async function perform(page, action, ctx) {
       }
       await button.first().click();
       if (action.t === "record") {
+        // Recording goes on over pages: the next shape on another page joins the same item.
+        if (action.page) {
+          await page.keyboard.press(action.page);
+          await ctx.pageShown();
+        }
         const tool = await state(page, () => globalThis.__KORVANEL_STORE__.getState().activeTool);
         await clicks(page, tool === "segment" ? action.pts.slice(0, 2) : action.pts);
         if (tool === "area" || tool === "linear") await page.keyboard.press("Enter");
