@@ -1,7 +1,8 @@
 // A long randomized session of an estimator's actions (a "monkey" soak) in headless Chromium
 // against korvanel-devhost, with real pointer and key input and invariant checks:
 //   node e2e/soak.mjs <korvanel-devhost> <built front end> <fixture folder>
-//        [--seed N] [--steps N] [--every N] [--log out.jsonl] [--replay in.jsonl] [--stop-on-fault]
+//        [--seed N] [--steps N] [--every N] [--log out.jsonl] [--replay in.jsonl,...] [--kinds a,b]
+//        [--stop-on-fault]
 // Prints the seed and writes every action to the log (one JSON line each); --replay carries out a
 // log's actions instead of random ones. Checked after every step: no page error, console error or
 // unhandled rejection; stored markups keep their shape rules and values match their geometry; the
@@ -34,6 +35,8 @@ const replayed = replay ? replay.split(",").flatMap((file, i) => [...(i > 0 ? [{
 const steps = replayed ? replayed.length : Number(flag("steps", "300"));
 const every = Number(flag("every", "25"));
 const stopOnFault = rest.includes("--stop-on-fault");
+// --kinds page,wheel,undo,...: only those actions (a long run of them shows what leaks).
+const kinds = flag("kinds", null)?.split(",") ?? null;
 const tmpDir = mkdtempSync(path.join(os.tmpdir(), "korvanel-soak-"));
 const logFile = flag("log", path.join(tmpDir, `soak-${seed}.jsonl`));
 writeFileSync(logFile, "");
@@ -336,7 +339,7 @@ try {
   const started = Date.now();
   for (step = 1; step <= steps; step++) {
     const scene = await readScene(page);
-    const action = replayed ? replayed[step - 1] : step % (every * 4) === 0 ? { t: "sweep" } : nextAction(rng, scene, step);
+    const action = replayed ? replayed[step - 1] : step % (every * 4) === 0 ? { t: "sweep" } : nextAction(rng, scene, step, kinds);
     lastAction = action;
     let note = null;
     try {

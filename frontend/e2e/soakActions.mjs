@@ -75,20 +75,23 @@ function grabPoint(markup) {
 
 const visibleMarkups = (scene) => scene.markups.filter((m) => !m.properties.hidden && m.paths.length > 0 && m.paths[0].length >= (m.type === "count" ? 1 : 2) && m.type !== "legend");
 
-/** The next action: random but one an estimator could take in the window as it is. */
-export function nextAction(rng, scene, step) {
+/** Action kinds and how often each comes. */
+const ACTION_WEIGHTS = [
+  ["area", 10], ["rect", 3], ["linear", 6], ["segment", 4], ["count", 6], ["note", 1], ["abandon", 2],
+  ["cutout", 4], ["click", 3], ["box", 2], ["vertex", 6], ["move", 3], ["arrows", 2], ["delete", 4],
+  ["undo", 8], ["redo", 5], ["copy", 2], ["page", 4], ["pick", 2], ["wheel", 3], ["pan", 2], ["fit", 1],
+  ["preset", 2], ["calibrate", 2], ["rename", 3], ["price", 3], ["hide", 1], ["record", 2],
+  ["estimates", 2], ["save", 2], ["reopen", 1], ["drawBreak", 5], ["dragBreak", 4], ["dblclick", 2],
+  ["highlight", 1], ["ruler", 1], ["freehand", 1], ["legend", 1], ["renamePage", 1],
+];
+
+/** The next action (of `kinds` when given): random but one an estimator could take in the window as it is. */
+export function nextAction(rng, scene, step, kinds = null) {
   const area = drawable(scene);
   if (!area) return { t: "fit" };
   const targets = visibleMarkups(scene);
   const editable = targets.filter((m) => ["area", "linear", "segment"].includes(m.type));
-  const kind = rng.weighted([
-    ["area", 10], ["rect", 3], ["linear", 6], ["segment", 4], ["count", 6], ["note", 1], ["abandon", 2],
-    ["cutout", 4], ["click", 3], ["box", 2], ["vertex", 6], ["move", 3], ["arrows", 2], ["delete", 4],
-    ["undo", 8], ["redo", 5], ["copy", 2], ["page", 4], ["pick", 2], ["wheel", 3], ["pan", 2], ["fit", 1],
-    ["preset", 2], ["calibrate", 2], ["rename", 3], ["price", 3], ["hide", 1], ["record", 2],
-    ["estimates", 2], ["save", 2], ["reopen", 1], ["drawBreak", 5], ["dragBreak", 4], ["dblclick", 2],
-    ["highlight", 1], ["ruler", 1], ["freehand", 1], ["legend", 1], ["renamePage", 1],
-  ]);
+  const kind = rng.weighted(ACTION_WEIGHTS.filter(([k]) => !kinds || kinds.includes(k)));
   const measuring = ["area", "rect", "linear", "segment", "count", "abandon", "record", "drawBreak", "dblclick"].includes(kind);
   if (measuring && !scene.hasScale) return rng.chance(0.7) ? { t: "preset", name: rng.pick(PRESETS) } : { t: "calibrate", pts: [inside(area, rng), inside(area, rng)], text: `${rng.int(2, 40)}'` };
   switch (kind) {
