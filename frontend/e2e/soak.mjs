@@ -142,6 +142,8 @@ try {
   page.on("pageerror", (e) => fault("page error", e.stack ?? e));
   // Chromium logs a failed fetch itself; the application reads files that may not exist yet.
   page.on("console", (m) => m.type() === "error" && !m.text().startsWith("Failed to load resource") && fault("console error", m.text()));
+  // A control that is not there fails its action in seconds, not half a minute.
+  page.setDefaultTimeout(8000);
   const cdp = await page.context().newCDPSession(page);
   await page.goto(host.url);
   await page.waitForSelector('[data-testid="app-layout"]', { timeout: 60000 });
@@ -231,13 +233,14 @@ try {
       return;
     }
     const num = (t) => Number((t ?? "").replace(/[$,]/g, "").replace(/^[^\d-]*/, "").split(" ")[0]);
-    const key = (name, q) => `${name}|${q.toFixed(1)}`;
-    const left = [...shown.rows].sort((a, b) => key(a.name, num(a.value)).localeCompare(key(b.name, num(b.value))));
-    const right = [...expected].sort((a, b) => key(a.name, a.q).localeCompare(key(b.name, b.q)));
-    saw("takeoff row", left.length);
-    left.forEach((row, i) => {
-      const want = right[i];
+    // Each shown row pairs with the unpaired markup of its name whose quantity is nearest.
+    const unpaired = [...expected];
+    saw("takeoff row", shown.rows.length);
+    shown.rows.forEach((row) => {
       const value = num(row.value);
+      const same = unpaired.filter((e) => e.name === row.name).sort((a, b) => Math.abs(a.q - value) - Math.abs(b.q - value));
+      const want = same[0] ?? { name: "(none)", q: NaN, total: NaN };
+      if (same[0]) unpaired.splice(unpaired.indexOf(want), 1);
       const tolerance = Math.abs(want.q) < 0.01 ? 0.00006 : 0.0051;
       if (row.name !== want.name || !(Math.abs(value - want.q) <= tolerance + 1e-9 * Math.abs(want.q))) fault("takeoff table", `row "${row.name}" shows ${row.value}, geometry gives ${want.name} ${want.q}`);
       const total = row.total === "-" ? 0 : num(row.total);

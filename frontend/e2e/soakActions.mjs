@@ -89,7 +89,10 @@ const ACTION_WEIGHTS = [
 export function nextAction(rng, scene, step, kinds = null) {
   const area = drawable(scene);
   if (!area) return { t: "fit" };
-  const targets = visibleMarkups(scene);
+  // Only what is on screen: a press below the canvas would land on the takeoff table.
+  const onScreen = ([x, y]) => x >= area.x0 && x <= area.x1 && y >= area.y0 && y <= area.y1;
+  const clamp = ([x, y]) => pt(Math.min(area.x1, Math.max(area.x0, x)), Math.min(area.y1, Math.max(area.y0, y)));
+  const targets = visibleMarkups(scene).filter((m) => onScreen(grabPoint(m)));
   const editable = targets.filter((m) => ["area", "linear", "segment"].includes(m.type));
   const kind = rng.weighted(ACTION_WEIGHTS.filter(([k]) => !kinds || kinds.includes(k)));
   const measuring = ["area", "rect", "linear", "segment", "count", "abandon", "record", "drawBreak", "dblclick"].includes(kind);
@@ -114,7 +117,7 @@ export function nextAction(rng, scene, step, kinds = null) {
       const cy = ring.reduce((s, p) => s + p.y, 0) / ring.length;
       const size = Math.max(4, Math.min(...ring.map((p) => Math.hypot(p.x - cx, p.y - cy))) * 0.4);
       const hole = [pt(cx - size, cy - size), pt(cx + size, cy - size), pt(cx + size, cy + size), pt(cx - size, cy + size)];
-      if (!pointInRing({ x: cx, y: cy }, ring)) return { t: "click", at: grabPoint(m) };
+      if (!pointInRing({ x: cx, y: cy }, ring) || !hole.every(onScreen)) return { t: "click", at: grabPoint(m) };
       return { t: "cutout", at: pt(cx, cy), pts: rng.chance(0.8) ? hole : hole.slice(0, 2) };
     }
     case "click": return targets.length ? { t: "click", at: grabPoint(rng.pick(targets)) } : { t: "click", at: inside(area, rng) };
@@ -122,16 +125,17 @@ export function nextAction(rng, scene, step, kinds = null) {
     case "vertex": {
       if (editable.length === 0) return { t: "fit" };
       const m = rng.pick(editable);
-      const path = m.paths[rng.int(0, m.paths.length - 1)];
-      const v = rng.pick(path);
+      const vertices = m.paths.flat().filter((v) => onScreen([v.x, v.y]));
+      if (vertices.length === 0) return { t: "fit" };
+      const v = rng.pick(vertices);
       const d = rng.range(10, 200);
       const a = rng.range(0, 2 * Math.PI);
-      return { t: "vertex", sel: grabPoint(m), from: pt(v.x, v.y), to: pt(v.x + d * Math.cos(a), v.y + d * Math.sin(a)) };
+      return { t: "vertex", sel: grabPoint(m), from: pt(v.x, v.y), to: clamp([v.x + d * Math.cos(a), v.y + d * Math.sin(a)]) };
     }
     case "move": {
       if (targets.length === 0) return { t: "fit" };
       const at = grabPoint(rng.pick(targets));
-      return { t: "move", sel: at, to: pt(at[0] + rng.range(-150, 150), at[1] + rng.range(-150, 150)) };
+      return { t: "move", sel: at, to: clamp([at[0] + rng.range(-150, 150), at[1] + rng.range(-150, 150)]) };
     }
     case "arrows": return targets.length ? { t: "arrows", sel: grabPoint(rng.pick(targets)), keys: Array.from({ length: rng.int(1, 4) }, () => rng.pick(["ArrowLeft", "ArrowRight", "ArrowUp", "Shift+ArrowDown"])) } : { t: "fit" };
     case "delete": return targets.length ? { t: "delete", sel: grabPoint(rng.pick(targets)) } : { t: "fit" };
@@ -164,8 +168,9 @@ export function nextAction(rng, scene, step, kinds = null) {
       if (targets.length === 0) return { t: "fit" };
       const m = rng.pick(targets);
       const sel = grabPoint(m);
-      const from = rng.chance(0.5) && m.type !== "count" ? pt(m.paths[0][0].x, m.paths[0][0].y) : sel;
-      return { t: "dragBreak", sel, from, mid: pt(from[0] + rng.range(-80, 80), from[1] + rng.range(-80, 80)), to: pt(from[0] + rng.range(-160, 160), from[1] + rng.range(-160, 160)), key: rng.pick(BREAK_KEYS) };
+      const first = pt(m.paths[0][0].x, m.paths[0][0].y);
+      const from = rng.chance(0.5) && m.type !== "count" && onScreen(first) ? first : sel;
+      return { t: "dragBreak", sel, from, mid: clamp([from[0] + rng.range(-80, 80), from[1] + rng.range(-80, 80)]), to: clamp([from[0] + rng.range(-160, 160), from[1] + rng.range(-160, 160)]), key: rng.pick(BREAK_KEYS) };
     }
     case "dblclick": return { t: "dblclick", tool: rng.pick(["area", "linear"]), pts: Array.from({ length: rng.int(2, 4) }, () => inside(area, rng)) };
     case "highlight": return { t: "toolDrag", tool: "Highlight", from: inside(area, rng), to: inside(area, rng) };
