@@ -262,7 +262,8 @@ export async function perform(page, action, ctx) {
       await page.keyboard.press("v");
       await clicks(page, [action.at], { button: "right" });
       const item = page.getByRole("menuitem", { name: "Cut Out Area" });
-      if (!(await item.isVisible().catch(() => false))) {
+      // The menu opens once the native store has answered which markups are near.
+      if (!(await item.waitFor({ state: "visible", timeout: 2000 }).then(() => true, () => false))) {
         await page.keyboard.press("Escape");
         return "no Cut Out Area item";
       }
