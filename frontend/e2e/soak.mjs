@@ -68,7 +68,13 @@ const historyIds = (page) =>
       return ids.map.get(e);
     };
     const h = g.__KORVANEL_STORE__.getState().history;
-    return { past: h.past.map(id), future: h.future.map(id), batch: h.batchBeforeState !== null };
+    // A project made current empties the history: counted, so the model starts again there.
+    if (!h.__soakCounted) {
+      const clear = h.clear.bind(h);
+      h.clear = () => ((ids.clears = (ids.clears ?? 0) + 1), clear());
+      h.__soakCounted = true;
+    }
+    return { past: h.past.map(id), future: h.future.map(id), clears: ids.clears ?? 0 };
   });
 
 /**
@@ -79,18 +85,23 @@ const historyIds = (page) =>
 function historyModel() {
   const after = new Map();
   let base = null;
-  let last = { past: [], future: [] };
+  let last = { past: [], future: [], clears: 0 };
   return {
     reset(markups) {
       after.clear();
       base = markups;
-      last = { past: [], future: [] };
+      last = { ...last, past: [], future: [] };
     },
     expected(ids) {
       return ids.past.length ? after.get(ids.past.at(-1)) ?? null : base;
     },
     /** Takes in the state after an action; answers a fault text or null. */
     observe(ids, markups, byHistoryKey) {
+      if (ids.clears !== last.clears) {
+        this.reset(markups);
+        last = ids;
+        return null;
+      }
       const known = new Set([...last.past, ...last.future]);
       const fresh = ids.past.filter((id) => !known.has(id));
       const gone = last.past.filter((id) => !ids.past.includes(id) && !ids.future.includes(id));
@@ -388,9 +399,9 @@ try {
   fault("run", e?.stack ?? e);
 } finally {
   await shutDown(browser, host);
-  const kinds = {};
-  for (const f of faults) kinds[f.kind] = (kinds[f.kind] ?? 0) + 1;
-  console.log(`soak: seed ${seed}, ${step - 1} steps, ${faults.length} faults ${JSON.stringify(kinds)}, log ${logFile}`);
+  const byKind = {};
+  for (const f of faults) byKind[f.kind] = (byKind[f.kind] ?? 0) + 1;
+  console.log(`soak: seed ${seed}, ${step - 1} steps, ${faults.length} faults ${JSON.stringify(byKind)}, log ${logFile}`);
   console.log(`soak: compared ${JSON.stringify(looked)}`);
   if (heap.length) console.log(`soak: heap MB ${heap.map((h) => `${h.step}:${h.mb.toFixed(1)}`).join(" ")}`);
   // The log stays where it was asked for, or in the run's folder when the run found faults.
