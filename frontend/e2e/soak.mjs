@@ -10,7 +10,7 @@
 // takeoff table against quantities recomputed from geometry and the page scale, the native store
 // against the front end, and the JS heap. Also: undo all the way and redo all the way, the
 // estimates view against its rows and against geometry, save and reopen giving the same project.
-import { appendFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { appendFileSync, existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { launchChromium, shutDown, startDevhost } from "./devhostRun.mjs";
@@ -175,6 +175,10 @@ try {
     const guide = await page.$('[data-testid="help-guide"]');
     if (guide) await page.keyboard.press("Escape");
     await page.mouse.move(700, 400);
+    // Saved at once, so that Open (a key the soak may press at any time) finds the file.
+    const before = existsSync(kvn) ? statSync(kvn).mtimeMs : 0;
+    await page.keyboard.press("Control+s");
+    for (let i = 0; i < 200 && (existsSync(kvn) ? statSync(kvn).mtimeMs : 0) === before; i++) await sleep(50);
     model.reset(canonicalText((await project(page)).markups));
   }
   await answerFileDialogs(page, tmpDir);
