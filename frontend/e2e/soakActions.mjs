@@ -418,9 +418,18 @@ export async function perform(page, action, ctx) {
       }
       await page.keyboard.press("v");
       return null;
-    case "legend":
-      await page.click('[data-testid="title-bar"] button[aria-label="Toggle Legend"]');
+    case "legend": {
+      const button = page.locator('[data-testid="title-bar"] button[aria-label="Toggle Legend"]');
+      // Say what covers the button when it cannot be pressed.
+      const cover = await button.evaluate((b) => {
+        const r = b.getBoundingClientRect();
+        const top = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+        return top === b || b.contains(top) ? null : `${r.width}x${r.height} at ${Math.round(r.left)},${Math.round(r.top)} under ${top?.outerHTML.slice(0, 120)}`;
+      }).catch((e) => String(e).slice(0, 120));
+      if (cover) return `Toggle Legend not pressable: ${cover}`;
+      await button.click();
       return null;
+    }
     case "renamePage": {
       const button = await pageButton(page, action.index);
       if (!button) return "no page buttons";
