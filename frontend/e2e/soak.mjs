@@ -98,7 +98,10 @@ function historyModel() {
     /** Takes in the state after an action; answers a fault text or null. */
     observe(ids, markups, byHistoryKey) {
       if (ids.clears !== last.clears) {
-        this.reset(markups);
+        // Steps made after the project became current (its loading ends in the middle of an
+        // action) leave the state it began with unknown.
+        this.reset(ids.past.length ? null : markups);
+        if (ids.past.length) after.set(ids.past.at(-1), markups);
         last = ids;
         return null;
       }
@@ -253,12 +256,14 @@ try {
     saw("takeoff row", shown.rows.length);
     shown.rows.forEach((row) => {
       const value = num(row.value);
-      const same = unpaired.filter((e) => e.name === row.name).sort((a, b) => Math.abs(a.q - value) - Math.abs(b.q - value));
+      // Copies of one markup have one quantity: among those, the nearest total.
+      const total = row.total === "-" ? 0 : num(row.total);
+      const distance = (e) => [Math.round(Math.abs(e.q - value) * 100), Math.abs(e.total - total)];
+      const same = unpaired.filter((e) => e.name === row.name).sort((a, b) => distance(a)[0] - distance(b)[0] || distance(a)[1] - distance(b)[1]);
       const want = same[0] ?? { name: "(none)", q: NaN, total: NaN };
       if (same[0]) unpaired.splice(unpaired.indexOf(want), 1);
       const tolerance = Math.abs(want.q) < 0.01 ? 0.00006 : 0.0051;
       if (row.name !== want.name || !(Math.abs(value - want.q) <= tolerance + 1e-9 * Math.abs(want.q))) fault("takeoff table", `row "${row.name}" shows ${row.value}, geometry gives ${want.name} ${want.q}`);
-      const total = row.total === "-" ? 0 : num(row.total);
       if (!(Math.abs(total - want.total) <= 0.0051 + 1e-9 * Math.abs(want.total))) fault("takeoff table", `row "${row.name}" total ${row.total}, expected ${want.total}`);
     });
   }
