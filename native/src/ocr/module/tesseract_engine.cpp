@@ -231,12 +231,17 @@ bool recognise_turned(tesseract::TessBaseAPI& api, Pix* image, int quads, int dp
 constexpr int kTurnOrder[] = {0, 1, 3, 2};
 
 // Whole pages at this resolution or finer choose their turn on a copy at half of it: text small
-// enough to be lost there is too small to decide the turn of a sheet, and the four trial reads
-// then cost about as much as one read of the page.
+// enough to be lost there is too small to decide the turn of a sheet, and a read of the copy
+// costs a quarter to a half of a full read.
 constexpr int kReducedTrialMinDpi = 150;
 
+// A read most of whose letters are confident is the right way up: the other turns of text read
+// as a few confident letters at most.
+bool mostly_confident(const ReadQuality& q) { return q.confident * 2 > q.letters; }
+
 // The turn whose read of a half-resolution copy holds the most confident text (the earlier in
-// `kTurnOrder` on a tie); nullopt when the copy cannot be made or no turn reads.
+// `kTurnOrder` on a tie), or the first that reads mostly confident; nullopt when the copy cannot
+// be made or no turn reads.
 std::optional<int> reduced_trial_turn(tesseract::TessBaseAPI& api, Pix* image, int dpi) {
   // Area averaging keeps thin strokes a subsampled copy drops; a binarised scan becomes grey.
   PixPtr reduced(pixGetDepth(image) == 1 ? pixScaleToGray2(image) : pixScaleAreaMap2(image));
@@ -251,6 +256,7 @@ std::optional<int> reduced_trial_turn(tesseract::TessBaseAPI& api, Pix* image, i
       best = q.confident;
       turn = quads;
     }
+    if (mostly_confident(q)) break;
   }
   return turn;
 }
@@ -259,8 +265,8 @@ std::optional<int> reduced_trial_turn(tesseract::TessBaseAPI& api, Pix* image, i
 // the wrong way into the scanner), so the image is read in the orientation where most of its text
 // reads with confidence: upright first, kept when most of what it read is confident; otherwise
 // the three other quarter turns are tried, and a turn has to read more confident text to win.
-// A large whole page tries the turns on a reduced copy and reads the full page once more, in the
-// turn that won there (a drawing reads mostly as low-confidence shapes, and four full reads of a
+// A whole page read finely enough tries the turns on a reduced copy and reads the full page once
+// more, in the turn that won there (a drawing reads mostly as low-confidence shapes, and four full reads of a
 // large sheet take minutes). `read` is called after the recognition of each orientation that
 // leads so far, to keep what it needs of it. `whole_page`: a whole page that reads no symbol
 // upright holds no text to turn (line work, a blank sheet), and three more reads would triple its
@@ -280,7 +286,7 @@ bool recognise_upright(tesseract::TessBaseAPI& api, Pix* image, int dpi, bool wh
     return q;
   };
   const ReadQuality upright = try_turn(0);
-  if ((whole_page && best >= 0 && upright.symbols == 0) || upright.confident * 2 > upright.letters) return best >= 0;
+  if ((whole_page && best >= 0 && upright.symbols == 0) || mostly_confident(upright)) return best >= 0;
   if (whole_page && dpi >= kReducedTrialMinDpi) {
     if (const std::optional<int> turn = reduced_trial_turn(api, image, dpi)) {
       if (*turn != 0) try_turn(*turn);
