@@ -74,22 +74,29 @@ await runChecked(
       `pages drawn by then: ${JSON.stringify(drawnWhenAnswered)}`,
     );
 
-    // Eight more pages; once four are being drawn, every client hangs up. The four waiting
-    // behind them are dropped: a ninth request, queued after all of them, comes back once the
-    // drawn ones are done.
-    const renderedBefore = rendered();
-    const enteredBefore = output.text.split("ENTERING HANDLER").length - 1;
-    const dropped = [6, 7, 8, 9, 10, 11, 12, 13].map((i) => {
+    // Four pages drawn at zoom 3 keep the render threads busy; four more asked for behind them
+    // are dropped by their clients while they wait. Those are never drawn, a later one is.
+    const entered = (i) => output.text.includes(`ENTERING HANDLER for korvanel://localhost/rgba/page/slow/${i}.png`);
+    const busy = [6, 7, 8, 9].map((i) => request(port, { path: `/korvanel/rgba/page/slow/${i}.png?zoom=3&kvkey=${key}`, headers: { Host: headers.Host } }));
+    let started = false;
+    for (let t = 0; t < 12000 && !started; t++) {
+      started = [6, 7, 8, 9].every(entered);
+      await new Promise((r) => setTimeout(r, 5));
+    }
+    check("four pages being drawn at zoom 3", started);
+    const dropped = [10, 11, 12, 13].map((i) => {
       const p = page(i);
       p.done.catch(() => {});
       return p;
     });
-    check("four more being drawn", await logged(output, "ENTERING HANDLER", enteredBefore + 4));
+    await new Promise((r) => setTimeout(r, 50));  // the requests reach the server
     for (const p of dropped) p.req.destroy();
-    await new Promise((r) => setTimeout(r, 200));  // the hang-ups reach the server
-    check("a later page still drawn", (await page(14).done) === 200);
-    const drawn = rendered() - renderedBefore;
-    check("pages of gone clients that waited are not drawn", drawn === 5, `${drawn} renders for 4 drawn, 4 dropped and 1 later`);
+    const later = page(14);
+    const busyStatuses = await Promise.all(busy.map((p) => p.done));
+    check("the busy pages drawn", busyStatuses.every((s) => s === 200), busyStatuses.join(" "));
+    check("a later page still drawn", (await later.done) === 200);
+    const drawnDropped = [10, 11, 12, 13].filter(entered);
+    check("pages of gone clients that waited are not drawn", drawnDropped.length === 0, `drawn: ${drawnDropped.join(", ")}`);
     check("dev host still running", host.child.exitCode === null);
   },
   async () => {
