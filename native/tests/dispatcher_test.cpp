@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <future>
+#include <new>
+
 #include "test_support.h"
 
 namespace kv {
@@ -39,6 +42,28 @@ TEST(Dispatcher, AnswersAndErrors) {
     Answer a = h.call(c.name, c.args);
     EXPECT_EQ(a.ok, c.ok) << c.name << " " << c.args;
     EXPECT_EQ(a.json, c.json) << c.name << " " << c.args;
+  }
+}
+
+// A body that throws is answered once with a plain text; the library's own text is only logged.
+TEST(Dispatcher, ThrowingBodiesAnswerPlainTexts) {
+  AppState state;
+  Runtime runtime;
+  std::vector<CommandSpec> table{
+      {"throws_length", CommandMode::Now, [](ArgReader&, CommandEnv&) -> CommandResult { return Json(std::string().substr(1)); }},
+      {"throws_alloc", CommandMode::Task, [](ArgReader&, CommandEnv&) -> CommandResult { throw std::bad_alloc(); }},
+  };
+  Dispatcher dispatcher(state, std::make_shared<test::RecordingAppHandle>(), runtime, std::move(table));
+  const std::pair<const char*, const char*> cases[] = {
+      {"throws_length", R"x("Internal error: the command failed unexpectedly (details are in the log)")x"},
+      {"throws_alloc", R"("Internal error: out of memory")"},
+  };
+  for (const auto& [name, json] : cases) {
+    std::promise<Answer> answered;
+    dispatcher.dispatch(name, "{}", [&](Answer a) { answered.set_value(std::move(a)); });
+    const Answer a = answered.get_future().get();
+    EXPECT_FALSE(a.ok) << name;
+    EXPECT_EQ(a.json, json) << name;
   }
 }
 

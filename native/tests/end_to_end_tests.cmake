@@ -21,6 +21,12 @@ add_test(NAME e2e.devhost_hostile
   COMMAND ${NODE} e2e/devhost_hostile.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR}
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
 set_tests_properties(e2e.devhost_hostile PROPERTIES TIMEOUT 120)
+# Slow pages at the dev host (no browser): commands and files are answered meanwhile, and pages
+# whose clients hung up while waiting are not drawn.
+add_test(NAME e2e.devhost_renders
+  COMMAND ${NODE} e2e/devhost_renders.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
+  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+set_tests_properties(e2e.devhost_renders PROPERTIES TIMEOUT 180)
 add_test(NAME e2e.canvas
   COMMAND ${NODE} e2e/canvas.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
           ${CMAKE_BINARY_DIR}/e2e-output

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "file_bytes.h"
+#include "full_disk.h"
 #include "project_fixtures.h"
 
 namespace kv {
@@ -224,25 +225,6 @@ TEST(HostileInput, ConcurrentSavesToOneTargetNeverTearIt) {
     EXPECT_EQ(e.path().filename().string().find("kvtmp-"), std::string::npos) << e.path();
 }
 
-// A file-size limit stands in for a full disk: the write fails half way.
-class FullDisk {
- public:
-  explicit FullDisk(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit lim{bytes, old_.rlim_max};
-    ::setrlimit(RLIMIT_FSIZE, &lim);
-  }
-  ~FullDisk() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    ::signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  rlimit old_{};
-  sighandler_t old_handler_;
-};
-
 TEST(HostileInput, SavesThatRunOutOfSpaceFailAndKeepThePreviousFiles) {
   test::ProjectScene s;
   const fs::path bundle = s.tmp.path() / "bundle", archive = s.tmp.path() / "job.kvn";
@@ -253,7 +235,7 @@ TEST(HostileInput, SavesThatRunOutOfSpaceFailAndKeepThePreviousFiles) {
   const std::string bundle_json = test::read_bytes(bundle / "project.json"), archive_bytes = test::read_bytes(archive);
   Answer in_bundle, in_archive, exported;
   {
-    FullDisk full(600);  // below any PDF here, above the small project's JSON
+    test::FullDisk full(600);  // below any PDF here, above the small project's JSON
     in_bundle = s.save("save_project_bundle", bundle, s.two_pdfs());
     in_archive = s.save("save_project_bundle", archive, s.two_pdfs());
     exported = s.h.call("export_pdf", dump_json(export_args(s.b.string(), (s.tmp.path() / "out.pdf").string())));
@@ -264,7 +246,8 @@ TEST(HostileInput, SavesThatRunOutOfSpaceFailAndKeepThePreviousFiles) {
   EXPECT_EQ(std::distance(fs::directory_iterator(bundle / "pdfs"), fs::directory_iterator()), 0) << "no copy stays";
   EXPECT_NE(error_text(in_archive).find("archive entry: File too large"), std::string::npos) << error_text(in_archive);
   EXPECT_EQ(test::read_bytes(archive), archive_bytes);
-  EXPECT_EQ(error_text(exported).rfind("PDF operation failed: Failed to save PDF: ", 0), 0u) << error_text(exported);
+  // The system's reason alone, not MuPDF's "cannot fwrite: ..." around it.
+  EXPECT_EQ(error_text(exported), "PDF operation failed: Failed to save PDF: File too large");
   EXPECT_FALSE(fs::exists(s.tmp.path() / "out.pdf"));
   for (const auto& e : fs::directory_iterator(s.tmp.path()))
     EXPECT_EQ(e.path().filename().string().find("kvtmp-"), std::string::npos) << e.path();

@@ -100,15 +100,14 @@ TEST(PdfWriting, FailuresAreErrorValues) {
             "PDF operation failed: Failed to open sibling doc (ec: 2)");
   EXPECT_EQ(outcome(out->open_sibling(std::string("a\0b", 3))),
             "Invalid path: nul byte found in provided data at position: 1");
-  const std::string locked = "File is locked by another program. Please close it and try again.";
-  // A missing folder is named as such; the lock message is kept for what may not be written.
+  // Each failure is named as the system names it; the lock message is only for a file in use.
   EXPECT_EQ(outcome(out->save((dir.path() / "missing" / "out.pdf").string())),
             "PDF operation failed: Failed to save PDF: No such file or directory");
   EXPECT_EQ(outcome(out->save(std::string("x\0.pdf", 6))),
             "Invalid path: nul byte found in provided data at position: 1");
   // A failed final rename (the output path is a folder) leaves the folder and no temporary file.
   fs::create_directory(dir.path() / "taken.pdf");
-  EXPECT_EQ(outcome(out->save((dir.path() / "taken.pdf").string())), locked);
+  EXPECT_EQ(outcome(out->save((dir.path() / "taken.pdf").string())), "PDF operation failed: Failed to save PDF: Is a directory");
   EXPECT_TRUE(fs::is_directory(dir.path() / "taken.pdf"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }

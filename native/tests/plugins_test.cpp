@@ -10,6 +10,7 @@
 #include "plugins/fs_handles.h"
 #include "plugins/fs_plugin.h"
 #include "plugins/http_plugin.h"
+#include "full_disk.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -92,6 +93,25 @@ TEST(FsPlugin, ReadsAndWritesOnlyInsideTheScope) {
   EXPECT_FALSE(run("write_text_file", {{"path", (app / "dangling").string()}, {"contents", "x"}}));
   EXPECT_FALSE(run("write_file", {{"path", (app / "dangling").string()}, {"data", "eA=="}}));
   EXPECT_FALSE(fs::exists(tmp.path() / "planted.txt"));
+}
+
+// A write that runs out of room says why, whichever of the two write operations it is.
+TEST(FsPlugin, FailedWritesNameTheReason) {
+  test::TempDir tmp;
+  FsScope scope{{tmp.path()}};
+  const std::string big(4096, 'x');
+  for (const auto& [op, args] : {std::pair<std::string, Json>{"write_text_file", {{"contents", big}}},
+                                 std::pair<std::string, Json>{"write_file", {{"data", base64_encode(reinterpret_cast<const uint8_t*>(big.data()), big.size())}}}}) {
+    Json a = args;
+    a["path"] = (tmp.path() / (op + ".txt")).string();
+    CommandResult r = Json();
+    {
+      test::FullDisk full(1000);
+      r = run_fs_operation(scope, op, a);
+    }
+    ASSERT_FALSE(r) << op;
+    EXPECT_EQ(r.error(), "failed to write file " + a["path"].get<std::string>() + ": File too large (os error 27)") << op;
+  }
 }
 
 // A folder or a FIFO inside the scope is refused at once by every reading and writing operation:

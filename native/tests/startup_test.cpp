@@ -5,6 +5,7 @@
 #include <future>
 
 #include "instance/single_instance.h"
+#include "ocr/ocr_engine.h"
 #include "startup/startup.h"
 #include "test_support.h"
 
@@ -55,30 +56,43 @@ class ResourceHandle : public test::RecordingAppHandle {
 
 TEST(Startup, SetupStepLinesPendingPathAndTessdata) {
   test::TempDir tmp;
-  fs::create_directories(tmp.path() / "with" / "tessdata");
+  // A folder of language data: only the English model's presence matters here.
+  auto data_folder = [](const fs::path& dir) {
+    fs::create_directories(dir);
+    std::FILE* model = std::fopen((dir / "eng.traineddata").c_str(), "w");
+    if (model) std::fclose(model);
+  };
+  data_folder(tmp.path() / "with" / "tessdata");
   fs::create_directories(tmp.path() / "without");
   struct Case {
     std::vector<std::string> args;
     std::optional<fs::path> resources;
     std::string out, err;
     std::optional<std::string> pending;
+    fs::path ocr_data;  // the folder OCR uses afterwards
   };
   std::string with = (tmp.path() / "with").string(), without = (tmp.path() / "without").string();
+  const fs::path inherited = tmp.path() / "inherited";
+  data_folder(inherited);
   const Case cases[] = {
       {{"korvanel", "/p/A.KVN"},
        tmp.path() / "with",
        "korvanel: Application SETUP complete\nkorvanel: Cold start with .kvn file: /p/A.KVN\n"
-       "korvanel: Main window found during setup\nkorvanel: Set TESSDATA_PREFIX to " + with + "/tessdata\n",
+       "korvanel: Main window found during setup\nkorvanel: Using OCR language data at " + with + "/tessdata\n",
        "",
-       "/p/A.KVN"},
+       "/p/A.KVN",
+       tmp.path() / "with" / "tessdata"},
       {{"korvanel", "plan.pdf"},
        tmp.path() / "without",
        "korvanel: Application SETUP complete\nkorvanel: Main window found during setup\n",
        "korvanel: Warning - Tessdata path not found at \"" + without + "/tessdata\"\n",
-       std::nullopt},
+       std::nullopt,
+       inherited},
   };
   for (const auto& c : cases) {
-    unsetenv("TESSDATA_PREFIX");
+    use_bundled_tessdata({});
+    // Other threads may read the environment at any time: the set-up step must never write it.
+    setenv("TESSDATA_PREFIX", inherited.c_str(), 1);
     AppState state;
     ResourceHandle app(c.resources);
     Capture out, err;
@@ -86,9 +100,12 @@ TEST(Startup, SetupStepLinesPendingPathAndTessdata) {
     EXPECT_EQ(out.text(), c.out);
     EXPECT_EQ(err.text(), c.err);
     EXPECT_EQ(*state.pending_open_path.lock(), c.pending);
+    const char* tess = std::getenv("TESSDATA_PREFIX");
+    EXPECT_EQ(std::string(tess ? tess : ""), inherited.string());
+    EXPECT_EQ(tessdata_dir(), c.ocr_data);
   }
-  const char* tess = std::getenv("TESSDATA_PREFIX");
-  EXPECT_EQ(tess, nullptr);  // the second case left it unset
+  use_bundled_tessdata({});
+  unsetenv("TESSDATA_PREFIX");
 }
 
 TEST(Startup, SecondLaunchFocusesAndBroadcastsWithoutTouchingThePendingPath) {

@@ -13,8 +13,13 @@ export interface ExportDeps {
 
 export type ExportOutcome = { kind: 'written'; path: string } | { kind: 'cancelled' } | { kind: 'failed'; error: string };
 
+/** A native failure arrives as its finished message text and is shown as it is; anything else is
+ * a fault of this side whose own text ("Cannot read properties of undefined") means nothing to
+ * the user: it goes to the log and the user reads a plain sentence. */
 function errorText(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
+  if (typeof error === 'string') return error;
+  console.error('[Export] unexpected failure:', error);
+  return 'Something went wrong while preparing the export (details are in the log).';
 }
 
 export async function runExport(state: AppState, choices: ExportChoices, deps: ExportDeps): Promise<ExportOutcome> {

@@ -1,6 +1,8 @@
 #include "commands/dispatcher.h"
 
+#include <cstdio>
 #include <exception>
+#include <new>
 
 #include "text/utf8_text.h"
 
@@ -43,8 +45,14 @@ void Dispatcher::run(const CommandSpec& spec, const std::string& args_json, cons
       if (args.failed()) result = unexpected(args.error());
     }
     answer = result ? Answer{true, dump_json(*result)} : Answer{false, error_answer(result.error())};
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "[Command] %.*s ran out of memory\n", static_cast<int>(spec.name.size()), spec.name.data());
+    answer = Answer{false, error_answer(AppError::internal("out of memory").message())};
   } catch (const std::exception& e) {
-    answer = Answer{false, error_answer(AppError::internal(e.what()).message())};
+    // A library's own text ("basic_string::_M_create", "vector::reserve") means nothing to the
+    // user: it goes to the log, the answer says plainly what happened.
+    std::fprintf(stderr, "[Command] %.*s failed: %s\n", static_cast<int>(spec.name.size()), spec.name.data(), e.what());
+    answer = Answer{false, error_answer(AppError::internal("the command failed unexpectedly (details are in the log)").message())};
   }
   respond(std::move(answer));
 }

@@ -2,6 +2,7 @@
 // can tell what a killed process left behind from what a live one is still writing.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -16,9 +17,15 @@ std::string temp_prefix(const std::string& start);
 // no save is writing any more). Never throws; what cannot be removed stays.
 void remove_stale_temps(const std::filesystem::path& dir, const std::string& start, bool own_too = false);
 
+// The file name of `target` when `extra` more bytes after it still make a name its folder takes;
+// otherwise the name cut short at a character boundary and closed with "~" and a hash of the
+// whole name, so that the longer sibling can be made and two long names never share one.
+std::string fitted_file_name(const std::filesystem::path& target, std::size_t extra);
+
 // For a writer holding the target's PathLock: removes the target's earlier temporaries (from a
 // killed process, or a failed save of this one) and gives the prefix of a new one beside it,
-// "<target>.kvtmp-<pid>-".
+// "<target>.kvtmp-<pid>-", to which the caller adds at most 8 bytes. For a target whose name is
+// too long to take that, the prefix starts with the fitted name instead (fitted_file_name).
 std::string sibling_temp_prefix(const std::filesystem::path& target);
 
 }  // namespace kv

@@ -3,18 +3,22 @@
 #include "devhost/http_server.h"
 
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <atomic>
+#include <cerrno>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -99,6 +103,9 @@ constexpr auto kEventPoll = std::chrono::milliseconds(10);
 constexpr auto kKeepAliveEvery = std::chrono::seconds(10);
 constexpr auto kAcceptBackoff = std::chrono::milliseconds(50);
 constexpr int kIoThreads = 4;
+// Page images are drawn on threads of their own: a slow page must not hold up the connections
+// (commands, static files, events) that the I/O threads serve.
+constexpr int kRenderThreads = 4;
 // Descriptors kept free for everything else the process opens (documents, pipes, the runtime).
 constexpr rlim_t kReservedDescriptors = 64;
 
@@ -159,9 +166,34 @@ asio::awaitable<Answer> async_invoke(Bridge& bridge, Executor ex, CallSource sou
       asio::use_awaitable);
 }
 
+// Runs `work` on the render pool and resumes the awaiting connection on its own executor with the
+// result, so no I/O thread waits for a render.
+template <class Executor>
+asio::awaitable<Response> async_render(asio::thread_pool& pool, Executor ex, std::function<Response()> work) {
+  return asio::async_initiate<decltype(asio::use_awaitable), void(Response)>(
+      [pool = &pool, ex, work = std::move(work)](auto handler) mutable {
+        auto shared = std::make_shared<decltype(handler)>(std::move(handler));
+        asio::post(*pool, [shared, ex, work = std::move(work)]() mutable {
+          Response res = work();
+          asio::post(ex, [shared, res = std::move(res)]() mutable { (*shared)(std::move(res)); });
+        });
+      },
+      asio::use_awaitable);
+}
+
+// Whether the peer of `socket` has closed its side: readable with nothing to read, or failed. A
+// pipelined request waiting to be read does not count.
+bool peer_closed(tcp::socket& socket, const beast::error_code& ec) {
+  if (ec) return true;
+  char byte = 0;
+  const ssize_t n = ::recv(socket.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
 class Session {
  public:
-  Session(DevhostServer& s, std::shared_ptr<Connections::Entry> c) : s_(s), c_(std::move(c)) {}
+  Session(DevhostServer& s, std::shared_ptr<Connections::Entry> c, asio::thread_pool& renders)
+      : s_(s), c_(std::move(c)), renders_(renders) {}
 
   asio::awaitable<void> serve() {
     beast::flat_buffer buffer;
@@ -284,29 +316,49 @@ class Session {
                                        req.body());
       co_return plain(req, a.ok ? http::status::ok : http::status::bad_request, std::move(a.json), "application/json");
     }
-    if (path.rfind("/korvanel/", 0) == 0) co_return page_image(req, path.substr(9), query);
+    if (path.rfind("/korvanel/", 0) == 0) co_return co_await page_image(req, path.substr(9), query);
     if (req.method() != http::verb::get && req.method() != http::verb::head)
       co_return plain(req, http::status::method_not_allowed, "", "text/plain");
     co_return asset(req, path);
   }
 
-  Response page_image(const Request& req, const std::string& route, const std::string& query) {
+  // Drawn on the render pool. A request whose client hangs up while it waits there is dropped
+  // before it is drawn; one already being drawn finishes and its answer is discarded.
+  asio::awaitable<Response> page_image(const Request& req, const std::string& route, const std::string& query) {
     if (req.method() == http::verb::options) {
       Response res = plain(req, http::status::no_content, "", "text/plain");
       res.set("Access-Control-Allow-Origin", "*");
-      return res;
+      co_return res;
     }
     auto q = split_query(query);
-    if (!same_run_key(q.key, s_.key)) return plain(req, http::status::forbidden, "", "text/plain");
-    auto r = handle_page_image_request(s_.state, "korvanel://localhost" + route + (q.rest.empty() ? "" : "?" + q.rest),
-                                       text(req[http::field::accept]));
-    Response res{static_cast<http::status>(r.status), req.version()};
-    for (const auto& [k, v] : r.headers) res.set(k, v);
-    res.set(http::field::cache_control, "no-store");
-    res.keep_alive(req.keep_alive());
-    res.body().assign(reinterpret_cast<const char*>(r.body->data()), r.body->size());
-    res.prepare_payload();
-    return res;
+    if (!same_run_key(q.key, s_.key)) co_return plain(req, http::status::forbidden, "", "text/plain");
+    auto gone = std::make_shared<std::atomic<bool>>(false);
+    c_->stream.socket().async_wait(tcp::socket::wait_read, [c = c_, gone](const beast::error_code& ec) {
+      if (ec != asio::error::operation_aborted && peer_closed(c->stream.socket(), ec)) *gone = true;
+    });
+    // Built before the co_await: g++ 12 destroys temporaries of a co_await expression twice.
+    std::function<Response()> job = [&state = s_.state, gone, version = req.version(), keep_alive = req.keep_alive(),
+                                     uri = "korvanel://localhost" + route + (q.rest.empty() ? "" : "?" + q.rest),
+                                     accept = text(req[http::field::accept])] {
+      if (*gone) {
+        Response dropped{http::status::service_unavailable, version};
+        dropped.keep_alive(false);
+        return dropped;
+      }
+      auto r = handle_page_image_request(state, uri, accept);
+      Response out{static_cast<http::status>(r.status), version};
+      for (const auto& [k, v] : r.headers) out.set(k, v);
+      out.set(http::field::cache_control, "no-store");
+      out.keep_alive(keep_alive);
+      out.body().assign(reinterpret_cast<const char*>(r.body->data()), r.body->size());
+      out.prepare_payload();
+      return out;
+    };
+    auto executor = c_->stream.get_executor();
+    Response res = co_await async_render(renders_, executor, std::move(job));
+    beast::error_code ignored;
+    c_->stream.socket().cancel(ignored);  // ends the hang-up watch
+    co_return res;
   }
 
   Response asset(const Request& req, const std::string& path) {
@@ -367,6 +419,7 @@ class Session {
 
   DevhostServer& s_;
   std::shared_ptr<Connections::Entry> c_;
+  asio::thread_pool& renders_;
 };
 
 std::size_t connection_cap() {
@@ -375,7 +428,8 @@ std::size_t connection_cap() {
   return lim.rlim_cur > kReservedDescriptors + 16 ? static_cast<std::size_t>(lim.rlim_cur - kReservedDescriptors) : 16;
 }
 
-asio::awaitable<void> accept_loop(DevhostServer& server, tcp::acceptor& acceptor, Connections& connections) {
+asio::awaitable<void> accept_loop(DevhostServer& server, tcp::acceptor& acceptor, Connections& connections,
+                                  asio::thread_pool& renders) {
   asio::steady_timer backoff(acceptor.get_executor());
   for (;;) {
     beast::error_code ec;
@@ -390,8 +444,8 @@ asio::awaitable<void> accept_loop(DevhostServer& server, tcp::acceptor& acceptor
     auto executor = entry->stream.get_executor();
     asio::co_spawn(
         executor,
-        [&server, &connections, entry]() -> asio::awaitable<void> {
-          co_await Session(server, entry).serve();
+        [&server, &connections, &renders, entry]() -> asio::awaitable<void> {
+          co_await Session(server, entry, renders).serve();
           connections.remove(entry);
         },
         asio::detached);
@@ -413,7 +467,8 @@ std::string run_devhost_server(DevhostServer& server, uint16_t port, const std::
   server.port = acceptor.local_endpoint().port();
   on_listening(server.port);
   Connections connections(connection_cap());
-  asio::co_spawn(io, accept_loop(server, acceptor, connections), asio::detached);
+  asio::thread_pool renders(kRenderThreads);
+  asio::co_spawn(io, accept_loop(server, acceptor, connections, renders), asio::detached);
   std::vector<std::thread> threads;
   for (int i = 1; i < kIoThreads; ++i) threads.emplace_back([&io] { io.run(); });
   io.run();

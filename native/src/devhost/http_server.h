@@ -8,8 +8,10 @@
 // carry the per-run key in "X-Korvanel-Key" and come from this server's own origin, all checked
 // on the header before any body is read; the image and event routes carry the key in the query,
 // since an <img> or EventSource cannot set headers. Connections are served by a small pool of
-// threads with asynchronous I/O; slow headers and bodies time out, bodies are bounded, and when
-// connections would use up the process's descriptors the oldest idle one is closed.
+// threads with asynchronous I/O; page images are drawn on a pool of their own, so slow pages never
+// hold up commands, files or events, and a queued image whose client hung up is not drawn. Slow
+// headers and bodies time out, bodies are bounded, and when connections would use up the
+// process's descriptors the oldest idle one is closed.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "ocr/ocr_engine.h"
 
 #include <cstdlib>
+#include <mutex>
 
 #include "ocr/ocr_module.h"
 
@@ -10,14 +11,30 @@ namespace {
 
 constexpr const char* kDebianTessdata = "/usr/share/tesseract-ocr/5/tessdata";
 
+std::mutex bundled_mutex;
+std::filesystem::path bundled_dir;
+
+bool has_english_model(const std::filesystem::path& dir) {
+  std::error_code ec;
+  return !dir.empty() && std::filesystem::exists(dir / "eng.traineddata", ec);
+}
+
 }  // namespace
 
+void use_bundled_tessdata(const std::filesystem::path& dir) {
+  std::lock_guard<std::mutex> g(bundled_mutex);
+  bundled_dir = dir;
+}
+
 std::filesystem::path tessdata_dir() {
+  {
+    std::lock_guard<std::mutex> g(bundled_mutex);
+    if (has_english_model(bundled_dir)) return bundled_dir;
+  }
   // An inherited TESSDATA_PREFIX without the English model would switch OCR off: it counts only
   // when the model is there.
   const char* env = std::getenv("TESSDATA_PREFIX");
-  std::error_code ec;
-  if (env && *env && std::filesystem::exists(std::filesystem::path(env) / "eng.traineddata", ec)) return env;
+  if (env && has_english_model(env)) return env;
   return kDebianTessdata;
 }
 

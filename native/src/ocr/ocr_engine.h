@@ -1,8 +1,9 @@
 // The OCR layer: Tesseract 5 with the "eng" model, one engine per thread (initialisation costs
 // 0.1-0.3 s, so each thread keeps its engine for its life). Tesseract lives in the OCR module,
 // loaded the first time a function here needs it; when it cannot be loaded, OCR is unavailable
-// and the reason is printed once to standard error. Language data comes from TESSDATA_PREFIX
-// when set, else from Debian's own folder. Nothing here throws.
+// and the reason is printed once to standard error. Language data comes from the folder the
+// start-up step names (the bundled one), else from TESSDATA_PREFIX, else from Debian's own folder;
+// it is handed to Tesseract directly, never through the environment. Nothing here throws.
 #pragma once
 
 #include <filesystem>
@@ -12,6 +13,10 @@
 #include "ocr/ocr_types.h"
 
 namespace kv {
+
+// Names the bundled language data folder; it counts while it holds the English model. Safe on
+// any thread: the environment is not touched (setenv would race with getenv on other threads).
+void use_bundled_tessdata(const std::filesystem::path& dir);
 
 // The folder handed to Tesseract.
 std::filesystem::path tessdata_dir();

@@ -214,12 +214,20 @@ std::shared_ptr<bridge_context> share_context(bridge_context* ctx) {
   return std::shared_ptr<bridge_context>(ctx, mupdf_drop_context);
 }
 
-// A file that is locked or may not be written keeps the lock message; any other reason (a missing
-// folder, a full disk) is named.
+// Only a file in use by another program gets the lock message; every other reason (a read-only
+// disk, missing permission, a full disk, a missing folder) is named as the system names it.
 AppError save_error(int err) {
-  if (err == EACCES || err == EPERM || err == EROFS || err == EBUSY || err == ETXTBSY || err == EISDIR)
-    return AppError::file_locked();
+  if (err == EBUSY || err == ETXTBSY) return AppError::file_locked();
   return AppError::pdf(std::string("Failed to save PDF: ") + std::strerror(err));
+}
+
+// MuPDF reports a failed write as text ("cannot fwrite: No space left on device"): the system's
+// reason inside it is what the user reads; the rest goes to the log only.
+AppError mupdf_save_error(const std::string& mupdf_message) {
+  std::fprintf(stderr, "[Export] MuPDF could not write the PDF: %s\n", mupdf_message.c_str());
+  for (int err : {ENOSPC, EDQUOT, EFBIG, EROFS, EACCES, EPERM, EIO, ENOENT, ENAMETOOLONG})
+    if (mupdf_message.find(std::strerror(err)) != std::string::npos) return save_error(err);
+  return AppError::pdf("Failed to save PDF: the file could not be written");
 }
 
 // The mode an existing file at `path` has, else rw-r--r--.
@@ -305,7 +313,7 @@ AppResult<Unit> MuPdfDoc::save(const std::string& path) {
   const int status = mupdf_save_document(l->ctx, l->doc, tmp.c_str());
   if (status != MUPDF_OK) {
     ::unlink(tmp.c_str());
-    if (status == MUPDF_ERR_SAVE) return unexpected(AppError::pdf(std::string("Failed to save PDF: ") + mupdf_last_save_error(l->ctx)));
+    if (status == MUPDF_ERR_SAVE) return unexpected(mupdf_save_error(mupdf_last_save_error(l->ctx)));
     return unexpected(AppError::pdf("Failed to save PDF (code: " + std::to_string(status) + ")"));
   }
   if (::chmod(tmp.c_str(), output_mode(path)) != 0 || ::rename(tmp.c_str(), path.c_str()) != 0) {

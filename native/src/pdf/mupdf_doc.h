@@ -107,7 +107,9 @@ class MuPdfDoc {
   std::optional<SpooledData> spool_data(const std::vector<uint8_t>& data);
   // Writes the PDF to a temporary file beside `path` and renames it over `path`, so a failure
   // leaves an earlier file there as it was. Errors: InvalidPath for a NUL byte; FileLocked for a
-  // failed write or rename; Pdf "Failed to save PDF (code: N)" otherwise.
+  // file in use (EBUSY, ETXTBSY); Pdf "Failed to save PDF: " and the system's reason for any
+  // other failed write or rename (MuPDF's own text goes to the log); Pdf "Failed to save PDF
+  // (code: N)" otherwise.
   AppResult<Unit> save(const std::string& path);
 
  private:

@@ -36,8 +36,10 @@ Expected<std::string, std::string> read_all(const fs::path& p) {
 CommandResult write_bytes(const fs::path& p, const std::string& bytes, bool append) {
   auto fd = open_regular_file(p, O_WRONLY | O_CREAT | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC), 0644);
   if (!fd) return unexpected(open_failure(p, fd.error()));
-  if (auto w = write_all(fd->get(), bytes.data(), bytes.size()); !w) return unexpected("failed to write file " + p.string());
-  if (fd->close_checked()) return unexpected("failed to write file " + p.string());
+  // The reason is named: a full disk must not read like any other failure.
+  if (auto w = write_all(fd->get(), bytes.data(), bytes.size()); !w)
+    return unexpected("failed to write file " + p.string() + ": " + w.error());
+  if (int err = fd->close_checked()) return unexpected("failed to write file " + p.string() + ": " + os_message(err));
   return Json();
 }
 

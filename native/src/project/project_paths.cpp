@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/temp_names.h"
 #include "json/json.h"
 #include "settings/file_io.h"
 
@@ -74,9 +75,7 @@ fs::path pdf_sidecar_path(const fs::path& folder, const std::string& id) { retur
 PathResult sibling_with_suffix(const fs::path& path, const std::string& suffix) {
   fs::path clean = without_trailing_separators(path.string());
   if (!clean.has_filename() || clean.filename() == "..") return unexpected("Invalid path: missing file name: " + path.string());
-  fs::path out = clean;
-  out += suffix;
-  return out;
+  return clean.parent_path() / (fitted_file_name(clean, suffix.size()) + suffix);
 }
 
 bool is_usable_pdf_source(const std::string& s) {

@@ -27,7 +27,8 @@ std::string pdf_entry_stem(const std::string& document_id);
 // folder / (pdf_entry_stem + ".pdf")
 std::filesystem::path pdf_sidecar_path(const std::filesystem::path& folder, const std::string& document_id);
 
-// The path with `suffix` appended to its last component.
+// The path with `suffix` appended to its last component; a name too long to take the suffix is
+// first shortened as fitted_file_name does, so the sibling can always be made.
 PathResult sibling_with_suffix(const std::filesystem::path& path, const std::string& suffix);
 
 // A non-empty text not starting with "blob:", "http://", "https://" or "korvanel:".

@@ -1,7 +1,8 @@
 #include "startup/startup.h"
 
-#include <cstdlib>
 #include <system_error>
+
+#include "ocr/ocr_engine.h"
 
 namespace kv {
 
@@ -79,8 +80,10 @@ void run_setup_step(AppHandle& app, AppState& state, const std::vector<std::stri
   fs::path tessdata = *resources / "tessdata";
   std::error_code ec;
   if (fs::exists(fs::status(tessdata, ec))) {
-    setenv("TESSDATA_PREFIX", tessdata.c_str(), 1);
-    tagged(io.out, "Set TESSDATA_PREFIX to " + tessdata.string());
+    // Handed to the OCR engine directly: threads are running by now, and setenv would race with
+    // their getenv calls.
+    use_bundled_tessdata(tessdata);
+    tagged(io.out, "Using OCR language data at " + tessdata.string());
   } else {
     tagged(io.err, "Warning - Tessdata path not found at " + quoted(tessdata.string()));
   }

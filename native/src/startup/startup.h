@@ -31,8 +31,9 @@ struct StartupStreams {
 };
 
 // The set-up step: prints "korvanel: Application SETUP complete" first, stores a cold-start
-// project path in AppState's pending path, reports on the window "main", and points
-// TESSDATA_PREFIX at <resource dir>/tessdata when that exists. Never fails.
+// project path in AppState's pending path, reports on the window "main", and hands
+// <resource dir>/tessdata to the OCR engine when that exists (the environment is left alone).
+// Never fails.
 void run_setup_step(AppHandle& app, AppState& state, const std::vector<std::string>& args, StartupStreams io = {});
 
 // A second launch reached this instance: `focus_main` brings the main window forward, then a

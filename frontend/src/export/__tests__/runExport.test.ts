@@ -48,8 +48,14 @@ describe('runExport', () => {
     expect(invoke).not.toHaveBeenCalled();
   });
 
-  it('reports the native failure text', async () => {
-    const outcome = await runExport(state, choices, { askOutput: async () => '/out/x.pdf', invoke: () => Promise.reject('Failed to save PDF: disk full') });
-    expect(outcome).toEqual({ kind: 'failed', error: 'Failed to save PDF: disk full' });
+  it.each([
+    ['the native failure text as it is', 'PDF operation failed: Failed to save PDF: No space left on device', 'PDF operation failed: Failed to save PDF: No space left on device'],
+    ['a fault of this side as a plain sentence', new TypeError("Cannot read properties of undefined (reading 'x')"), 'Something went wrong while preparing the export (details are in the log).'],
+  ])('reports %s', async (_name, rejection, error) => {
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const outcome = await runExport(state, choices, { askOutput: async () => '/out/x.pdf', invoke: () => Promise.reject(rejection) });
+    expect(outcome).toEqual({ kind: 'failed', error });
+    expect(logged).toHaveBeenCalledTimes(typeof rejection === 'string' ? 0 : 1);
+    logged.mockRestore();
   });
 });
