@@ -23,7 +23,7 @@
 namespace {
 
 std::chrono::system_clock::time_point g_launch;
-long g_main = 0, g_gtk = 0, g_view = 0, g_request = 0;
+long g_main = 0, g_gtk = 0, g_context = 0, g_view_made = 0, g_load = 0, g_view = 0, g_request = 0;
 
 long since_launch() {
   return static_cast<long>(
@@ -40,7 +40,9 @@ GtkWidget* new_window() {
 void report(const char* what) {
   long frame = since_launch();
   std::printf("%s first frame %ld ms after launch (main %ld, gtk_init done %ld", what, frame, g_main, g_gtk);
-  if (g_view) std::printf(", view created and load started %ld, page requested %ld", g_view, g_request);
+  if (g_view)
+    std::printf(", web context made %ld, view made %ld, load called %ld, view created and load started %ld, page requested %ld",
+                g_context, g_view_made, g_load, g_view, g_request);
   std::printf(")\n");
   std::fflush(stdout);
   std::_Exit(0);  // the figure is taken; the teardown is not part of it
@@ -92,6 +94,7 @@ void start() {
     webkit_security_manager_register_uri_scheme_as_secure(sm, scheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(sm, scheme);
   }
+  g_context = since_launch();
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "floor", nullptr);
   g_signal_connect(ucm, "script-message-with-reply-received::floor", G_CALLBACK(on_frame_message), nullptr);
@@ -102,12 +105,14 @@ void start() {
   webkit_user_script_unref(script);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx, "user-content-manager", ucm, nullptr));
   g_object_unref(ucm);
+  g_view_made = since_launch();
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_webgl(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   GtkWidget* window = new_window();
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   webkit_web_view_load_uri(view, "app://localhost/index.html");
+  g_load = since_launch();
   gtk_widget_show_all(window);
   g_view = since_launch();
 }

@@ -3,6 +3,7 @@
 // (the scale hint first, then the canvas: shape in progress, cut-out, selection, tool); then the
 // canvas keys; then page and tool keys. Ctrl and Meta (Cmd) are the same modifier.
 import { adjacentPage } from '../project/pageOrder';
+import { keyName } from './keysTaken';
 import type { AppState } from '../store/types';
 import { toolForHotkey, type KeyInput } from '../tools';
 import type { ActiveTool } from '../tools/types';
@@ -42,31 +43,11 @@ export interface HotkeyContext {
   focusNavigates?: boolean;
 }
 
+export { dialogsKeepKey, isFileCommand, keyName } from './keysTaken';
+
 const NAVIGATION_KEYS: ReadonlySet<string> = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'PageUp', 'PageDown', 'Home', 'End']);
 
 const ARROWS: Record<string, [number, number]> = { ArrowUp: [0, -1], ArrowDown: [0, 1], ArrowLeft: [-1, 0], ArrowRight: [1, 0] };
-
-/** The key as an upper-case letter or digit when it is one (from the physical key on other layouts), else as given. */
-export function keyName(e: Pick<KeyPress, 'key' | 'code'>): string {
-  if (e.key.length === 1 && /[a-z0-9]/i.test(e.key)) return e.key.toUpperCase();
-  if (e.code && /^Key[A-Z]$/.test(e.code) && e.key.length === 1) return e.code.slice(3);
-  if (e.code && /^Digit[0-9]$/.test(e.code) && e.key.length === 1) return e.code.slice(5);
-  return e.key;
-}
-
-/** Cmd/Ctrl + N, O or S: the window's file commands. */
-export function isFileCommand(e: KeyPress): boolean {
-  return (e.ctrlKey || e.metaKey) && !e.altKey && ['N', 'O', 'S'].includes(keyName(e));
-}
-
-/**
- * Whether the open dialogs (each flagged true when it is the welcome card) keep the key from the
- * window: every dialog keeps every key, except that the welcome card, which holds no field, leaves
- * the window its file commands (it is on screen whenever no project is open).
- */
-export function dialogsKeepKey(welcomeFlags: readonly boolean[], e: KeyPress): boolean {
-  return welcomeFlags.some((welcome) => !welcome || !isFileCommand(e));
-}
 
 function commandKey(key: string, e: KeyPress, ctx: HotkeyContext): boolean {
   const s = ctx.state();

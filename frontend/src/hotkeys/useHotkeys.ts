@@ -4,7 +4,8 @@ import { useEffect } from 'react';
 import { setHelpGuideOpen } from '../help/helpState';
 import { saveProject } from '../layout/TopBarTools';
 import { appStore } from '../store/appStore';
-import { dialogsKeepKey, dispatchKeyDown, type CanvasKeys, type KeyPress, type WindowCommands } from './keyDispatcher';
+import { dispatchKeyDown, type CanvasKeys, type WindowCommands } from './keyDispatcher';
+import { keysTakenByPage } from './keysTaken';
 import { ShortPress } from './shortPress';
 
 let canvasKeys: CanvasKeys | null = null;
@@ -12,15 +13,6 @@ let canvasKeys: CanvasKeys | null = null;
 /** The page canvas offers its keys (null when it goes). */
 export function setCanvasKeys(keys: CanvasKeys | null): void {
   canvasKeys = keys;
-}
-
-/** A text field, or a dialog, has the keyboard for `e` (see dialogsKeepKey). */
-export function keysTakenByPage(e: KeyPress, doc: Document = document): boolean {
-  const el = doc.activeElement;
-  if (el instanceof HTMLInputElement || el instanceof HTMLTextAreaElement || el instanceof HTMLSelectElement) return true;
-  if (el instanceof HTMLElement && el.isContentEditable) return true;
-  const dialogs = [...doc.querySelectorAll('[role="dialog"], [role="alertdialog"]')];
-  return dialogsKeepKey(dialogs.map((d) => d.closest('[data-testid="welcome-screen"]') !== null), e);
 }
 
 /** The focused control takes the arrow, page, Home and End keys for itself (Radix sliders, menus, lists). */

@@ -23,6 +23,20 @@ interface ColumnsMenuProps {
   setOrder(o: ColumnOrderState): void;
 }
 
+/**
+ * One arrow of the reorder rows: an item of the menu, so the arrow keys reach it as they reach the
+ * show/hide items (a menu takes no Tab), and Enter or a click moves the column with the menu left open.
+ */
+function MoveItem({ label, move, disabled, onMove, children }: { label: string; move: string; disabled: boolean; onMove(): void; children: string }) {
+  return (
+    <Menu.Item asChild disabled={disabled} onSelect={(e) => { e.preventDefault(); onMove(); }}>
+      <button type="button" className="kv-icon-button" aria-label={label} data-move={move} disabled={disabled}>
+        {children}
+      </button>
+    </Menu.Item>
+  );
+}
+
 export function ColumnsMenu({ columns, fixedId, trigger, heading, visibility, setVisibility, order, setOrder }: ColumnsMenuProps) {
   const shown = order.filter((id) => id !== fixedId && visibility[id] !== false);
   const headerOf = (id: string) => columns.find((c) => c.id === id)!.header;
@@ -31,6 +45,11 @@ export function ColumnsMenu({ columns, fixedId, trigger, heading, visibility, se
     // Hidden columns and the fixed one keep their places; the shown ones take the new order.
     let next = 0;
     setOrder(order.map((col) => (shown.includes(col) ? swapped[next++] : col)));
+    // The keyboard stays with the column moved: its arrow in its new row (the other arrow at an end).
+    requestAnimationFrame(() => {
+      const arrows = [direction, -direction].map((d) => document.querySelector<HTMLButtonElement>(`[data-move="${id}:${d}"]`));
+      arrows.find((a) => a && !a.disabled)?.focus();
+    });
   };
   return (
     <Menu.Root>
@@ -59,12 +78,12 @@ export function ColumnsMenu({ columns, fixedId, trigger, heading, visibility, se
           {shown.map((id, i) => (
             <div key={id} className="kv-reorder-row">
               <span>{headerOf(id)}</span>
-              <button type="button" className="kv-icon-button" aria-label={`Move ${headerOf(id)} left`} disabled={i === 0} onClick={() => move(id, -1)}>
+              <MoveItem label={`Move ${headerOf(id)} left`} move={`${id}:-1`} disabled={i === 0} onMove={() => move(id, -1)}>
                 ←
-              </button>
-              <button type="button" className="kv-icon-button" aria-label={`Move ${headerOf(id)} right`} disabled={i === shown.length - 1} onClick={() => move(id, 1)}>
+              </MoveItem>
+              <MoveItem label={`Move ${headerOf(id)} right`} move={`${id}:1`} disabled={i === shown.length - 1} onMove={() => move(id, 1)}>
                 →
-              </button>
+              </MoveItem>
             </div>
           ))}
         </Menu.Content>

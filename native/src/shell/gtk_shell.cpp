@@ -128,6 +128,7 @@ void GtkShell::start() {
   private_ctx_ = webkit_web_context_new_with_website_data_manager(dm);
   g_object_unref(dm);
   setup_context(private_ctx_);
+  mark_start_step("web context made");
   icon_ = window_icon(config_.window_icon);
   if (automation_) {
     webkit_web_context_set_automation_allowed(private_ctx_, TRUE);
@@ -175,6 +176,7 @@ GtkShell::Window* GtkShell::create_window(const std::string& label, const std::s
                                          "user-content-manager", ucm, "is-controlled-by-automation",
                                          automation_ && main_window, nullptr));
   g_object_unref(ucm);
+  if (main_window) mark_start_step("view made");
   WebKitSettings* settings = webkit_web_view_get_settings(w->view);
   webkit_settings_set_enable_webgl(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
@@ -212,7 +214,9 @@ GtkShell::Window* GtkShell::create_window(const std::string& label, const std::s
     std::lock_guard<std::mutex> g(labels_mutex_);
     labels_.insert(label);
   }
+  // The view's web process is spawned here.
   webkit_web_view_load_uri(raw->view, url.c_str());
+  if (main_window) mark_start_step("load called");
   gtk_widget_show_all(raw->gtk_window);
   return raw;
 }

@@ -59,13 +59,23 @@ extern "C" __attribute__((visibility("default"))) int korvanel_window_main(int a
 
   // 5. The shared state, for the life of the process.
   kv::AppState state;
-  kv::Runtime runtime;
 
   // 16. The configuration, built on a thread of its own with an 8 MiB stack.
   kv::ShellConfig config = kv::build_shell_config_on_big_stack();
 
-  // 7-15. The plug-ins, the page-image handler and the dispatcher behind one bridge.
+  // 17. The windows of the configuration first: their web process takes a good part of a second
+  // to ask for the page, and the rest of the set-up runs meanwhile. Nothing reaches the bridge
+  // before the main loop runs.
   auto shell = std::make_shared<kv::GtkShell>(config, state, automation, raw_args);
+  shell->set_start_time(started);
+  shell->mark_start_step("window library loaded", window_loaded);
+  if (!gtk_init_check(&argc, &argv)) kv::panic("running the application failed: cannot open the display");
+  shell->mark_start_step("gtk_init done");
+  shell->start();
+  shell->mark_start_step("view created and load started");
+
+  // 7-15. The plug-ins, the page-image handler and the dispatcher behind one bridge.
+  kv::Runtime runtime;
   kv::Dispatcher dispatcher(state, shell, runtime, kv::command_table());
   kv::BridgeConfig bridge_config{config.capability_origins, config.fs_scope,
                                  kv::http_scope_with_settings(config.http_scope, *shell),
@@ -75,15 +85,9 @@ extern "C" __attribute__((visibility("default"))) int korvanel_window_main(int a
   const std::filesystem::path install_dir = bridge_config.updater.install_dir;
   kv::Bridge bridge(dispatcher, *shell, runtime, std::move(bridge_config));
   shell->set_bridge(&bridge);
-  shell->set_start_time(started);
-  shell->mark_start_step("window library loaded", window_loaded);
   shell->mark_start_step("core set up");
 
-  // 17. Run: the windows of the configuration, then the set-up step, then the loop.
-  if (!gtk_init_check(&argc, &argv)) kv::panic("running the application failed: cannot open the display");
-  shell->mark_start_step("gtk_init done");
-  shell->start();
-  shell->mark_start_step("view created and load started");
+  // Then the set-up step and the loop.
   g_shell.store(shell.get());
   kv::run_setup_step(*shell, state, args);
   // This version has started: the one it replaced is no longer needed as a fallback.

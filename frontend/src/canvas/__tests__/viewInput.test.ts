@@ -4,12 +4,20 @@ import { fitView, type ViewTransform } from '../viewTransform';
 
 // The container and its window as bare event targets: the input code reads only these members.
 class FakeInput {}
+class FakeSelect {}
+class FakeElement {
+  constructor(readonly isContentEditable = false) {}
+}
 vi.stubGlobal('HTMLInputElement', FakeInput);
 vi.stubGlobal('HTMLTextAreaElement', class {});
+vi.stubGlobal('HTMLSelectElement', FakeSelect);
+vi.stubGlobal('HTMLElement', FakeElement);
 
 function fakeCanvas() {
   const win = new EventTarget();
-  const doc = { defaultView: win, activeElement: null as unknown };
+  // Open dialogs: what the document answers for the dialog roles.
+  const dialogs: { closest(selector: string): unknown }[] = [];
+  const doc = { defaultView: win, activeElement: null as unknown, querySelectorAll: () => dialogs };
   const container = Object.assign(new EventTarget(), {
     ownerDocument: doc,
     style: { cursor: '' },
@@ -26,7 +34,7 @@ function fakeCanvas() {
   const fire = (target: EventTarget, type: string, fields: Record<string, unknown>) =>
     target.dispatchEvent(Object.assign(new Event(type, { cancelable: true }), fields));
   const key = (k: string, mods: Record<string, boolean> = {}) => fire(win, 'keydown', { key: k, ctrlKey: false, metaKey: false, altKey: false, ...mods });
-  return { fitted: fitView(content, screen)!, view: () => view, fire, key, container, doc, detach };
+  return { fitted: fitView(content, screen)!, view: () => view, fire, key, container, doc, dialogs, win, detach };
 }
 
 describe('view input', () => {
@@ -49,6 +57,34 @@ describe('view input', () => {
     c.doc.activeElement = new FakeInput();
     c.key('f');
     expect(c.view()).toEqual(zoomed);
+    c.detach();
+  });
+
+  // Letters typed into a focused unit list pick its entries; an open dialog keeps every key.
+  it.each([
+    ['a focused list box', (c: ReturnType<typeof fakeCanvas>) => (c.doc.activeElement = new FakeSelect())],
+    ['an editable element', (c: ReturnType<typeof fakeCanvas>) => (c.doc.activeElement = new FakeElement(true))],
+    ['an open dialog', (c: ReturnType<typeof fakeCanvas>) => c.dialogs.push({ closest: () => null })],
+  ])('F and the pan keys leave the view alone while %s has the keyboard', (_, takeKeys) => {
+    const c = fakeCanvas();
+    c.fire(c.container, 'wheel', { clientX: 300, clientY: 200, deltaY: -100 });
+    const zoomed = c.view();
+    takeKeys(c);
+    for (const k of ['f', 'w', 'a', 's', 'd']) c.key(k);
+    expect(c.view()).toEqual(zoomed);
+    c.detach();
+  });
+
+  it('pans with a held key while a button has the focus', async () => {
+    vi.stubGlobal('requestAnimationFrame', (cb: () => void) => setTimeout(cb, 5));
+    vi.stubGlobal('cancelAnimationFrame', (id: number) => clearTimeout(id));
+    const c = fakeCanvas();
+    const before = c.view();
+    c.doc.activeElement = new FakeElement(false);
+    c.key('w');
+    await new Promise((r) => setTimeout(r, 50));
+    c.fire(c.win, 'keyup', { key: 'w' });
+    expect(c.view().y).toBeGreaterThan(before.y);
     c.detach();
   });
 });

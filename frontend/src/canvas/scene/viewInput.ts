@@ -1,6 +1,7 @@
 // Pointer, wheel and key input that moves the view: wheel zoom about the pointer, drag pan
 // with the middle button or Alt + left button, W, A, S, D while held, and F to fit the page. Listeners sit on the
 // container element, which outlives restarts of the scene.
+import { keysTakenByPage } from "../../hotkeys/keysTaken";
 import { FrameScheduler } from "../frameScheduler";
 import { keyPanDelta, panBy, wheelZoom, type ViewTransform } from "../viewTransform";
 
@@ -12,11 +13,6 @@ export interface ViewInputTarget {
 }
 
 const PAN_KEYS = new Set(["w", "a", "s", "d"]);
-
-function typingInField(doc: Document): boolean {
-  const el = doc.activeElement;
-  return el instanceof HTMLInputElement || el instanceof HTMLTextAreaElement;
-}
 
 /** Attaches the listeners; the answer detaches them. */
 export function attachViewInput(container: HTMLElement, target: ViewInputTarget): () => void {
@@ -57,7 +53,8 @@ export function attachViewInput(container: HTMLElement, target: ViewInputTarget)
   });
   const onKeyDown = (e: KeyboardEvent) => {
     const key = e.key.toLowerCase();
-    if (e.ctrlKey || e.metaKey || e.altKey || typingInField(container.ownerDocument)) return;
+    // A focused list box takes letters as type-ahead, an open dialog every key: the view stays.
+    if (e.ctrlKey || e.metaKey || e.altKey || keysTakenByPage(e, container.ownerDocument)) return;
     if (key === "f") return target.fit();
     if (!PAN_KEYS.has(key)) return;
     held.add(key);
