@@ -1,7 +1,7 @@
 /* The C side of the MuPDF bridge: contexts, documents with their display-list cache, page
  * geometry and rendering. Every MuPDF call sits inside an fz_try frame in this file, so no longjmp
  * ever leaves it. */
-#define _POSIX_C_SOURCE 200809L
+#define _GNU_SOURCE
 
 #include "pdf/mupdf_bridge.h"
 
@@ -97,7 +97,14 @@ static void unlock_mupdf(void *user, int lock) {
 }
 
 static void make_base_context(void) {
-  for (int i = 0; i < FZ_LOCK_MAX; i++) pthread_mutex_init(&mupdf_locks[i], NULL);
+  /* MuPDF takes its allocation lock around every malloc and free: held for a moment, taken all the
+   * time by every rendering thread. Spinning briefly before sleeping keeps two renders side by
+   * side from queueing on it. */
+  pthread_mutexattr_t attr;
+  pthread_mutexattr_init(&attr);
+  pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+  for (int i = 0; i < FZ_LOCK_MAX; i++) pthread_mutex_init(&mupdf_locks[i], &attr);
+  pthread_mutexattr_destroy(&attr);
   fz_alloc_context alloc = {NULL, counted_malloc, counted_realloc, counted_free};
   fz_locks_context locks = {NULL, lock_mupdf, unlock_mupdf};
   fz_context *fz = fz_new_context_imp(&alloc, &locks, STORE_LIMIT, FZ_VERSION);
