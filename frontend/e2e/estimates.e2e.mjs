@@ -12,7 +12,7 @@ import os from "node:os";
 import path from "node:path";
 import ExcelJS from "exceljs";
 import { checklist, launchChromium, runChecked, shutDown, startDevhost } from "./devhostRun.mjs";
-import { pageShown, settle, waitFor } from "./pageSteps.mjs";
+import { answerFileDialogs, pageShown, settle, waitFor } from "./pageSteps.mjs";
 
 const [devhostBin, distDir, fixtureDir] = process.argv.slice(2);
 if (!devhostBin || !distDir || !fixtureDir) {
@@ -49,26 +49,14 @@ await runChecked(checks, async () => {
   const added = await page.evaluate((p) => globalThis.__KORVANEL_STORE__.getState().uploadPdfs([{ path: p, name: "letter.pdf" }]), path.join(fixtureDir, "letter.pdf"));
   check("a PDF is added", added.ok, JSON.stringify(added));
   await pageShown(page);
-  await page.evaluate(({ counts, out }) => {
+  await page.evaluate((counts) => {
     const s = globalThis.__KORVANEL_STORE__.getState();
     for (const c of counts) {
       s.addMarkup({ id: c.id, type: "count", pageId: s.currentPageId, paths: [[{ x: 10, y: 10 }]], properties: { name: c.name, count: c.count, unitCost: c.unitCost, group: c.group, color: "#f00" } });
     }
-    // The save dialogs answer a path in the test's folder under the proposed name.
-    const shell = globalThis.__KORVANEL_SHELL__;
-    const inner = shell.transport();
-    shell.setTransport({
-      kind: inner.kind,
-      label: inner.label,
-      startEvents: (deliver) => inner.startEvents(deliver),
-      schemeUrl: (route, platform) => inner.schemeUrl(route, platform),
-      invoke(command, argsJson) {
-        if (command === "plugin:dialog|save") return Promise.resolve(JSON.stringify(`${out}/${JSON.parse(argsJson).defaultPath}`));
-        if (command === "plugin:dialog|open") return Promise.resolve(JSON.stringify(globalThis.__E2E_OPEN_PATH__ ?? null));
-        return inner.invoke(command, argsJson);
-      },
-    });
-  }, { counts: COUNTS, out: outDir });
+  }, COUNTS);
+  // The save dialogs answer a path in the test's folder under the proposed name.
+  await answerFileDialogs(page, outDir);
 
   await page.click('nav[aria-label="Views"] button[aria-label="Estimates"]');
   await page.waitForSelector('[data-testid="estimates-table"]', { timeout: 30000 });

@@ -98,18 +98,25 @@ await runChecked(checks, async () => {
     steps.push(`${state.pageId.split(":")[1]} ${await counter()} ${state.hits}`);
   }
   check("search: Enter steps through the hits and on to each page that has them, wrapping round", JSON.stringify(steps) === JSON.stringify(["2 1 / 1 1", "5 1 / 2 2", "5 2 / 2 2", "30 1 / 1 1", "2 1 / 1 1"]), JSON.stringify(steps));
-  await page.keyboard.press("Shift+Enter");
-  await waitFor(page, (id) => globalThis.__KORVANEL_STORE__.getState().currentPageId === id, `${sheets}:30`, "Shift+Enter back to page 31");
-  await pageShown(page);
-  await sleep(600);
-  const framed = await store(page, () => {
+  /** The first hit's centre on the canvas and the view's zoom. */
+  const hitInView = () => store(page, () => {
     const s = globalThis.__KORVANEL_STORE__.getState();
     const v = globalThis.__KORVANEL_PAGE_CANVAS__.getView();
     const h = s.searchHighlights[0];
     const r = document.querySelector('[data-testid="page-surface"]').getBoundingClientRect();
     return { scale: v.scale, cx: ((h.ul[0] + h.lr[0]) / 2) * v.scale + v.x, cy: ((h.ul[1] + h.lr[1]) / 2) * v.scale + v.y, w: r.width, h: r.height };
   });
-  check("search: the hit is framed in the middle of the canvas at zoom 2.5 at most", framed.scale <= 2.5 && framed.scale > 1 && Math.abs(framed.cx - framed.w / 2) < 2 && Math.abs(framed.cy - framed.h / 2) < 2, JSON.stringify(framed));
+  const isFramed = (f) => f.scale <= 2.5 && f.scale > 1 && Math.abs(f.cx - f.w / 2) < 2 && Math.abs(f.cy - f.h / 2) < 2;
+  // The last Enter went forward onto another page: its hit is brought into view there too.
+  await sleep(600);
+  const forward = await hitInView();
+  check("search: Enter onto another page frames that page's hit", isFramed(forward), JSON.stringify(forward));
+  await page.keyboard.press("Shift+Enter");
+  await waitFor(page, (id) => globalThis.__KORVANEL_STORE__.getState().currentPageId === id, `${sheets}:30`, "Shift+Enter back to page 31");
+  await pageShown(page);
+  await sleep(600);
+  const framed = await hitInView();
+  check("search: the hit is framed in the middle of the canvas at zoom 2.5 at most", isFramed(framed), JSON.stringify(framed));
   const snippets = await page.$$eval('[data-testid="search-matches"] li', (li) => li.map((l) => ({ text: l.textContent, marked: [...l.querySelectorAll("mark")].map((m) => m.textContent) })));
   check("search: the index match of the page is listed with the word emphasised", snippets.length === 1 && snippets[0].text.includes("Page 31") && snippets[0].marked.join() === "BEAM", JSON.stringify(snippets));
   await page.screenshot({ path: path.join(outDir, "finding-search.png") });

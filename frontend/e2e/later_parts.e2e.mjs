@@ -1,8 +1,9 @@
 // The parts the first screen does not show load after the first frame, in headless Chromium
 // against korvanel-devhost:   node e2e/later_parts.e2e.mjs <korvanel-devhost> <built front end> <fixture folder>
 // The first screen's script holds no page view and its text face is preloaded; the page view's
-// chunk is requested with no page chosen, as a JavaScript module; and a page view whose code
-// arrives while a page name is being typed takes neither the focus nor a keystroke.
+// chunk is requested with no page chosen, as a JavaScript module; the first screen's tooltips
+// show and go as the pointer and the focus move; and a page view whose code arrives while a page
+// name is being typed takes neither the focus nor a keystroke.
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -70,6 +71,43 @@ await runChecked(
     await page.waitForSelector('[data-testid="welcome-screen"]', { timeout: 60000 });
     const asked = await settle(() => requested, (r) => r !== null, 30000);
     check("the page view's code is requested after the first frame, with no page chosen", typeof asked === "string", String(asked));
+
+    // The first screen's tooltips: drawn only while shown, beside their trigger, one at a time.
+    const tips = () =>
+      page.evaluate(() =>
+        [...document.querySelectorAll('[role="tooltip"]')].map((t) => {
+          const owner = document.querySelector(`[aria-describedby="${t.id}"]`);
+          const [tip, box] = [t.getBoundingClientRect(), owner?.getBoundingClientRect()];
+          return { text: t.textContent, owner: owner?.getAttribute("aria-label"), beside: !!box && tip.left >= box.right && tip.top < box.bottom && tip.bottom > box.top };
+        }),
+      );
+    const shown = (want) => settle(tips, (t) => JSON.stringify(t) === JSON.stringify(want), 5000);
+    const rail = (label) => `nav[aria-label="Views"] button[aria-label="${label}"]`;
+    const tipOf = (label) => [{ text: label, owner: label, beside: true }];
+    const none = await tips();
+    await page.hover(rail("Tools"));
+    const tools = await shown(tipOf("Tools"));
+    await page.hover(rail("Properties"));
+    const next = await shown(tipOf("Properties"));
+    await page.keyboard.press("Escape");
+    const escaped = await shown([]);
+    await page.mouse.move(700, 500);
+    await page.focus(rail("Pages"));
+    const focused = await shown(tipOf("Pages"));
+    await page.evaluate(() => document.activeElement.blur());
+    const blurred = await shown([]);
+    await page.hover(rail("Tools"));
+    await shown(tipOf("Tools"));
+    await page.mouse.down();
+    const pressed = await shown([]);
+    await page.mouse.up();
+    await page.mouse.move(700, 500);
+    check(
+      "a tooltip shows beside the button the pointer rests on or the focus is in, one at a time, and goes on Escape, blur and press",
+      [none, escaped, blurred, pressed].every((t) => t.length === 0) &&
+        [[tools, "Tools"], [next, "Properties"], [focused, "Pages"]].every(([t, label]) => JSON.stringify(t) === JSON.stringify(tipOf(label))),
+      JSON.stringify({ none, tools, next, escaped, focused, blurred, pressed }),
+    );
 
     // A project and its PDF: the page view waits for its code while the page list is used.
     const pdfId = await page.evaluate(async (file) => {

@@ -42,3 +42,23 @@ export async function clickWorld(page, points, options = {}) {
     if (options.gap) await sleep(options.gap);
   }
 }
+
+/** The dev host answers no file dialog: the page's save dialogs answer `saveDir` joined with the
+ * proposed name, its open dialogs the page's `__E2E_OPEN_PATH__` (none while unset). */
+export function answerFileDialogs(page, saveDir) {
+  return page.evaluate((out) => {
+    const shell = globalThis.__KORVANEL_SHELL__;
+    const inner = shell.transport();
+    shell.setTransport({
+      kind: inner.kind,
+      label: inner.label,
+      startEvents: (deliver) => inner.startEvents(deliver),
+      schemeUrl: (route, platform) => inner.schemeUrl(route, platform),
+      invoke(command, argsJson) {
+        if (command === "plugin:dialog|save") return Promise.resolve(JSON.stringify(`${out}/${JSON.parse(argsJson).defaultPath}`));
+        if (command === "plugin:dialog|open") return Promise.resolve(JSON.stringify(globalThis.__E2E_OPEN_PATH__ ?? null));
+        return inner.invoke(command, argsJson);
+      },
+    });
+  }, saveDir);
+}

@@ -86,6 +86,13 @@ kv_window_test(e2e.shell_estimates e2e/estimates_window.e2e.mjs $<TARGET_FILE:ko
 add_test(NAME e2e.estimates
   COMMAND ${NODE} e2e/estimates.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+# Short logs of faults the randomized soak (e2e/soak.mjs) found, replayed with its invariant checks.
+file(GLOB KV_SOAK_REPROS ${KV_FRONTEND_DIR}/e2e/soak-repros/*.jsonl)
+list(JOIN KV_SOAK_REPROS "," KV_SOAK_REPRO_LIST)
+add_test(NAME e2e.soak_repros
+  COMMAND ${NODE} e2e/soak.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR} --replay ${KV_SOAK_REPRO_LIST} --every 1000
+  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+set_tests_properties(e2e.soak_repros PROPERTIES TIMEOUT 240)
 add_test(NAME e2e.keep_work
   COMMAND ${NODE} e2e/keep_work.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})

@@ -70,6 +70,30 @@ TEST(MatchPageChars, BoxIsTheUnionAndIgnoresNaN) {
   EXPECT_EQ(hits[0].ll, (Point2{1, 14}));
 }
 
+// Text that runs down or up the sheet (a turned page, a vertical label): a quad's upper-left corner
+// is then not its smallest x or y, and the box must still hold every letter of the match.
+TEST(MatchPageChars, BoxHoldsEveryLetterOfTurnedText) {
+  const struct {
+    const char* turn;
+    std::vector<PageChar> chars;  // "ab": its quads' upper-left and lower-right corners
+  } cases[] = {
+      {"0", {{"a", 0, 0, 10, 12}, {"b", 10, 0, 20, 12}}},
+      {"90", {{"a", 12, 0, 0, 10}, {"b", 12, 10, 0, 20}}},
+      {"180", {{"a", 20, 12, 10, 0}, {"b", 10, 12, 0, 0}}},
+      {"270", {{"a", 0, 20, 12, 10}, {"b", 0, 10, 12, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.turn);
+    auto hits = match_page_chars(c.chars, "ab", 0);
+    ASSERT_EQ(hits.size(), 1u);
+    const bool across = std::string(c.turn) == "0" || std::string(c.turn) == "180";
+    EXPECT_EQ(hits[0].ul, (Point2{0, 0}));
+    EXPECT_EQ(hits[0].lr, across ? (Point2{20, 12}) : (Point2{12, 20}));
+    EXPECT_EQ(hits[0].ur, (Point2{hits[0].lr[0], 0}));
+    EXPECT_EQ(hits[0].ll, (Point2{0, hits[0].lr[1]}));
+  }
+}
+
 TEST(SearchHitJson, WorldUnitsFromTheBoundsOriginAndNullForNonFinite) {
   SearchHit h{{10, 20}, {12.5f, 20}, {12.5f, INFINITY}, {10, NAN}};
   EXPECT_EQ(dump_json(to_json(to_world(h, 10, 20))), R"({"ul":[0.0,0.0],"ur":[7.5,0.0],"lr":[7.5,null],"ll":[0.0,null]})");
@@ -90,6 +114,25 @@ TEST(SearchPage, TextLayerHitsInWorldUnits) {
   ASSERT_EQ(doc.size(), 1u);
   EXPECT_EQ(doc[0]["page_idx"], 1);
   EXPECT_EQ(doc[0]["hits"].size(), 1u);
+}
+
+// A page stored with /Rotate 90: its text layer runs down the displayed page, and the hit must be
+// the box of the title's letters there, upper-left corner first.
+TEST(SearchPage, TextLayerHitOnATurnedPageCoversTheLetters) {
+  test::Harness h;
+  ASSERT_TRUE(h.call("open_file", dump_json(Json{{"id", "r"}, {"path", test::fixture("rotated.pdf")}})).ok);
+  Json hits = h.value("search_page", R"({"id":"r","pageIdx":0,"query":"rotated sheet"})");
+  ASSERT_EQ(hits.size(), 1u) << hits.dump();
+  // "Rotated sheet" in 18 pt from (300, 500) of the MediaBox [100 100 712 892]: on the turned page
+  // its baseline is x 400 and the letters run down from y 200 for about 110 points.
+  const float x0 = hits[0]["ul"][0].get<float>() / 3, y0 = hits[0]["ul"][1].get<float>() / 3;
+  const float x1 = hits[0]["lr"][0].get<float>() / 3, y1 = hits[0]["lr"][1].get<float>() / 3;
+  EXPECT_NEAR(x0, 396, 4) << hits.dump();
+  EXPECT_NEAR(x1, 418, 4) << hits.dump();
+  EXPECT_NEAR(y0, 200, 2) << hits.dump();
+  EXPECT_NEAR(y1, 310, 12) << hits.dump();
+  EXPECT_EQ(hits[0]["ur"], Json::array({hits[0]["lr"][0], hits[0]["ul"][1]}));
+  EXPECT_EQ(hits[0]["ll"], Json::array({hits[0]["ul"][0], hits[0]["lr"][1]}));
 }
 
 TEST(SearchPage, ScannedPageIsSearchedInItsOcrTextOnceWhileTheHandleStays) {

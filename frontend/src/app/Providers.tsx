@@ -1,4 +1,3 @@
-import * as Tooltip from '@radix-ui/react-tooltip';
 import { BackendProvider, IdentityProvider, SignInGate } from '../identity/IdentityProvider';
 import { ThemeProvider } from '../theme/ThemeProvider';
 import { AppErrorBoundary } from './AppErrorBoundary';
@@ -10,13 +9,11 @@ export function App() {
     <IdentityProvider>
       <BackendProvider>
         <ThemeProvider defaultTheme="light" disableTransitionOnChange>
-          <Tooltip.Provider delayDuration={300}>
-            <SignInGate>
-              <AppErrorBoundary>
-                <AppRoot />
-              </AppErrorBoundary>
-            </SignInGate>
-          </Tooltip.Provider>
+          <SignInGate>
+            <AppErrorBoundary>
+              <AppRoot />
+            </AppErrorBoundary>
+          </SignInGate>
         </ThemeProvider>
       </BackendProvider>
     </IdentityProvider>

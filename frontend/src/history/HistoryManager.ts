@@ -51,9 +51,12 @@ export class HistoryManager<T extends object = State> {
 
   /**
    * The project before the last step, or null when there is none. A step whose patch no longer
-   * applies (its PDF was removed, say) is dropped, so the steps before it stay reachable.
+   * applies (its PDF was removed, say) is dropped, so the steps before it stay reachable. While a
+   * batch is open (a drag under way) there is none: the batch's step is made from the state it
+   * opened with, so a step undone inside it would come back with the batch and lose its redo.
    */
   undo(current: T): HistoryStepResult<T> | null {
+    if (this.batchBeforeState !== null) return null;
     const entry = this.past.pop();
     if (!entry) return null;
     const result = this.apply(current, entry.reversePatch, entry.actionType);
@@ -63,6 +66,7 @@ export class HistoryManager<T extends object = State> {
   }
 
   redo(current: T): HistoryStepResult<T> | null {
+    if (this.batchBeforeState !== null) return null;
     const entry = this.future.shift();
     if (!entry) return null;
     const result = this.apply(current, entry.patch, entry.actionType);

@@ -17,17 +17,20 @@ export function AppLayout() {
   useTemplateBackend();
   useOpenHelpGuideOnProjectOpen();
   return (
-    <div className="kv-frame" data-testid="app-layout">
-      <IconRail />
-      <Sidebar />
-      <div className="kv-main-column">
-        <TitleBar />
-        <WorkArea />
+    <>
+      <div className="kv-frame-shadow" />
+      <div className="kv-frame" data-testid="app-layout">
+        <IconRail />
+        <Sidebar />
+        <div className="kv-main-column">
+          <TitleBar />
+          <WorkArea />
+        </div>
+        <AfterFirstFrame>
+          <LayoutDialogs />
+        </AfterFirstFrame>
+        <BusyOverlays />
       </div>
-      <AfterFirstFrame>
-        <LayoutDialogs />
-      </AfterFirstFrame>
-      <BusyOverlays />
-    </div>
+    </>
   );
 }

@@ -235,9 +235,11 @@ export class SearchSession extends ViewState<SearchView> {
     if (found) {
       const target = pageIdOf(found.documentId, found.pageIndex);
       this.resultsFor = `${target}\n${this.state.query.trim()}`;
-      // The page's hits are known: they are the highlights from the moment it is current.
-      this.deps.setHighlights(found.hits);
+      // The page's hits are known: they are the highlights from the moment it is current. Set
+      // after the page change, so that the canvas brings them into view once that page is shown
+      // rather than framing them on the page being left.
       this.deps.setCurrentPageId(target);
+      this.deps.setHighlights(found.hits);
       return this.searchPage(found.documentId, found.pageIndex, this.state.query.trim(), direction === 1 ? 'first' : 'last', found.hits);
     }
     if (total === 0) return;

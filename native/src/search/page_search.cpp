@@ -46,9 +46,14 @@ AppResult<std::vector<PageChar>> text_layer_chars(MuPdfDoc& doc, int32_t page) {
   });
 }
 
+// Widens [lo, hi] by both corner coordinates of a character: on a turned page, or for text that
+// runs up or down the sheet, the quad's upper-left corner is not its smallest x or y.
 void widen(float& lo, float& hi, float a, float b) {
-  if (!std::isnan(a) && a < lo) lo = a;
-  if (!std::isnan(b) && b > hi) hi = b;
+  for (float v : {a, b}) {
+    if (std::isnan(v)) continue;
+    if (v < lo) lo = v;
+    if (v > hi) hi = v;
+  }
 }
 
 }  // namespace

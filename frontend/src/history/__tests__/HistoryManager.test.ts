@@ -75,6 +75,18 @@ describe('HistoryManager', () => {
     expect(history.undo(doc([40]))).toMatchObject({ ok: true, project: { items: [0] } });
   });
 
+  it('undo and redo wait while a batch is open, so the batch cannot bring back an undone step', () => {
+    const { history, state } = changes(2);
+    const back = history.undo(state)!;
+    const undone = back.ok ? back.project : state;
+    history.startBatch(undone);
+    expect([history.undo(undone), history.redo(undone)]).toEqual([null, null]);
+    history.endBatch(doc([9]), 'moveVertexBatch');
+    // The undone change2 was replaced by the drag; undoing the drag gives the state it began on.
+    expect(history.past.map((e) => e.actionType)).toEqual(['change1', 'moveVertexBatch']);
+    expect(history.undo(doc([9]))).toMatchObject({ ok: true, project: { items: [1] } });
+  });
+
   it.each([
     ['a batch closed without a change records nothing', (h: HistoryManager<Doc>) => (h.startBatch(doc([1])), h.endBatch(doc([1]), 'moveVertexBatch'))],
     ['a cancelled batch records nothing', (h: HistoryManager<Doc>) => (h.startBatch(doc([1])), h.cancelBatch(), h.endBatch(doc([2]), 'x'))],

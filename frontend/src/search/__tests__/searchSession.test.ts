@@ -24,6 +24,8 @@ function harness(pdfs: PdfSpec[] = [{ id: 'A', pageCount: 3 }, { id: 'B', pageCo
   const pending: Pending[] = [];
   const ctx = { project: project(pdfs) as Project | null, pageId: pageId as string | null };
   const highlights: HitQuad[][] = [];
+  /** The current page at each setting of the highlights. */
+  const highlightedOn: (string | null)[] = [];
   const framed: HitQuad[] = [];
   const toasts: string[] = [];
   const session = new SearchSession({
@@ -34,7 +36,10 @@ function harness(pdfs: PdfSpec[] = [{ id: 'A', pageCount: 3 }, { id: 'B', pageCo
       ctx.pageId = id;
       session.contextChanged();
     },
-    setHighlights: (hits) => highlights.push(hits),
+    setHighlights: (hits) => {
+      highlights.push(hits);
+      highlightedOn.push(ctx.pageId);
+    },
     clearHighlights: () => highlights.push([]),
     frameHit: (h) => framed.push(h),
     toast: (m) => toasts.push(m),
@@ -47,7 +52,7 @@ function harness(pdfs: PdfSpec[] = [{ id: 'A', pageCount: 3 }, { id: 'B', pageCo
     }
     await vi.advanceTimersByTimeAsync(0);
   };
-  return { session, pending, ctx, highlights, framed, toasts, answer };
+  return { session, pending, ctx, highlights, highlightedOn, framed, toasts, answer };
 }
 
 beforeEach(() => {
@@ -230,6 +235,8 @@ describe('stepping', () => {
     expect(h.ctx.pageId).toBe('B:3');
     expect(counter(h)).toBe('1 / 2');
     expect(h.highlights.at(-1)).toEqual([hit(7), hit(8)]);
+    // Set only once page 3 is current: the canvas frames highlights on the page they are set on.
+    expect(h.highlightedOn.slice(1)).toEqual(['B:3', 'B:3']);
     // The page change the panel made itself starts no second search.
     await vi.advanceTimersByTimeAsync(SEARCH_DEBOUNCE_MS);
     expect(h.pending).toEqual([]);

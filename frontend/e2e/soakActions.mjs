@@ -1,0 +1,473 @@
+// The soak's actions: each is a plain record in world coordinates (so a log replays), made by
+// `nextAction` from a seeded random source and what the window shows, and carried out by
+// `perform` with real pointer and key input through the harness.
+import { sleep } from "./pageSteps.mjs";
+
+const TOOL_KEYS = { area: "1", linear: "2", segment: "3", count: "4", note: "5" };
+const BREAK_KEYS = ["Control+z", "Control+Shift+z", "Delete", "Escape", "PageDown", "PageUp", "v", "1", "2", "4", "Control+c", "Control+v", "ArrowLeft", "f", "c", "r", "x", "Control+s", "Control+Shift+s", "Control+o"];
+const PRESETS = [`1/4" = 1'0"`, `1/8" = 1'0"`, `1" = 20'`, "1:50", "1:100", `3/16" = 1'0"`];
+
+/** What the generator needs to know of the window now (read, never changed). */
+export async function readScene(page) {
+  return page.evaluate(async () => {
+    const s = globalThis.__KORVANEL_STORE__.getState();
+    const pageId = s.currentPageId;
+    const [docId, index] = pageId ? [pageId.slice(0, pageId.lastIndexOf(":")), Number(pageId.slice(pageId.lastIndexOf(":") + 1))] : [null, 0];
+    const box = docId ? await globalThis.__KORVANEL_SHELL__.invoke("get_page_dimensions", { id: docId, pageIdx: index }).catch(() => null) : null;
+    const r = document.querySelector('[data-testid="page-surface"]')?.getBoundingClientRect();
+    return {
+      pageId,
+      hasScale: !!(pageId && s.currentProject.pageMetadata[pageId]?.scale),
+      markups: (pageId && s.currentProject.markups[pageId]) || [],
+      // The box is [x0, y0, x1, y1] in PDF points; the world is 3 units a point.
+      pageWorld: box ? { w: (box[2] - box[0]) * 3, h: (box[3] - box[1]) * 3 } : { w: 1836, h: 2376 },
+      view: globalThis.__KORVANEL_PAGE_CANVAS__?.getView() ?? null,
+      surface: r ? { x: r.left, y: r.top, w: r.width, h: r.height } : null,
+      rows: document.querySelectorAll('[data-testid="takeoff-table"] tbody tr.kv-takeoff-row').length,
+      pageButtons: document.querySelectorAll('[data-testid="pages-view"] .kv-page-button').length,
+      pages: s.currentProject.pdfs.reduce((n, p) => n + p.pageCount, 0),
+    };
+  });
+}
+
+/** The world rectangle both on the page and on screen, shrunk by a margin; null when too small. */
+function drawable(scene) {
+  const { view, surface, pageWorld } = scene;
+  if (!view || !surface) return null;
+  const x0 = Math.max(0, -view.x / view.scale);
+  const y0 = Math.max(0, -view.y / view.scale);
+  const x1 = Math.min(pageWorld.w, (surface.w - view.x) / view.scale);
+  const y1 = Math.min(pageWorld.h, (surface.h - view.y) / view.scale);
+  const m = 20 / view.scale;
+  if (x1 - x0 < 6 * m || y1 - y0 < 6 * m) return null;
+  return { x0: x0 + m, y0: y0 + m, x1: x1 - m, y1: y1 - m };
+}
+
+const round = (v) => Math.round(v * 10) / 10;
+const pt = (x, y) => [round(x), round(y)];
+
+function polygon(rng, area, sides) {
+  const r = rng.range(0.05, 0.2) * Math.min(area.x1 - area.x0, area.y1 - area.y0);
+  const cx = rng.range(area.x0 + r, area.x1 - r);
+  const cy = rng.range(area.y0 + r, area.y1 - r);
+  const angles = Array.from({ length: sides }, () => rng.range(0, 2 * Math.PI)).sort((a, b) => a - b);
+  return angles.map((a) => pt(cx + r * Math.cos(a), cy + r * Math.sin(a)));
+}
+
+const inside = (area, rng) => pt(rng.range(area.x0, area.x1), rng.range(area.y0, area.y1));
+
+function pointInRing(p, ring) {
+  let hit = false;
+  for (let i = 0, j = ring.length - 1; i < ring.length; j = i++) {
+    const a = ring[i];
+    const b = ring[j];
+    if (a.y > p.y !== b.y > p.y && p.x < ((b.x - a.x) * (p.y - a.y)) / (b.y - a.y) + a.x) hit = !hit;
+  }
+  return hit;
+}
+
+/** A place that picks the markup with the select tool: an edge's middle, or a count's point. */
+function grabPoint(markup) {
+  const path = markup.paths[0];
+  if (markup.type === "count") return pt(path[0].x, path[0].y);
+  return pt((path[0].x + path[1].x) / 2, (path[0].y + path[1].y) / 2);
+}
+
+const visibleMarkups = (scene) => scene.markups.filter((m) => !m.properties.hidden && m.paths.length > 0 && m.paths[0].length >= (m.type === "count" ? 1 : 2) && m.type !== "legend");
+
+/** Action kinds and how often each comes. */
+const ACTION_WEIGHTS = [
+  ["area", 10], ["rect", 3], ["linear", 6], ["segment", 4], ["count", 6], ["note", 1], ["abandon", 2],
+  ["cutout", 4], ["click", 3], ["box", 2], ["vertex", 6], ["move", 3], ["arrows", 2], ["delete", 4],
+  ["undo", 8], ["redo", 5], ["copy", 2], ["page", 4], ["pick", 2], ["wheel", 3], ["pan", 2], ["fit", 1],
+  ["preset", 2], ["calibrate", 2], ["rename", 3], ["price", 3], ["hide", 1], ["record", 2],
+  ["estimates", 2], ["save", 2], ["reopen", 1], ["drawBreak", 5], ["dragBreak", 4], ["dblclick", 2],
+  ["highlight", 1], ["ruler", 1], ["freehand", 1], ["legend", 1], ["renamePage", 1],
+];
+
+/** The next action (of `kinds` when given): random but one an estimator could take in the window as it is. */
+export function nextAction(rng, scene, step, kinds = null) {
+  const area = drawable(scene);
+  if (!area) return { t: "fit" };
+  // Only what is on screen: a press below the canvas would land on the takeoff table.
+  const onScreen = ([x, y]) => x >= area.x0 && x <= area.x1 && y >= area.y0 && y <= area.y1;
+  const clamp = ([x, y]) => pt(Math.min(area.x1, Math.max(area.x0, x)), Math.min(area.y1, Math.max(area.y0, y)));
+  const targets = visibleMarkups(scene).filter((m) => onScreen(grabPoint(m)));
+  const editable = targets.filter((m) => ["area", "linear", "segment"].includes(m.type));
+  const kind = rng.weighted(ACTION_WEIGHTS.filter(([k]) => !kinds || kinds.includes(k)));
+  const measuring = ["area", "rect", "linear", "segment", "count", "abandon", "record", "drawBreak", "dblclick"].includes(kind);
+  if (measuring && !scene.hasScale) return rng.chance(0.7) ? { t: "preset", name: rng.pick(PRESETS) } : { t: "calibrate", pts: [inside(area, rng), inside(area, rng)], text: `${rng.int(2, 40)}'` };
+  switch (kind) {
+    case "area": return { t: "draw", tool: "area", pts: polygon(rng, area, rng.int(3, 6)), finish: "Enter" };
+    case "rect": return { t: "draw", tool: "area", pts: [inside(area, rng), inside(area, rng)], shift: true };
+    case "linear": return { t: "draw", tool: "linear", pts: Array.from({ length: rng.int(2, 4) }, () => inside(area, rng)), finish: "Enter" };
+    case "segment": return { t: "draw", tool: "segment", pts: Array.from({ length: 2 * rng.int(1, 2) }, () => inside(area, rng)) };
+    case "count": return { t: "draw", tool: "count", pts: Array.from({ length: rng.int(1, 5) }, () => inside(area, rng)) };
+    case "note": return { t: "draw", tool: "note", pts: [inside(area, rng), inside(area, rng)], text: `note ${step}` };
+    case "abandon": return { t: "draw", tool: rng.pick(["area", "linear"]), pts: [inside(area, rng), inside(area, rng)], finish: "Escape" };
+    case "cutout": {
+      const areas = targets.filter((m) => m.type === "area");
+      if (areas.length === 0) return { t: "draw", tool: "area", pts: polygon(rng, area, 4), finish: "Enter" };
+      const m = rng.pick(areas);
+      const holes = new Set(m.properties.holeIndices ?? []);
+      const ringIndex = m.paths.findIndex((_, i) => !holes.has(i));
+      if (ringIndex < 0) return { t: "fit" };
+      const ring = m.paths[ringIndex];
+      const cx = ring.reduce((s, p) => s + p.x, 0) / ring.length;
+      const cy = ring.reduce((s, p) => s + p.y, 0) / ring.length;
+      const size = Math.max(4, Math.min(...ring.map((p) => Math.hypot(p.x - cx, p.y - cy))) * 0.4);
+      const hole = [pt(cx - size, cy - size), pt(cx + size, cy - size), pt(cx + size, cy + size), pt(cx - size, cy + size)];
+      if (!pointInRing({ x: cx, y: cy }, ring) || !hole.every(onScreen)) return { t: "click", at: grabPoint(m) };
+      return { t: "cutout", at: pt(cx, cy), pts: rng.chance(0.8) ? hole : hole.slice(0, 2) };
+    }
+    case "click": return targets.length ? { t: "click", at: grabPoint(rng.pick(targets)) } : { t: "click", at: inside(area, rng) };
+    case "box": return { t: "box", from: inside(area, rng), to: inside(area, rng) };
+    case "vertex": {
+      if (editable.length === 0) return { t: "fit" };
+      const m = rng.pick(editable);
+      const vertices = m.paths.flat().filter((v) => onScreen([v.x, v.y]));
+      if (vertices.length === 0) return { t: "fit" };
+      const v = rng.pick(vertices);
+      const d = rng.range(10, 200);
+      const a = rng.range(0, 2 * Math.PI);
+      return { t: "vertex", sel: grabPoint(m), from: pt(v.x, v.y), to: clamp([v.x + d * Math.cos(a), v.y + d * Math.sin(a)]) };
+    }
+    case "move": {
+      if (targets.length === 0) return { t: "fit" };
+      const at = grabPoint(rng.pick(targets));
+      return { t: "move", sel: at, to: clamp([at[0] + rng.range(-150, 150), at[1] + rng.range(-150, 150)]) };
+    }
+    case "arrows": return targets.length ? { t: "arrows", sel: grabPoint(rng.pick(targets)), keys: Array.from({ length: rng.int(1, 4) }, () => rng.pick(["ArrowLeft", "ArrowRight", "ArrowUp", "Shift+ArrowDown"])) } : { t: "fit" };
+    case "delete": return targets.length ? { t: "delete", sel: grabPoint(rng.pick(targets)) } : { t: "fit" };
+    case "undo": return { t: "undo", n: rng.int(1, 4) };
+    case "redo": return { t: "redo", n: rng.int(1, 3) };
+    case "copy": return targets.length ? { t: "copy", sel: grabPoint(rng.pick(targets)), page: rng.pick([null, "PageDown", "PageUp"]) } : { t: "fit" };
+    case "page": return { t: "page", key: rng.pick(["PageDown", "PageUp"]) };
+    case "pick": return { t: "pick", index: rng.int(0, scene.pages - 1) };
+    case "wheel": return { t: "wheel", at: inside(area, rng), dy: rng.pick([-300, -150, 150, 300]) };
+    case "pan": return { t: "pan", from: inside(area, rng), by: [rng.int(-250, 250), rng.int(-250, 250)] };
+    case "fit": return { t: "fit" };
+    case "preset": return { t: "preset", name: rng.pick(PRESETS) };
+    case "calibrate": return { t: "calibrate", pts: [inside(area, rng), inside(area, rng)], text: rng.pick([`${rng.int(2, 40)}'`, `${rng.int(2, 30)}' ${rng.int(0, 11)}"`, `${rng.int(1, 9)}.5`]) };
+    case "rename": return targets.length ? { t: "field", sel: grabPoint(rng.pick(targets)), label: "Name", value: `Item ${step}` } : { t: "fit" };
+    case "price": {
+      const priced = targets.filter((m) => ["area", "linear", "segment", "count"].includes(m.type));
+      if (priced.length === 0) return { t: "fit" };
+      const label = rng.pick(["Unit Price ($)", "Unit Price ($)", "Waste %", "Markup %"]);
+      return { t: "field", sel: grabPoint(rng.pick(priced)), label, value: String(rng.pick([0, 1.25, 3, 12.5, 40, 99.99])) };
+    }
+    case "hide": return scene.rows ? { t: "hide", row: rng.int(0, scene.rows - 1) } : { t: "fit" };
+    case "record": return scene.rows ? { t: "record", row: rng.int(0, scene.rows - 1), page: rng.pick([null, null, "PageDown", "PageUp"]), pts: [inside(area, rng), inside(area, rng), inside(area, rng)] } : { t: "fit" };
+    // Keys and tool changes in the middle of a shape, and in the middle of a drag.
+    case "drawBreak": {
+      const tool = rng.pick(["area", "linear", "segment", "count"]);
+      const key = rng.pick(BREAK_KEYS);
+      return { t: "drawBreak", tool, before: Array.from({ length: rng.int(1, 3) }, () => inside(area, rng)), key, after: Array.from({ length: rng.int(0, 3) }, () => inside(area, rng)), finish: rng.pick(["Enter", "Escape", "n", null]) };
+    }
+    case "dragBreak": {
+      if (targets.length === 0) return { t: "fit" };
+      const m = rng.pick(targets);
+      const sel = grabPoint(m);
+      const first = pt(m.paths[0][0].x, m.paths[0][0].y);
+      const from = rng.chance(0.5) && m.type !== "count" && onScreen(first) ? first : sel;
+      return { t: "dragBreak", sel, from, mid: clamp([from[0] + rng.range(-80, 80), from[1] + rng.range(-80, 80)]), to: clamp([from[0] + rng.range(-160, 160), from[1] + rng.range(-160, 160)]), key: rng.pick(BREAK_KEYS) };
+    }
+    case "dblclick": return { t: "dblclick", tool: rng.pick(["area", "linear"]), pts: Array.from({ length: rng.int(2, 4) }, () => inside(area, rng)) };
+    case "highlight": return { t: "toolDrag", tool: "Highlight", from: inside(area, rng), to: inside(area, rng) };
+    case "freehand": return { t: "toolDrag", tool: "Draw", from: inside(area, rng), to: inside(area, rng) };
+    case "ruler": return { t: "toolClicks", tool: "Ruler", pts: [inside(area, rng), inside(area, rng)] };
+    case "legend": return { t: "legend" };
+    case "renamePage": return { t: "renamePage", index: rng.int(0, scene.pages - 1), name: `Sheet ${step}` };
+    case "estimates": return { t: "estimates" };
+    case "save": return { t: "save" };
+    case "reopen": return { t: "reopen" };
+  }
+  return { t: "fit" };
+}
+
+async function toScreen(page, points) {
+  const { view, box } = await page.evaluate(() => {
+    const r = document.querySelector('[data-testid="page-surface"]').getBoundingClientRect();
+    return { view: globalThis.__KORVANEL_PAGE_CANVAS__.getView(), box: { x: r.left, y: r.top } };
+  });
+  return points.map(([wx, wy]) => [box.x + wx * view.scale + view.x, box.y + wy * view.scale + view.y]);
+}
+
+async function clicks(page, points, { button = "left", shift = false } = {}) {
+  if (shift) await page.keyboard.down("Shift");
+  for (const [x, y] of await toScreen(page, points)) {
+    await page.mouse.move(x, y);
+    await page.mouse.down({ button });
+    await page.mouse.up({ button });
+  }
+  if (shift) await page.keyboard.up("Shift");
+}
+
+async function drag(page, from, to, button = "left") {
+  const [[x0, y0], [x1, y1]] = await toScreen(page, [from, to]);
+  await page.mouse.move(x0, y0);
+  await page.mouse.down({ button });
+  await page.mouse.move(x1, y1, { steps: 8 });
+  await page.mouse.up({ button });
+}
+
+const state = (page, fn, arg) => page.evaluate(fn, arg);
+const openDialog = (page, testId, timeout = 3000) => page.waitForSelector(`[data-testid="${testId}"]`, { timeout }).then(() => true, () => false);
+
+/** Opens a sidebar view by its rail button (a second click on the open view would close it). */
+async function showSidebar(page, view, label) {
+  const open = await state(page, (v) => {
+    const s = globalThis.__KORVANEL_STORE__.getState();
+    return s.sidebarView === v && !s.sidebarCollapsed;
+  }, view);
+  if (!open) await page.click(`nav[aria-label="Views"] button[aria-label="${label}"]`);
+}
+
+/** The page list's button of the index-th listed page (counted round), or null without pages. */
+async function pageButton(page, index) {
+  await showSidebar(page, "pages", "Pages");
+  const buttons = page.locator('[data-testid="pages-view"] .kv-page-button');
+  const n = await buttons.count();
+  return n === 0 ? null : buttons.nth(index % n);
+}
+
+async function selectAt(page, at) {
+  await page.keyboard.press("v");
+  await clicks(page, [at]);
+}
+
+/** Carries out one action; answers a note for the log when the window did not offer what it needed. */
+export async function perform(page, action, ctx) {
+  switch (action.t) {
+    case "draw": {
+      await page.keyboard.press(TOOL_KEYS[action.tool]);
+      if (action.shift) {
+        await clicks(page, action.pts, { shift: true });
+      } else {
+        await clicks(page, action.pts);
+      }
+      if (action.tool === "note") {
+        if (await openDialog(page, "note-dialog")) {
+          await sleep(150);
+          await page.keyboard.type(action.text);
+          await page.keyboard.press("Enter");
+        }
+        return null;
+      }
+      if (action.finish) await page.keyboard.press(action.finish);
+      await page.keyboard.press("v");
+      return null;
+    }
+    case "cutout": {
+      await page.keyboard.press("v");
+      await clicks(page, [action.at], { button: "right" });
+      const item = page.getByRole("menuitem", { name: "Cut Out Area" });
+      // The menu opens once the native store has answered which markups are near.
+      if (!(await item.waitFor({ state: "visible", timeout: 2000 }).then(() => true, () => false))) {
+        await page.keyboard.press("Escape");
+        return "no Cut Out Area item";
+      }
+      await item.click();
+      await clicks(page, action.pts);
+      await page.keyboard.press("Enter");
+      await page.keyboard.press("v");
+      return null;
+    }
+    case "click":
+      await selectAt(page, action.at);
+      return null;
+    case "box":
+      await page.keyboard.press("v");
+      await drag(page, action.from, action.to);
+      return null;
+    case "vertex":
+      await selectAt(page, action.sel);
+      await drag(page, action.from, action.to);
+      return null;
+    case "move":
+      await selectAt(page, action.sel);
+      await drag(page, action.sel, action.to);
+      return null;
+    case "arrows":
+      await selectAt(page, action.sel);
+      for (const k of action.keys) await page.keyboard.press(k);
+      return null;
+    case "delete":
+      await selectAt(page, action.sel);
+      await page.keyboard.press("Delete");
+      if (await openDialog(page, "pending-delete-dialog", 300)) await page.click('[data-testid="pending-delete-dialog"] button:has-text("Delete All")');
+      return null;
+    case "undo":
+    case "redo":
+      for (let i = 0; i < action.n; i++) {
+        await page.keyboard.press(action.t === "undo" ? "Control+z" : "Control+Shift+z");
+        await ctx.afterHistoryKey?.();
+      }
+      return null;
+    case "copy":
+      await selectAt(page, action.sel);
+      await page.keyboard.press("Control+c");
+      if (action.page) {
+        await page.keyboard.press(action.page);
+        await ctx.pageShown();
+      }
+      await page.keyboard.press("Control+v");
+      return null;
+    case "page":
+      await page.keyboard.press(action.key);
+      await ctx.pageShown();
+      return null;
+    case "pick": {
+      const button = await pageButton(page, action.index);
+      if (!button) return "no page buttons";
+      await button.click();
+      await ctx.pageShown();
+      return null;
+    }
+    case "wheel": {
+      const [[x, y]] = await toScreen(page, [action.at]);
+      await page.mouse.move(x, y);
+      await page.mouse.wheel(0, action.dy);
+      await sleep(50);
+      return null;
+    }
+    case "pan": {
+      const [[x, y]] = await toScreen(page, [action.from]);
+      await page.mouse.move(x, y);
+      await page.mouse.down({ button: "middle" });
+      await page.mouse.move(x + action.by[0], y + action.by[1], { steps: 6 });
+      await page.mouse.up({ button: "middle" });
+      return null;
+    }
+    case "fit":
+      await page.keyboard.press("v");
+      await page.keyboard.press("f");
+      await sleep(50);
+      return null;
+    case "preset":
+      await page.click('[data-testid="scale-selector"]');
+      await page.getByRole("menuitem", { name: action.name, exact: true }).click();
+      return null;
+    case "calibrate": {
+      await page.click('[data-testid="scale-selector"]');
+      await page.getByRole("menuitem", { name: "Calibrate Scale", exact: true }).click();
+      await clicks(page, action.pts);
+      if (!(await openDialog(page, "calibration-dialog"))) return "no calibration dialog";
+      await page.fill('[data-testid="calibration-dialog"] input', action.text);
+      await page.keyboard.press("Enter");
+      if (await openDialog(page, "calibration-dialog", 200)) await page.keyboard.press("Escape");
+      return null;
+    }
+    case "field": {
+      await selectAt(page, action.sel);
+      const selected = await state(page, () => globalThis.__KORVANEL_STORE__.getState().selectedMarkupIds.length);
+      if (selected === 0) return "nothing selected";
+      await showSidebar(page, "properties", "Properties");
+      const field = page.locator(`[data-testid="sidebar"] input[aria-label="${action.label}"]`).first();
+      if (!(await field.isVisible().catch(() => false))) return `no field ${action.label}`;
+      await field.click();
+      await page.keyboard.press("Control+a");
+      await page.keyboard.type(action.value);
+      await page.keyboard.press("Enter");
+      // Focus off the field, so the next keys reach the window's shortcuts.
+      await page.click('[data-testid="sidebar"] h2');
+      return null;
+    }
+    case "drawBreak": {
+      await page.keyboard.press(TOOL_KEYS[action.tool]);
+      await clicks(page, action.before);
+      await page.keyboard.press(action.key);
+      await ctx.settled();
+      await clicks(page, action.after);
+      if (action.finish) await page.keyboard.press(action.finish);
+      await page.keyboard.press("v");
+      return null;
+    }
+    case "dragBreak": {
+      await selectAt(page, action.sel);
+      const [[x0, y0], [x1, y1], [x2, y2]] = await toScreen(page, [action.from, action.mid, action.to]);
+      await page.mouse.move(x0, y0);
+      await page.mouse.down();
+      await page.mouse.move(x1, y1, { steps: 4 });
+      await page.keyboard.press(action.key);
+      await ctx.settled();
+      await page.mouse.move(x2, y2, { steps: 4 });
+      await page.mouse.up();
+      return null;
+    }
+    case "dblclick": {
+      await page.keyboard.press(TOOL_KEYS[action.tool]);
+      const points = await toScreen(page, action.pts);
+      for (const [x, y] of points.slice(0, -1)) await page.mouse.click(x, y);
+      const [x, y] = points.at(-1);
+      await page.mouse.dblclick(x, y);
+      await page.keyboard.press("v");
+      return null;
+    }
+    case "toolDrag":
+    case "toolClicks":
+      await page.click(`[data-testid="title-bar"] [role="toolbar"] button[aria-label="${action.tool}"]`);
+      if (action.t === "toolClicks") await clicks(page, action.pts);
+      else {
+        const [[x0, y0], [x1, y1]] = await toScreen(page, [action.from, action.to]);
+        await page.mouse.move(x0, y0);
+        await page.mouse.down();
+        await page.mouse.move((x0 + x1) / 2, y1, { steps: 5 });
+        await page.mouse.move(x1, y1, { steps: 5 });
+        await page.mouse.up();
+      }
+      await page.keyboard.press("v");
+      return null;
+    case "legend": {
+      const button = page.locator('[data-testid="title-bar"] button[aria-label="Toggle Legend"]');
+      // Say what covers the button when it cannot be pressed.
+      const cover = await button.evaluate((b) => {
+        const r = b.getBoundingClientRect();
+        const top = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+        return top === b || b.contains(top) ? null : `${r.width}x${r.height} at ${Math.round(r.left)},${Math.round(r.top)} under ${top?.outerHTML.slice(0, 120)}`;
+      }).catch((e) => String(e).slice(0, 120));
+      if (cover) return `Toggle Legend not pressable: ${cover}`;
+      await button.click();
+      return null;
+    }
+    case "renamePage": {
+      const button = await pageButton(page, action.index);
+      if (!button) return "no page buttons";
+      await button.dblclick();
+      const field = page.locator('[data-testid="pages-view"] input').first();
+      if (!(await field.isVisible().catch(() => false))) return "no rename field";
+      await page.keyboard.press("Control+a");
+      await page.keyboard.type(action.name);
+      await page.keyboard.press("Enter");
+      await ctx.pageShown();
+      return null;
+    }
+    case "hide":
+    case "record": {
+      const rows = page.locator('[data-testid="takeoff-table"] tbody tr.kv-takeoff-row');
+      const n = await rows.count();
+      if (n === 0) return "no rows";
+      const row = rows.nth(action.row % n);
+      const button = row.locator(action.t === "hide" ? 'button[aria-label="Hide markup"], button[aria-label="Show markup"]' : 'button[aria-label="Record to this item"]');
+      if (!(await button.count())) {
+        const labels = await row.locator("button").evaluateAll((b) => b.map((x) => x.getAttribute("aria-label")));
+        return `no ${action.t} button (${labels.join(", ")})`;
+      }
+      await button.first().click();
+      if (action.t === "record") {
+        // Recording goes on over pages: the next shape on another page joins the same item.
+        if (action.page) {
+          await page.keyboard.press(action.page);
+          await ctx.pageShown();
+        }
+        const tool = await state(page, () => globalThis.__KORVANEL_STORE__.getState().activeTool);
+        await clicks(page, tool === "segment" ? action.pts.slice(0, 2) : action.pts);
+        if (tool === "area" || tool === "linear") await page.keyboard.press("Enter");
+        await page.keyboard.press("v");
+      }
+      return null;
+    }
+    default:
+      return ctx.special(action);
+  }
+}
