@@ -264,7 +264,7 @@ try {
   );
   // The sheet has no colour: its first image comes grey, one byte a pixel, and is drawn grey (the
   // quarters above are white-grey in every channel). So does the letter's page 1; its page 0 has a
-  // red rectangle and came RGBA.
+  // red rectangle and came as runs of equal pixels, in a small part of the RGBA bytes (557 x 720).
   const greyLines = (text) => text.split("\n").filter((l) => l.startsWith("Protocol: RGBA page answered grey"));
   const denseGrey = greyLines(log.text.slice(denseMark));
   const greyBytes = Number(denseGrey[0]?.match(/, (\d+) bytes/)?.[1]);
@@ -274,6 +274,13 @@ try {
       greyLines(log.text).some((l) => l.includes('("letter", 1, ')) &&
       !greyLines(log.text).some((l) => l.includes('("letter", 0, ')),
     greyLines(log.text).join(" | "),
+  );
+  const runsLines = log.text.split("\n").filter((l) => l.startsWith("Protocol: RGBA page answered as runs"));
+  const runsBytes = Number(runsLines[0]?.match(/, (\d+) bytes/)?.[1]);
+  check(
+    "the letter's first image, with colour, comes as runs",
+    runsLines[0]?.includes('("letter", 0, "rgba_0.910")') && runsBytes < (557 * 720 * 4) / 8,
+    runsLines.join(" | "),
   );
 
   // Zoomed to scale 1, only the screen's part of the sheet comes, in tiles of at most 1024

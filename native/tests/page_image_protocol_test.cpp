@@ -6,6 +6,7 @@
 #include "pdf/page_commands.h"
 #include "protocol/grey_body.h"
 #include "protocol/page_image_protocol.h"
+#include "protocol/runs_body.h"
 #include "test_support.h"
 
 namespace kv {
@@ -231,6 +232,86 @@ TEST(GreyBody, AcceptHeader) {
                         Case{" application/x-korvanel-grey ", true}, Case{"application/x-mupdf-rgba", false},
                         Case{"", false}, Case{"*/*", false}, Case{"application/x-korvanel-greyish", false}})
     EXPECT_EQ(accepts_grey(c.accept), c.grey) << c.accept;
+}
+
+// Unpacks a runs body back into tight RGBA rows; empty when a token is empty or overruns.
+Bytes unpack_runs(const Bytes& runs) {
+  const uint64_t count = uint64_t(le32(runs, 4)) * le32(runs, 8);
+  Bytes out;
+  std::size_t at = 16;
+  while (out.size() < count * 4 && at + 4 <= runs.size()) {
+    const uint32_t token = le32(runs, at);
+    const uint64_t n = token & 0x7fffffffu;
+    at += 4;
+    const std::size_t bytes = token & 0x80000000u ? 4 : n * 4;
+    if (n == 0 || out.size() + n * 4 > count * 4 || at + bytes > runs.size()) return {};
+    for (uint64_t i = 0; i < (token & 0x80000000u ? n : 1); ++i) out.insert(out.end(), &runs[at], &runs[at] + bytes);
+    at += bytes;
+  }
+  return at == runs.size() ? out : Bytes{};
+}
+
+TEST(RunsBody, RunsAcrossRowsAndShortRunsAsLiterals) {
+  const std::vector<uint8_t> w{255, 255, 255, 255}, r{255, 0, 0, 255}, g{0, 128, 0, 255};
+  // 5 x 3, rows padded to 24 bytes: five white, then two white (a run of 7 across the row's end),
+  // red, red, green (a pair goes among the literals), then green and four white.
+  const std::vector<std::vector<std::vector<uint8_t>>> rows = {{w, w, w, w, w}, {w, w, r, r, g}, {g, w, w, w, w}};
+  std::vector<uint8_t> px;
+  for (const auto& row : rows) {
+    for (const auto& p : row) px.insert(px.end(), p.begin(), p.end());
+    px.insert(px.end(), {9, 8, 7, 6});  // row padding: not a pixel
+  }
+  auto runs = runs_body_from_rgba(rgba_body(5, 3, 24, px));
+  ASSERT_TRUE(runs);
+  EXPECT_EQ(std::memcmp(runs->data(), "MPXE", 4), 0);
+  EXPECT_EQ((std::vector<uint32_t>{le32(*runs, 4), le32(*runs, 8), le32(*runs, 12)}), (std::vector<uint32_t>{5, 3, 20}));
+  Bytes expected;
+  auto word = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) expected.push_back(uint8_t(v >> (8 * i)));
+  };
+  auto pixel = [&](const std::vector<uint8_t>& p) { expected.insert(expected.end(), p.begin(), p.end()); };
+  word(0x80000000u | 7), pixel(w);
+  word(4), pixel(r), pixel(r), pixel(g), pixel(g);
+  word(0x80000000u | 4), pixel(w);
+  EXPECT_EQ(Bytes(runs->begin() + 16, runs->end()), expected);
+}
+
+TEST(RunsBody, NothingWhenNotSmallerOrMalformed) {
+  // Every pixel differs from the next: the runs body would be the larger.
+  std::vector<uint8_t> px;
+  for (uint8_t i = 0; i < 16; ++i) px.insert(px.end(), {i, uint8_t(i + 1), 0, 255});
+  EXPECT_FALSE(runs_body_from_rgba(rgba_body(4, 4, 16, px)));
+  EXPECT_FALSE(runs_body_from_rgba(rgba_body(4, 4, 12, px)));  // stride below width * 4
+  EXPECT_FALSE(runs_body_from_rgba(rgba_body(4, 5, 16, px)));  // a row missing
+  EXPECT_FALSE(runs_body_from_rgba(rgba_body(0, 4, 16, px)));
+  Bytes wrong_magic = rgba_body(4, 4, 16, px);
+  wrong_magic[3] = 'E';
+  EXPECT_FALSE(runs_body_from_rgba(wrong_magic));
+}
+
+// Page 0 of the letter fixture has colour, page 2 none: the grey body wins where it stands for
+// the page, the runs body unpacks to the RGBA body's pixels exactly, and only whole pages go so.
+TEST_F(ProtocolTest, RunsBodyOnlyWhenAskedForAndExact) {
+  const char* all = "application/x-korvanel-grey, application/x-korvanel-rgba-runs, application/x-mupdf-rgba";
+  auto runs = get("/rgba/page/ID/0.png?zoom=0.91", all);
+  ASSERT_EQ(runs.status, 200);
+  EXPECT_STREQ(content_type(runs), kRunsContentType);
+  EXPECT_EQ(runs.headers.at(1), (std::pair<std::string, std::string>{"Access-Control-Allow-Origin", "*"}));
+  ASSERT_TRUE(rgba_cached(0, "rgba_0.910"));
+  auto rgba = get("/rgba/page/ID/0.png?zoom=0.91");
+  ASSERT_STREQ(content_type(rgba), "application/x-mupdf-rgba");
+  const Bytes& c = *rgba.body;
+  EXPECT_EQ(le32(*runs.body, 4), le32(c, 4));
+  EXPECT_EQ(le32(*runs.body, 8), le32(c, 8));
+  EXPECT_EQ(unpack_runs(*runs.body), Bytes(c.begin() + 16, c.end()));
+  EXPECT_LT(runs.body->size(), c.size() / 8);  // mostly white paper
+
+  EXPECT_STREQ(content_type(get("/rgba/page/ID/2.png?zoom=0.91", all)), kGreyContentType);
+  EXPECT_STREQ(content_type(get("/rgba/page/ID/0.png?zoom=0.91", kRunsContentType)), kRunsContentType);
+  EXPECT_STREQ(content_type(get("/rgba/page/ID/0.png?zoom=0.91", "application/x-korvanel-grey")), "application/x-mupdf-rgba");
+  EXPECT_STREQ(content_type(get("/rgba/tile/ID/0.png?zoom=1", all)), "application/x-mupdf-rgba");
+  // A cache hit is answered as runs too.
+  EXPECT_EQ(*get("/rgba/page/ID/0.png?zoom=0.91", all).body, *runs.body);
 }
 
 TEST(PackRgbaBody, HeaderThenPixelsUnchanged) {

@@ -371,8 +371,10 @@ export class CanvasHost {
       const size = pageBoxSize(pageBox);
       worldSize = { width: size.width * PAGE_ZOOM, height: size.height * PAGE_ZOOM };
       const first = firstImageZoom(pageBox, scene.screen, window.devicePixelRatio || 1);
-      // A page without colour comes grey: a quarter of the bytes to hand over and upload.
-      let outcome = await loadPageImage(req, target, first, first < PAGE_ZOOM && scene.drawsGrey);
+      // A page without colour comes grey (a quarter of the bytes to hand over and upload), one
+      // with colour as runs of equal pixels (mostly white paper: a small part of the bytes).
+      const bodies = first < PAGE_ZOOM ? { first: true as const, grey: scene.drawsGrey } : "rgba";
+      let outcome = await loadPageImage(req, target, first, bodies);
       if (outcome === "stale" || !isCurrent()) return;
       const underTiles = outcome === "page" ? first : 0;
       if (outcome === "too-large") scene.showBacking(worldSize);

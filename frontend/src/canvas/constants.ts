@@ -36,5 +36,9 @@ export const FIT_MARGIN = 0.9;
 export const RGBA_ACCEPT = "application/x-mupdf-rgba";
 /** The type of a page image without colour, one byte a pixel (asked for the first image only). */
 export const GREY_TYPE = "application/x-korvanel-grey";
-/** The first image: grey when the page has no colour, else RGBA. */
-export const GREY_OR_RGBA_ACCEPT = `${GREY_TYPE}, ${RGBA_ACCEPT}`;
+/** The type of a page image as runs of equal pixels, unpacked to RGBA (the first image only). */
+export const RUNS_TYPE = "application/x-korvanel-rgba-runs";
+/** The first image: grey when the page has no colour, else as runs when they are smaller, else RGBA. */
+export const FIRST_IMAGE_ACCEPT = `${GREY_TYPE}, ${RUNS_TYPE}, ${RGBA_ACCEPT}`;
+/** The same where grey textures cannot be drawn. */
+export const FIRST_IMAGE_ACCEPT_NO_GREY = `${RUNS_TYPE}, ${RGBA_ACCEPT}`;

@@ -1,11 +1,11 @@
-// Loading one page image at one zoom: the whole page as one RGBA body (or grey, when asked for and
-// the page has no colour), or "too-large" when the
+// Loading one page image at one zoom: the whole page as one RGBA body (the first image also grey
+// when the page has no colour, or as runs of equal pixels), or "too-large" when the
 // native side refuses it (413; the canvas then draws tiles planned for the view). Staleness is
 // decided by the caller: answers for a page no longer shown are dropped.
 import { fetchImage, ImageStatusError, type ImageFetcher } from "./pageImageFetch";
 import { responseBytes } from "./responseBytes";
-import { GREY_OR_RGBA_ACCEPT, GREY_TYPE } from "./constants";
-import { readGreyBody, readRgbaBody, type PageImage } from "./rgbaBody";
+import { FIRST_IMAGE_ACCEPT, FIRST_IMAGE_ACCEPT_NO_GREY, GREY_TYPE, RUNS_TYPE } from "./constants";
+import { readGreyBody, readRgbaBody, readRunsBody, type PageImage } from "./rgbaBody";
 import { pageImageRoute } from "./routes";
 
 export interface CanvasLog {
@@ -36,25 +36,40 @@ export interface PageLoadRequest {
 
 export type PageLoadOutcome = "page" | "too-large" | "stale";
 
-/** Loads the page at `zoom` into `target`, asking for a grey image when `grey`; rejects with any
- * other failure. */
+/** How the image may travel besides RGBA: "first" as runs, and grey too when `grey` (the types
+ * the first image is asked in). */
+export type ImageBodies = "rgba" | { first: true; grey: boolean };
+
+function acceptOf(bodies: ImageBodies): string | undefined {
+  if (bodies === "rgba") return undefined;
+  return bodies.grey ? FIRST_IMAGE_ACCEPT : FIRST_IMAGE_ACCEPT_NO_GREY;
+}
+
+function readImage(bytes: Uint8Array, type: string | undefined, bodies: ImageBodies): PageImage {
+  if (bodies !== "rgba" && type === RUNS_TYPE) return readRunsBody(bytes);
+  if (bodies !== "rgba" && bodies.grey && type === GREY_TYPE) return readGreyBody(bytes);
+  return readRgbaBody(bytes);
+}
+
+/** Loads the page at `zoom` into `target`, asking for the body types `bodies` names; rejects
+ * with any other failure. */
 export async function loadPageImage<T>(
   req: PageLoadRequest,
   target: PageLoadTarget<T>,
   zoom: number,
-  grey = false,
+  bodies: ImageBodies = "rgba",
 ): Promise<PageLoadOutcome> {
   let res;
   try {
     const url = req.url(pageImageRoute(req.documentId, req.pageIndex, zoom));
-    res = await fetchImage(req.fetcher, url, "Failed to fetch RGBA: ", undefined, grey ? GREY_OR_RGBA_ACCEPT : undefined);
+    res = await fetchImage(req.fetcher, url, "Failed to fetch RGBA: ", undefined, acceptOf(bodies));
   } catch (e) {
     if (e instanceof ImageStatusError && e.status === 413) return target.isCurrent() ? "too-large" : "stale";
     throw e;
   }
   const bytes = await responseBytes(res);
   const type = res.headers?.get("Content-Type")?.split(";")[0].trim().toLowerCase();
-  const image = grey && type === GREY_TYPE ? readGreyBody(bytes) : readRgbaBody(bytes);
+  const image = readImage(bytes, type, bodies);
   if (!target.isCurrent()) {
     req.log.log("[usePdfRenderer] Stale load detected, dropping");
     return "stale";

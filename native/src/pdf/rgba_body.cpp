@@ -16,6 +16,19 @@ void write_rgba_header(uint8_t* at, uint32_t width, uint32_t height, uint32_t st
   put(12, stride);
 }
 
+std::optional<RgbaBodyShape> rgba_body_shape(const std::vector<uint8_t>& body) {
+  if (body.size() < kRgbaHeaderSize || std::memcmp(body.data(), "MPXR", 4) != 0) return std::nullopt;
+  auto word = [&](std::size_t offset) {
+    const uint8_t* at = body.data() + offset;
+    return uint64_t(at[0]) | uint64_t(at[1]) << 8 | uint64_t(at[2]) << 16 | uint64_t(at[3]) << 24;
+  };
+  RgbaBodyShape shape{word(4), word(8), word(12)};
+  if (shape.width == 0 || shape.height == 0 || shape.stride < shape.width * 4 ||
+      body.size() - kRgbaHeaderSize < shape.stride * shape.height)
+    return std::nullopt;
+  return shape;
+}
+
 std::vector<uint8_t> pack_rgba_body(const RgbaPixmap& pixmap) {
   std::vector<uint8_t> body(kRgbaHeaderSize + pixmap.data.size());
   write_rgba_header(body.data(), pixmap.width, pixmap.height, pixmap.stride);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace kv {
@@ -13,6 +14,14 @@ struct RgbaPixmap;
 inline constexpr std::size_t kRgbaHeaderSize = 16;
 
 void write_rgba_header(uint8_t* at, uint32_t width, uint32_t height, uint32_t stride);
+
+struct RgbaBodyShape {
+  uint64_t width = 0, height = 0, stride = 0;
+};
+
+// The size of a well-formed RgbaBody ("MPXR", no side 0, stride >= width * 4, every row there);
+// nothing for any other bytes.
+std::optional<RgbaBodyShape> rgba_body_shape(const std::vector<uint8_t>& body);
 
 // A body rendered in place, with the image size for logging.
 struct RenderedRgbaBody {

@@ -9,6 +9,7 @@
 
 #include "protocol/float_text.h"
 #include "protocol/grey_body.h"
+#include "protocol/runs_body.h"
 
 namespace kv {
 
@@ -150,21 +151,37 @@ void cache_insert(Guarded<ImageCache>& cache, const CacheKey& key, const SharedB
   if (!c.poisoned()) c->put(key, value);
 }
 
-// The answer of the RGBA page route: the grey body when it is asked for and stands for the page.
-ProtocolResponse ok_page(SharedBytes body, bool grey_ok, const CacheKey& key) {
-  if (grey_ok) {
+// The body types a request takes besides RGBA.
+struct Accepted {
+  bool grey = false, runs = false;
+};
+
+ProtocolResponse ok_typed(Bytes body, const char* type) {
+  ProtocolResponse r;
+  r.headers = {{"Content-Type", type}, {"Access-Control-Allow-Origin", "*"}};
+  r.body = std::make_shared<const Bytes>(std::move(body));
+  return r;
+}
+
+// The answer of the RGBA page route: the grey body when it is asked for and stands for the page,
+// else the runs body when it is asked for and smaller.
+ProtocolResponse ok_page(SharedBytes body, Accepted accepted, const CacheKey& key) {
+  if (accepted.grey) {
     if (auto grey = grey_body_from_rgba(*body)) {
       log_out("Protocol: RGBA page answered grey for " + key_text(key) + ", " + std::to_string(grey->size()) + " bytes");
-      ProtocolResponse r;
-      r.headers = {{"Content-Type", kGreyContentType}, {"Access-Control-Allow-Origin", "*"}};
-      r.body = std::make_shared<const Bytes>(std::move(*grey));
-      return r;
+      return ok_typed(std::move(*grey), kGreyContentType);
+    }
+  }
+  if (accepted.runs) {
+    if (auto runs = runs_body_from_rgba(*body)) {
+      log_out("Protocol: RGBA page answered as runs for " + key_text(key) + ", " + std::to_string(runs->size()) + " bytes");
+      return ok_typed(std::move(*runs), kRunsContentType);
     }
   }
   return ok_rgba(std::move(body));
 }
 
-ProtocolResponse handle(AppState& state, const std::string& uri, bool grey_ok) {
+ProtocolResponse handle(AppState& state, const std::string& uri, Accepted accepted) {
   log_out("Protocol: ENTERING HANDLER for " + uri);
   log_out("Protocol: Raw URI: " + uri);
   std::string path, query;
@@ -215,7 +232,7 @@ ProtocolResponse handle(AppState& state, const std::string& uri, bool grey_ok) {
     if (auto hit = cache_lookup(state.rgba_cache, key)) {
       if (route == Route::RgbaPage) {
         log_out("Protocol: RGBA Cache HIT for " + key_text(key));
-        return ok_page(std::move(*hit), grey_ok, key);
+        return ok_page(std::move(*hit), accepted, key);
       }
       log_out("Protocol: RGBA Tile Cache HIT");
       return ok_rgba(std::move(*hit));
@@ -288,7 +305,7 @@ ProtocolResponse handle(AppState& state, const std::string& uri, bool grey_ok) {
   }
   auto body = std::make_shared<const Bytes>(std::move(pixmap->body));
   cache_insert(state.rgba_cache, key, body);
-  return route == Route::RgbaPage ? ok_page(std::move(body), grey_ok, key) : ok_rgba(std::move(body));
+  return route == Route::RgbaPage ? ok_page(std::move(body), accepted, key) : ok_rgba(std::move(body));
 }
 
 }  // namespace
@@ -306,7 +323,7 @@ ProtocolResponse ok_rgba(SharedBytes body) {
 
 ProtocolResponse handle_page_image_request(AppState& state, const std::string& uri, std::string_view accept) {
   try {
-    return handle(state, uri, accepts_grey(accept));
+    return handle(state, uri, Accepted{accepts_grey(accept), accepts_runs(accept)});
   } catch (const std::exception& e) {
     log_err(std::string("Protocol: Failed to build response: ") + e.what());
     ProtocolResponse r;

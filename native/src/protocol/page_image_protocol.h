@@ -1,5 +1,5 @@
 // The handler of the `korvanel` URI scheme: page and tile images as PNG or raw RGBA bodies (a
-// whole page without colour also grey, when asked for), cached in AppState's two LRU caches. A plain function of the request URI, so the shell, the dev
+// whole page also grey or as runs, when asked for), cached in AppState's two LRU caches. A plain function of the request URI, so the shell, the dev
 // host and the command-line harness call the same code. Never throws.
 #pragma once
 
@@ -26,7 +26,8 @@ inline constexpr const char* kRgbaContentType = "application/x-mupdf-rgba";
 
 // Answers one request; of the URI only its path and query are read. `accept` is the request's
 // Accept header: a whole page without colour goes as a grey body (grey_body.h) when it lists that
-// type; the cache keeps the RGBA body either way.
+// type, else as runs (runs_body.h) when it lists that type and they are smaller; the cache keeps
+// the RGBA body either way.
 ProtocolResponse handle_page_image_request(AppState& state, const std::string& uri, std::string_view accept = {});
 
 // The 200 answer around an RgbaBody.

@@ -27,6 +27,28 @@ export function greyBody(width: number, height: number, stride = Math.ceil(width
   return bytes;
 }
 
+/** A token of a runs body: `run` equal pixels, or literal pixels. */
+export type RunsToken = { run: number; pixel: number[] } | { literal: number[][] } | { word: number; bytes?: number[] };
+
+/** A runs body ("MPXE") of the given size and tokens; `word` writes a raw token word (and bytes). */
+export function runsBody(width: number, height: number, tokens: RunsToken[], stride = width * 4, magic = "MPXE"): Uint8Array {
+  const out: number[] = Array.from(rgbaHeader(width, height, stride, magic));
+  const word = (v: number) => out.push(v & 0xff, (v >>> 8) & 0xff, (v >>> 16) & 0xff, (v >>> 24) & 0xff);
+  for (const t of tokens) {
+    if ("run" in t) {
+      word((0x80000000 | t.run) >>> 0);
+      out.push(...t.pixel);
+    } else if ("literal" in t) {
+      word(t.literal.length);
+      for (const p of t.literal) out.push(...p);
+    } else {
+      word(t.word);
+      out.push(...(t.bytes ?? []));
+    }
+  }
+  return new Uint8Array(out);
+}
+
 export interface FakeCall {
   url: string;
   accept: string | undefined;
@@ -49,12 +71,18 @@ export function fakeFetcher(answer: (url: string) => number, auto = true, colour
         const w = q.has("w") ? Math.ceil(Number(q.get("w")) * zoom) : 2;
         const h = q.has("h") ? Math.ceil(Number(q.get("h")) * zoom) : 2;
         // Like the native side: grey only when the request lists it and the page has no colour.
-        const grey = colourless(url) && (init.headers.Accept ?? "").includes("application/x-korvanel-grey");
-        const body = grey ? greyBody(Math.min(w, 64), Math.min(h, 64)) : rgbaBody(Math.min(w, 64), Math.min(h, 64));
+        // Like the native side: grey only when the request lists it and the page has no colour,
+        // else runs when it lists them (the fake's pixels are all alike: one run).
+        const accept = init.headers.Accept ?? "";
+        const [bw, bh] = [Math.min(w, 64), Math.min(h, 64)];
+        const grey = colourless(url) && accept.includes("application/x-korvanel-grey");
+        const runs = !grey && accept.includes("application/x-korvanel-rgba-runs");
+        const body = grey ? greyBody(bw, bh) : runs ? runsBody(bw, bh, [{ run: bw * bh, pixel: [7, 255, 255, 255] }]) : rgbaBody(bw, bh);
+        const type = grey ? "application/x-korvanel-grey" : runs ? "application/x-korvanel-rgba-runs" : "application/x-mupdf-rgba";
         resolve({
           ok: status >= 200 && status < 300,
           status,
-          headers: { get: (name) => (name.toLowerCase() === "content-type" ? (grey ? "application/x-korvanel-grey" : "application/x-mupdf-rgba") : null) },
+          headers: { get: (name) => (name.toLowerCase() === "content-type" ? type : null) },
           arrayBuffer: async () => body.buffer as ArrayBuffer,
         });
       };

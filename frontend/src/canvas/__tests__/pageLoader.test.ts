@@ -1,17 +1,21 @@
 import { describe, expect, it } from "vitest";
 import { loadPageImage, type PageLoadTarget } from "../pageLoader";
-import { isGrey } from "../rgbaBody";
-import { fakeFetcher, silentLog } from "./fakeImages";
+import { isGrey, type PageImage } from "../rgbaBody";
+import { fakeFetcher, rgbaBody, silentLog } from "./fakeImages";
 
 function target(current = () => true) {
   const events: string[] = [];
+  const images: PageImage[] = [];
   const t: PageLoadTarget<string> = {
     isCurrent: current,
     isMounted: () => true,
-    makeTexture: (img, zoom) => `${isGrey(img) ? "grey " : ""}${img.width}x${img.height}@${zoom}`,
+    makeTexture: (img, zoom) => {
+      images.push(img);
+      return `${isGrey(img) ? "grey " : ""}${img.width}x${img.height}@${zoom}`;
+    },
     showPage: (tex, zoom) => events.push(`page ${tex} at zoom ${zoom}`),
   };
-  return { t, events };
+  return { t, events, images };
 }
 
 function request(status: (url: string) => number, colourless = (_url: string) => false) {
@@ -36,16 +40,21 @@ describe("page load", () => {
     expect(r.net.calls.map((c) => [c.url, c.accept])).toEqual([["http://h/korvanel" + route, "application/x-mupdf-rgba"]]);
   });
 
+  const all = "application/x-korvanel-grey, application/x-korvanel-rgba-runs, application/x-mupdf-rgba";
+  const noGrey = "application/x-korvanel-rgba-runs, application/x-mupdf-rgba";
   it.each([
-    ["asked for grey, a page without colour", true, true, "grey 2x2@0.5", "application/x-korvanel-grey, application/x-mupdf-rgba"],
-    ["asked for grey, a page with colour", true, false, "2x2@0.5", "application/x-korvanel-grey, application/x-mupdf-rgba"],
-    ["not asked for grey", false, true, "2x2@0.5", "application/x-mupdf-rgba"],
-  ])("reads the body the answer's type names: %s", async (_name, grey, colourless, texture, accept) => {
+    ["the first image, a page without colour", { first: true, grey: true }, true, "grey 2x2@0.5", all],
+    ["the first image, a page with colour: runs", { first: true, grey: true }, false, "2x2@0.5", all],
+    ["the first image where grey cannot be drawn", { first: true, grey: false }, true, "2x2@0.5", noGrey],
+    ["not the first image", "rgba", true, "2x2@0.5", "application/x-mupdf-rgba"],
+  ] as const)("reads the body the answer's type names: %s", async (_name, bodies, colourless, texture, accept) => {
     const r = request(() => 200, () => colourless);
-    const { t, events } = target();
-    expect(await loadPageImage(r.req, t, 0.5, grey)).toBe("page");
+    const { t, events, images } = target();
+    expect(await loadPageImage(r.req, t, 0.5, bodies)).toBe("page");
     expect(events).toEqual([`page ${texture} at zoom 0.5`]);
     expect(r.net.calls.map((c) => c.accept)).toEqual([accept]);
+    // Runs or RGBA, the same pixels.
+    if (!isGrey(images[0])) expect(Array.from(images[0].pixels)).toEqual(Array.from(rgbaBody(2, 2).subarray(16)));
   });
 
   it("answers too-large for 413 and fails on another status", async () => {
