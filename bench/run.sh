@@ -46,6 +46,10 @@ echo "   image or tiles): peak resident memory of the process (goal: bounded by 
 echo "   the sheets' size or count) and the time of a Page Down whose neighbour was prefetched against one that was not"
 "$build/bench/paging_bench" 2>/dev/null
 
+echo "== a 1 GB PDF (sparse, in /tmp) opened, ingested, saved into a project archive and loaded back: peak"
+echo "   resident memory of each step (goal: not growing with the file's size)"
+"$build/bench/large_file_bench" 2>/dev/null | grep -v "^\[ProjectIO\]"
+
 echo "== (d) estimate PDF, 200 items with a logo: korvanel-invoke generate_typst_estimate vs a bare typst compile"
 resources=$build/resources
 est=$tmp/estimate

@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "file_bytes.h"
+#include "ingest/content_hash.h"
+#include "ingest/file_bytes.h"
 #include "ingest/index_file.h"
 #include "ingest/ingestion_service.h"
 #include "ingest/log_text.h"
@@ -116,6 +119,42 @@ TEST(IndexFile, ReplacedWholeAndNoTemporaryLeftOnFailure) {
   size_t entries = 0;
   for (const auto& e : fs::directory_iterator(file.parent_path())) entries += e.path().extension() == ".tmp";
   EXPECT_EQ(entries, 0u);
+}
+
+// The hash of a file read in pieces is the hash of its bytes whole, wherever the pieces end; the
+// length counts, so bytes that differ only by trailing zeros differ.
+TEST(ContentHash, PiecesOfAnySizeGiveTheWholeHash) {
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) bytes += static_cast<char>((i * 131 + 7) % 251);
+  const std::string whole = content_hash(bytes);
+  for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{7}, std::size_t{8}, std::size_t{9},
+                            std::size_t{1000}, bytes.size()}) {
+    ContentHasher h;
+    for (std::size_t at = 0; at < bytes.size(); at += piece) h.update(std::string_view(bytes).substr(at, piece));
+    EXPECT_EQ(h.finish(), whole) << piece;
+  }
+  EXPECT_NE(content_hash("abc"), content_hash(std::string("abc\0", 4)));
+  EXPECT_NE(content_hash(""), content_hash(std::string(8, '\0')));
+  EXPECT_NE(content_hash(bytes.substr(1)), whole);
+  EXPECT_EQ(whole.size(), 32u);
+}
+
+// A file longer than the pieces it is read in hashes as its bytes do; what is not a regular file
+// is refused before any read.
+TEST(ContentHash, FilesAreHashedAsRead) {
+  test::TempDir dir;
+  std::string bytes(5 * 1024 * 1024 / 2 + 3, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 2654435761u >> 24);
+  const fs::path file = dir.path() / "plan.pdf";
+  test::write_bytes(file, bytes);
+  auto hashed = hash_ingest_file(file);
+  ASSERT_TRUE(hashed) << hashed.error();
+  EXPECT_EQ(*hashed, content_hash(bytes));
+  auto head = read_ingest_head(file, 1024);
+  ASSERT_TRUE(head) << head.error();
+  EXPECT_EQ(*head, bytes.substr(0, 1024));
+  EXPECT_EQ(read_ingest_head(dir.path() / "missing.pdf", 8).error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(hash_ingest_file(dir.path()).error(), "Is a directory (os error 21)");
 }
 
 TEST(IngestFile, MixedDocumentWritesTheSameJsonItAnswersAndHitsTheCacheAgain) {

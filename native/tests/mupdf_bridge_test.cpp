@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -11,6 +12,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "test_support.h"
@@ -41,6 +44,14 @@ struct Opened {
 
   bridge_context* ctx;
   bridge_document* doc;
+};
+
+// The budget every document's display lists share, for one test; the default comes back after.
+struct ListBudget {
+  explicit ListBudget(size_t bytes) { mupdf_debug_set_list_budget(bytes); }
+  ~ListBudget() { mupdf_debug_set_list_budget(0); }
+  ListBudget(const ListBudget&) = delete;
+  ListBudget& operator=(const ListBudget&) = delete;
 };
 
 struct FreeBuffer {
@@ -469,7 +480,7 @@ TEST(BridgeCache, ByteBudgetKeepsTheMostRecentListsThatFit) {
   const size_t one = mupdf_debug_cached_list_bytes(o.doc, 0);
   EXPECT_GT(one, 12500u * 8) << "a sheet of 12,500 segments weighs what its list holds";
   const size_t budget = one * 7 / 2;
-  mupdf_debug_set_list_budget(o.doc, budget);
+  ListBudget limit(budget);
 
   std::vector<int32_t> recency = {1};  // most recent last
   std::map<int32_t, size_t> weight;    // each page's bytes while it was held
@@ -502,7 +513,7 @@ TEST(BridgeCache, ByteBudgetKeepsTheMostRecentListsThatFit) {
 
 TEST(BridgeCache, AListHeavierThanTheBudgetIsStillDrawnAndKeptAlone) {
   Opened o("plan_set_36x24.pdf");
-  mupdf_debug_set_list_budget(o.doc, 1);
+  ListBudget limit(1);
   for (int32_t page : {0, 1, 2}) {
     Rgba r = page_rgba(o.ctx, o.doc, page, 0.2f);
     ASSERT_EQ(r.status, 0) << page;
@@ -510,6 +521,74 @@ TEST(BridgeCache, AListHeavierThanTheBudgetIsStillDrawnAndKeptAlone) {
     EXPECT_EQ(o.cached(), 1);
     EXPECT_EQ(o.slot(0), page);
   }
+}
+
+// Two files of a plan set open at once and used in turns against a budget of about three lists:
+// the budget holds for both together, and what goes is the least recently used list of either
+// file. With a budget per file, each kept its own lists whatever the other held.
+TEST(BridgeCache, OneBudgetHoldsAcrossDocumentsAndShedsTheOldestListOfAny) {
+  Opened a("plan_set_36x24.pdf"), b("plan_set_36x24.pdf");
+  const Opened* files[] = {&a, &b};
+  ASSERT_EQ(mupdf_prepare_page(a.ctx, a.doc, 1), 1);
+  ASSERT_EQ(mupdf_prepare_page(b.ctx, b.doc, 1), 1);
+  const size_t one = std::max(mupdf_debug_cached_list_bytes(a.doc, 0), mupdf_debug_cached_list_bytes(b.doc, 0));
+  const size_t budget = one * 7 / 2;
+  ListBudget limit(budget);
+
+  using Key = std::pair<int, int32_t>;       // file, page
+  std::vector<Key> recency = {{0, 1}, {1, 1}};  // most recent last
+  std::map<Key, size_t> weight;              // each list's bytes while it was held
+  auto use = [&](int file, int32_t page) {
+    const Opened& o = *files[file];
+    ASSERT_EQ(page_rgba(o.ctx, o.doc, page, 0.05f).status, 0) << file << ":" << page;
+    std::erase(recency, Key{file, page});
+    recency.push_back({file, page});
+    std::set<Key> cached;
+    size_t held = 0;
+    for (int f = 0; f < 2; f++)
+      for (int32_t s = 0; s < files[f]->cached(); s++) {
+        const Key k{f, files[f]->slot(s)};
+        cached.insert(k);
+        weight[k] = mupdf_debug_cached_list_bytes(files[f]->doc, s);
+        held += weight[k];
+      }
+    EXPECT_EQ(held, mupdf_debug_cached_list_bytes(nullptr, -1)) << "the process total is the files' sum";
+    EXPECT_TRUE(cached.count({file, page})) << file << ":" << page;
+    EXPECT_LE(held, budget) << file << ":" << page;
+    const size_t k = cached.size();
+    std::set<Key> newest(recency.end() - static_cast<std::ptrdiff_t>(k), recency.end());
+    EXPECT_EQ(cached, newest) << "after " << file << ":" << page;
+    if (k < recency.size()) {
+      EXPECT_GT(held + weight[recency[recency.size() - k - 1]], budget) << file << ":" << page;
+    }
+  };
+  const Key turns[] = {{0, 2}, {1, 2}, {0, 3}, {1, 1}, {1, 4}, {0, 2}, {0, 5}, {1, 6}, {0, 3}, {1, 4}};
+  for (const auto& [file, page] : turns) use(file, page);
+  EXPECT_GT(a.cached(), 0);
+  EXPECT_GT(b.cached(), 0);
+}
+
+// With every build shedding every other list, a file's list is evicted by the other file's builds
+// while it is being drawn: the drawing keeps it whole until it is done.
+TEST(BridgeCache, AListEvictedWhileDrawnIsDrawnWhole) {
+  Opened a("plan_set_36x24.pdf"), b("plan_set_36x24.pdf");
+  std::vector<Rgba> expected;
+  for (int32_t page = 0; page < 3; page++) expected.push_back(page_rgba(a.ctx, a.doc, page, 0.2f));
+  ListBudget limit(1);
+  std::atomic<bool> stop{false};
+  std::thread builder([&] {
+    for (int32_t i = 0; !stop.load(); i++) (void)mupdf_prepare_page(b.ctx, b.doc, i % 8);
+  });
+  for (int i = 0; i < 6; i++) {
+    const int32_t page = i % 3;
+    Rgba r = page_rgba(a.ctx, a.doc, page, 0.2f);
+    ASSERT_EQ(r.status, 0) << i;
+    const Rgba& e = expected[static_cast<size_t>(page)];
+    ASSERT_EQ(r.height, e.height);
+    EXPECT_EQ(std::memcmp(r.data.get(), e.data.get(), static_cast<size_t>(r.stride) * r.height), 0) << i;
+  }
+  stop = true;
+  builder.join();
 }
 
 TEST(BridgeCache, PreparingAPageThatDoesNotLoadCachesNothing) {

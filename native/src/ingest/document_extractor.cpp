@@ -28,9 +28,11 @@ struct Sniffed {
 
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
+// What sniff looks at: MuPDF, like other readers, accepts a PDF header some way into the file.
+constexpr std::size_t kSniffBytes = 1024;
+
 Sniffed sniff(std::string_view bytes) {
-  // MuPDF, like other readers, accepts a header some way into the file.
-  if (bytes.substr(0, 1024).find("%PDF-") != std::string_view::npos) return {FileKind::Pdf, "application/pdf"};
+  if (bytes.substr(0, kSniffBytes).find("%PDF-") != std::string_view::npos) return {FileKind::Pdf, "application/pdf"};
   const struct {
     std::string_view magic;
     const char* mime;
@@ -177,16 +179,29 @@ DocumentExtractor& DocumentExtractor::shared() {
 
 Expected<ExtractOutcome, std::string> DocumentExtractor::extract(const std::filesystem::path& path) {
   if (auto why = input_file_problem(path.string())) return unexpected("Failed to read file: " + *why);
-  auto bytes = read_ingest_file(path);
-  if (!bytes) return unexpected("Failed to read file: " + bytes.error());
-  const Sniffed kind = sniff(*bytes);
+  auto head = read_ingest_head(path, kSniffBytes);
+  if (!head) return unexpected("Failed to read file: " + head.error());
+  const Sniffed kind = sniff(*head);
   if (kind.kind == FileKind::Other) return unexpected(std::string("not a PDF or an image file"));
-  const std::string key = content_hash(*bytes) + "/" + settings_key(settings_);
+  // A PDF is hashed as it is read and MuPDF reads it from disk, so a large plan set is never held
+  // whole; an image is decoded whole anyway.
+  std::string image;
+  Expected<std::string, std::string> hash = std::string();
+  if (kind.kind == FileKind::Image) {
+    auto bytes = read_ingest_file(path);
+    if (!bytes) return unexpected("Failed to read file: " + bytes.error());
+    image = std::move(*bytes);
+    hash = content_hash(image);
+  } else {
+    hash = hash_ingest_file(path);
+    if (!hash) return unexpected("Failed to read file: " + hash.error());
+  }
+  const std::string key = *hash + "/" + settings_key(settings_);
   {
     std::lock_guard<std::mutex> g(cache_mutex_);
     if (const auto* hit = cache_.get(key)) return ExtractOutcome{*hit, true};
   }
-  auto extraction = kind.kind == FileKind::Pdf ? extract_pdf(path, settings_) : extract_image(*bytes, kind.mime);
+  auto extraction = kind.kind == FileKind::Pdf ? extract_pdf(path, settings_) : extract_image(image, kind.mime);
   if (!extraction) return unexpected(extraction.error());
   auto result = std::make_shared<const Extraction>(std::move(*extraction));
   std::lock_guard<std::mutex> g(cache_mutex_);

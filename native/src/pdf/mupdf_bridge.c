@@ -1,13 +1,14 @@
 /* The C side of the MuPDF bridge: contexts, documents with their display-list cache, page
  * geometry and rendering. Every MuPDF call sits inside an fz_try frame in this file, so no longjmp
  * ever leaves it. */
-#define _POSIX_C_SOURCE 200809L
+#define _GNU_SOURCE
 
 #include "pdf/mupdf_bridge.h"
 
 #include <malloc.h>
 #include <math.h>
 #include <pthread.h>
+#include <stdatomic.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
@@ -26,30 +27,33 @@ static int64_t now_ns(void) {
 
 /* ---- contexts and documents ---- */
 
-/* MuPDF's allocator for a context: the system's, counting the bytes each block really takes, so
- * that the display-list cache knows what a list weighs (MuPDF does not tell). A list is weighed by
- * what its own thread allocated while building it: other threads render and decode meanwhile. */
+/* MuPDF's allocator: the system's, counting the bytes each block really takes, so that the
+ * display-list cache knows what a list weighs (MuPDF does not tell). A list is weighed by what
+ * its own thread allocated while building it: other threads render and decode meanwhile. */
+static atomic_size_t heap_live; /* bytes MuPDF holds in this process */
 static _Thread_local int64_t thread_heap_change;
 
-static void count_block(void *user, size_t bytes, int added) {
+static void count_block(size_t bytes, int added) {
   if (added) {
-    atomic_fetch_add_explicit(&((bridge_context *)user)->heap_live, bytes, memory_order_relaxed);
+    atomic_fetch_add_explicit(&heap_live, bytes, memory_order_relaxed);
     thread_heap_change += (int64_t)bytes;
   } else {
-    atomic_fetch_sub_explicit(&((bridge_context *)user)->heap_live, bytes, memory_order_relaxed);
+    atomic_fetch_sub_explicit(&heap_live, bytes, memory_order_relaxed);
     thread_heap_change -= (int64_t)bytes;
   }
 }
 
 static void *counted_malloc(void *user, size_t size) {
+  (void)user;
   void *p = malloc(size);
-  if (p) count_block(user, malloc_usable_size(p), 1);
+  if (p) count_block(malloc_usable_size(p), 1);
   return p;
 }
 
 static void counted_free(void *user, void *p) {
+  (void)user;
   if (!p) return;
-  count_block(user, malloc_usable_size(p), 0);
+  count_block(malloc_usable_size(p), 0);
   free(p);
 }
 
@@ -62,8 +66,8 @@ static void *counted_realloc(void *user, void *old, size_t size) {
   size_t before = malloc_usable_size(old);
   void *p = realloc(old, size);
   if (!p) return NULL; /* the old block stays, and so does its count */
-  count_block(user, before, 0);
-  count_block(user, malloc_usable_size(p), 1);
+  count_block(before, 0);
+  count_block(malloc_usable_size(p), 1);
   return p;
 }
 
@@ -74,24 +78,53 @@ static int register_handlers(fz_context *fz) {
   return ok;
 }
 
-bridge_context *mupdf_new_context(void) {
-  bridge_context *ctx = malloc(sizeof *ctx);
-  if (!ctx) return NULL;
-  atomic_init(&ctx->heap_live, 0);
-  fz_alloc_context alloc = {ctx, counted_malloc, counted_realloc, counted_free};
-  fz_context *fz = fz_new_context_imp(&alloc, NULL, STORE_LIMIT, FZ_VERSION);
-  if (!fz) {
-    free(ctx);
-    return NULL;
-  }
-  if (!register_handlers(fz)) {
+/* Every context handed out is a clone of one base context that lives as long as the process, so
+ * that all documents share one resource store (STORE_LIMIT in all, evicted across documents),
+ * one glyph cache and the document handlers; MuPDF's locks make that sharing safe between the
+ * threads that use the clones. The base itself is never used for work. */
+static pthread_mutex_t mupdf_locks[FZ_LOCK_MAX];
+static fz_context *base_context;
+static pthread_once_t base_once = PTHREAD_ONCE_INIT;
+
+static void lock_mupdf(void *user, int lock) {
+  (void)user;
+  pthread_mutex_lock(&mupdf_locks[lock]);
+}
+
+static void unlock_mupdf(void *user, int lock) {
+  (void)user;
+  pthread_mutex_unlock(&mupdf_locks[lock]);
+}
+
+static void make_base_context(void) {
+  /* MuPDF takes its allocation lock around every malloc and free: held for a moment, taken all the
+   * time by every rendering thread. Spinning briefly before sleeping keeps two renders side by
+   * side from queueing on it. */
+  pthread_mutexattr_t attr;
+  pthread_mutexattr_init(&attr);
+  pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+  for (int i = 0; i < FZ_LOCK_MAX; i++) pthread_mutex_init(&mupdf_locks[i], &attr);
+  pthread_mutexattr_destroy(&attr);
+  fz_alloc_context alloc = {NULL, counted_malloc, counted_realloc, counted_free};
+  fz_locks_context locks = {NULL, lock_mupdf, unlock_mupdf};
+  fz_context *fz = fz_new_context_imp(&alloc, &locks, STORE_LIMIT, FZ_VERSION);
+  if (fz && !register_handlers(fz)) {
     fz_drop_context(fz);
+    fz = NULL;
+  }
+  base_context = fz;
+}
+
+bridge_context *mupdf_new_context(void) {
+  pthread_once(&base_once, make_base_context);
+  if (!base_context) return NULL;
+  bridge_context *ctx = calloc(1, sizeof *ctx);
+  if (!ctx) return NULL;
+  ctx->ctx = fz_clone_context(base_context);
+  if (!ctx->ctx) {
     free(ctx);
     return NULL;
   }
-  ctx->ctx = fz;
-  ctx->save_error[0] = '\0';
-  ctx->line_art_only = 0;
   return ctx;
 }
 
@@ -118,7 +151,7 @@ bridge_document *mupdf_open_document(bridge_context *ctx, const char *path, int 
       fz_throw(fz, FZ_ERROR_GENERIC, "Document needs a password");
     doc = calloc(1, sizeof *doc);
     if (!doc) fz_throw(fz, FZ_ERROR_GENERIC, "Out of memory allocating bridge document");
-    if (pthread_mutex_init(&doc->lock, NULL) != 0) fz_throw(fz, FZ_ERROR_GENERIC, "Failed to create display-list lock");
+    if (pthread_mutex_init(&doc->lock, NULL) != 0) fz_throw(fz, FZ_ERROR_GENERIC, "Failed to create document lock");
     doc->document = document;
   }
   fz_catch(fz) {
@@ -131,16 +164,14 @@ bridge_document *mupdf_open_document(bridge_context *ctx, const char *path, int 
   return doc;
 }
 
+static void release_document_lists(fz_context *fz, bridge_document *doc);
+
 /* Without a context the MuPDF objects cannot be released, so a null context leaves the document
  * alone rather than half-freeing it. */
 void mupdf_drop_document(bridge_context *ctx, bridge_document *doc) {
   if (!ctx || !doc) return;
   fz_context *fz = ctx->ctx;
-  pthread_mutex_lock(&doc->lock);
-  for (int32_t i = 0; i < doc->count; i++) fz_drop_display_list(fz, doc->entries[i].list);
-  doc->count = 0;
-  doc->list_bytes = 0;
-  pthread_mutex_unlock(&doc->lock);
+  release_document_lists(fz, doc);
   pthread_mutex_destroy(&doc->lock);
   fz_drop_document(fz, doc->document);
   bridge_close_spool(doc);
@@ -270,7 +301,47 @@ static fz_display_list *build_display_list(fz_context *fz, fz_document *document
   return list;
 }
 
-/* Least recently used slot; on equal times the lowest index. */
+/* One ledger for the display lists of every document: each document keeps up to CACHE_SLOTS
+ * lists, and over the shared byte budget the least recently used list of any document goes.
+ * `lists_lock` guards every document's slots, the chain of documents holding lists and the
+ * totals; lists are built outside it. A list being drawn holds a reference of its own, so a build
+ * on another document may evict it meanwhile: it is freed once the drawing lets go of it. All
+ * contexts are clones of one base, so any of them may drop any document's list. */
+static pthread_mutex_t lists_lock = PTHREAD_MUTEX_INITIALIZER;
+static bridge_document *lists_first; /* documents with count > 0 */
+static size_t lists_bytes;           /* the sum of their list_bytes */
+static size_t lists_budget;          /* the most lists_bytes may reach; 0: DISPLAY_LIST_BUDGET */
+
+/* Caller holds lists_lock. */
+static void chain_document(bridge_document *doc) {
+  if (doc->count > 0 || doc->lists_prev || lists_first == doc) return;
+  doc->lists_prev = NULL;
+  doc->lists_next = lists_first;
+  if (lists_first) lists_first->lists_prev = doc;
+  lists_first = doc;
+}
+
+/* Caller holds lists_lock; the document holds no list any more. */
+static void unchain_document(bridge_document *doc) {
+  if (doc->lists_prev) doc->lists_prev->lists_next = doc->lists_next;
+  else if (lists_first == doc) lists_first = doc->lists_next;
+  if (doc->lists_next) doc->lists_next->lists_prev = doc->lists_prev;
+  doc->lists_prev = doc->lists_next = NULL;
+}
+
+/* Drops slot `i` of `doc`; the slots after it move down, so the used slots stay in the order they
+ * were first filled. Caller holds lists_lock. */
+static void drop_slot(fz_context *fz, bridge_document *doc, int32_t i) {
+  fz_drop_display_list(fz, doc->entries[i].list);
+  doc->list_bytes -= doc->entries[i].bytes;
+  lists_bytes -= doc->entries[i].bytes;
+  memmove(&doc->entries[i], &doc->entries[i + 1], (size_t)(doc->count - i - 1) * sizeof doc->entries[0]);
+  doc->count--;
+  memset(&doc->entries[doc->count], 0, sizeof doc->entries[0]);
+  if (doc->count == 0) unchain_document(doc);
+}
+
+/* Least recently used slot of `doc`; on equal times the lowest index. */
 static int32_t eviction_slot(const bridge_document *doc) {
   int32_t victim = 0;
   for (int32_t i = 1; i < doc->count; i++) {
@@ -279,48 +350,72 @@ static int32_t eviction_slot(const bridge_document *doc) {
   return victim;
 }
 
-/* Over the byte budget the least recently used lists go (on equal times the lowest slot), never
- * the one in slot `keep`, which its caller is about to draw; the slots after a freed one move
- * down, so the used slots stay in the order they were first filled. */
-static void shed_lists_over_budget(fz_context *fz, bridge_document *doc, int32_t keep) {
-  const size_t budget = doc->list_budget ? doc->list_budget : DISPLAY_LIST_BUDGET;
-  while (doc->count > 1 && doc->list_bytes > budget) {
+/* Over the budget the least recently used lists of any document go (on equal times the first
+ * found), never `keep`, which its caller is about to draw. Caller holds lists_lock. */
+static void shed_lists_over_budget(fz_context *fz, const fz_display_list *keep) {
+  const size_t budget = lists_budget ? lists_budget : DISPLAY_LIST_BUDGET;
+  while (lists_bytes > budget) {
+    bridge_document *victim_doc = NULL;
     int32_t victim = -1;
-    for (int32_t i = 0; i < doc->count; i++) {
-      if (i != keep && (victim < 0 || doc->entries[i].last_used < doc->entries[victim].last_used)) victim = i;
+    for (bridge_document *d = lists_first; d; d = d->lists_next) {
+      for (int32_t i = 0; i < d->count; i++) {
+        if (d->entries[i].list == keep) continue;
+        if (!victim_doc || d->entries[i].last_used < victim_doc->entries[victim].last_used) {
+          victim_doc = d;
+          victim = i;
+        }
+      }
     }
-    fz_drop_display_list(fz, doc->entries[victim].list);
-    doc->list_bytes -= doc->entries[victim].bytes;
-    memmove(&doc->entries[victim], &doc->entries[victim + 1], (size_t)(doc->count - victim - 1) * sizeof doc->entries[0]);
-    doc->count--;
-    memset(&doc->entries[doc->count], 0, sizeof doc->entries[0]);
-    if (victim < keep) keep--;
+    if (!victim_doc) return; /* only the list about to be drawn is left */
+    drop_slot(fz, victim_doc, victim);
   }
 }
 
-/* Caller holds doc->lock. The returned list stays owned by the cache. */
-static fz_display_list *get_or_build_display_list(bridge_context *ctx, bridge_document *doc, int32_t page,
-                                                  float bounds[4]) {
-  fz_context *fz = ctx->ctx;
+static void release_document_lists(fz_context *fz, bridge_document *doc) {
+  pthread_mutex_lock(&lists_lock);
+  while (doc->count > 0) drop_slot(fz, doc, doc->count - 1);
+  pthread_mutex_unlock(&lists_lock);
+}
+
+/* Caller holds lists_lock. The document's list of `page` with a reference for the caller, or
+ * null when there is none. */
+static fz_display_list *lookup_list(fz_context *fz, bridge_document *doc, int32_t page, float bounds[4]) {
   for (int32_t i = 0; i < doc->count; i++) {
     display_list_entry *e = &doc->entries[i];
     if (e->page == page && e->list) {
       e->last_used = now_ns();
       memcpy(bounds, e->bounds, sizeof e->bounds);
-      return e->list;
+      return fz_keep_display_list(fz, e->list);
     }
   }
+  return NULL;
+}
+
+/* The page's display list, built into the cache when it is not there. The caller owns one
+ * reference to it (fz_drop_display_list when done); null when it cannot be built. */
+static fz_display_list *cached_list(bridge_context *ctx, bridge_document *doc, int32_t page, float bounds[4]) {
+  fz_context *fz = ctx->ctx;
+  pthread_mutex_lock(&lists_lock);
+  fz_display_list *found = lookup_list(fz, doc, page, bounds);
+  pthread_mutex_unlock(&lists_lock);
+  if (found) return found;
+
   const int64_t before = thread_heap_change;
   fz_display_list *list = build_display_list(fz, doc->document, page, bounds);
   if (!list) return NULL;
   const int64_t after = thread_heap_change;
+
+  pthread_mutex_lock(&lists_lock);
   int32_t slot;
   if (doc->count < CACHE_SLOTS) {
+    chain_document(doc);
     slot = doc->count++;
   } else {
+    /* A full document reuses its own least recently used slot, in place. */
     slot = eviction_slot(doc);
     fz_drop_display_list(fz, doc->entries[slot].list);
     doc->list_bytes -= doc->entries[slot].bytes;
+    lists_bytes -= doc->entries[slot].bytes;
   }
   display_list_entry *e = &doc->entries[slot];
   e->page = page;
@@ -331,57 +426,52 @@ static fz_display_list *get_or_build_display_list(bridge_context *ctx, bridge_do
    * for an underflow. */
   e->bytes = after > before ? (size_t)(after - before) : 0;
   doc->list_bytes += e->bytes;
-  shed_lists_over_budget(fz, doc, slot);
-  return list;
-}
-
-static fz_display_list *cached_list(bridge_context *ctx, bridge_document *doc, int32_t page, float bounds[4]) {
-  pthread_mutex_lock(&doc->lock);
-  fz_display_list *list = get_or_build_display_list(ctx, doc, page, bounds);
-  pthread_mutex_unlock(&doc->lock);
+  lists_bytes += e->bytes;
+  shed_lists_over_budget(fz, list);
+  fz_keep_display_list(fz, list);
+  pthread_mutex_unlock(&lists_lock);
   return list;
 }
 
 int mupdf_prepare_page(bridge_context *ctx, bridge_document *doc, int32_t page) {
   if (!bridge_usable(ctx, doc)) return 0;
   float b[4];
-  return cached_list(ctx, doc, page, b) != NULL;
+  fz_display_list *list = cached_list(ctx, doc, page, b);
+  fz_drop_display_list(ctx->ctx, list);
+  return list != NULL;
 }
 
-size_t mupdf_debug_heap_bytes(bridge_context *ctx) {
-  return ctx ? atomic_load_explicit(&ctx->heap_live, memory_order_relaxed) : 0;
-}
+size_t mupdf_debug_heap_bytes(void) { return atomic_load_explicit(&heap_live, memory_order_relaxed); }
 
 size_t mupdf_debug_cached_list_bytes(bridge_document *doc, int32_t slot) {
-  if (!doc) return 0;
-  pthread_mutex_lock(&doc->lock);
+  pthread_mutex_lock(&lists_lock);
   size_t bytes = 0;
-  if (slot < 0) bytes = doc->list_bytes;
+  if (!doc) bytes = lists_bytes;
+  else if (slot < 0) bytes = doc->list_bytes;
   else if (slot < doc->count) bytes = doc->entries[slot].bytes;
-  pthread_mutex_unlock(&doc->lock);
+  pthread_mutex_unlock(&lists_lock);
   return bytes;
 }
 
-void mupdf_debug_set_list_budget(bridge_document *doc, size_t bytes) {
-  if (!doc) return;
-  pthread_mutex_lock(&doc->lock);
-  doc->list_budget = bytes;
-  pthread_mutex_unlock(&doc->lock);
+void mupdf_debug_set_list_budget(size_t bytes) {
+  pthread_mutex_lock(&lists_lock);
+  lists_budget = bytes;
+  pthread_mutex_unlock(&lists_lock);
 }
 
 int32_t mupdf_debug_cached_list_count(bridge_document *doc) {
   if (!doc) return 0;
-  pthread_mutex_lock(&doc->lock);
+  pthread_mutex_lock(&lists_lock);
   int32_t count = doc->count;
-  pthread_mutex_unlock(&doc->lock);
+  pthread_mutex_unlock(&lists_lock);
   return count;
 }
 
 int32_t mupdf_debug_cached_list_page(bridge_document *doc, int32_t slot) {
   if (!doc || slot < 0 || slot >= CACHE_SLOTS) return -1;
-  pthread_mutex_lock(&doc->lock);
+  pthread_mutex_lock(&lists_lock);
   int32_t page = slot < doc->count ? doc->entries[slot].page : -1;
-  pthread_mutex_unlock(&doc->lock);
+  pthread_mutex_unlock(&lists_lock);
   return page;
 }
 
@@ -487,10 +577,12 @@ uint8_t *mupdf_render_page_rgba_into(bridge_context *ctx, bridge_document *doc, 
   }
   fz_context *fz = ctx->ctx;
   uint8_t *buffer = NULL;
+  fz_display_list *list = NULL;
   fz_var(buffer);
+  fz_var(list);
   fz_try(fz) {
     float b[4];
-    fz_display_list *list = cached_list(ctx, doc, page, b);
+    list = cached_list(ctx, doc, page, b);
     if (!list) fz_throw(fz, FZ_ERROR_GENERIC, "Failed to build display list");
     int32_t w = bridge_pixel_extent(b[2] - b[0], zoom), h = bridge_pixel_extent(b[3] - b[1], zoom);
     if (!bridge_size_in_range(w, h)) {
@@ -500,6 +592,7 @@ uint8_t *mupdf_render_page_rgba_into(bridge_context *ctx, bridge_document *doc, 
     buffer = draw_list_rgba(fz, list, placement(zoom, b[0], b[1]), w, h, (rgba_out){width, height, stride}, sink,
                             user, ctx->line_art_only);
   }
+  fz_always(fz) fz_drop_display_list(fz, list);
   fz_catch(fz) {
     fail(status);
     return NULL;
@@ -523,14 +616,17 @@ uint8_t *mupdf_render_tile_rgba_into(bridge_context *ctx, bridge_document *doc, 
   }
   fz_context *fz = ctx->ctx;
   uint8_t *buffer = NULL;
+  fz_display_list *list = NULL;
   fz_var(buffer);
+  fz_var(list);
   fz_try(fz) {
     float b[4];
-    fz_display_list *list = cached_list(ctx, doc, page, b);
+    list = cached_list(ctx, doc, page, b);
     if (!list) fz_throw(fz, FZ_ERROR_GENERIC, "Failed to build display list");
     buffer = draw_list_rgba(fz, list, placement(zoom, x, y), pw, ph, (rgba_out){width, height, stride}, sink, user,
                             ctx->line_art_only);
   }
+  fz_always(fz) fz_drop_display_list(fz, list);
   fz_catch(fz) {
     fail(status);
     return NULL;

@@ -39,8 +39,10 @@ enum kv_bridge_status {
 typedef struct bridge_context bridge_context;
 typedef struct bridge_document bridge_document;
 
-/* Returns a new context (256 MiB resource store, all document handlers registered), or null.
- * Owned by the caller; release with mupdf_drop_context. Never throws. */
+/* Returns a new context, or null. Every context shares the process's one resource store (256 MiB
+ * for all documents together), glyph cache and document handlers, behind MuPDF's locks; each has
+ * its own error stack, so each is used by one thread at a time. Owned by the caller; release with
+ * mupdf_drop_context. Never throws. */
 bridge_context *mupdf_new_context(void);
 /* Drops the context and frees the handle; null is ignored. */
 void mupdf_drop_context(bridge_context *ctx);
@@ -69,8 +71,8 @@ void mupdf_free_buffer(uint8_t *buffer);
  * written; on failure the result is null, *status is 9 (size out of range) or 4, and the size
  * outputs are untouched. The returned buffer is owned by the caller (mupdf_free_buffer).
  *
- * RGBA: stride * height bytes of R, G, B, A rows (alpha 255), drawn from the per-document
- * display-list cache. PNG: a complete 8-bit RGB PNG file, the page interpreted afresh. Tiles are
+ * RGBA: stride * height bytes of R, G, B, A rows (alpha 255), drawn from the display-list
+ * cache. PNG: a complete 8-bit RGB PNG file, the page interpreted afresh. Tiles are
  * rectangles x, y, w, h in page space (points). */
 uint8_t *mupdf_render_page_to_rgba(bridge_context *ctx, bridge_document *doc, int32_t page, int32_t *width,
                                    int32_t *height, int32_t *stride, int *status, float zoom);
@@ -102,13 +104,14 @@ int mupdf_has_ocr_support(void);
  * an empty slot). Both take the cache lock. */
 int32_t mupdf_debug_cached_list_count(bridge_document *doc);
 int32_t mupdf_debug_cached_list_page(bridge_document *doc, int32_t slot);
-/* The bytes a slot's list weighs (0 for an empty slot), or with slot -1 those of all lists. */
+/* The bytes a slot's list weighs (0 for an empty slot), with slot -1 those of all the document's
+ * lists, and with a null document those of every document's lists. */
 size_t mupdf_debug_cached_list_bytes(bridge_document *doc, int32_t slot);
-/* Sets the most bytes the document's lists may hold together (0: the default of 128 MiB); the
- * next list built sheds the least recently used ones beyond it. */
-void mupdf_debug_set_list_budget(bridge_document *doc, size_t bytes);
-/* The bytes MuPDF holds on the context: display lists, its resource store, parsed objects. */
-size_t mupdf_debug_heap_bytes(bridge_context *ctx);
+/* Sets the most bytes the lists of all documents may hold together (0: the default of 128 MiB);
+ * the next list built sheds the least recently used ones of any document beyond it. */
+void mupdf_debug_set_list_budget(size_t bytes);
+/* The bytes MuPDF holds in the process: display lists, the resource store, parsed objects. */
+size_t mupdf_debug_heap_bytes(void);
 
 #ifdef __cplusplus
 }

@@ -5,7 +5,6 @@
 
 #include <math.h>
 #include <pthread.h>
-#include <stdatomic.h>
 #include <stdint.h>
 #include <stdio.h>
 
@@ -15,15 +14,15 @@
 #include "pdf/mupdf_bridge.h"
 
 #define CACHE_SLOTS 32
-/* What one document's display lists may hold together. A list holds the page's whole content, so
- * its size follows the drawing (about 20 bytes a stroke: a CAD print 0.3-0.5 MB, a sheet of
- * millions of strokes tens of MB) and 32 slots alone bound nothing; this keeps the sheet shown,
- * both neighbours and more of the sheets paged through. */
+/* What the display lists of all open documents may hold together. A list holds the page's whole
+ * content, so its size follows the drawing (about 20 bytes a stroke: a CAD print 0.3-0.5 MB, a
+ * sheet of millions of strokes tens of MB) and 32 slots alone bound nothing; this keeps the sheet
+ * shown, both neighbours and more of the sheets paged through. One budget for the process, not
+ * one per document: a plan set split into 40 files must not hold 40 budgets. */
 #define DISPLAY_LIST_BUDGET ((size_t)128 << 20)
 
 struct bridge_context {
-  fz_context *ctx;
-  atomic_size_t heap_live; /* bytes MuPDF holds on this context (its allocator counts them) */
+  fz_context *ctx;      /* a clone of the process's base context: one store, allocator and locks */
   char save_error[256]; /* MuPDF's message for the last failed save */
   int line_art_only;    /* RGBA renders leave text out (the auto-count's fine check) */
 };
@@ -33,16 +32,18 @@ typedef struct display_list_entry {
   fz_display_list *list; /* one reference, owned by the slot */
   float bounds[4];       /* fz_bound_page when the list was built */
   int64_t last_used;     /* monotonic ns of the last lookup or build */
-  size_t bytes;          /* what building the list added to the context's heap */
+  size_t bytes;          /* what building the list added to the process's MuPDF heap */
 } display_list_entry;
 
 struct bridge_document {
   fz_document *document;
+  /* The display lists: guarded by the bridge's one list lock (mupdf_bridge.c), which also keeps
+   * the budget shared by every document. */
   display_list_entry entries[CACHE_SLOTS];
   int32_t count; /* slots 0..count-1 are used, in the order they were first filled */
-  size_t list_bytes;  /* the sum of the used slots' bytes */
-  size_t list_budget; /* the most list_bytes may reach; 0: DISPLAY_LIST_BUDGET */
-  pthread_mutex_t lock; /* the display lists above, and the spool's opening and size */
+  size_t list_bytes; /* the sum of the used slots' bytes */
+  struct bridge_document *lists_prev, *lists_next; /* the documents holding lists, while count > 0 */
+  pthread_mutex_t lock; /* the spool's opening and size */
   int flat_page_tree; /* made by mupdf_create_pdf: its pages are the top node's kids, in order */
   FILE *spool;        /* stream data kept out of memory until the save (mupdf_bridge_spool.c) */
   int64_t spool_size;
