@@ -164,6 +164,10 @@ else
   echo "bench: tesseract (tesseract-ocr) is missing; run scripts/setup.sh"
 fi
 
+echo "== first search of a scanned page: a 36 x 24 in sheet scanned each way up, a letter page"
+echo "       (goal: a turned sheet under 3x its upright read)"
+"$build/bench/ocr_turn_bench" --benchmark_counters_tabular=true 2>/dev/null
+
 echo "== (g) search_index on a 500-page index (goal < 20 ms)"
 "$build/bench/index_search_bench" --benchmark_counters_tabular=true 2>/dev/null
 

@@ -173,5 +173,25 @@ TEST(SearchPage, TurnedCadSheetsAreSearchedInTheirOcrTextWithBoxesOnTheLetters) 
   }
 }
 
+// A scanned sheet fed any way into the scanner is read the right way up: its title is found on
+// its letters, and the small print of its notes reads as well.
+TEST(SearchPage, TurnedScannedSheetsAreReadTheRightWayUp) {
+  test::Harness h;
+  ASSERT_TRUE(h.call("open_file", dump_json(Json{{"id", "s"}, {"path", test::fixture("scanned_sheet_turned.pdf")}})).ok);
+  for (int turns = 0; turns < 4; ++turns) {
+    SCOPED_TRACE(turns * 90);
+    const std::string page = dump_json(Json{{"id", "s"}, {"pageIdx", turns}, {"query", "electrical schedule"}});
+    Json hits = h.value("search_page", page);
+    ASSERT_EQ(hits.size(), 1u) << hits.dump();
+    const float x0 = hits[0]["ul"][0], y0 = hits[0]["ul"][1], x1 = hits[0]["lr"][0], y1 = hits[0]["lr"][1];
+    const test::WorldBox b = test::turned_box(test::kScannedScheduleTitle, 2592, 1728, turns);
+    EXPECT_TRUE(x0 >= b.x && x1 <= b.x + b.width && y0 >= b.y && y1 <= b.y + b.height) << hits.dump();
+    const float along = turns % 2 ? y1 - y0 : x1 - x0, across = turns % 2 ? x1 - x0 : y1 - y0;
+    EXPECT_GT(along, 3 * across) << hits.dump();
+    Json notes = h.value("search_page", dump_json(Json{{"id", "s"}, {"pageIdx", turns}, {"query", "luminaire"}}));
+    EXPECT_EQ(notes.size(), 1u) << notes.dump();
+  }
+}
+
 }  // namespace
 }  // namespace kv

@@ -8,8 +8,10 @@ namespace kv::test {
 
 std::string fixture(const std::string& name) { return std::string(KV_FIXTURE_DIR) + "/" + name; }
 
-WorldBox turned_lights_box(const WorldBox& b, int quarter_turns) {
-  const float w = 612 * 3, h = 792 * 3;
+WorldBox turned_lights_box(const WorldBox& b, int quarter_turns) { return turned_box(b, 612, 792, quarter_turns); }
+
+WorldBox turned_box(const WorldBox& b, float page_width, float page_height, int quarter_turns) {
+  const float w = page_width * 3, h = page_height * 3;
   switch (quarter_turns) {
     case 1: return {h - b.y - b.height, b.x, b.height, b.width};
     case 2: return {w - b.x - b.width, h - b.y - b.height, b.width, b.height};

@@ -19,6 +19,11 @@ struct WorldBox {
 };
 inline constexpr WorldBox kLightsTitleBlock{127.6f, 2086.9f, 1573.2f, 204.1f};
 WorldBox turned_lights_box(const WorldBox& box, int quarter_turns);
+// The same for a page of `page_width` x `page_height` points (unturned).
+WorldBox turned_box(const WorldBox& box, float page_width, float page_height, int quarter_turns);
+// scanned_sheet_turned.pdf: a scanned 36 x 24 in plan on four pages turned by 0, 90, 180 and 270
+// degrees; the box around its "ELECTRICAL SCHEDULE" in world units of the unturned page.
+inline constexpr WorldBox kScannedScheduleTitle{5670.0f, 4490.0f, 1230.0f, 130.0f};
 // The build's resource folder (the Typst engine, the estimate template and its fonts).
 std::filesystem::path resource_dir();
 

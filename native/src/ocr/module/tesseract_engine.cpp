@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "ocr/module/leptonica_decode.h"
@@ -208,39 +209,92 @@ ReadQuality read_quality(tesseract::TessBaseAPI& api, int width, int height) {
   return q;
 }
 
+// Recognises `image` turned `quads` clockwise quarter turns and scores the read. False when the
+// turn or the recognition fails (the engine is cleared then).
+bool recognise_turned(tesseract::TessBaseAPI& api, Pix* image, int quads, int dpi, ReadQuality& quality) {
+  PixPtr turned;
+  if (quads != 0) {
+    turned.reset(pixRotateOrth(image, quads));
+    if (!turned) return false;
+  }
+  Pix* shown = quads != 0 ? turned.get() : image;
+  api.SetImage(shown);
+  api.SetSourceResolution(dpi);
+  if (api.Recognize(nullptr) != 0) {
+    api.Clear();
+    return false;
+  }
+  quality = read_quality(api, pixGetWidth(shown), pixGetHeight(shown));
+  return true;
+}
+
+constexpr int kTurnOrder[] = {0, 1, 3, 2};
+
+// Whole pages at this resolution or finer choose their turn on a copy at half of it: text small
+// enough to be lost there is too small to decide the turn of a sheet, and a read of the copy
+// costs a quarter to a half of a full read.
+constexpr int kReducedTrialMinDpi = 150;
+
+// A read most of whose letters are confident is the right way up: the other turns of text read
+// as a few confident letters at most.
+bool mostly_confident(const ReadQuality& q) { return q.confident * 2 > q.letters; }
+
+// The turn whose read of a half-resolution copy holds the most confident text (the earlier in
+// `kTurnOrder` on a tie), or the first that reads mostly confident; nullopt when the copy cannot
+// be made or no turn reads.
+std::optional<int> reduced_trial_turn(tesseract::TessBaseAPI& api, Pix* image, int dpi) {
+  // Area averaging keeps thin strokes a subsampled copy drops; a binarised scan becomes grey.
+  PixPtr reduced(pixGetDepth(image) == 1 ? pixScaleToGray2(image) : pixScaleAreaMap2(image));
+  if (!reduced) return std::nullopt;
+  std::optional<int> turn;
+  int best = -1;
+  for (const int quads : kTurnOrder) {
+    ReadQuality q;
+    if (!recognise_turned(api, reduced.get(), quads, dpi / 2, q)) continue;
+    api.Clear();
+    if (q.confident > best) {
+      best = q.confident;
+      turn = quads;
+    }
+    if (mostly_confident(q)) break;
+  }
+  return turn;
+}
+
 // Sheets come turned on their side or upside down (a landscape plan on portrait paper, a sheet fed
 // the wrong way into the scanner), so the image is read in the orientation where most of its text
 // reads with confidence: upright first, kept when most of what it read is confident; otherwise
 // the three other quarter turns are tried, and a turn has to read more confident text to win.
-// `read` is called after the recognition of each orientation that leads so far, to keep what it
-// needs of it. `whole_page`: a whole page that reads no symbol upright holds no text to turn (line work, a blank
-// sheet), and three more reads would triple its time; a small region's text on its side can read
-// as nothing at all, and its reads are cheap.
+// A whole page read finely enough tries the turns on a reduced copy and reads the full page once
+// more, in the turn that won there (a drawing reads mostly as low-confidence shapes, and four full reads of a
+// large sheet take minutes). `read` is called after the recognition of each orientation that
+// leads so far, to keep what it needs of it. `whole_page`: a whole page that reads no symbol
+// upright holds no text to turn (line work, a blank sheet), and three more reads would triple its
+// time; a small region's text on its side can read as nothing at all, and its reads are cheap.
 template <typename Read>
 bool recognise_upright(tesseract::TessBaseAPI& api, Pix* image, int dpi, bool whole_page, Read&& read) {
-  const Turn upright{0, static_cast<int>(pixGetWidth(image)), static_cast<int>(pixGetHeight(image))};
+  const int width = static_cast<int>(pixGetWidth(image)), height = static_cast<int>(pixGetHeight(image));
   int best = -1;
-  for (const int quads : {0, 1, 3, 2}) {
-    PixPtr turned;
-    if (quads != 0) {
-      turned.reset(pixRotateOrth(image, quads));
-      if (!turned) continue;
-    }
-    Pix* shown = quads != 0 ? turned.get() : image;
-    api.SetImage(shown);
-    api.SetSourceResolution(dpi);
-    if (api.Recognize(nullptr) != 0) {
-      api.Clear();
-      continue;
-    }
-    const ReadQuality q = read_quality(api, pixGetWidth(shown), pixGetHeight(shown));
+  const auto try_turn = [&](int quads) {
+    ReadQuality q;
+    if (!recognise_turned(api, image, quads, dpi, q)) return q;
     if (q.confident > best) {
       best = q.confident;
-      read(api, Turn{quads, upright.width, upright.height});
+      read(api, Turn{quads, width, height});
     }
     api.Clear();
-    if (quads == 0 && ((whole_page && q.symbols == 0) || q.confident * 2 > q.letters)) break;
+    return q;
+  };
+  const ReadQuality upright = try_turn(0);
+  if ((whole_page && best >= 0 && upright.symbols == 0) || mostly_confident(upright)) return best >= 0;
+  if (whole_page && dpi >= kReducedTrialMinDpi) {
+    if (const std::optional<int> turn = reduced_trial_turn(api, image, dpi)) {
+      if (*turn != 0) try_turn(*turn);
+      return best >= 0;
+    }
   }
+  for (const int quads : kTurnOrder)
+    if (quads != 0) try_turn(quads);
   return best >= 0;
 }
 
