@@ -3,30 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/otsu.h"
+
 namespace kv {
 
 uint8_t otsu_level(const uint8_t* pixels, std::size_t count) {
   if (count == 0) return 0;
   std::size_t hist[256] = {};
   for (std::size_t i = 0; i < count; ++i) ++hist[pixels[i]];
-  double total_sum = 0;
-  for (int i = 0; i < 256; ++i) total_sum += static_cast<double>(i) * static_cast<double>(hist[i]);
-  const double total = static_cast<double>(count);
-  double w0 = 0, sum0 = 0, best = -1;
-  int level = 0;
-  for (int t = 0; t < 256; ++t) {
-    w0 += static_cast<double>(hist[t]);
-    sum0 += static_cast<double>(t) * static_cast<double>(hist[t]);
-    const double w1 = total - w0;
-    if (w0 == 0 || w1 == 0) continue;
-    const double mean0 = sum0 / w0, mean1 = (total_sum - sum0) / w1;
-    const double between = w0 * w1 * (mean0 - mean1) * (mean0 - mean1);
-    if (between > best) {
-      best = between;
-      level = t;
-    }
-  }
-  return static_cast<uint8_t>(level);
+  return static_cast<uint8_t>(otsu_split(hist).value_or(0));
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <thread>
 
+#include "core/otsu.h"
 #include "ocr/module/leptonica_decode.h"
 #include "ocr/module/leptonica_pix.h"
 #include "ocr/ocr_module_api.h"
@@ -75,26 +76,8 @@ int otsu_threshold(const GrayImage& image) {
     const uint8_t* row = image.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(image.stride);
     for (int32_t x = 0; x < image.width; ++x) ++histogram[row[x]];
   }
-  double total = 0, sum = 0;
-  for (int i = 0; i < 256; ++i) {
-    total += static_cast<double>(histogram[i]);
-    sum += static_cast<double>(i) * static_cast<double>(histogram[i]);
-  }
-  double below = 0, below_sum = 0, best = -1;
-  int threshold = 128;
-  for (int t = 0; t < 255; ++t) {
-    below += static_cast<double>(histogram[t]);
-    below_sum += static_cast<double>(t) * static_cast<double>(histogram[t]);
-    const double above = total - below;
-    if (below == 0 || above == 0) continue;
-    const double mean_below = below_sum / below, mean_above = (sum - below_sum) / above;
-    const double between = below * above * (mean_below - mean_above) * (mean_below - mean_above);
-    if (between > best) {
-      best = between;
-      threshold = t + 1;  // levels below it are ink
-    }
-  }
-  return threshold;
+  const std::optional<int> split = otsu_split(histogram);
+  return split ? *split + 1 : 128;  // levels below the threshold are ink
 }
 
 // Otsu binarisation, then deskew (the skew searched on 4x reductions: a full-resolution sweep
