@@ -95,6 +95,17 @@ DoneResult replace_file_with(const fs::path& path, bool sync, const std::functio
   return Unit{};
 }
 
+DoneResult link_as_backup(const fs::path& target, const fs::path& backup) {
+  const fs::path temp = sibling_temp_prefix(backup) + random_uuid_v4().substr(0, 8);
+  if (::link(target.c_str(), temp.c_str()) != 0) return unexpected(os_message(errno));
+  if (::rename(temp.c_str(), backup.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    return unexpected(os_message(err));
+  }
+  return Unit{};
+}
+
 bool starts_like_pdf(int fd) {
   char head[1024];
   std::size_t got = 0;
