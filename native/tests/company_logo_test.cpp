@@ -27,6 +27,23 @@ struct LogoHarness {
 
 std::string error_text(const Answer& a) { return a.ok ? "<ok> " + a.json : Json::parse(a.json).get<std::string>(); }
 
+// A 1 x 1, 16-bit BMP with bit-field masks whose info header is `header` bytes long, followed at
+// once by its one row of pixels.
+std::string bit_field_bmp(uint32_t header) {
+  std::string b(14 + header + 4, '\0');
+  auto put = [&](std::size_t at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
+  };
+  b[0] = 'B', b[1] = 'M';
+  put(2, static_cast<uint32_t>(b.size()), 4);
+  put(10, 14 + header, 4);  // where the pixels start
+  put(14, header, 4);
+  put(18, 1, 4), put(22, 1, 4);  // width, height
+  put(26, 1, 2), put(28, 16, 2);  // planes, bits per pixel
+  put(30, 3, 4);  // bit fields
+  return b;
+}
+
 TEST(CompanyLogo, DecodesEveryFormatByContentAndStoresPng) {
   struct Case {
     std::string name;
@@ -120,6 +137,8 @@ TEST(CompanyLogo, RefusalsKeepTheEarlierLogo) {
        "Validation error: Could not decode logo image: image of 60000 x 60000 pixels exceeds the decoding memory limit"},
       {s.source("cut.png", test::encoded_image(".png", 50, 50).substr(0, 60)), "Validation error: Could not decode logo image: "},
       {s.source("cut.gif", test::gif_image(3, 3, 0, 0, 3, 3).substr(0, 30)), "Validation error: Could not decode logo image: GIF: "},
+      // Its three masks would run past the end of the file.
+      {s.source("short-masks.bmp", bit_field_bmp(44)), "Validation error: Could not decode logo image: BMP header is truncated"},
   };
   for (const auto& c : cases) {
     std::string got = error_text(s.import(c.path));
