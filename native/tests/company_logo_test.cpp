@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "file_bytes.h"
 #include "image_bytes.h"
 #include "test_support.h"
@@ -173,6 +175,39 @@ TEST(CompanyLogo, EveryTruncationFailsCleanly) {
       Answer a = s.import(s.source(name, bytes.substr(0, cut)));
       if (!a.ok)
         EXPECT_EQ(error_text(a).rfind("Validation error: Could not decode logo image: ", 0), 0u) << name << " cut " << cut;
+    }
+  }
+}
+
+// Seeds of every format with bytes changed at random, header fields set to edge values most of
+// all: each decodes to an image whose pixels fill it exactly, or is refused. Under the sanitizers
+// this also shows that no decoder reads outside the file.
+TEST(CompanyLogo, MutatedImagesDecodeWholeOrAreRefused) {
+  std::string bit_fields = bit_field_bmp(56);
+  bit_fields[54 + 1] = '\x7c', bit_fields[58] = '\xe0', bit_fields[59] = '\x03', bit_fields[62] = '\x1f';  // 5-5-5 masks
+  const std::pair<const char*, std::string> seeds[] = {
+      {"png", test::encoded_image(".png", 7, 5)},   {"jpg", test::encoded_image(".jpg", 7, 5)},
+      {"webp", test::encoded_image(".webp", 7, 5)}, {"bmp", test::encoded_image(".bmp", 7, 5)},
+      {"bit-field bmp", bit_fields},                {"gif", test::gif_image(7, 5, 1, 1, 4, 3)},
+  };
+  const uint32_t edges[] = {0, 1, 2, 3, 4, 8, 12, 16, 24, 32, 40, 52, 56, 108, 124, 0xff, 0xffff, 0x7fffffff, 0x80000000, 0xffffffff};
+  std::mt19937 rng(20261219);  // the same changes every run
+  for (const auto& [name, seed] : seeds) {
+    ASSERT_TRUE(decode_logo_image(seed)) << name;
+    for (int round = 0; round < 2000; ++round) {
+      std::string bytes = seed;
+      if (rng() % 2) {
+        const std::size_t at = rng() % std::min<std::size_t>(bytes.size(), 64);
+        const uint32_t v = edges[rng() % std::size(edges)];
+        for (std::size_t i = 0, n = std::size_t{1} << (rng() % 3); i < n && at + i < bytes.size(); ++i)
+          bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
+      } else {
+        for (int flips = 1 + static_cast<int>(rng() % 4); flips > 0; --flips) bytes[rng() % bytes.size()] = static_cast<char>(rng());
+      }
+      auto image = decode_logo_image(bytes);
+      if (!image) continue;
+      EXPECT_EQ(image->pixels.size(), std::size_t{image->width} * image->height * image->channels * (image->bits / 8))
+          << name << ", round " << round;
     }
   }
 }
