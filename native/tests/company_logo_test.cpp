@@ -183,28 +183,37 @@ TEST(CompanyLogo, EveryTruncationFailsCleanly) {
 // all: each decodes to an image whose pixels fill it exactly, or is refused. Under the sanitizers
 // this also shows that no decoder reads outside the file.
 TEST(CompanyLogo, MutatedImagesDecodeWholeOrAreRefused) {
-  std::string bit_fields = bit_field_bmp(56);
-  bit_fields[54 + 1] = '\x7c', bit_fields[58] = '\xe0', bit_fields[59] = '\x03', bit_fields[62] = '\x1f';  // 5-5-5 masks
+  std::string bit_fields = bit_field_bmp(40);
+  bit_fields.insert(54, std::string("\x00\x7c\x00\x00\xe0\x03\x00\x00\x1f\x00\x00\x00", 12));  // 5-5-5 masks
+  bit_fields[10] = 66;  // the pixels now start after them
   const std::pair<const char*, std::string> seeds[] = {
       {"png", test::encoded_image(".png", 7, 5)},   {"jpg", test::encoded_image(".jpg", 7, 5)},
       {"webp", test::encoded_image(".webp", 7, 5)}, {"bmp", test::encoded_image(".bmp", 7, 5)},
       {"bit-field bmp", bit_fields},                {"gif", test::gif_image(7, 5, 1, 1, 4, 3)},
   };
-  const uint32_t edges[] = {0, 1, 2, 3, 4, 8, 12, 16, 24, 32, 40, 52, 56, 108, 124, 0xff, 0xffff, 0x7fffffff, 0x80000000, 0xffffffff};
+  const uint32_t edges[] = {0, 1, 2, 3, 4, 6, 8, 12, 16, 24, 32, 40, 44, 52, 56, 64, 108, 124, 0xff, 0xffff, 0x7fffffff, 0x80000000, 0xffffffff};
   std::mt19937 rng(20261219);  // the same changes every run
   for (const auto& [name, seed] : seeds) {
     ASSERT_TRUE(decode_logo_image(seed)) << name;
     for (int round = 0; round < 2000; ++round) {
       std::string bytes = seed;
-      if (rng() % 2) {
-        const std::size_t at = rng() % std::min<std::size_t>(bytes.size(), 64);
-        const uint32_t v = edges[rng() % std::size(edges)];
-        for (std::size_t i = 0, n = std::size_t{1} << (rng() % 3); i < n && at + i < bytes.size(); ++i)
-          bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
-      } else {
-        for (int flips = 1 + static_cast<int>(rng() % 4); flips > 0; --flips) bytes[rng() % bytes.size()] = static_cast<char>(rng());
+      for (int changes = 1 + static_cast<int>(rng() % 3); changes > 0 && !bytes.empty(); --changes) {
+        switch (rng() % 3) {
+          case 0: {  // a header field of 1, 2 or 4 bytes set to an edge value
+            const std::size_t at = rng() % std::min<std::size_t>(bytes.size(), 64);
+            const uint32_t v = edges[rng() % std::size(edges)];
+            for (std::size_t i = 0, n = std::size_t{1} << (rng() % 3); i < n && at + i < bytes.size(); ++i)
+              bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
+            break;
+          }
+          case 1: bytes[rng() % bytes.size()] = static_cast<char>(rng()); break;
+          default: bytes.resize(rng() % bytes.size()); break;  // cut short
+        }
       }
-      auto image = decode_logo_image(bytes);
+      // A copy of its own size: a cut-short string keeps its storage, where a read past its end
+      // would go unseen.
+      const std::string file(bytes.begin(), bytes.end());
+      auto image = decode_logo_image(file);
       if (!image) continue;
       EXPECT_EQ(image->pixels.size(), std::size_t{image->width} * image->height * image->channels * (image->bits / 8))
           << name << ", round " << round;
