@@ -36,7 +36,8 @@ function filesEnding(dir, suffix) {
   return out;
 }
 
-const lineCount = (file) => readFileSync(file, "utf8").split("\n").filter((l) => l.length > 0).length;
+// The journal's lines that record a page read (not its key line, not a page begun).
+const pagesRead = (file) => readFileSync(file, "utf8").split("\n").filter((l) => l.includes('"page":')).length;
 
 async function openApp(browser, host) {
   const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
@@ -64,13 +65,13 @@ await runChecked(checks, async () => {
   // Killed once the first page is read and before the last.
   let journal = null;
   for (let i = 0; i < 3000 && !journal; i++) {
-    journal = filesEnding(dataDir, ".json.pages").find((f) => lineCount(f) >= 2) ?? null;
+    journal = filesEnding(dataDir, ".json.pages").find((f) => pagesRead(f) >= 1) ?? null;
     if (!journal) await sleep(20);
   }
   host.child.kill("SIGKILL");
   await new Promise((r) => (host.child.exitCode !== null || host.child.signalCode !== null ? r() : host.child.once("exit", r)));
   await page.close().catch(() => {});
-  const readBefore = journal ? lineCount(journal) - 1 : 0;
+  const readBefore = journal ? pagesRead(journal) : 0;
   check("killed mid-extraction: some pages read, not all, and no index yet", readBefore >= 1 && readBefore < 4 && filesEnding(dataDir, `${made.pdf}.json`).length === 0, `${readBefore} pages`);
 
   // Started again on the same data: the stored project resumes the extraction.

@@ -47,12 +47,21 @@ std::vector<std::string> extract_with(const fs::path& pdf, const fs::path& journ
   return r ? page_texts(*r->result) : std::vector<std::string>{};
 }
 
+// The journal's lines that record a page read (not the key, not a page begun).
+std::vector<std::string> page_lines(const fs::path& journal) {
+  std::vector<std::string> out;
+  for (const auto& line : lines_of(test::read_bytes(journal.string())))
+    if (line.find(R"("page":)") != std::string::npos) out.push_back(line);
+  return out;
+}
+
 // The journal's key line and its first page line, with that page's text replaced by `marker`,
 // then `tail` (a torn line, say).
 void cut_journal(const fs::path& journal, const std::string& marker, const std::string& tail) {
   const auto lines = lines_of(test::read_bytes(journal.string()));
-  ASSERT_GE(lines.size(), 2u);
-  Json first = Json::parse(lines[1]);
+  const auto pages = page_lines(journal);
+  ASSERT_GE(pages.size(), 1u);
+  Json first = Json::parse(pages[0]);
   first["text"] = marker;
   test::write_bytes(journal, lines[0] + "\n" + first.dump() + "\n" + tail);
 }
@@ -63,7 +72,7 @@ TEST(ExtractionJournal, AnInterruptedExtractionReadsOnlyThePagesNotDone) {
   fs::copy_file(test::fixture("mixed.pdf"), pdf);
   const std::vector<std::string> whole = extract_with(pdf, journal);
   ASSERT_EQ(whole.size(), 3u);
-  ASSERT_EQ(lines_of(test::read_bytes(journal.string())).size(), 4u);  // the key and every page
+  ASSERT_EQ(page_lines(journal).size(), 3u);
 
   const struct {
     const char* what;
@@ -72,14 +81,13 @@ TEST(ExtractionJournal, AnInterruptedExtractionReadsOnlyThePagesNotDone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     cut_journal(journal, "READ BEFORE", c.tail);
-    const int kept = Json::parse(lines_of(test::read_bytes(journal.string()))[1])["page"];
+    const int kept = Json::parse(page_lines(journal)[0])["page"];
     std::vector<std::string> expected = whole;
     expected[static_cast<size_t>(kept)] = "READ BEFORE";  // taken from the journal, not read again
     EXPECT_EQ(extract_with(pdf, journal), expected);
     // The journal now holds every page, each on a whole line of its own.
-    const auto lines = lines_of(test::read_bytes(journal.string()));
-    EXPECT_EQ(lines.size(), 4u);
-    for (const auto& line : lines) EXPECT_TRUE(Json::accept(line)) << line;
+    EXPECT_EQ(page_lines(journal).size(), 3u);
+    for (const auto& line : lines_of(test::read_bytes(journal.string()))) EXPECT_TRUE(Json::accept(line)) << line;
   }
 
   // A file changed since is read afresh: the journal of its old content does not count.
@@ -88,6 +96,47 @@ TEST(ExtractionJournal, AnInterruptedExtractionReadsOnlyThePagesNotDone) {
   const std::vector<std::string> changed = extract_with(pdf, journal);
   ASSERT_EQ(changed.size(), 2u);
   for (const auto& text : changed) EXPECT_EQ(text.find("READ BEFORE"), std::string::npos) << text;
+}
+
+// A page that two extractions began and never read (the process died on it both times) is left
+// without text on the third, so that a page that crashes the reader cannot stop every opening of
+// the project; a page begun once is read again.
+TEST(ExtractionJournal, APageTheReaderDiedOnTwiceIsGivenUp) {
+  test::TempDir dir;
+  const fs::path pdf = dir.path() / "mixed.pdf", journal = dir.path() / "doc.json.pages";
+  fs::copy_file(test::fixture("mixed.pdf"), pdf);
+  const std::vector<std::string> whole = extract_with(pdf, journal);
+  ASSERT_EQ(whole.size(), 3u);
+  ASSERT_FALSE(whole[1].empty());
+  const std::string key_line = lines_of(test::read_bytes(journal.string()))[0] + "\n";
+  const std::string begun = R"({"reading":1})" "\n";
+
+  const struct {
+    const char* what;
+    std::string after_key;
+    bool read;
+  } cases[] = {
+      {"begun once", begun, true},
+      {"begun twice", begun + begun, false},
+      {"begun twice, read in between", begun + R"({"page":1,"text":"READ BEFORE"})" "\n" + begun, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::write_bytes(journal, key_line + c.after_key);
+    testing::internal::CaptureStdout();
+    const std::vector<std::string> texts = extract_with(pdf, journal);
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0], whole[0]);
+    EXPECT_EQ(texts[2], whole[2]);
+    if (c.read) {
+      EXPECT_NE(texts[1], "");
+      EXPECT_EQ(log.find("Page 2 left without text"), std::string::npos) << log;
+    } else {
+      EXPECT_EQ(texts[1], "");
+      EXPECT_NE(log.find("Ingestion: Page 2 left without text: extraction stopped on it twice"), std::string::npos) << log;
+    }
+  }
 }
 
 // The files under `dir` whose name ends with `suffix`.
@@ -134,14 +183,14 @@ TEST(ExtractionJournal, AnIngestionKilledMidwayResumesWhereItStopped) {
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(5);
   while (journal.empty() && std::chrono::steady_clock::now() < give_up) {
     for (const auto& j : files_ending(data, ".json.pages"))
-      if (lines_of(test::read_bytes(j.string())).size() >= 2) journal = j;
+      if (!page_lines(j).empty()) journal = j;
     if (journal.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ::kill(child, SIGKILL);
   int status = 0;
   ::waitpid(child, &status, 0);
   ASSERT_FALSE(journal.empty()) << "no page was recorded";
-  const std::size_t read_before = lines_of(test::read_bytes(journal.string())).size() - 1;
+  const std::size_t read_before = page_lines(journal).size();
   ASSERT_LT(read_before, 4u) << "the ingestion finished before it was killed";
   EXPECT_TRUE(files_ending(data, "set.json").empty());
 

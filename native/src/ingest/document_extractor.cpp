@@ -143,6 +143,13 @@ Expected<Extraction, std::string> extract_pdf(const std::filesystem::path& path,
         contents[static_cast<size_t>(page)] = std::move(*done);
         return;
       }
+      if (journal->given_up(page)) {
+        std::printf("Ingestion: Page %d left without text: extraction stopped on it twice\n", page + 1);
+        std::fflush(stdout);
+        journal->record(page, "");
+        return;
+      }
+      journal->reading(page);
     }
     auto& handle = handles[static_cast<size_t>(worker)];
     if (!handle) {

@@ -18,11 +18,25 @@ namespace {
 
 constexpr const char* kJournalSuffix = ".pages";
 
+struct JournalPages {
+  std::map<int32_t, std::string> pages;
+  std::map<int32_t, int> begun_unread;  // pages begun and never read, with how often
+};
+
+// A page index of a journal line's member, or nothing when it is missing or out of range.
+std::optional<int32_t> page_member(const Json& line, const char* name) {
+  auto it = line.find(name);
+  if (it == line.end() || !it->is_number_integer()) return std::nullopt;
+  const int64_t index = it->get<int64_t>();
+  if (index < 0 || index > INT32_MAX) return std::nullopt;
+  return static_cast<int32_t>(index);
+}
+
 // The pages of a journal whose first line names `key`; nothing when it names another or none.
-std::optional<std::map<int32_t, std::string>> read_journal(const fs::path& file, const std::string& key) {
+std::optional<JournalPages> read_journal(const fs::path& file, const std::string& key) {
   auto bytes = read_file_contents(file);
   if (!bytes) return std::nullopt;
-  std::map<int32_t, std::string> pages;
+  JournalPages out;
   bool keyed = false;
   std::size_t at = 0;
   while (at < bytes->size()) {
@@ -30,29 +44,33 @@ std::optional<std::map<int32_t, std::string>> read_journal(const fs::path& file,
     if (end == std::string::npos) break;  // torn: the writer died inside this line
     auto line = parse_json(bytes->substr(at, end - at));
     at = end + 1;
-    if (!line || !line->is_object()) return keyed ? std::optional(std::move(pages)) : std::nullopt;
+    if (!line || !line->is_object()) break;
     if (!keyed) {
       auto k = line->find("key");
       if (k == line->end() || !k->is_string() || k->get<std::string>() != key) return std::nullopt;
       keyed = true;
       continue;
     }
-    auto page = line->find("page");
+    if (auto begun = page_member(*line, "reading")) {
+      ++out.begun_unread[*begun];
+      continue;
+    }
+    auto page = page_member(*line, "page");
     auto text = line->find("text");
-    if (page == line->end() || !page->is_number_integer() || text == line->end() || !text->is_string()) continue;
-    const int64_t index = page->get<int64_t>();
-    if (index < 0 || index > INT32_MAX) continue;
-    pages.emplace(static_cast<int32_t>(index), text->get<std::string>());
+    if (!page || text == line->end() || !text->is_string()) continue;
+    out.pages.emplace(*page, text->get<std::string>());
+    out.begun_unread.erase(*page);
   }
   if (!keyed) return std::nullopt;
-  return pages;
+  return out;
 }
 
 }  // namespace
 
 ExtractionJournal::ExtractionJournal(fs::path file, std::string key) : file_(std::move(file)), key_(std::move(key)) {
   if (auto loaded = read_journal(file_, key_)) {
-    pages_ = std::move(*loaded);
+    pages_ = std::move(loaded->pages);
+    begun_unread_ = std::move(loaded->begun_unread);
     resumed_ = true;
   }
 }
@@ -84,8 +102,18 @@ std::optional<std::string> ExtractionJournal::done(int32_t page) const {
   return it->second;
 }
 
+bool ExtractionJournal::given_up(int32_t page) const {
+  auto it = begun_unread_.find(page);
+  return it != begun_unread_.end() && it->second >= 2;
+}
+
+void ExtractionJournal::reading(int32_t page) { append(dump_json(Json{{"reading", page}}) + "\n"); }
+
 void ExtractionJournal::record(int32_t page, const std::string& text) {
-  const std::string line = dump_json(Json{{"page", page}, {"text", text}}) + "\n";
+  append(dump_json(Json{{"page", page}, {"text", text}}) + "\n");
+}
+
+void ExtractionJournal::append(const std::string& line) {
   std::lock_guard<std::mutex> g(mutex_);
   if (!opened_) open_for_records();
   // A failed write stops the journal: a line cut short in the middle would hide the ones after it.
