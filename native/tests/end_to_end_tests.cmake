@@ -102,6 +102,11 @@ set_tests_properties(e2e.soak_repros PROPERTIES TIMEOUT 240)
 add_test(NAME e2e.keep_work
   COMMAND ${NODE} e2e/keep_work.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+# The dev host killed mid-extraction and started again: the stored project resumes the extraction.
+add_test(NAME e2e.resume_extraction
+  COMMAND ${NODE} e2e/resume_extraction.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
+  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+set_tests_properties(e2e.resume_extraction PROPERTIES TIMEOUT 240)
 # "Open in New Window" with real X input; the viewer window's pixels read from the X server.
 kv_window_test(e2e.shell_viewer_window e2e/viewer_window.e2e.mjs $<TARGET_FILE:korvanel> $<TARGET_FILE:window_shot> ${FIXTURE_DIR}
     ${CMAKE_BINARY_DIR}/e2e-output)
