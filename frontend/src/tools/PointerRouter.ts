@@ -28,6 +28,8 @@ export interface CanvasInputHandlers {
     press(world: Point, input: PointerInput): boolean;
     move(world: Point, input: PointerInput): boolean;
     release(world: Point, input: PointerInput): boolean;
+    /** Ends a drag with nothing changed; true when one was running. */
+    cancel(): boolean;
   };
 }
 
@@ -113,11 +115,20 @@ export class PointerRouter {
     this.snapped = null;
   }
 
+  /**
+   * A drag of the select tool or of a panel's region ends with nothing changed: Escape and a
+   * right-click in the middle of one. True when one was running.
+   */
+  cancelDrag(): boolean {
+    const cancelled = this.handlers.select?.cancel() ?? false;
+    return this.tools.cancelRegion() || cancelled;
+  }
+
   doubleClick(): void {
     if (!this.host.snapshot().readOnly && this.tools.isDrawing()) this.tools.finish();
   }
 
-  /** Enter and N finish the shape in progress; Escape and C drop it. True when the key was taken. */
+  /** Enter and N finish the shape in progress; Escape and C end a drag, or else drop the shape. True when the key was taken. */
   key(input: KeyInput): boolean {
     const key = input.key.length === 1 ? input.key.toUpperCase() : input.key;
     if ((key === 'Enter' || (key === 'N' && !input.ctrlOrMeta)) && this.tools.isDrawing()) {
@@ -125,7 +136,7 @@ export class PointerRouter {
       return true;
     }
     if (key === 'Escape' || (key === 'C' && !input.ctrlOrMeta)) {
-      this.tools.cancel(key);
+      if (!this.cancelDrag()) this.tools.cancel(key);
       return true;
     }
     return false;

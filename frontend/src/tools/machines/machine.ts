@@ -23,9 +23,23 @@ export function withPoint(state: PlacingState, point: Point): Point[] {
  */
 export function withVertex(state: PlacingState, event: ToolPointer): Point[] {
   const points = pointsOf(state);
-  const last = points[points.length - 1];
-  if (last !== undefined && Math.hypot(event.point.x - last.x, event.point.y - last.y) * event.viewScale < 1) return points;
+  if (onPixelOf(points[points.length - 1], event)) return points;
   return [...points, event.point];
+}
+
+/**
+ * The points of a ring with the press's point added, unless it lands on the screen pixel of the
+ * last point or of the first: a ring closes by itself, so a double-click closing it on its first
+ * point would otherwise store that corner twice, and a drag of the corner would leave its twin
+ * behind and change the area.
+ */
+export function withRingVertex(state: PlacingState, event: ToolPointer): Point[] {
+  const points = pointsOf(state);
+  return onPixelOf(points[0], event) ? points : withVertex(state, event);
+}
+
+function onPixelOf(vertex: Point | undefined, event: ToolPointer): boolean {
+  return vertex !== undefined && Math.hypot(event.point.x - vertex.x, event.point.y - vertex.y) * event.viewScale < 1;
 }
 
 /**
