@@ -118,6 +118,25 @@ export async function keysTaken(sync, ...keys) {
   if (!(await inputTaken(sync, "keydown", () => xdotool("key", "--delay", 40, ...keys), count))) throw new Error(`the page never took the keys ${keys.join(" ")}`);
 }
 
+/**
+ * Starts openbox (its settings under `configHome`) and waits until it manages the screen, so
+ * that it manages every window from its first map. Answers the process and its standard error.
+ */
+export async function startWindowManager(configHome) {
+  const wm = spawn("openbox", ["--sm-disable"], { stdio: ["ignore", "ignore", "pipe"], env: { ...process.env, XDG_CONFIG_HOME: configHome } });
+  let log = "";
+  wm.stderr.on("data", (d) => (log += d));
+  for (let i = 0; i < 100; i++) {
+    try {
+      if (execFileSync("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], { encoding: "utf8" }).includes("window id")) break;
+    } catch {
+      // not up yet
+    }
+    await sleep(100);
+  }
+  return { wm, log: () => log };
+}
+
 /** X window ids whose title matches, newest last; empty when none. */
 export function windowsNamed(pattern) {
   try {
@@ -219,9 +238,10 @@ export async function openAppSession(base, binary) {
 
 /** A real-window test named `name`: the script's arguments (`usage` names them; the first is the
  * korvanel binary, and those not in brackets are required), a private folder `work` holding the
- * application's data, the driver and one application session. Runs `body({ args, work, app,
- * check })`, reports its checks and exits; the session, the driver and the folder go in any case. */
-export async function runWindowTest(name, usage, body) {
+ * application's data, the driver and one application session, under openbox when
+ * `windowManager`. Runs `body({ args, work, app, check })`, reports its checks and exits; the
+ * session, the driver, the window manager and the folder go in any case. */
+export async function runWindowTest(name, usage, body, { windowManager = false } = {}) {
   const args = process.argv.slice(2);
   const required = usage.split(" ").filter((a) => !a.startsWith("[")).length;
   if (args.length < required || args.slice(0, required).some((a) => !a)) {
@@ -232,7 +252,9 @@ export async function runWindowTest(name, usage, body) {
   const work = mkdtempSync(path.join(os.tmpdir(), `kv-${name.replaceAll(" ", "-")}-`));
   let driver;
   let app;
+  let wm;
   await runChecked(checks, async () => {
+    if (windowManager) ({ wm } = await startWindowManager(path.join(work, "config")));
     let base;
     ({ driver, base } = await startDriver({ ...process.env, XDG_DATA_HOME: path.join(work, "data") }));
     app = await openAppSession(base, args[0]);
@@ -241,6 +263,7 @@ export async function runWindowTest(name, usage, body) {
   }, async () => {
     await app?.end();
     driver?.kill("SIGTERM");
+    wm?.kill("SIGTERM");
     rmSync(work, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
   });
 }
