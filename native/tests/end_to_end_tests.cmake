@@ -48,6 +48,12 @@ add_test(NAME e2e.hidpi_window
           ${XVFB_RUN} -a -s "-screen 0 2800x1800x24 -nolisten tcp -noreset" ${NODE} e2e/hidpi_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR}
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
 set_tests_properties(e2e.hidpi_window PROPERTIES TIMEOUT 240 RESOURCE_LOCK x_display)
+# The desktop's text scale zooms the page beyond the device pixel ratio: the canvas stays sharp.
+add_test(NAME e2e.text_scale_window
+  COMMAND ${CMAKE_COMMAND} -E env GDK_SCALE=2 GDK_DPI_SCALE=1.5
+          ${XVFB_RUN} -a -s "-screen 0 2800x1800x24 -nolisten tcp -noreset" ${NODE} e2e/text_scale_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR}
+  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+set_tests_properties(e2e.text_scale_window PROPERTIES TIMEOUT 240 RESOURCE_LOCK x_display)
 # Controls in crowded places (the top bar with the search open, the wizard's scrolled switches, a
 # very long file name's remove button) pressed with real clicks at their centres.
 kv_window_test(e2e.reach_window e2e/reach_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
