@@ -7,20 +7,18 @@
 // it is taken; a 640 x 480 window keeps the view.
 //   GDK_SCALE=2 node e2e/hidpi_window.e2e.mjs <korvanel> <fixture folder>
 import path from "node:path";
-import { clickTaken, inputTaken, keysTaken, runWindowTest, until, windowGeometry, windowsNamed, xdotool } from "./webdriver.mjs";
+import { clickTaken, halfScaleView, inputTaken, keysTaken, mainWindowGeometry, mainWindowId, openNotingPageImages, pageImageZooms, runWindowTest, until, xdotool } from "./webdriver.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 await runWindowTest("hidpi window", "<korvanel> <fixtures>", async ({ args: [, fixtureDir], app, check }) => {
   const S = (expr, ...args) => app.script(`const s = globalThis.__KORVANEL_STORE__.getState(); return (${expr});`, ...args);
   const key = (...keys) => keysTaken(app.sync, ...keys);
-  // The main window (its tooltips are windows named after the program too), in device pixels.
-  const mainWindow = () => windowGeometry(windowsNamed("^Korvanel$").find((id) => xdotool("getwindowname", id) === "Korvanel"));
   const dpr = await app.sync(`return devicePixelRatio`);
   check("the web view has two device pixels a CSS pixel", dpr === 2, String(dpr));
   /** The screen point (device pixels) of a client point (CSS pixels) of the page. */
   const screenOf = ({ x, y }) => {
-    const win = mainWindow();
+    const win = mainWindowGeometry();
     return [Math.round(win.X + x * dpr), Math.round(win.Y + y * dpr)];
   };
   const centre = (selector, text) =>
@@ -37,30 +35,14 @@ await runWindowTest("hidpi window", "<korvanel> <fixtures>", async ({ args: [, f
   const backsAtDevicePixels = (st) => st.backing[0] === st.css[0] * dpr && st.backing[1] === st.css[1] * dpr;
 
   // The page, its image requests noted: the first is drawn at the fitted view's device pixels.
-  const opened = await app.script(
-    `const s = () => globalThis.__KORVANEL_STORE__.getState();
-    globalThis.__E2E_URLS__ = [];
-    const fetched = globalThis.fetch;
-    globalThis.fetch = (url, init) => (globalThis.__E2E_URLS__.push(String(url)), fetched(url, init));
-    s().createProject("HiDPI Clinic");
-    await s().uploadPdfs([{ path: arguments[0], name: "letter.pdf" }]);
-    const shown = () => { const c = globalThis.__KORVANEL_PAGE_CANVAS__; return c && c.shownPage() === s().currentPageId && !c.isLoading(); };
-    for (const end = Date.now() + 60000; Date.now() < end && !shown(); ) await new Promise((r) => setTimeout(r, 50));
-    const surface = document.querySelector('[data-testid="page-surface"]').getBoundingClientRect();
-    return { shown: shown(), width: surface.width, height: surface.height };`,
-    path.join(fixtureDir, "letter.pdf"),
-  );
-  const zooms = await until(app, `const z = globalThis.__E2E_URLS__.filter((u) => u.includes("/rgba/page/")).map((u) => Number(new URL(u).searchParams.get("zoom")));
-    return z.includes(3) ? z : null;`, "the zoom-3 page image");
+  const opened = await openNotingPageImages(app, "HiDPI Clinic", path.join(fixtureDir, "letter.pdf"));
+  const zooms = await pageImageZooms(app);
   const deviceFit = Math.ceil(Math.min(opened.width / 612, opened.height / 792) * 0.9 * dpr * 1000) / 1000;
   check("the first page image has the fitted page's device pixels, the zoom-3 image follows", opened.shown && zooms[0] === deviceFit && zooms.at(-1) === 3, JSON.stringify({ zooms, deviceFit }));
   check("the canvas draws at device pixels", backsAtDevicePixels(await canvasState()), JSON.stringify(await canvasState()));
 
   // A view at half a CSS pixel a world unit, on whole pixels; world points to screen points.
-  const place = await app.sync(`const b = document.querySelector('[data-testid="page-surface"]').getBoundingClientRect();
-    const view = { scale: 0.5, x: Math.ceil(b.left) - b.left, y: Math.ceil(b.top) - b.top };
-    globalThis.__KORVANEL_PAGE_CANVAS__.setView(view);
-    return { left: b.left + view.x, top: b.top + view.y };`);
+  const place = await halfScaleView(app);
   const at = (wx, wy) => screenOf({ x: place.left + wx * 0.5, y: place.top + wy * 0.5 });
   /** A real drag of the left button through `points` (world), with `during` run after the first half. */
   async function drag(points, during = async () => {}) {
@@ -146,18 +128,18 @@ await runWindowTest("hidpi window", "<korvanel> <fixtures>", async ({ args: [, f
 
   // A double-click on the title bar maximises, another restores; the canvas keeps its view.
   const isMaximized = () => app.script(`return await globalThis.__KORVANEL_SHELL__.invoke("plugin:window|is_maximized", {});`);
-  const restored = mainWindow();
+  const restored = mainWindowGeometry();
   const viewBefore = (await canvasState()).view;
   await click(await centre(".kv-titlebar-name"), "the title", { repeat: 2 });
   const maxed = await until(app, `const b = document.querySelector('[data-testid="page-surface"]').getBoundingClientRect(); return innerWidth === 1400 && b.width > 1000 ? true : null;`, "the window to fill the screen").catch(() => false);
   const big = await canvasState();
-  check("title bar: a double-click maximises the window to the screen", maxed && (await isMaximized()) === true && mainWindow().WIDTH === 2800, JSON.stringify([mainWindow(), await isMaximized()]));
+  check("title bar: a double-click maximises the window to the screen", maxed && (await isMaximized()) === true && mainWindowGeometry().WIDTH === 2800, JSON.stringify([mainWindowGeometry(), await isMaximized()]));
   check("maximised: the view stays and the canvas draws at the new size's device pixels", JSON.stringify(big.view) === JSON.stringify(viewBefore) && backsAtDevicePixels(big), JSON.stringify(big));
   // Past the double-click time: two double-clicks in a row would count as one of four clicks.
   await sleep(1000);
   await click(await centre(".kv-titlebar-name"), "the title", { repeat: 2 });
   await until(app, `return innerWidth === 1280 ? true : null`, "the window to be restored").catch(() => null);
-  const back = mainWindow();
+  const back = mainWindowGeometry();
   check("title bar: a second double-click restores the window where it was", (await isMaximized()) === false && back.WIDTH === restored.WIDTH && back.X === restored.X && back.Y === restored.Y, JSON.stringify([restored, back]));
 
   // A drag on the title moves the window by the pointer's travel; the click after it is taken.
@@ -169,8 +151,8 @@ await runWindowTest("hidpi window", "<korvanel> <fixtures>", async ({ args: [, f
     await sleep(60);
   }
   xdotool("mouseup", 1);
-  let after = mainWindow();
-  for (const end = Date.now() + 10000; Date.now() < end && after.X !== back.X - 120; await sleep(100)) after = mainWindow();
+  let after = mainWindowGeometry();
+  for (const end = Date.now() + 10000; Date.now() < end && after.X !== back.X - 120; await sleep(100)) after = mainWindowGeometry();
   check("title bar: a drag moves the window by the pointer's travel", after.X === back.X - 120 && after.Y === back.Y + 60, JSON.stringify([back, after]));
   xdotool("mousemove", "--sync", ...at(1200, 300));
   await key("4");
@@ -180,7 +162,7 @@ await runWindowTest("hidpi window", "<korvanel> <fixtures>", async ({ args: [, f
   check("after the move: the first click counts where it was pressed", JSON.stringify(counted) === JSON.stringify([{ x: 1200, y: 300 }]), JSON.stringify(counted));
 
   // 640 x 480 and back: the view stays, the canvas follows the size.
-  const id = windowsNamed("^Korvanel$").find((w) => xdotool("getwindowname", w) === "Korvanel");
+  const id = mainWindowId();
   const viewNow = (await canvasState()).view;
   xdotool("windowsize", id, 640 * dpr, 480 * dpr);
   await until(app, `return innerWidth === 640 && innerHeight === 480`, "the small window");

@@ -4,43 +4,26 @@
 // first page image has the fitted page's device pixels, and real clicks count where they land.
 //   GDK_SCALE=2 GDK_DPI_SCALE=1.5 node e2e/text_scale_window.e2e.mjs <korvanel> <fixture folder>
 import path from "node:path";
-import { clickTaken, keysTaken, runWindowTest, until, windowGeometry, windowsNamed, xdotool } from "./webdriver.mjs";
+import { clickTaken, halfScaleView, keysTaken, mainWindowGeometry, openNotingPageImages, pageImageZooms, runWindowTest, until, xdotool } from "./webdriver.mjs";
 
 const QUARTER_INCH = { id: "arch-1-4", name: "quarter inch", category: "architectural", pixelsPerFoot: 54, displayUnit: "ft" };
 
 await runWindowTest("text scale window", "<korvanel> <fixtures>", async ({ args: [, fixtureDir], app, check }) => {
-  const opened = await app.script(
-    `const s = () => globalThis.__KORVANEL_STORE__.getState();
-    globalThis.__E2E_URLS__ = [];
-    const fetched = globalThis.fetch;
-    globalThis.fetch = (url, init) => (globalThis.__E2E_URLS__.push(String(url)), fetched(url, init));
-    s().createProject("Text Scale");
-    await s().uploadPdfs([{ path: arguments[0], name: "letter.pdf" }]);
-    s().setPageScale(s().currentPageId, arguments[1]);
-    const shown = () => { const c = globalThis.__KORVANEL_PAGE_CANVAS__; return c && c.shownPage() === s().currentPageId && !c.isLoading(); };
-    for (const end = Date.now() + 60000; Date.now() < end && !shown(); ) await new Promise((r) => setTimeout(r, 50));
-    const b = document.querySelector('[data-testid="page-surface"]').getBoundingClientRect();
-    return { shown: shown(), dpr: devicePixelRatio, inner: innerWidth, outer: outerWidth, width: b.width, height: b.height };`,
-    path.join(fixtureDir, "letter.pdf"),
-    QUARTER_INCH,
-  );
-  const win = windowGeometry(windowsNamed("^Korvanel$").find((id) => xdotool("getwindowname", id) === "Korvanel"));
+  const opened = await openNotingPageImages(app, "Text Scale", path.join(fixtureDir, "letter.pdf"));
+  await app.script(`const s = globalThis.__KORVANEL_STORE__.getState(); s.setPageScale(s.currentPageId, arguments[0]); return true;`, QUARTER_INCH);
+  const win = mainWindowGeometry();
   const devicePerCss = win.WIDTH / opened.inner;
   check("the text scale zooms the page: three device pixels a CSS pixel, devicePixelRatio two", opened.shown && opened.dpr === 2 && Math.abs(devicePerCss - 3) < 0.01, JSON.stringify({ opened, win }));
 
   const canvas = await app.sync(`const c = document.querySelector('[data-testid="page-surface"] canvas'); const b = c.getBoundingClientRect(); return { backing: [c.width, c.height], css: [b.width, b.height] };`);
   check("the canvas draws at the screen's device pixels", Math.abs(canvas.backing[0] - canvas.css[0] * 3) <= 1 && Math.abs(canvas.backing[1] - canvas.css[1] * 3) <= 1, JSON.stringify(canvas));
-  const zooms = await until(app, `const z = globalThis.__E2E_URLS__.filter((u) => u.includes("/rgba/page/")).map((u) => Number(new URL(u).searchParams.get("zoom")));
-    return z.includes(3) ? z : null;`, "the zoom-3 page image");
+  const zooms = await pageImageZooms(app);
   // The surface may have settled a pixel since the page was fitted.
   const deviceFit = Math.min(Math.min(opened.width / 612, opened.height / 792) * 0.9 * 3, 3);
   check("the first page image has the fitted page's device pixels", Math.abs(zooms[0] - deviceFit) / deviceFit < 0.02, JSON.stringify({ zooms, deviceFit }));
 
   // Two counts clicked with real input, at a view of half a CSS pixel a world unit.
-  const place = await app.sync(`const b = document.querySelector('[data-testid="page-surface"]').getBoundingClientRect();
-    const view = { scale: 0.5, x: Math.ceil(b.left) - b.left, y: Math.ceil(b.top) - b.top };
-    globalThis.__KORVANEL_PAGE_CANVAS__.setView(view);
-    return { left: b.left + view.x, top: b.top + view.y };`);
+  const place = await halfScaleView(app);
   const at = (wx, wy) => [Math.round(win.X + (place.left + wx * 0.5) * devicePerCss), Math.round(win.Y + (place.top + wy * 0.5) * devicePerCss)];
   xdotool("mousemove", "--sync", ...at(300, 300));
   await keysTaken(app.sync, "4");

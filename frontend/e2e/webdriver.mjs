@@ -146,6 +146,53 @@ export function windowsNamed(pattern) {
   }
 }
 
+/** The X window id of the main window (its tooltips are windows named after the program too). */
+export function mainWindowId() {
+  return windowsNamed("^Korvanel$").find((id) => xdotool("getwindowname", id) === "Korvanel");
+}
+
+/** Position and size of the main window in device pixels. */
+export function mainWindowGeometry() {
+  return windowGeometry(mainWindowId());
+}
+
+/**
+ * A new project `name` with the PDF at `pdfPath`, its page shown, every page image request noted
+ * (see pageImageZooms). Answers whether the page showed, the page surface's size, the window's
+ * inner width and devicePixelRatio (CSS pixels).
+ */
+export function openNotingPageImages(app, name, pdfPath) {
+  return app.script(
+    `const s = () => globalThis.__KORVANEL_STORE__.getState();
+    globalThis.__E2E_URLS__ = [];
+    const fetched = globalThis.fetch;
+    globalThis.fetch = (url, init) => (globalThis.__E2E_URLS__.push(String(url)), fetched(url, init));
+    s().createProject(arguments[0]);
+    await s().uploadPdfs([{ path: arguments[1], name: "plan.pdf" }]);
+    const shown = () => { const c = globalThis.__KORVANEL_PAGE_CANVAS__; return c && c.shownPage() === s().currentPageId && !c.isLoading(); };
+    for (const end = Date.now() + 60000; Date.now() < end && !shown(); ) await new Promise((r) => setTimeout(r, 50));
+    const b = document.querySelector('[data-testid="page-surface"]').getBoundingClientRect();
+    return { shown: shown(), width: b.width, height: b.height, inner: innerWidth, dpr: devicePixelRatio };`,
+    name,
+    pdfPath,
+  );
+}
+
+/** The zooms of the whole-page images asked for since openNotingPageImages, once the zoom-3 one is. */
+export function pageImageZooms(app) {
+  return until(app, `const z = (globalThis.__E2E_URLS__ ?? []).filter((u) => u.includes("/rgba/page/")).map((u) => Number(new URL(u).searchParams.get("zoom")));
+    return z.includes(3) ? z : null;`, "the zoom-3 page image");
+}
+
+/** Sets a view of half a CSS pixel a world unit that puts even world units on whole CSS pixels;
+ * answers the client point (CSS pixels) of the world origin. */
+export function halfScaleView(app) {
+  return app.sync(`const b = document.querySelector('[data-testid="page-surface"]').getBoundingClientRect();
+    const view = { scale: 0.5, x: Math.ceil(b.left) - b.left, y: Math.ceil(b.top) - b.top };
+    globalThis.__KORVANEL_PAGE_CANVAS__.setView(view);
+    return { left: b.left + view.x, top: b.top + view.y };`);
+}
+
 /** Position and size of an X window: { X, Y, WIDTH, HEIGHT, ... }. */
 export function windowGeometry(id) {
   const text = xdotool("getwindowgeometry", "--shell", id);
