@@ -1,10 +1,11 @@
 // The real window on a HiDPI screen (GDK_SCALE=2 under xvfb-run, 2800 x 1800) with openbox and real
-// X pointer and key input (xdotool): the first page image drawn at the screen's device pixels,
-// a calibration, an area closed by a double-click on its first point and its corner dragged, with
-// measured values right at two device pixels a CSS pixel; Escape and a right-click in the middle
-// of a drag leave the markup where it was; a double-click on the title bar maximises and restores
-// and the canvas keeps its view; a drag on the title moves the window and the first click after
-// it is taken; a 640 x 480 window keeps the view.
+// X pointer and key input (xdotool): the first page image drawn at the screen's device pixels, a
+// calibration, an area closed by a double-click on its first point and its corner dragged, a run
+// finished by a jittered double-click, with measured values right at two device pixels a CSS
+// pixel; Escape and a right-click in the middle of a drag leave the markup where it was; a
+// double-click on the title bar maximises and restores and the canvas keeps its view; a drag on
+// the title moves the window and the first click after it is taken; a 640 x 480 window keeps the
+// view.
 //   GDK_SCALE=2 node e2e/hidpi_window.e2e.mjs <korvanel> <fixture folder>
 import path from "node:path";
 import { clickTaken, halfScaleView, inputTaken, keysTaken, mainWindowGeometry, mainWindowId, openNotingPageImages, pageImageZooms, runWindowTest, until, xdotool } from "./webdriver.mjs";
@@ -85,6 +86,15 @@ await runWindowTest("hidpi window", "<korvanel> <fixtures>", async ({ args: [, f
     until(app, `const row = [...document.querySelectorAll('[data-testid="takeoff-table"] tbody tr')].map((r) => r.textContent).find((t) => t.includes("ft²"));
       return row ?? null;`, "the area's row");
   check("area: the takeoff table shows 25.00 ft²", (await areaRow()).includes("25.00 ft²"), await areaRow());
+
+  // A run finished by a double-click whose second press lands a device pixel or two off the first.
+  await key("2");
+  for (const [x, y] of [[800, 100], [800, 400]]) await click(at(x, y), `run point ${x},${y}`);
+  const [ex, ey] = at(1000, 400);
+  await inputTaken(app.sync, "pointerup", () => xdotool("mousemove", "--sync", ex, ey, "click", 1, "mousemove", "--sync", ex + 3, ey + 2, "click", 1), 2);
+  const run = await until(app, `const s = globalThis.__KORVANEL_STORE__.getState(); const l = (s.currentProject.markups[s.currentPageId] ?? []).find((m) => m.type === "linear");
+    return l?.paths.length === 1 ? l : null;`, "the run");
+  check("run: a jittered double-click finishes it with the first press's point only", JSON.stringify(run.paths[0]) === JSON.stringify([{ x: 800, y: 100 }, { x: 800, y: 400 }, { x: 1000, y: 400 }]) && Math.abs(run.properties.value - 500) < 1e-9, JSON.stringify(run));
 
   // The corner the ring was closed on, dragged up 100 units: the area follows it, in one step.
   await key("v");

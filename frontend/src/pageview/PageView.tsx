@@ -186,7 +186,7 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
 
   const input = (e: ReactPointerEvent): PointerInput => {
     const box = surface.current!.getBoundingClientRect();
-    return { screen: { x: e.clientX - box.left, y: e.clientY - box.top }, button: e.button, altKey: e.altKey, shiftKey: e.shiftKey };
+    return { screen: { x: e.clientX - box.left, y: e.clientY - box.top }, button: e.button, altKey: e.altKey, shiftKey: e.shiftKey, clicks: e.detail || 1 };
   };
 
   // The menu sits beside the surface: its portal's pointer events must not reach the canvas's handlers.

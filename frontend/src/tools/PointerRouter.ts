@@ -10,6 +10,8 @@ export interface PointerInput {
   button: number;
   altKey: boolean;
   shiftKey: boolean;
+  /** The press's click count (the event's detail); 1 when not given. */
+  clicks?: number;
 }
 
 /** The canvas's view: screen to world through the inverse view transform, and the zoom. */
@@ -149,6 +151,6 @@ export class PointerRouter {
   }
 
   private pointer(point: Point, raw: Point, input: PointerInput): ToolPointer {
-    return { point, raw, shift: input.shiftKey, viewScale: this.view.scale() };
+    return { point, raw, shift: input.shiftKey, viewScale: this.view.scale(), clicks: input.clicks ?? 1 };
   }
 }

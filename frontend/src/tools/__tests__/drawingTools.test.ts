@@ -150,6 +150,19 @@ describe('a double-click finishing a ring or run', () => {
     expect(c.tools.isDrawing()).toBe(false);
   });
 
+  it.each([
+    ['area', [[0, 0], [100, 0], [100, 100]]],
+    ['linear', [[0, 0], [100, 0]]],
+  ] as const)("%s: a double-click whose second press lands two pixels off stores the first press's vertex only", (type, clicks) => {
+    const c = new Canvas();
+    c.pick(type);
+    c.clicks(clicks.map(([x, y]) => [x, y]));
+    c.click(0, 100);
+    c.click(2, 101, { clicks: 2 });
+    c.router.doubleClick();
+    expect(c.ofType(type)[0].paths).toEqual([[...clicks, [0, 100]].map(([x, y]) => ({ x, y }))]);
+  });
+
   it("zoomed out, a press on the last point's pixel adds nothing; one a pixel away is a vertex", () => {
     const c = new Canvas();
     c.viewScale = 0.25;

@@ -17,13 +17,14 @@ export function withPoint(state: PlacingState, point: Point): Point[] {
 }
 
 /**
- * The points of a ring or run with the press's point added, unless it lands on the screen pixel
- * of the last one: the second press of a double-click (which finishes the shape) or a repeated
- * click would otherwise leave a doubled vertex that a vertex drag pulls apart into a spike.
+ * The points of a ring or run with the press's point added, unless it is the second press of a
+ * double-click (which finishes the shape; a hand lands it a pixel or two from the first) or lands
+ * on the screen pixel of the last point: either would leave a doubled vertex that a vertex drag
+ * pulls apart into a spike.
  */
 export function withVertex(state: PlacingState, event: ToolPointer): Point[] {
   const points = pointsOf(state);
-  if (onPixelOf(points[points.length - 1], event)) return points;
+  if (event.clicks >= 2 || onPixelOf(points[points.length - 1], event)) return points;
   return [...points, event.point];
 }
 
