@@ -2,10 +2,10 @@
 // X pointer and key input (xdotool): the first page image drawn at the screen's device pixels, a
 // calibration, an area closed by a double-click on its first point and its corner dragged, a run
 // finished by a jittered double-click, with measured values right at two device pixels a CSS
-// pixel; Escape and a right-click in the middle of a drag leave the markup where it was; a
-// double-click on the title bar maximises and restores and the canvas keeps its view; a drag on
-// the title moves the window and the first click after it is taken; a 640 x 480 window keeps the
-// view.
+// pixel; Escape and a right-click in the middle of a drag leave the markup where it was; a pan
+// over the sidebar follows the pointer the whole way; a double-click on the title bar maximises
+// and restores and the canvas keeps its view; a drag on the title moves the window and the first
+// click after it is taken; a 640 x 480 window keeps the view.
 //   GDK_SCALE=2 node e2e/hidpi_window.e2e.mjs <korvanel> <fixture folder>
 import path from "node:path";
 import { clickTaken, halfScaleView, inputTaken, keysTaken, mainWindowGeometry, mainWindowId, openNotingPageImages, pageImageZooms, runWindowTest, until, xdotool } from "./webdriver.mjs";
@@ -135,6 +135,24 @@ await runWindowTest("hidpi window", "<korvanel> <fixtures>", async ({ args: [, f
   );
   await key("Escape");
   await until(app, `return !document.querySelector('[data-testid="canvas-context-menu"]')`, "the menu to close");
+
+  // A pan with the middle button that leaves the canvas over the sidebar and ends there: the view
+  // follows the pointer the whole way.
+  const panFrom = (await canvasState()).view;
+  const sidebar = await centre('[data-testid="sidebar"]');
+  const [px, py] = at(300, 600);
+  xdotool("mousemove", "--sync", px, py);
+  xdotool("mousedown", 2);
+  for (let x = px - 60; x >= sidebar[0]; x -= 60) {
+    xdotool("mousemove", "--sync", x, py);
+    await sleep(40);
+  }
+  xdotool("mousemove", "--sync", sidebar[0], py);
+  await inputTaken(app.sync, "pointerup", () => xdotool("mouseup", 2));
+  const travel = (sidebar[0] - px) / dpr;
+  const panned = await until(app, `const v = globalThis.__KORVANEL_PAGE_CANVAS__.getView(); return Math.abs(v.x - arguments[0]) < 0.01 ? v : null;`, "the view to follow the pan", [panFrom.x + travel], 5000).catch(() => null);
+  check("pan: a middle-button drag over the sidebar moves the view the pointer's whole way", panned !== null && panned.y === panFrom.y, JSON.stringify({ panFrom, travel, now: (await canvasState()).view }));
+  await app.sync(`globalThis.__KORVANEL_PAGE_CANVAS__.setView(arguments[0]); return true;`, [panFrom]);
 
   // A double-click on the title bar maximises, another restores; the canvas keeps its view.
   const isMaximized = () => app.script(`return await globalThis.__KORVANEL_SHELL__.invoke("plugin:window|is_maximized", {});`);
