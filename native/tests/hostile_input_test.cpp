@@ -269,6 +269,10 @@ TEST(HostileInput, SavesFromTwoProcessesNeverHideTheTarget) {
     EXPECT_EQ(torn, 0) << target << ": of " << reads << " reads";
     for (const char* name : {"one.txt.saved", "other.txt.saved"})
       EXPECT_EQ(test::read_bytes(s.tmp.path() / name), "150\n") << target << ": saves that succeeded";
+    // No private name of a backup is left behind, even where both saves linked the same file.
+    const std::string backup_temps = file.filename().string() + ".bak.";
+    for (const auto& entry : fs::directory_iterator(file.parent_path()))
+      EXPECT_NE(entry.path().filename().string().rfind(backup_temps, 0), 0u) << entry.path();
   }
 }
 
