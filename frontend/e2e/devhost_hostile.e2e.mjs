@@ -3,7 +3,8 @@
 // Runs it limited to 256 descriptors, holds 600 connections that never finish a request, and
 // checks that a good request is still answered; checks that refusals come from the header alone
 // (no body is read), that two Host headers are a bad request and that an over-long or malformed
-// header is answered before the connection closes.
+// header is answered before the connection closes; checks that the bodies held at once are
+// bounded in total, a declared length or a chunked body that would pass it refused.
 import { mkdtempSync, rmSync } from "node:fs";
 import net from "node:net";
 import os from "node:os";
@@ -40,6 +41,52 @@ function rawExchange(port, bytes, ms = 10000) {
     });
     socket.on("error", () => done(0));
     socket.on("close", () => done(0));
+  });
+}
+
+/** Opens a connection, sends `bytes` and keeps it open; resolves once sent. */
+function holdOpen(port, bytes, sockets) {
+  return new Promise((resolve) => {
+    const socket = net.connect(port, "127.0.0.1", () => socket.write(bytes, resolve));
+    socket.on("error", resolve);
+    sockets.push(socket);
+  });
+}
+
+/** Sends `head` and then a chunked body of 1 MB chunks until an answer comes or `limit` bytes are
+ * sent; resolves with the status (0 without one) and the bytes sent. */
+function chunkedUntilAnswered(port, head, limit) {
+  return new Promise((resolve) => {
+    const socket = net.connect(port, "127.0.0.1");
+    const size = 1 << 20;
+    const chunk = `${size.toString(16)}\r\n${" ".repeat(size)}\r\n`;
+    let sent = 0;
+    let text = "";
+    let answered = false;
+    const done = () => {
+      socket.destroy();
+      const m = text.match(/^HTTP\/1\.1 (\d+)/);
+      resolve({ status: m ? Number(m[1]) : 0, sent });
+    };
+    const pump = () => {
+      while (!answered && sent < limit) {
+        sent += size;
+        if (!socket.write(chunk)) return socket.once("drain", pump);
+      }
+      if (sent >= limit) done();
+    };
+    socket.on("connect", () => {
+      socket.write(`${head}Transfer-Encoding: chunked\r\n\r\n`);
+      pump();
+    });
+    socket.on("data", (d) => {
+      text += d;
+      if (/^HTTP\/1\.1 \d+/.test(text)) {
+        answered = true;
+        done();
+      }
+    });
+    socket.on("error", done);
   });
 }
 
@@ -80,6 +127,32 @@ await runChecked(
       ["two lengths", invoke(good, "Content-Length: 2\r\nContent-Length: 3\r\n\r\n{}")],
     ])
       check(`malformed request: ${name}`, (await rawExchange(port, bytes)) === 400);
+
+    check("declared body over the largest one", (await rawExchange(port, invoke(good, "Content-Length: 600000000\r\n\r\n"))) === 413);
+
+    // Two requests that announce 500 MB each and send nothing hold nearly all the bodies the host
+    // takes at once (1 GiB); larger ones are refused at once, small ones still pass.
+    const holders = [];
+    for (let i = 0; i < 2; i++) await holdOpen(port, invoke(good, "Content-Length: 500000000\r\n\r\n"), holders);
+    let refused = 0;
+    // The holders' headers may still be on their way: a probe that is not refused waits for its
+    // body, and is dropped after a moment.
+    for (let i = 0; i < 50 && refused !== 503; i++)
+      refused = await rawExchange(port, invoke(good, "Content-Length: 300000000\r\n\r\n"), 300).catch(() => 0);
+    check("large declared body refused while others are held", refused === 503, `status ${refused}`);
+    check("small body passes while others are held", (await rawExchange(port, invoke(good, "Content-Length: 2\r\n\r\n{}"))) === 200);
+    const chunked = await chunkedUntilAnswered(port, invoke(good), 300 << 20);
+    check("chunked body refused once it would pass the total", chunked.status === 503 && chunked.sent < 200 << 20,
+      `status ${chunked.status} after ${chunked.sent} bytes`);
+    for (const s of holders) s.destroy();
+    // Their shares come back once the host sees them gone: an 80 MB body (more than was left) then passes.
+    const body = `${" ".repeat(80 << 20)}{}`;
+    let passed = 0;
+    for (let i = 0; i < 20 && passed !== 200; i++) {
+      passed = await rawExchange(port, invoke(good, `Content-Length: ${body.length}\r\n\r\n${body}`), 60000);
+      if (passed !== 200) await new Promise((r) => setTimeout(r, 200));
+    }
+    check("the shares of closed requests come back", passed === 200, `status ${passed}`);
 
     // 600 connections that send half a request line and then nothing.
     await Promise.all(

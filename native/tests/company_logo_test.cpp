@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "file_bytes.h"
 #include "image_bytes.h"
 #include "test_support.h"
@@ -26,6 +28,23 @@ struct LogoHarness {
 };
 
 std::string error_text(const Answer& a) { return a.ok ? "<ok> " + a.json : Json::parse(a.json).get<std::string>(); }
+
+// A 1 x 1, 16-bit BMP with bit-field masks whose info header is `header` bytes long, followed at
+// once by its one row of pixels.
+std::string bit_field_bmp(uint32_t header) {
+  std::string b(14 + header + 4, '\0');
+  auto put = [&](std::size_t at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
+  };
+  b[0] = 'B', b[1] = 'M';
+  put(2, static_cast<uint32_t>(b.size()), 4);
+  put(10, 14 + header, 4);  // where the pixels start
+  put(14, header, 4);
+  put(18, 1, 4), put(22, 1, 4);  // width, height
+  put(26, 1, 2), put(28, 16, 2);  // planes, bits per pixel
+  put(30, 3, 4);  // bit fields
+  return b;
+}
 
 TEST(CompanyLogo, DecodesEveryFormatByContentAndStoresPng) {
   struct Case {
@@ -120,6 +139,8 @@ TEST(CompanyLogo, RefusalsKeepTheEarlierLogo) {
        "Validation error: Could not decode logo image: image of 60000 x 60000 pixels exceeds the decoding memory limit"},
       {s.source("cut.png", test::encoded_image(".png", 50, 50).substr(0, 60)), "Validation error: Could not decode logo image: "},
       {s.source("cut.gif", test::gif_image(3, 3, 0, 0, 3, 3).substr(0, 30)), "Validation error: Could not decode logo image: GIF: "},
+      // Its three masks would run past the end of the file.
+      {s.source("short-masks.bmp", bit_field_bmp(44)), "Validation error: Could not decode logo image: BMP header is truncated"},
   };
   for (const auto& c : cases) {
     std::string got = error_text(s.import(c.path));
@@ -154,6 +175,48 @@ TEST(CompanyLogo, EveryTruncationFailsCleanly) {
       Answer a = s.import(s.source(name, bytes.substr(0, cut)));
       if (!a.ok)
         EXPECT_EQ(error_text(a).rfind("Validation error: Could not decode logo image: ", 0), 0u) << name << " cut " << cut;
+    }
+  }
+}
+
+// Seeds of every format with bytes changed at random, header fields set to edge values most of
+// all: each decodes to an image whose pixels fill it exactly, or is refused. Under the sanitizers
+// this also shows that no decoder reads outside the file.
+TEST(CompanyLogo, MutatedImagesDecodeWholeOrAreRefused) {
+  std::string bit_fields = bit_field_bmp(40);
+  bit_fields.insert(54, std::string("\x00\x7c\x00\x00\xe0\x03\x00\x00\x1f\x00\x00\x00", 12));  // 5-5-5 masks
+  bit_fields[10] = 66;  // the pixels now start after them
+  const std::pair<const char*, std::string> seeds[] = {
+      {"png", test::encoded_image(".png", 7, 5)},   {"jpg", test::encoded_image(".jpg", 7, 5)},
+      {"webp", test::encoded_image(".webp", 7, 5)}, {"bmp", test::encoded_image(".bmp", 7, 5)},
+      {"bit-field bmp", bit_fields},                {"gif", test::gif_image(7, 5, 1, 1, 4, 3)},
+  };
+  const uint32_t edges[] = {0, 1, 2, 3, 4, 6, 8, 12, 16, 24, 32, 40, 44, 52, 56, 64, 108, 124, 0xff, 0xffff, 0x7fffffff, 0x80000000, 0xffffffff};
+  std::mt19937 rng(20261219);  // the same changes every run
+  for (const auto& [name, seed] : seeds) {
+    ASSERT_TRUE(decode_logo_image(seed)) << name;
+    for (int round = 0; round < 2000; ++round) {
+      std::string bytes = seed;
+      for (int changes = 1 + static_cast<int>(rng() % 3); changes > 0 && !bytes.empty(); --changes) {
+        switch (rng() % 3) {
+          case 0: {  // a header field of 1, 2 or 4 bytes set to an edge value
+            const std::size_t at = rng() % std::min<std::size_t>(bytes.size(), 64);
+            const uint32_t v = edges[rng() % std::size(edges)];
+            for (std::size_t i = 0, n = std::size_t{1} << (rng() % 3); i < n && at + i < bytes.size(); ++i)
+              bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
+            break;
+          }
+          case 1: bytes[rng() % bytes.size()] = static_cast<char>(rng()); break;
+          default: bytes.resize(rng() % bytes.size()); break;  // cut short
+        }
+      }
+      // A copy of its own size: a cut-short string keeps its storage, where a read past its end
+      // would go unseen.
+      const std::string file(bytes.begin(), bytes.end());
+      auto image = decode_logo_image(file);
+      if (!image) continue;
+      EXPECT_EQ(image->pixels.size(), std::size_t{image->width} * image->height * image->channels * (image->bits / 8))
+          << name << ", round " << round;
     }
   }
 }

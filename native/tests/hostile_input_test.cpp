@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
+#include "core/file_read.h"
 #include "file_bytes.h"
 #include "full_disk.h"
 #include "project_fixtures.h"
@@ -223,6 +225,55 @@ TEST(HostileInput, ConcurrentSavesToOneTargetNeverTearIt) {
   EXPECT_TRUE(fs::exists(s.tmp.path() / "job.kvn.bak"));
   for (const auto& e : fs::directory_iterator(s.tmp.path()))
     EXPECT_EQ(e.path().filename().string().find("kvtmp-"), std::string::npos) << e.path();
+}
+
+// Two processes (two windows of the program, or a save from each of two runs) saving one archive
+// and one bundle: their saves do not take turns, yet every save succeeds and a reader always
+// finds one whole project or the other, never no file at all.
+TEST(HostileInput, SavesFromTwoProcessesNeverHideTheTarget) {
+  test::ProjectScene s;
+  const fs::path bundle = s.tmp.path() / "bundle";
+  fs::create_directories(bundle);
+  const Json one = s.two_pdfs(), other = test::project_file({test::pdf_entry("doc-a", s.a.string())});
+  for (const fs::path& target : {s.tmp.path() / "job.kvn", bundle}) {
+    const fs::path file = fs::is_directory(target) ? target / "project.json" : target;
+    ASSERT_TRUE(s.save("save_project_bundle", target, other).ok);
+    const std::string other_bytes = test::read_bytes(file);
+    ASSERT_TRUE(s.save("save_project_bundle", target, one).ok);
+    const std::string one_bytes = test::read_bytes(file);
+
+    auto script = [&](const Json& project, const std::string& name) {
+      std::string lines;
+      const std::string line = "save_project_bundle " + Json{{"path", target.string()}, {"data", project.dump()}}.dump() + "\n";
+      for (int i = 0; i < 150; ++i) lines += line;
+      test::write_bytes(s.tmp.path() / name, lines);
+      return "XDG_DATA_HOME='" + (s.tmp.path() / "data").string() + "' timeout -s KILL 120 '" KV_INVOKE_BIN "' < '" +
+             (s.tmp.path() / name).string() + "' 2>/dev/null | grep -c '^null$' > '" + (s.tmp.path() / name).string() + ".saved'";
+    };
+    const std::string runs[] = {script(one, "one.txt"), script(other, "other.txt")};
+    std::atomic<int> running{2}, missing{0}, torn{0}, reads{0};
+    std::vector<std::thread> processes;
+    for (const auto& run : runs)
+      processes.emplace_back([&, run] {
+        (void)std::system(run.c_str());
+        --running;
+      });
+    while (running > 0) {
+      auto opened = read_file_contents(file);
+      if (!opened) ++missing;
+      else torn += *opened != one_bytes && *opened != other_bytes;
+      ++reads;
+    }
+    for (auto& t : processes) t.join();
+    EXPECT_EQ(missing, 0) << target << ": of " << reads << " reads";
+    EXPECT_EQ(torn, 0) << target << ": of " << reads << " reads";
+    for (const char* name : {"one.txt.saved", "other.txt.saved"})
+      EXPECT_EQ(test::read_bytes(s.tmp.path() / name), "150\n") << target << ": saves that succeeded";
+    // No private name of a backup is left behind, even where both saves linked the same file.
+    const std::string backup_temps = file.filename().string() + ".bak.";
+    for (const auto& entry : fs::directory_iterator(file.parent_path()))
+      EXPECT_NE(entry.path().filename().string().rfind(backup_temps, 0), 0u) << entry.path();
+  }
 }
 
 TEST(HostileInput, SavesThatRunOutOfSpaceFailAndKeepThePreviousFiles) {

@@ -45,6 +45,20 @@ function keepTyped(record: Record<string, unknown>, at: string, dropped: string[
   return out;
 }
 
+/**
+ * The deepest a property value may nest (lists and objects, the value itself one level). A
+ * template's properties go into markups, which go into project files, and the native readers of
+ * those refuse nesting deeper than 128 levels: a deeper value would make every later save fail.
+ */
+export const MAX_PROPERTY_DEPTH = 64;
+
+/** Whether `value` nests deeper than `levels`; it looks no deeper than that, so any depth is safe. */
+function nestsDeeper(value: unknown, levels: number): boolean {
+  if (typeof value !== 'object' || value === null) return false;
+  if (levels === 0) return true;
+  return Object.values(value).some((member) => nestsDeeper(member, levels - 1));
+}
+
 const isText = (v: unknown) => typeof v === 'string';
 const isNumber = (v: unknown) => typeof v === 'number' && Number.isFinite(v);
 
@@ -54,6 +68,11 @@ function checkProperties(properties: Record<string, unknown>, dropped: string[])
   for (const key of TEXT_KEYS) tests[key] = isText;
   tests.deduction = (v) => typeof v === 'boolean';
   const out: MarkupProperties = keepTyped(properties, 'properties', dropped, tests);
+  for (const [key, value] of Object.entries(out)) {
+    if (!nestsDeeper(value, MAX_PROPERTY_DEPTH)) continue;
+    delete out[key];
+    dropped.push(`properties.${key}`);
+  }
   if ('variables' in out) {
     const variables = checkList(out.variables, 'properties.variables', dropped, (v, at) =>
       isText(v.name) ? keepTyped(v, at, dropped, { value: isNumber, unit: isText }) : null,

@@ -27,6 +27,7 @@
 
 #include "acl/run_key.h"
 #include "assets/asset_path.h"
+#include "devhost/body_budget.h"
 #include "protocol/page_image_protocol.h"
 
 namespace kv {
@@ -41,6 +42,8 @@ using Response = http::response<http::string_body>;
 namespace {
 
 constexpr std::size_t kMaxBody = 512u * 1024 * 1024;
+// Two of the largest bodies at once; a request whose body would pass it is refused.
+constexpr std::size_t kMaxBodiesAtOnce = 2 * kMaxBody;
 
 std::string text(beast::string_view v) { return std::string(v.data(), v.size()); }
 
@@ -192,8 +195,8 @@ bool peer_closed(tcp::socket& socket, const beast::error_code& ec) {
 
 class Session {
  public:
-  Session(DevhostServer& s, std::shared_ptr<Connections::Entry> c, asio::thread_pool& renders)
-      : s_(s), c_(std::move(c)), renders_(renders) {}
+  Session(DevhostServer& s, std::shared_ptr<Connections::Entry> c, asio::thread_pool& renders, BodyBudget& bodies)
+      : s_(s), c_(std::move(c)), renders_(renders), bodies_(bodies) {}
 
   asio::awaitable<void> serve() {
     beast::flat_buffer buffer;
@@ -234,15 +237,26 @@ class Session {
         }
         parser.body_limit(kMaxOtherBody);
       }
+      // A declared length is taken at once, a chunked body as it arrives; the share is held until
+      // the answer has been written.
+      BodyBudget::Share share(bodies_);
+      if (!share.grow_to(parser.content_length().value_or(0))) {
+        co_await refuse_busy(head);
+        co_return;
+      }
       c_->stream.expires_after(kBodyTimeout);
-      co_await http::async_read(c_->stream, buffer, parser, ec_token(ec));
-      if (ec) {
+      while (!parser.is_done()) {
+        co_await http::async_read_some(c_->stream, buffer, parser, ec_token(ec));
         if (ec == http::error::body_limit) {
           Response res = plain(parser.get(), http::status::payload_too_large, "request body too large", "text/plain");
           res.keep_alive(false);
           co_await write(res);
         }
-        co_return;
+        if (ec) co_return;
+        if (!share.grow_to(parser.get().body().size())) {
+          co_await refuse_busy(head);
+          co_return;
+        }
       }
       Request req = parser.release();
       Response res = co_await route(req, target);
@@ -257,9 +271,17 @@ class Session {
   // went away or timed out gets none.
   static std::optional<http::status> header_failure_status(const beast::error_code& ec) {
     if (ec == http::error::header_limit) return http::status::request_header_fields_too_large;
+    // A declared length over the largest body is compared as soon as the header ends.
+    if (ec == http::error::body_limit) return http::status::payload_too_large;
     if (ec == http::error::end_of_stream || ec == http::error::partial_message) return std::nullopt;
     if (ec.category() == beast::error_code(http::error::bad_target).category()) return http::status::bad_request;
     return std::nullopt;
+  }
+
+  asio::awaitable<void> refuse_busy(const Head& head) {
+    Response res = plain(head, http::status::service_unavailable, "too many request bodies at once", "text/plain");
+    res.keep_alive(false);
+    co_await write(res);
   }
 
   asio::awaitable<void> refuse_unread(http::status status) {
@@ -267,7 +289,9 @@ class Session {
     res.set(http::field::content_type, "text/plain");
     res.set(http::field::cache_control, "no-store");
     res.keep_alive(false);
-    res.body() = status == http::status::bad_request ? "malformed request" : "request header too large";
+    res.body() = status == http::status::bad_request        ? "malformed request"
+                 : status == http::status::payload_too_large ? "request body too large"
+                                                             : "request header too large";
     res.prepare_payload();
     co_await write(res);
   }
@@ -420,6 +444,7 @@ class Session {
   DevhostServer& s_;
   std::shared_ptr<Connections::Entry> c_;
   asio::thread_pool& renders_;
+  BodyBudget& bodies_;
 };
 
 std::size_t connection_cap() {
@@ -429,7 +454,7 @@ std::size_t connection_cap() {
 }
 
 asio::awaitable<void> accept_loop(DevhostServer& server, tcp::acceptor& acceptor, Connections& connections,
-                                  asio::thread_pool& renders) {
+                                  asio::thread_pool& renders, BodyBudget& bodies) {
   asio::steady_timer backoff(acceptor.get_executor());
   for (;;) {
     beast::error_code ec;
@@ -444,8 +469,8 @@ asio::awaitable<void> accept_loop(DevhostServer& server, tcp::acceptor& acceptor
     auto executor = entry->stream.get_executor();
     asio::co_spawn(
         executor,
-        [&server, &connections, &renders, entry]() -> asio::awaitable<void> {
-          co_await Session(server, entry, renders).serve();
+        [&server, &connections, &renders, &bodies, entry]() -> asio::awaitable<void> {
+          co_await Session(server, entry, renders, bodies).serve();
           connections.remove(entry);
         },
         asio::detached);
@@ -468,7 +493,8 @@ std::string run_devhost_server(DevhostServer& server, uint16_t port, const std::
   on_listening(server.port);
   Connections connections(connection_cap());
   asio::thread_pool renders(kRenderThreads);
-  asio::co_spawn(io, accept_loop(server, acceptor, connections, renders), asio::detached);
+  BodyBudget bodies(kMaxBodiesAtOnce);
+  asio::co_spawn(io, accept_loop(server, acceptor, connections, renders, bodies), asio::detached);
   std::vector<std::thread> threads;
   for (int i = 1; i < kIoThreads; ++i) threads.emplace_back([&io] { io.run(); });
   io.run();

@@ -10,7 +10,8 @@
 // since an <img> or EventSource cannot set headers. Connections are served by a small pool of
 // threads with asynchronous I/O; page images are drawn on a pool of their own, so slow pages never
 // hold up commands, files or events, and a queued image whose client hung up is not drawn. Slow
-// headers and bodies time out, bodies are bounded, and when connections would use up the
+// headers and bodies time out, bodies are bounded one by one and in total (a body that would pass
+// the total is refused with 503), and when connections would use up the
 // process's descriptors the oldest idle one is closed.
 #pragma once
 

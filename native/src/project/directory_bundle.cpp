@@ -113,9 +113,9 @@ DoneResult save_directory_bundle(const fs::path& folder, const std::string& proj
       return unexpected("Failed to copy PDF " + s.id + ": " + os_message(err));
     }
   }
-  if (fs::exists(file, ec)) {
+  if (fs::exists(file, ec) && !link_as_backup(file, backup)) {
     fs::remove(backup, ec);
-    if (::link(file.c_str(), backup.c_str()) != 0) fs::rename(file, backup, ec);
+    fs::rename(file, backup, ec);
   }
   if (::rename(temp.c_str(), file.c_str()) != 0) return unexpected("Failed to finalize project file: " + os_message(errno));
   project_log("Saved directory bundle to: " + folder.string());

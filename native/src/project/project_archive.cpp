@@ -92,11 +92,11 @@ DoneResult save_project_archive(const fs::path& target, const std::string& proje
   bool moved_aside = false;
   if (::stat(target.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return unexpected("Cannot replace directory with project file: " + target.string());
-    if (path_exists(*backup))
-      if (auto r = remove_path(*backup); !r) return failed("Failed to remove old project backup: ", r.error());
     // A second name for the old file keeps the target in place until the new one replaces it, so
     // a reader never finds it missing. Where links are not possible the old file moves aside.
-    if (::link(target.c_str(), backup->c_str()) != 0) {
+    if (!link_as_backup(target, *backup)) {
+      if (path_exists(*backup))
+        if (auto r = remove_path(*backup); !r) return failed("Failed to remove old project backup: ", r.error());
       if (auto r = rename(target, *backup); !r) return failed("Failed to backup existing project file: ", r.error());
       moved_aside = true;
     }

@@ -95,6 +95,26 @@ DoneResult replace_file_with(const fs::path& path, bool sync, const std::functio
   return Unit{};
 }
 
+DoneResult link_as_backup(const fs::path& target, const fs::path& backup) {
+  const fs::path temp = sibling_temp_prefix(backup) + random_uuid_v4().substr(0, 8);
+  // Linux answers ENOENT when the file the name stood for is renamed over while it is linked (its
+  // last link goes in between): the name is there, with the newer file, so linking again succeeds.
+  int tries = 0;
+  while (::link(target.c_str(), temp.c_str()) != 0) {
+    struct stat st {};
+    if (errno != ENOENT || ++tries == 8 || ::lstat(target.c_str(), &st) != 0) return unexpected(os_message(errno));
+  }
+  if (::rename(temp.c_str(), backup.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    return unexpected(os_message(err));
+  }
+  // When the backup already is a link of the target (another save linked it a moment ago), rename
+  // leaves both names in place: the private one must not stay behind.
+  ::unlink(temp.c_str());
+  return Unit{};
+}
+
 bool starts_like_pdf(int fd) {
   char head[1024];
   std::size_t got = 0;

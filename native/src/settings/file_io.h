@@ -30,6 +30,12 @@ DoneResult replace_file_contents(const std::filesystem::path& path, std::string_
 // to the disk before the rename.
 DoneResult replace_file_with(const std::filesystem::path& path, bool sync, const std::function<DoneResult(int fd)>& write);
 
+// Makes `backup` a second name of the file at `target`, replacing an older backup, while `target`
+// stays where it is: a hard link under a private name, then a rename over `backup`. A reader (or
+// another process saving the same file) never finds `target` missing. Fails where the file
+// system has no hard links; the caller then moves the file aside instead.
+DoneResult link_as_backup(const std::filesystem::path& target, const std::filesystem::path& backup);
+
 // Creates a new file exclusively (O_EXCL | O_NOFOLLOW) with the given mode before the umask.
 Expected<UniqueFd, std::string> create_new_file(const std::filesystem::path& path, int mode);
 

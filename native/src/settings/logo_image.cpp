@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 #include <webp/decode.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -249,8 +250,12 @@ Expected<DecodedImage, std::string> decode_bmp(std::string_view b) {
   if (width <= 0 || height <= 0) return unexpected(std::string("image has zero width or height"));
   uint32_t masks[4] = {0, 0, 0, 0};
   if (compression == 3 || compression == 6) {  // bit fields, in the header or right after it
-    if (b.size() < 14 + static_cast<std::size_t>(header) + (header == 40 ? 16 : 0)) return truncated(ImageFormat::Bmp);
-    for (int i = 0; i < (header >= 56 || compression == 6 ? 4 : 3); ++i) masks[i] = le32(b, 54 + 4 * i);
+    const int count = header >= 56 || compression == 6 ? 4 : 3;
+    // The masks start 40 bytes into the header whatever its size: a header shorter than they
+    // need does not make the file hold them.
+    const std::size_t needed = std::max<std::size_t>(14 + static_cast<std::size_t>(header) + (header == 40 ? 16 : 0), 54 + 4 * count);
+    if (b.size() < needed) return truncated(ImageFormat::Bmp);
+    for (int i = 0; i < count; ++i) masks[i] = le32(b, 54 + 4 * i);
   } else if (compression != 0) {
     return unexpected(std::string("BMP compression is not supported"));
   } else if (bpp == 16) {

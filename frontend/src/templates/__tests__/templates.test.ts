@@ -3,7 +3,7 @@ import { describe, expect, it, vi } from 'vitest';
 import type { MarkupData } from '../../markups/types';
 import { fakeStore } from '../../store/__tests__/fakeStore';
 import { exportFileName, appliedToastText } from '../templateApply';
-import { checkTemplate } from '../templateChecks';
+import { checkTemplate, MAX_PROPERTY_DEPTH } from '../templateChecks';
 import { offlineBackend, type BackendClient } from '../../identity/identityClient';
 import { backendTemplateSource, mergeTemplates } from '../templateSources';
 import { templateFromProperties, USER_TEMPLATES_UNREADABLE, type TemplateDeps } from '../templatesSlice';
@@ -232,6 +232,17 @@ describe('template files', () => {
       'properties.subItems',
       'description',
     ]);
+  });
+
+  it('drops property values nested deeper than a project file may hold, at any depth', async () => {
+    const nested = (levels: number) => '['.repeat(levels) + ']'.repeat(levels);
+    const t = setup();
+    const text = `{"id":"deep","name":"D","toolType":"area","properties":{"name":"Kept","within":${nested(MAX_PROPERTY_DEPTH)},"over":${nested(MAX_PROPERTY_DEPTH + 1)},"far":${nested(100000)}}}`;
+    const result = await t.state().importTemplate(text);
+    expect(result?.dropped).toEqual(['properties.over', 'properties.far']);
+    expect(Object.keys(result?.template.properties ?? {})).toEqual(['name', 'within']);
+    // What is kept is saved with the user's templates.
+    expect(t.userFile().map((x) => x.id)).toEqual(['deep']);
   });
 
   it('imports a checked file as a user template and saves it', async () => {
