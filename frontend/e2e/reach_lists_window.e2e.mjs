@@ -1,7 +1,8 @@
 // Row buttons of every list that has them, pressed with a real X click at their centre in the real
 // window at 900 x 600 and 1280 x 720, with the side panel dragged to its narrowest and its widest:
 // the takeoff table's actions (first and last row), the page list's and the project list's
-// buttons shown on hover, and the auto-count list's Accept and Reject. Before a press the row is
+// buttons shown on hover, the properties' variable and sub-item rows, and the auto-count list's
+// Accept and Reject. Before a press the row is
 // scrolled into view as a user would; the press counts only when the page takes it on that very
 // button (not the web view's overlay scrollbar, not a clipped or covered cell). While the presses
 // run, the page swallows them, so that nothing is deleted between two.
@@ -33,10 +34,19 @@ const MARK = `const [selector, index] = arguments;
   if (!button) return null;
   document.querySelectorAll("[data-e2e-probe]").forEach((b) => delete b.dataset.e2eProbe);
   button.dataset.e2eProbe = "probe";
-  const row = button.closest("tr, li, .kv-page-item, .kv-pdf-header") ?? button;
+  const row = button.closest("tr, li, .kv-page-item, .kv-pdf-header, .kv-list-row") ?? button;
   row.scrollIntoView({ block: "nearest", inline: "nearest" });
   const r = row.getBoundingClientRect();
   return { count: all.length, x: r.left + Math.min(r.width / 2, 40), y: r.top + r.height / 2 };`;
+
+// A pointer move that returns at once when the pointer is there already (xdotool's --sync would
+// wait for a motion that never comes).
+let pointer = null;
+function moveTo(x, y) {
+  const at = [Math.round(x), Math.round(y)];
+  if (pointer?.[0] !== at[0] || pointer?.[1] !== at[1]) xdotool("mousemove", "--sync", ...at);
+  pointer = at;
+}
 
 // The marked button's centre once it is shown, with what it lies in: the window and its scroller.
 const CENTRE = `const b = document.querySelector("[data-e2e-probe]");
@@ -65,6 +75,11 @@ await runWindowTest("reach lists window", "<korvanel> <fixtures>", async ({ args
     const pageId = s().currentPageId;
     for (let i = 0; i < 30; i++)
       s().addMarkup({ id: "area-" + i, type: "area", pageId, paths: [[{ x: 10 + i, y: 10 }, { x: 400, y: 10 }, { x: 400, y: 400 }]], properties: { name: "Room " + i, color: "#2563eb", unitCost: 2 } });
+    const many = (make) => Array.from({ length: 15 }, (_, i) => make(i));
+    s().updateMarkup("area-0", { properties: { ...s().currentProject.markups[pageId][0].properties,
+      variables: many((i) => ({ id: "v" + i, name: "height" + i, value: i + 1, unit: "ft", showLabel: false })),
+      subItems: many((i) => ({ id: "s" + i, name: "Stud " + i, unit: "ea", unitPrice: 3, quantityFormula: "qty" })) } });
+    s().setSelectedMarkupIds(["area-0"]);
     await globalThis.__KORVANEL_PERSISTENCE__.flush();
     await s().refreshProjects();
     return { ok: added.ok, pdfs: s().currentProject.pdfs.map((p) => p.id), projects: s().projects.length };`,
@@ -82,12 +97,12 @@ await runWindowTest("reach lists window", "<korvanel> <fixtures>", async ({ args
     const row = await app.sync(MARK, [selector, index]);
     if (!row) return "no such button";
     await sleep(50);
-    xdotool("mousemove", "--sync", win.X + Math.round(row.x), win.Y + Math.round(row.y));
+    moveTo(win.X + row.x, win.Y + row.y);
     const at = await until(app, CENTRE, "the button to show", [], 5000).catch(() => null);
     if (!at) return "never shown";
     if (!at.shown) return `outside its list at ${Math.round(at.x)},${Math.round(at.y)}`;
     await app.sync(`globalThis.__E2E_PRESSED__ = []; globalThis.__E2E_SWALLOW__ = true; return true;`);
-    xdotool("mousemove", "--sync", win.X + Math.round(at.x), win.Y + Math.round(at.y));
+    moveTo(win.X + at.x, win.Y + at.y);
     xdotool("click", 1);
     const pressed = await until(app, `return globalThis.__E2E_PRESSED__.length > 0 ? globalThis.__E2E_PRESSED__ : null;`, "the click", [], 2000).catch(() => []);
     await app.sync(`globalThis.__E2E_SWALLOW__ = false; return true;`);
@@ -98,9 +113,9 @@ await runWindowTest("reach lists window", "<korvanel> <fixtures>", async ({ args
   async function dragSidebarTo(x) {
     const win = windowGeometry(id);
     const edge = await until(app, `const r = document.querySelector(".kv-sidebar-resize")?.getBoundingClientRect(); return r && { x: r.left + r.width / 2, y: r.top + r.height / 2 };`, "the panel's edge");
-    xdotool("mousemove", "--sync", win.X + Math.round(edge.x), win.Y + Math.round(edge.y));
+    moveTo(win.X + edge.x, win.Y + edge.y);
     xdotool("mousedown", 1);
-    for (const step of [0.25, 0.5, 0.75, 1]) xdotool("mousemove", "--sync", win.X + Math.round(edge.x + (x - edge.x) * step), win.Y + Math.round(edge.y));
+    for (const step of [0.25, 0.5, 0.75, 1]) moveTo(win.X + edge.x + (x - edge.x) * step, win.Y + edge.y);
     xdotool("mouseup", 1);
     return app.sync(`return Math.round(document.querySelector(".kv-sidebar-panel").getBoundingClientRect().width);`);
   }
@@ -113,6 +128,8 @@ await runWindowTest("reach lists window", "<korvanel> <fixtures>", async ({ args
     ["takeoff table, last row", "pages", [[takeoff, -3], [takeoff, -2], [takeoff, -1]]],
     ["page list", "pages", [['.kv-page-item button[aria-label="Delete page"]', 0], ['.kv-page-item button[aria-label="Delete page"]', -1], ['.kv-pdf-header button[aria-label="Delete file set"]', -1]]],
     ["project list", "projects", [['.kv-project-row button[aria-label="Delete project"]', 0], ['.kv-project-row button[aria-label="Delete project"]', -1]]],
+    ["variable list", "properties", [['.kv-list-row button[aria-label="Delete variable"]', 0], ['.kv-list-row button[aria-label="Delete variable"]', -1]], "Variables"],
+    ["sub-item list", "properties", [['.kv-sub-item button[aria-label="Edit sub-item"]', 0], ['.kv-sub-item button[aria-label="Edit sub-item"]', -1]], "BOM"],
   ];
 
   for (const [width, height] of [[900, 600], [1280, 720]]) {
@@ -122,8 +139,9 @@ await runWindowTest("reach lists window", "<korvanel> <fixtures>", async ({ args
       await view("pages");
       const panel = await dragSidebarTo(to);
       const where = `${width} x ${height}, side panel ${side} (${panel})`;
-      for (const [name, sidebarView, buttons] of lists) {
+      for (const [name, sidebarView, buttons, tab] of lists) {
         await view(sidebarView);
+        if (tab) await until(app, `const t = [...document.querySelectorAll('[data-testid="properties-panel"] [role="tab"]')].find((b) => b.textContent === arguments[0]); return !!t && (t.click(), true);`, `the ${tab} tab`, [tab]);
         await sleep(300);
         const missed = [];
         for (const [selector, index] of buttons) {
