@@ -1,8 +1,8 @@
 // Row buttons of every list that has them, pressed with a real X click at their centre in the real
 // window at 900 x 600 and 1280 x 720, with the side panel dragged to its narrowest and its widest:
 // the takeoff table's actions (first and last row), the page list's and the project list's
-// buttons shown on hover, the properties' variable and sub-item rows, and the auto-count list's
-// Accept and Reject. Before a press the row is
+// buttons shown on hover, the estimates table's sub-item toggles, the properties' variable and
+// sub-item rows, and the auto-count list's Accept and Reject. Before a press the row is
 // scrolled into view as a user would; the press counts only when the page takes it on that very
 // button (not the web view's overlay scrollbar, not a clipped or covered cell). While the presses
 // run, the page swallows them, so that nothing is deleted between two.
@@ -76,9 +76,10 @@ await runWindowTest("reach lists window", "<korvanel> <fixtures>", async ({ args
     for (let i = 0; i < 30; i++)
       s().addMarkup({ id: "area-" + i, type: "area", pageId, paths: [[{ x: 10 + i, y: 10 }, { x: 400, y: 10 }, { x: 400, y: 400 }]], properties: { name: "Room " + i, color: "#2563eb", unitCost: 2 } });
     const many = (make) => Array.from({ length: 15 }, (_, i) => make(i));
+    const subItems = many((i) => ({ id: "s" + i, name: "Stud " + i, unit: "ea", unitPrice: 3, quantityFormula: "qty" }));
+    for (const m of s().currentProject.markups[pageId]) s().updateMarkup(m.id, { properties: { ...m.properties, subItems } });
     s().updateMarkup("area-0", { properties: { ...s().currentProject.markups[pageId][0].properties,
-      variables: many((i) => ({ id: "v" + i, name: "height" + i, value: i + 1, unit: "ft", showLabel: false })),
-      subItems: many((i) => ({ id: "s" + i, name: "Stud " + i, unit: "ea", unitPrice: 3, quantityFormula: "qty" })) } });
+      variables: many((i) => ({ id: "v" + i, name: "height" + i, value: i + 1, unit: "ft", showLabel: false })) } });
     s().setSelectedMarkupIds(["area-0"]);
     await globalThis.__KORVANEL_PERSISTENCE__.flush();
     await s().refreshProjects();
@@ -129,6 +130,7 @@ await runWindowTest("reach lists window", "<korvanel> <fixtures>", async ({ args
     ["page list", "pages", [['.kv-page-item button[aria-label="Delete page"]', 0], ['.kv-page-item button[aria-label="Delete page"]', -1], ['.kv-pdf-header button[aria-label="Delete file set"]', -1]]],
     ["project list", "projects", [['.kv-project-row button[aria-label="Delete project"]', 0], ['.kv-project-row button[aria-label="Delete project"]', -1]]],
     ["variable list", "properties", [['.kv-list-row button[aria-label="Delete variable"]', 0], ['.kv-list-row button[aria-label="Delete variable"]', -1]], "Variables"],
+    ["estimates table", "estimates", [['[data-testid="estimate-row"] button', 0], ['[data-testid="estimate-row"] button', -1]]],
     ["sub-item list", "properties", [['.kv-sub-item button[aria-label="Edit sub-item"]', 0], ['.kv-sub-item button[aria-label="Edit sub-item"]', -1]], "BOM"],
   ];
 
