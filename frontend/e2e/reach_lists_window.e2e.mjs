@@ -9,7 +9,7 @@
 //   node e2e/reach_lists_window.e2e.mjs <korvanel> <fixture folder>
 import { readFileSync } from "node:fs";
 import path from "node:path";
-import { runWindowTest, until, windowGeometry, windowsNamed, xdotool } from "./webdriver.mjs";
+import { mainWindowId, runWindowTest, until, windowGeometry, xdotool } from "./webdriver.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -63,7 +63,7 @@ const CENTRE = `const b = document.querySelector("[data-e2e-probe]");
   return { x, y, shown: x > box.left && x < box.right && y > box.top && y < box.bottom };`;
 
 await runWindowTest("reach lists window", "<korvanel> <fixtures>", async ({ args: [, fixtureDir], app, check }) => {
-  const id = windowsNamed("^Korvanel$")[0];
+  const id = mainWindowId();
   const [sample] = readFileSync(path.join(fixtureDir, "symbols.txt"), "utf8").trim().split("\n").map((l) => l.split(" ").map(Number));
   const setup = await app.script(
     `const [letter, sheets, symbols] = arguments;
