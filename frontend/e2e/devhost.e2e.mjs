@@ -8,6 +8,7 @@ import os from "node:os";
 import path from "node:path";
 import { appChecks } from "./app_checks.mjs";
 import { checklist, launchChromium, runChecked, shutDown, startDevhost } from "./devhostRun.mjs";
+import { settle } from "./pageSteps.mjs";
 
 const [devhostBin, distDir, fixtureDir] = process.argv.slice(2);
 if (!devhostBin || !distDir || !fixtureDir) {
@@ -81,7 +82,7 @@ await runChecked(checks, async () => {
   check("the native side reports the product name and version", title === "Korvanel 0.1.16", title);
   check("index.html inline script ran", consoleLines.includes("INDEX: HTML Head executing"), consoleLines.join(" | "));
   check("key taken off the address", !page.url().includes("kvkey"), page.url());
-  for (let i = 0; i < 50 && !consoleLines.some((l) => l.includes("Second-instance file open")); i++) await page.waitForTimeout(100);
+  await settle(() => consoleLines, (lines) => lines.some((l) => l.includes("Second-instance file open")));
   check(
     "event queued before ready reaches the page once",
     consoleLines.filter((l) => l === "[AppLayout] Second-instance file open: /early/p.kvn").length === 1,

@@ -7,7 +7,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { checklist, launchChromium, runChecked, shutDown, startDevhost } from "./devhostRun.mjs";
-import { pageShown, waitFor } from "./pageSteps.mjs";
+import { pageShown, settle, waitFor } from "./pageSteps.mjs";
 
 const [devhostBin, distDir, fixtureDir] = process.argv.slice(2);
 if (!devhostBin || !distDir || !fixtureDir) {
@@ -47,16 +47,14 @@ const local = (page, pageId) => page.evaluate((id) => globalThis.__KORVANEL_STOR
 
 /** Waits until the native store holds the front end's markups of the page (its updates are coalesced). */
 async function nativeMatches(page, pageId, what) {
-  let last = null;
-  for (let i = 0; i < 60; i++) {
-    last = await page.evaluate(async (id) => ({
+  const last = await settle(
+    () => page.evaluate(async (id) => ({
       native: await globalThis.__KORVANEL_SHELL__.invoke("get_all_markups", { pageId: id }),
       local: globalThis.__KORVANEL_STORE__.getState().currentProject.markups[id] ?? [],
-    }), pageId);
-    if (canonical(last.native) === canonical(last.local)) return check(`${what}: get_all_markups equals the front end`, true);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  check(`${what}: get_all_markups equals the front end`, false, `${canonical(last.native).slice(0, 300)} vs ${canonical(last.local).slice(0, 300)}`);
+    }), pageId),
+    (both) => canonical(both.native) === canonical(both.local),
+  );
+  check(`${what}: get_all_markups equals the front end`, canonical(last.native) === canonical(last.local), `${canonical(last.native).slice(0, 300)} vs ${canonical(last.local).slice(0, 300)}`);
 }
 
 let host;

@@ -6,7 +6,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { checklist, launchChromium, runChecked, shutDown, startDevhost } from "./devhostRun.mjs";
-import { pageShown, sleep, waitFor } from "./pageSteps.mjs";
+import { pageShown, settle, sleep, waitFor } from "./pageSteps.mjs";
 
 const [devhostBin, distDir, fixtureDir, outDir] = process.argv.slice(2);
 if (!devhostBin || !distDir || !fixtureDir || !outDir) {
@@ -108,14 +108,12 @@ await runChecked(checks, async () => {
   });
   const isFramed = (f) => f.scale <= 2.5 && f.scale > 1 && Math.abs(f.cx - f.w / 2) < 2 && Math.abs(f.cy - f.h / 2) < 2;
   // The last Enter went forward onto another page: its hit is brought into view there too.
-  await sleep(600);
-  const forward = await hitInView();
+  const forward = await settle(hitInView, isFramed);
   check("search: Enter onto another page frames that page's hit", isFramed(forward), JSON.stringify(forward));
   await page.keyboard.press("Shift+Enter");
   await waitFor(page, (id) => globalThis.__KORVANEL_STORE__.getState().currentPageId === id, `${sheets}:30`, "Shift+Enter back to page 31");
   await pageShown(page);
-  await sleep(600);
-  const framed = await hitInView();
+  const framed = await settle(hitInView, isFramed);
   check("search: the hit is framed in the middle of the canvas at zoom 2.5 at most", isFramed(framed), JSON.stringify(framed));
   const snippets = await page.$$eval('[data-testid="search-matches"] li', (li) => li.map((l) => ({ text: l.textContent, marked: [...l.querySelectorAll("mark")].map((m) => m.textContent) })));
   check("search: the index match of the page is listed with the word emphasised", snippets.length === 1 && snippets[0].text.includes("Page 31") && snippets[0].marked.join() === "BEAM", JSON.stringify(snippets));
@@ -152,7 +150,7 @@ await runChecked(checks, async () => {
   const found = await store(page, () => globalThis.__KORVANEL_STORE__.getState().autoCountCandidates);
   const near = (c) => copies.some(([x, y]) => Math.hypot(c.center.x - x, c.center.y - y) < 10);
   check("auto-count: the scan finds the 12 copies of the symbol", found.length === 12 && found.every(near), JSON.stringify(found.map((c) => [Math.round(c.center.x), Math.round(c.center.y), c.score.toFixed(2), c.status])));
-  await sleep(200);
+  await settle(() => info, (lines) => lines.some((t) => t.includes("[AutoCount] overlay:drawn")));
   check("auto-count: the candidates are drawn on the canvas", info.some((t) => t.includes("[AutoCount] overlay:drawn")), info.join(" | ").slice(0, 300));
   // Everything to review is accepted from its row, so that every copy becomes a count point.
   for (const c of found.filter((x) => x.status !== "accepted")) {
@@ -166,9 +164,9 @@ await runChecked(checks, async () => {
   const labels = [];
   const [cx, cy] = copies[0];
   for (const at of [[cx, cy], [cx, cy], [1000, 1100], [1000, 1100]]) {
+    const last = await applyLabel();
     await clickWorld(page, at);
-    await sleep(150);
-    labels.push(await applyLabel());
+    labels.push(await settle(applyLabel, (label) => label !== last));
   }
   check("auto-count: canvas clicks toggle a candidate and add a manual one", labels.join() === "Apply 11 Counts,Apply 12 Counts,Apply 13 Counts,Apply 12 Counts", labels.join());
   // The canvas draws on demand: a moved view must still move the overlay with the page.
@@ -190,9 +188,8 @@ await runChecked(checks, async () => {
     const v = c.getView();
     c.setView({ scale: v.scale, x: v.x + 150, y: v.y + 80 });
   });
-  await sleep(200);
   const newAt = (await worldToScreen(page))(cx, cy);
-  const [left, reached] = [await pixelAt(oldAt), await pixelAt(newAt)];
+  const [left, reached] = await settle(() => Promise.all([pixelAt(oldAt), pixelAt(newAt)]), ([was, now]) => green(now) && !green(was));
   check("auto-count: the overlay follows a moved view", green(reached) && !green(left), JSON.stringify({ left, reached }));
   await page.screenshot({ path: path.join(outDir, "finding-autocount.png") });
   await page.click('[data-testid="auto-count-panel"] footer button:last-child');
@@ -225,8 +222,7 @@ await runChecked(checks, async () => {
   await dragWorld(page, [1250, 2090], [1780, 2290]);
   await page.waitForSelector('[data-testid="batch-rename-dialog"]');
   await waitFor(page, () => document.querySelector('[data-testid="batch-rename-progress"]')?.textContent === "100%", null, "the extraction to finish", 60000);
-  await sleep(300);
-  const ready = await page.$eval('[data-testid="batch-rename-ready"]', (e) => e.textContent);
+  const ready = await settle(() => page.$eval('[data-testid="batch-rename-ready"]', (e) => e.textContent), (text) => text === "38 / 40");
   check("rename: 38 of the 40 sheets have a name ready", ready === "38 / 40", ready);
   check("rename: one read per page, one pass", reads === 40, String(reads));
   await page.fill('input[aria-label="New name for page 10"]', "  Cover notes ");

@@ -7,6 +7,7 @@ import { copyFileSync, mkdtempSync, rmSync, statSync, writeFileSync } from "node
 import os from "node:os";
 import path from "node:path";
 import { checklist, launchChromium, runChecked, shutDown, startDevhost } from "./devhostRun.mjs";
+import { settle } from "./pageSteps.mjs";
 
 const [devhostBin, distDir, fixtureDir] = process.argv.slice(2);
 if (!devhostBin || !distDir || !fixtureDir) {
@@ -16,7 +17,6 @@ if (!devhostBin || !distDir || !fixtureDir) {
 const tmpDir = mkdtempSync(path.join(os.tmpdir(), "korvanel-keep-work-"));
 const checks = checklist("e2e keep work");
 const { check } = checks;
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 /** Writes what the in-app store has queued now (a reload is no close: nothing flushes it). */
 async function storeWritten(page) {
@@ -131,8 +131,7 @@ await runChecked(checks, async () => {
   await restart(page);
   await page.evaluate((id) => globalThis.__KORVANEL_STORE__.getState().loadProject(id), gone);
   const failedShown = await toastWith(page, "Failed to load PDF page");
-  await sleep(200);
-  const loading = await page.$eval('[data-testid="page-canvas"]', (c) => c.dataset.loading);
+  const loading = await settle(() => page.$eval('[data-testid="page-canvas"]', (c) => c.dataset.loading), (flag) => flag === "0");
   check(`missing PDF: "Failed to load PDF page" and no endless loading`, failedShown && loading === "0", `${failedShown} ${loading} ${JSON.stringify(await toastTexts(page))}`);
   const listed = await page.$$eval('[data-testid="pages-view"] .kv-page-button', (b) => b.map((x) => x.textContent));
   check("missing PDF: its pages are still listed", listed.length === 5, JSON.stringify(listed));

@@ -62,3 +62,24 @@ export function answerFileDialogs(page, saveDir) {
     });
   }, saveDir);
 }
+
+/** Records, in the page's `__E2E_ANSWERED__`, every answered call of the named commands as
+ * {command, args}, so that a test waits for the call it relies on instead of a guessed time. */
+export function recordAnswers(page, commands) {
+  return page.evaluate((names) => {
+    const shell = globalThis.__KORVANEL_SHELL__;
+    const inner = shell.transport();
+    const answered = (globalThis.__E2E_ANSWERED__ ??= []);
+    shell.setTransport({
+      kind: inner.kind,
+      label: inner.label,
+      startEvents: (deliver) => inner.startEvents(deliver),
+      schemeUrl: (route, platform) => inner.schemeUrl(route, platform),
+      async invoke(command, argsJson) {
+        const answer = await inner.invoke(command, argsJson);
+        if (names.includes(command)) answered.push({ command, args: JSON.parse(argsJson) });
+        return answer;
+      },
+    });
+  }, commands);
+}

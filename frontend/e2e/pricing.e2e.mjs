@@ -7,7 +7,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "nod
 import os from "node:os";
 import path from "node:path";
 import { checklist, launchChromium, runChecked, shutDown, startDevhost } from "./devhostRun.mjs";
-import { clickWorld, pageShown, sleep, waitFor } from "./pageSteps.mjs";
+import { clickWorld, pageShown, settle, sleep, waitFor } from "./pageSteps.mjs";
 
 const [devhostBin, distDir, fixtureDir, outDir] = process.argv.slice(2);
 if (!devhostBin || !distDir || !fixtureDir || !outDir) {
@@ -87,8 +87,10 @@ await runChecked(checks, async () => {
   await sleep(150);
   await clickWorld(page, [[300, 300], [840, 300], [840, 1380], [300, 1380]]);
   await page.keyboard.press("Enter");
-  await sleep(300);
-  const rows = await page.$$eval('[data-testid="takeoff-table"] tbody tr', (trs) => trs.map((tr) => [...tr.querySelectorAll("td")].map((td) => td.textContent.trim())));
+  const rows = await settle(
+    () => page.$$eval('[data-testid="takeoff-table"] tbody tr', (trs) => trs.map((tr) => [...tr.querySelectorAll("td")].map((td) => td.textContent.trim()))),
+    (list) => list.some((cells) => cells.includes("Drywall Coverage") && cells.includes(EXPECTED.total)),
+  );
   const row = rows.find((cells) => cells.includes("Drywall Coverage")) ?? [];
   check("takeoff table: the group row of the template's group", rows.some((cells) => cells.join(" ").includes("Drywall & Carpentry (1)")), JSON.stringify(rows));
   check(`takeoff table: ${EXPECTED.value}, ${EXPECTED.unitPrice}, ${EXPECTED.total}`, row.includes(EXPECTED.value) && row.includes(EXPECTED.unitPrice) && row.includes(EXPECTED.total), JSON.stringify(row));

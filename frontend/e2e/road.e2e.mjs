@@ -6,7 +6,7 @@ import { mkdirSync, mkdtempSync, rmSync, statSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { checklist, launchChromium, runChecked, shutDown, startDevhost } from "./devhostRun.mjs";
-import { clickWorld, pageShown, sleep, waitFor } from "./pageSteps.mjs";
+import { clickWorld, pageShown, recordAnswers, settle, waitFor } from "./pageSteps.mjs";
 
 const [devhostBin, distDir, fixtureDir, outDir] = process.argv.slice(2);
 if (!devhostBin || !distDir || !fixtureDir || !outDir) {
@@ -31,6 +31,7 @@ await runChecked(checks, async () => {
   page.on("pageerror", (e) => errors.push(String(e)));
   await page.goto(host.url);
   await page.waitForSelector('[data-testid="app-layout"]', { timeout: 20000 });
+  await recordAnswers(page, ["prefetch_pages"]);
 
   // New project from the top bar's dialog; its files come from the store's action (the dev host
   // answers no file dialog).
@@ -67,30 +68,35 @@ await runChecked(checks, async () => {
   await page.keyboard.press("Enter");
   await clickWorld(page, [[1000, 300], [1270, 300], [1270, 840], [1000, 840]]);
   await page.keyboard.press("Enter");
-  await sleep(300);
   const pageId = `${pdfId}:0`;
-  const areas = await store(page, async (id) => {
-    const native = await globalThis.__KORVANEL_SHELL__.invoke("get_all_markups", { pageId: id });
-    return { native, local: globalThis.__KORVANEL_STORE__.getState().currentProject.markups[id] ?? [] };
-  }, pageId);
+  // The native mirror catches up on its own time: wait until it does (or give up and show both).
+  const areas = await settle(
+    () => store(page, async (id) => {
+      const native = await globalThis.__KORVANEL_SHELL__.invoke("get_all_markups", { pageId: id });
+      return { native, local: globalThis.__KORVANEL_STORE__.getState().currentProject.markups[id] ?? [] };
+    }, pageId),
+    (a) => a.local.some((m) => m.type === "area") && canonical(a.native) === canonical(a.local),
+  );
   const area = areas.local.filter((m) => m.type === "area");
   check("area: two polygons and Enter make one area with two rings", area.length === 1 && area[0].paths.length === 2, JSON.stringify(areas.local).slice(0, 400));
   check("area: the native store holds the same markup", canonical(areas.native) === canonical(areas.local), canonical(areas.native).slice(0, 300));
-  const shown = await page.$$eval('[data-testid="takeoff-table"] tbody tr', (rows) => rows.map((r) => r.textContent));
+  const shown = await settle(() => page.$$eval('[data-testid="takeoff-table"] tbody tr', (rows) => rows.map((r) => r.textContent)), (rows) => rows.some((t) => t.includes("ft²")));
   const sf = Number.parseFloat((shown.find((t) => t.includes("ft²")) ?? "").replace(/^[^\d]*/, ""));
   check("area: the quantity shown is 150 square feet within 0.5%", Math.abs(sf - 150) / 150 < 0.005, JSON.stringify(shown));
 
   // Ten count clicks give one count of 10.
   await page.click('[data-testid="title-bar"] [role="toolbar"] button[aria-label="Count"]');
   await clickWorld(page, Array.from({ length: 10 }, (_, i) => [300 + i * 60, 1200]));
-  await sleep(200);
-  const counts = await store(page, (id) => (globalThis.__KORVANEL_STORE__.getState().currentProject.markups[id] ?? []).filter((m) => m.type === "count"), pageId);
+  const counts = await settle(
+    () => store(page, (id) => (globalThis.__KORVANEL_STORE__.getState().currentProject.markups[id] ?? []).filter((m) => m.type === "count"), pageId),
+    (list) => list[0]?.properties.count >= 10,
+  );
   check("count: ten clicks give one count of 10", counts.length === 1 && counts[0].properties.count === 10, JSON.stringify(counts).slice(0, 300));
   // A note: two clicks, then its text in the note dialog.
   await page.click('[data-testid="title-bar"] [role="toolbar"] button[aria-label="Note"]');
   await clickWorld(page, [[1400, 300], [1500, 400]]);
   await page.waitForSelector('[data-testid="note-dialog"] textarea', { timeout: 5000 });
-  await sleep(150);
+  await waitFor(page, () => document.activeElement === document.querySelector('[data-testid="note-dialog"] textarea'), null, "the note text to take the focus");
   await page.keyboard.type("Check footing depth");
   await page.keyboard.press("Enter");
   await waitFor(page, () => !document.querySelector('[data-testid="note-dialog"]'), null, "the note dialog to close");
@@ -99,8 +105,10 @@ await runChecked(checks, async () => {
   await page.click('[data-testid="title-bar"] [role="toolbar"] button[aria-label="Select"]');
   await page.screenshot({ path: path.join(outDir, "road-markups.png") });
 
-  // Page Down shows page 2, Page Up page 1 again.
+  // Page Down shows page 2, Page Up page 1 again. The neighbour's full-zoom image is asked for
+  // after page 1's own images: Page Down waits until that prefetch has been answered.
   await page.mouse.move(700, 400);
+  await waitFor(page, (id) => globalThis.__E2E_ANSWERED__.some(({ args }) => args.id === id && args.zoom === 3 && args.pages.includes(1)), pdfId, "the zoom-3 prefetch of page 2");
   const mark = host.output.text.length;
   await page.keyboard.press("PageDown");
   await pageShown(page);

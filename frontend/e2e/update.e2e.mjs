@@ -106,7 +106,7 @@ await runChecked(
     check("a critical update found at start shows its dialog with the notes", !!dialog && dialog.includes("(0.1.17)") && dialog.includes("Security fix") && !dialog.includes("[CRITICAL]"), String(dialog));
     const button = await wd(base, "POST", `${s}/element`, { using: "xpath", value: "//button[text()='Update Now']" });
     await wd(base, "POST", `${s}/element/${Object.values(button)[0]}/click`, {}).catch(() => {});
-    for (let i = 0; i < 100 && !existsSync(marker); i++) await new Promise((r) => setTimeout(r, 100));
+    for (const end = Date.now() + 30000; Date.now() < end && !existsSync(marker); ) await new Promise((r) => setTimeout(r, 100));
     const started = existsSync(marker) ? readFileSync(marker, "utf8") : "";
     check("Update Now installs and relaunches into the new version", started.startsWith("0.1.17") && started.includes("--automation"), started);
     check("the previous version is kept beside it", existsSync(`${appDir}.bak`) && readFileSync(path.join(`${appDir}.bak`, "korvanel")).equals(oldBinary));

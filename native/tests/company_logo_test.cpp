@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <future>
+#include <optional>
 #include <random>
+#include <thread>
 
 #include "file_bytes.h"
 #include "image_bytes.h"
@@ -152,6 +155,25 @@ TEST(CompanyLogo, RefusalsKeepTheEarlierLogo) {
   }
   EXPECT_EQ(error_text(s.import(s.tmp.path() / std::string("a\0b.png", 7))),
             "File not found: Company logo not found: file name contained an unexpected NUL byte");
+}
+
+// The window's thread dispatches every command: a large logo decodes and encodes on a worker while
+// that thread goes on answering short commands, and the answer is the one it always was.
+TEST(CompanyLogo, LargeLogoDecodesOffTheDispatchingThread) {
+  LogoHarness s;
+  const fs::path source = s.source("big.png", test::encoded_image(".png", 2400, 1600));
+  const auto caller = std::this_thread::get_id();
+  std::promise<std::pair<Answer, std::thread::id>> imported;
+  s.h.dispatcher.dispatch("import_company_logo", Json{{"sourcePath", source.string()}}.dump(),
+                          [&](Answer a) { imported.set_value({std::move(a), std::this_thread::get_id()}); });
+  std::optional<std::thread::id> quick_thread;
+  s.h.dispatcher.dispatch("get_setting", R"({"key":"companyName"})", [&](Answer) { quick_thread = std::this_thread::get_id(); });
+  EXPECT_EQ(quick_thread, caller) << "a short command answers at once on the dispatching thread";
+  auto [answer, where] = imported.get_future().get();
+  EXPECT_NE(where, caller);
+  ASSERT_TRUE(answer.ok) << answer.json;
+  EXPECT_EQ(Json::parse(answer.json), (Json{{"path", s.logo.string()}, {"fileName", "company-logo.png"}, {"mimeType", "image/png"},
+                                             {"width", 2400}, {"height", 1600}}));
 }
 
 TEST(CompanyLogo, DeleteRemovesAndToleratesNoLogo) {

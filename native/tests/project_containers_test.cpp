@@ -99,6 +99,12 @@ TEST(ProjectCommands, RoutesBetweenArchiveBundleAndLegacyFile) {
        "invalid args `data` for command `save_project_bundle`: command save_project_bundle missing required key data"},
   };
   for (const auto& c : errors) EXPECT_EQ(s.h.value(c.command, c.args), Json(c.error)) << c.args;
+
+  // A project file that is gone says so, whichever loader the path would have gone to.
+  fs::path gone = s.tmp.path() / "gone.kvn";
+  EXPECT_EQ(s.load("load_project_bundle", gone), Json("Project file not found: " + gone.string()));
+  EXPECT_EQ(s.load("load_project_bundle", s.tmp.path() / "no-folder" / "p.kvn"),
+            Json("Project file not found: " + (s.tmp.path() / "no-folder" / "p.kvn").string()));
 }
 
 }  // namespace

@@ -91,7 +91,9 @@ const DataRow = memo(function DataRow({ row, columns, selected }: { row: Takeoff
   return (
     <tr className={`kv-takeoff-row ${selected ? 'kv-selected' : ''} ${row.isHidden ? 'kv-hidden-row' : ''}`} aria-selected={selected} {...pressable(() => select([row.id]))}>
       {columns.split(',').map((id) => (
-        <td key={id}>{cellContent(id, row)}</td>
+        <td key={id} data-column={id}>
+          {cellContent(id, row)}
+        </td>
       ))}
     </tr>
   );

@@ -44,6 +44,7 @@ export function SortingHeaderRow<Row>({ table }: { table: Table<Row> }) {
         return (
           <th
             key={h.id}
+            data-column={h.id}
             style={{ width: h.getSize() }}
             aria-sort={sorted === 'asc' ? 'ascending' : sorted === 'desc' ? 'descending' : undefined}
             {...(h.column.getCanSort() ? pressable(() => h.column.toggleSorting(undefined, false)) : {})}

@@ -50,7 +50,7 @@ std::vector<CommandSpec> command_table() {
       {"set_setting", M::Now, cmd_set_setting},
       {"delete_setting", M::Now, cmd_delete_setting},
       {"get_all_settings", M::Now, cmd_get_all_settings},
-      {"import_company_logo", M::Now, cmd_import_company_logo},
+      {"import_company_logo", M::TaskBlocking, cmd_import_company_logo},
       {"delete_company_logo", M::Now, cmd_delete_company_logo},
       {"take_pending_open_path", M::Now, cmd_take_pending_open_path},
       {"diagnostic_log", M::Now, cmd_diagnostic_log},

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "core/file_checks.h"
 #include "project/directory_bundle.h"
 #include "project/legacy_project.h"
@@ -39,7 +41,10 @@ TextResult load_project_bundle(const std::string& path) {
   auto resolved = validate_path_security(path);
   if (!resolved) return unexpected(resolved.error());
   struct stat st {};
-  if (::stat(resolved->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return load_directory_bundle(*resolved);
+  bool found = ::stat(resolved->c_str(), &st) == 0;
+  // Nothing at the path is a missing project file, not a folder without its project.json.
+  if (!found && errno == ENOENT) return unexpected("Project file not found: " + path);
+  if (!found || !S_ISREG(st.st_mode)) return load_directory_bundle(*resolved);
   // A file that starts like a zip is an archive, and its own error is the answer; only other
   // files are tried as legacy JSON.
   if (starts_like_zip(*resolved)) return load_project_archive(*resolved);

@@ -44,6 +44,18 @@ describe('opening projects', () => {
     expect(console.error).toHaveBeenCalledWith('Open project by path failed', 'bad archive');
   });
 
+  it('a project file that is gone is named to the user and lists nothing among the recent projects', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const notify = { error: vi.fn(), warning: vi.fn() };
+    const t = fakeStore({ answers: { load_project_bundle: () => Promise.reject('Project file not found: /jobs/gone.kvn') }, notify });
+    await t.store.getState().openProjectByPath('/jobs/gone.kvn');
+    expect(notify.error).toHaveBeenCalledWith('Failed to open project file', 'Project file not found: /jobs/gone.kvn');
+    await vi.advanceTimersByTimeAsync(1000);
+    await t.persistence.whenIdle();
+    await t.store.getState().refreshProjects();
+    expect(t.store.getState()).toMatchObject({ projects: [], currentProject: null, projectFilePath: null, isLoadingProject: false });
+  });
+
   it('loads from the in-app store and resumes only text extraction that never finished', async () => {
     let answerIngestion: (pages: unknown) => void = () => {};
     const t = fakeStore({ answers: { ingest_file: () => new Promise((resolve) => (answerIngestion = resolve)) } });
