@@ -1,9 +1,10 @@
 // The parts the first screen does not show load after the first frame, in headless Chromium
 // against korvanel-devhost:   node e2e/later_parts.e2e.mjs <korvanel-devhost> <built front end> <fixture folder>
 // The first screen's script holds no page view and its text face is preloaded; the page view's
-// chunk is requested with no page chosen, as a JavaScript module; the first screen's tooltips
-// show and go as the pointer and the focus move; and a page view whose code arrives while a page
-// name is being typed takes neither the focus nor a keystroke.
+// chunk is requested with no page chosen, as a JavaScript module; a toast raised before the toast
+// code has arrived shows once it has, once; the first screen's tooltips show and go as the pointer
+// and the focus move; and a page view whose code arrives while a page name is being typed takes
+// neither the focus nor a keystroke.
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -34,6 +35,10 @@ await runChecked(
       firstScripts.length > 0 && laterChunks.length === 4 && !firstScripts.some((f) => later.test(f)),
       JSON.stringify({ firstScripts, laterChunks }),
     );
+    const toastCode = (file) => readFileSync(path.join(distDir, "assets", file), "utf8").includes("data-sonner-toaster");
+    const toastChunks = readdirSync(path.join(distDir, "assets")).filter((f) => f.endsWith(".js") && toastCode(f));
+    check("the toast code is a chunk of its own, not a first-screen script", toastChunks.length === 1 && !firstScripts.some(toastCode), JSON.stringify({ toastChunks }));
+    const isToastChunk = (url) => toastChunks.some((f) => url.endsWith(`/assets/${f}`));
 
     // The face the first screen's text is set in comes with the page, not after the first style pass.
     const preloaded = [...html.matchAll(/<link rel="preload" as="font"[^>]*href="\.\/assets\/([^"]+)"/g)].map((m) => m[1]);
@@ -67,10 +72,37 @@ await runChecked(
       await route.fulfill({ response });
     });
 
+    // The toast code too, so that a toast raised at start finds it missing.
+    let releaseToasts;
+    const toastsReleased = new Promise((r) => (releaseToasts = r));
+    let toastsAsked = 0;
+    await page.route(isToastChunk, async (route) => {
+      toastsAsked += 1;
+      await toastsReleased;
+      await route.fulfill({ response: await route.fetch() });
+    });
+
     await page.goto(host.url);
     await page.waitForSelector('[data-testid="welcome-screen"]', { timeout: 60000 });
     const asked = await settle(() => requested, (r) => r !== null, 30000);
     check("the page view's code is requested after the first frame, with no page chosen", typeof asked === "string", String(asked));
+
+    // A project that fails to open at start raises its toast while the toast code is held back.
+    const opened = await page.evaluate(async (file) => {
+      await globalThis.__KORVANEL_STORE__.getState().openProjectByPath(file);
+      return globalThis.__KORVANEL_STORE__.getState().currentProject;
+    }, path.join(tmpDir, "missing.kvn"));
+    const failure = (text) => [...document.querySelectorAll("[data-sonner-toast]")].filter((t) => t.textContent.includes(text)).length;
+    const before = await page.evaluate(failure, "Failed to open project file");
+    releaseToasts();
+    await waitFor(page, failure, "Failed to open project file", "the held-back toast");
+    await page.waitForTimeout(300);
+    const after = await page.evaluate(failure, "Failed to open project file");
+    check(
+      "a toast raised before the toast code arrived is shown once it has, once",
+      opened === null && toastsAsked >= 1 && before === 0 && after === 1,
+      JSON.stringify({ opened, toastsAsked, before, after }),
+    );
 
     // The first screen's tooltips: drawn only while shown, beside their trigger, one at a time.
     const tips = () =>

@@ -1,5 +1,7 @@
 // The parts of the window that load after the first frame (see laterParts), the page view first:
 // it is the one a user most likely needs next; the main window's dialogs, all closed at start, last.
+// Toasts raised before their code arrives wait for it (ui/toast) and show once it has.
+import { loadToastCode } from '../ui/toast';
 import { laterPart } from './laterParts';
 
 export const PageView = laterPart(() => import('../pageview/PageView').then((m) => m.PageView));
@@ -10,3 +12,4 @@ export const TemplatesView = laterPart(() => import('../templates/TemplatesView'
 export const PropertiesPanel = laterPart(() => import('../properties/PropertiesPanel').then((m) => m.PropertiesPanel));
 export const TakeoffGrid = laterPart(() => import('../takeoff/TakeoffGrid').then((m) => m.TakeoffGrid));
 export const LayoutDialogs = laterPart(() => import('../layout/LayoutDialogs').then((m) => m.LayoutDialogs));
+export const Toaster = laterPart(() => loadToastCode().then(() => import('sonner')).then((m) => m.Toaster));

@@ -1,8 +1,8 @@
 // The panel between the icon rail and the canvas: a header with the view's label and buttons,
 // the view itself, and a right edge that resizes it.
 import * as Menu from '@radix-ui/react-dropdown-menu';
-import * as Slider from '@radix-ui/react-slider';
 import { useEffect, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react';
+import { laterPart } from '../app/laterParts';
 import { AddPagesDialog } from '../project-ui/AddPagesDialog';
 import { pageIdOf, parsePageId } from '../project/pageIds';
 import { viewLabel } from '../layout/sidebarViews';
@@ -96,21 +96,14 @@ function PagesHeaderButtons() {
   );
 }
 
-function SizeRow() {
-  const size = useAppStore((s) => s.preferences.thumbnailSize);
-  const setSize = useAppStore((s) => s.setThumbnailSize);
-  return (
-    <div className="kv-size-row">
-      <span>Size</span>
-      <Slider.Root className="kv-slider" min={60} max={200} step={10} value={[size]} onValueChange={([v]) => setSize(v)} aria-label="Size">
-        <Slider.Track className="kv-slider-track">
-          <Slider.Range className="kv-slider-range" />
-        </Slider.Track>
-        <Slider.Thumb className="kv-slider-thumb" aria-label="Size" />
-      </Slider.Root>
-    </div>
-  );
-}
+// Until the slider's code is here the row keeps its room, so nothing below it moves when it arrives.
+const SizeRow = laterPart(
+  () => import('./ThumbnailSizeRow').then((m) => m.ThumbnailSizeRow),
+  <div className="kv-size-row">
+    <span>Size</span>
+    <span className="kv-slider" />
+  </div>,
+);
 
 function startResize(e: ReactPointerEvent) {
   e.preventDefault();
