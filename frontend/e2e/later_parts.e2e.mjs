@@ -38,7 +38,7 @@ await runChecked(
     const toastCode = (file) => readFileSync(path.join(distDir, "assets", file), "utf8").includes("data-sonner-toaster");
     const toastChunks = readdirSync(path.join(distDir, "assets")).filter((f) => f.endsWith(".js") && toastCode(f));
     check("the toast code is a chunk of its own, not a first-screen script", toastChunks.length === 1 && !firstScripts.some(toastCode), JSON.stringify({ toastChunks }));
-    const isToastChunk = (url) => toastChunks.some((f) => url.endsWith(`/assets/${f}`));
+    const isToastChunk = (url) => toastChunks.some((f) => String(url).endsWith(`/assets/${f}`));
 
     // The face the first screen's text is set in comes with the page, not after the first style pass.
     const preloaded = [...html.matchAll(/<link rel="preload" as="font"[^>]*href="\.\/assets\/([^"]+)"/g)].map((m) => m[1]);
