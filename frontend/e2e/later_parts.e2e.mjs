@@ -3,7 +3,8 @@
 // The first screen's script holds no page view and its text face is preloaded; the page view's
 // chunk is requested with no page chosen, as a JavaScript module; a toast raised before the toast
 // code has arrived shows once it has, once; the first screen's tooltips show and go as the pointer
-// and the focus move; and a page view whose code arrives while a page name is being typed takes
+// and the focus move; a menu pressed (by the pointer or the keyboard) before its code has arrived
+// opens once it has; and a page view whose code arrives while a page name is being typed takes
 // neither the focus nor a keystroke.
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import os from "node:os";
@@ -82,6 +83,17 @@ await runChecked(
       await route.fulfill({ response: await route.fetch() });
     });
 
+    // And two first-screen menus' code.
+    const heldMenus = new Map();
+    for (const name of ["SettingsMenu", "ColumnsDropdown"]) {
+      const gate = new Promise((r) => heldMenus.set(name, r));
+      const chunk = new RegExp(`/assets/${name}-[^/]*\\.js$`);
+      await page.route((url) => chunk.test(String(url)), async (route) => {
+        await gate;
+        await route.fulfill({ response: await route.fetch() });
+      });
+    }
+
     await page.goto(host.url);
     await page.waitForSelector('[data-testid="welcome-screen"]', { timeout: 60000 });
     const asked = await settle(() => requested, (r) => r !== null, 30000);
@@ -139,6 +151,36 @@ await runChecked(
       [none, escaped, blurred, pressed].every((t) => t.length === 0) &&
         [[tools, "Tools"], [next, "Properties"], [focused, "Pages"]].every(([t, label]) => JSON.stringify(t) === JSON.stringify(tipOf(label))),
       JSON.stringify({ none, tools, next, escaped, focused, blurred, pressed }),
+    );
+
+    // The settings menu pressed by the pointer, the takeoff table's column menu by the keyboard.
+    const menus = () => page.evaluate(() => [...document.querySelectorAll('[role="menu"]')].map((m) => m.textContent));
+    await page.click(rail("Settings"));
+    await page.waitForTimeout(200);
+    const settingsHeld = await menus();
+    heldMenus.get("SettingsMenu")();
+    const settingsOpen = await settle(menus, (m) => m.length === 1 && m[0].includes("About Korvanel"), 10000);
+    await page.keyboard.press("Escape");
+    const settingsClosed = await settle(menus, (m) => m.length === 0, 5000);
+    check(
+      "a press on the settings button before its menu's code arrived opens the menu once it has",
+      settingsHeld.length === 0 && settingsOpen.length === 1 && settingsOpen[0].includes("About Korvanel") && settingsClosed.length === 0,
+      JSON.stringify({ settingsHeld, settingsOpen, settingsClosed }),
+    );
+    await page.focus('[data-testid="takeoff-table"] button:has-text("Columns")');
+    await page.keyboard.press("Enter");
+    await page.waitForTimeout(200);
+    const columnsHeld = await menus();
+    heldMenus.get("ColumnsDropdown")();
+    const columnsOpen = await settle(menus, (m) => m.length === 1 && m[0].includes("Reorder Columns"), 10000);
+    const focusInMenu = await page.evaluate(() => !!document.activeElement?.closest('[role="menu"]'));
+    await page.keyboard.press("Escape");
+    await settle(menus, (m) => m.length === 0, 5000);
+    const focusBack = await page.evaluate(() => document.activeElement?.textContent?.trim());
+    check(
+      "Enter on the focused column button before its menu's code arrived opens the menu once it has, and Escape gives the focus back to the button",
+      columnsHeld.length === 0 && columnsOpen.length === 1 && focusInMenu && focusBack === "Columns",
+      JSON.stringify({ columnsHeld, columnsOpen, focusInMenu, focusBack }),
     );
 
     // A project and its PDF: the page view waits for its code while the page list is used.

@@ -13,9 +13,9 @@ const starts: Array<() => Promise<unknown>> = [];
 
 /** A component whose code is `load`ed once: by loadLaterParts, or by its first render if sooner.
  * Once the code is here, a first render draws it at once: suspending on a settled load would still
- * hold the part back for React's reveal throttle. Until then it draws `fallback` (a still likeness
- * that keeps the part's room, or nothing). */
-export function laterPart<C extends ComponentType<any>>(load: () => Promise<C>, fallback: ReactNode = null): ComponentType<ComponentProps<C>> {
+ * hold the part back for React's reveal throttle. Until then it draws `Fallback` with the same
+ * props (a still likeness that keeps the part's room), or nothing. */
+export function laterPart<C extends ComponentType<any>>(load: () => Promise<C>, Fallback?: ComponentType<ComponentProps<C>>): ComponentType<ComponentProps<C>> {
   let loaded: C | null = null;
   let loading: Promise<C> | null = null;
   const start = () => (loading ??= load().then((component) => (loaded = component)));
@@ -26,7 +26,7 @@ export function laterPart<C extends ComponentType<any>>(load: () => Promise<C>, 
   }
   function LaterPart(props: ComponentProps<C>) {
     return (
-      <Suspense fallback={fallback}>
+      <Suspense fallback={Fallback ? <Fallback {...props} /> : null}>
         <Arrived {...props} />
       </Suspense>
     );
@@ -55,8 +55,12 @@ function subscribeRequested(listener: () => void): () => void {
  * later parts are requested: a later part among them would otherwise ask for its code during the
  * first render and hold up the first frame. */
 export function AfterFirstFrame({ children }: { children: ReactNode }) {
-  const shown = useSyncExternalStore(subscribeRequested, () => requested, () => requested);
-  return shown ? children : null;
+  return useLaterPartsRequested() ? children : null;
+}
+
+/** Whether the later parts have been requested (the first frame is on screen). */
+export function useLaterPartsRequested(): boolean {
+  return useSyncExternalStore(subscribeRequested, () => requested, () => requested);
 }
 
 /** Loads the later parts once the calling component's first frame has been painted. */

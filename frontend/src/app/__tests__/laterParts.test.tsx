@@ -18,9 +18,10 @@ describe('laterPart', () => {
     expect(renderToString(dialogs)).toContain('panel <!-- -->dialogs');
   });
 
+  const Likeness = ({ name }: { name: string }) => <p className="likeness">size {name}</p>;
   it.each([
     ['nothing', undefined, ''],
-    ['its still likeness', <p className="likeness">size</p>, '<p class="likeness">size</p>'],
+    ['its still likeness, with its props', Likeness, '<p class="likeness">size a</p>'],
   ])('draws %s while its code is on the way', (_, fallback, drawn) => {
     let arrive: (c: typeof Panel) => void = () => {};
     const Part = laterPart(() => new Promise<typeof Panel>((r) => (arrive = r)), fallback);
