@@ -4,7 +4,7 @@
 // chunk is requested with no page chosen, as a JavaScript module; a toast raised before the toast
 // code has arrived shows once it has, once; the first screen's tooltips show and go as the pointer
 // and the focus move; a menu pressed (by the pointer or the keyboard) before its code has arrived
-// opens once it has; and a page view whose code arrives while a page name is being typed takes
+// opens once it has, and so does a dialog opened before its code has arrived; and a page view whose code arrives while a page name is being typed takes
 // neither the focus nor a keystroke.
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import os from "node:os";
@@ -83,10 +83,10 @@ await runChecked(
       await route.fulfill({ response: await route.fetch() });
     });
 
-    // And two first-screen menus' code.
-    const heldMenus = new Map();
-    for (const name of ["SettingsMenu", "ColumnsDropdown"]) {
-      const gate = new Promise((r) => heldMenus.set(name, r));
+    // And two first-screen menus' code, and the modal dialogs'.
+    const heldChunks = new Map();
+    for (const name of ["SettingsMenu", "ColumnsDropdown", "ModalDialogWindow"]) {
+      const gate = new Promise((r) => heldChunks.set(name, r));
       const chunk = new RegExp(`/assets/${name}-[^/]*\\.js$`);
       await page.route((url) => chunk.test(String(url)), async (route) => {
         await gate;
@@ -158,7 +158,7 @@ await runChecked(
     await page.click(rail("Settings"));
     await page.waitForTimeout(200);
     const settingsHeld = await menus();
-    heldMenus.get("SettingsMenu")();
+    heldChunks.get("SettingsMenu")();
     const settingsOpen = await settle(menus, (m) => m.length === 1 && m[0].includes("About Korvanel"), 10000);
     await page.keyboard.press("Escape");
     const settingsClosed = await settle(menus, (m) => m.length === 0, 5000);
@@ -171,7 +171,7 @@ await runChecked(
     await page.keyboard.press("Enter");
     await page.waitForTimeout(200);
     const columnsHeld = await menus();
-    heldMenus.get("ColumnsDropdown")();
+    heldChunks.get("ColumnsDropdown")();
     const columnsOpen = await settle(menus, (m) => m.length === 1 && m[0].includes("Reorder Columns"), 10000);
     const focusInMenu = await page.evaluate(() => !!document.activeElement?.closest('[role="menu"]'));
     await page.keyboard.press("Escape");
@@ -181,6 +181,23 @@ await runChecked(
       "Enter on the focused column button before its menu's code arrived opens the menu once it has, and Escape gives the focus back to the button",
       columnsHeld.length === 0 && columnsOpen.length === 1 && focusInMenu && focusBack === "Columns",
       JSON.stringify({ columnsHeld, columnsOpen, focusInMenu, focusBack }),
+    );
+
+    // The welcome screen's new project dialog, asked for while the dialogs' code is held back.
+    const dialogShown = () => page.evaluate(() => !!document.querySelector('[data-testid="new-project-dialog"]'));
+    await page.click('[data-testid="welcome-screen"] button:has-text("New Project")');
+    await page.waitForTimeout(200);
+    const dialogHeld = await dialogShown();
+    heldChunks.get("ModalDialogWindow")();
+    await waitFor(page, () => !!document.querySelector('[data-testid="new-project-dialog"]'), null, "the held-back dialog");
+    await page.keyboard.type("Held");
+    const typed = await page.evaluate(() => document.querySelector('[data-testid="new-project-dialog"] input')?.value);
+    await page.keyboard.press("Escape");
+    const dialogClosed = !(await settle(dialogShown, (shown) => !shown, 5000));
+    check(
+      "a dialog opened before its code arrived shows once it has, with the focus in it",
+      !dialogHeld && typed === "Held" && dialogClosed,
+      JSON.stringify({ dialogHeld, typed, dialogClosed }),
     );
 
     // A project and its PDF: the page view waits for its code while the page list is used.
