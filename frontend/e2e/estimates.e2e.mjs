@@ -95,6 +95,10 @@ await runChecked(checks, async () => {
   await page.fill('[aria-label="Estimate #"]', "EST-77");
   await page.fill('[aria-label="Client Name"]', "Jane Client");
   await page.fill('[aria-label="Project Description"]', "Kitchen rewire");
+  // A stray click beside the wizard keeps it open with what was typed.
+  await page.mouse.click(5, 5);
+  const kept = await page.evaluate(() => document.querySelector('[data-testid="estimate-wizard"] [aria-label="Client Name"]')?.value ?? null);
+  check("a click outside the wizard keeps it open with the typed details", kept === "Jane Client", String(kept));
   await page.click('[data-testid="estimate-wizard"] button:has-text("Continue")');
   await page.waitForSelector('[data-testid="estimate-wizard"] h2:has-text("Export Estimate")', { timeout: 30000 });
   const job = await page.evaluate(() => globalThis.__KORVANEL_STORE__.getState().currentProject.jobInfo);

@@ -127,15 +127,21 @@ export function buildEstimateData(rows: readonly EstimateRow[], company: Estimat
     const rowTaxAgrees = rowTax > 0.005 && Math.abs(roundCents(rowTax) - roundCents(recomputed)) <= 0.01;
     tax = rowTaxAgrees ? rowTax : recomputed;
   }
+  // The document prints its subtotal as items subtotal + adjustments and its total under subtotal
+  // and tax, all in cents: each figure is made from the rounded ones so that they add up as
+  // printed, and the subtotal is the one the estimates view shows.
+  const itemsSubtotal = roundCents(itemsBase);
+  const shownSubtotal = roundCents(subtotal);
+  const shownTax = roundCents(tax);
   return {
     company,
     job: { ...job, dateDisplay: dateDisplayOf(job.date, locale) },
     items,
     totals: {
-      itemsSubtotal: roundCents(itemsBase),
-      adjustments: roundCents(subtotal - itemsBase),
-      tax: roundCents(tax),
-      grandTotal: roundCents(subtotal + tax),
+      itemsSubtotal,
+      adjustments: roundCents(shownSubtotal - itemsSubtotal),
+      tax: shownTax,
+      grandTotal: roundCents(shownSubtotal + shownTax),
     },
   };
 }

@@ -1,6 +1,11 @@
-// The modal dialog's window (see ModalDialog): title, description, body and a row of buttons.
+// The modal dialog's window (see ModalDialog): title, description, body and a row of buttons. Like
+// a desktop program's modal dialog it stays open when the pointer goes down outside it: a stray
+// click beside a half-filled form must not throw the typing away. Escape and the dialog's own
+// buttons close it.
 import * as Dialog from '@radix-ui/react-dialog';
 import type { ReactNode } from 'react';
+
+const stayOpen = (event: Event) => event.preventDefault();
 
 export interface ModalDialogProps {
   open: boolean;
@@ -17,7 +22,7 @@ export function ModalDialogWindow({ open, onOpenChange, title, description, chil
     <Dialog.Root open={open} onOpenChange={onOpenChange}>
       <Dialog.Portal>
         <Dialog.Overlay className="kv-dialog-overlay" />
-        <Dialog.Content className="kv-dialog" data-testid={testId}>
+        <Dialog.Content className="kv-dialog" data-testid={testId} onPointerDownOutside={stayOpen}>
           <Dialog.Title className="kv-dialog-title">{title}</Dialog.Title>
           <Dialog.Description className="kv-dialog-description">{description}</Dialog.Description>
           {children}

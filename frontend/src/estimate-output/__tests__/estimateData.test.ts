@@ -19,6 +19,25 @@ describe('buildEstimateData', () => {
     expect(buildEstimateData(rows, company, job({ includeTax: true })).totals).toEqual({ itemsSubtotal: 145, adjustments: 5, tax: 12, grandTotal: 162 });
   });
 
+  // The printed subtotal is itemsSubtotal + adjustments and the printed total sits under subtotal
+  // and tax: in cents they must add up, and the subtotal must be the view's rounded sum.
+  it.each([
+    // 0.503 base + 0.503 waste: each half rounds down, the sum 1.006 rounds up.
+    { name: 'halves that round down apart', grand: [1.006], waste: [0.503], rate: 0, subtotal: 1.01, tax: 0, total: 1.01 },
+    // A plan set's figures: base 11,415.136 of a subtotal 14,041.8236 at 8.25 %.
+    { name: 'a priced plan set with tax', grand: [2260.1543, 270, -833.3333, 6172.5, 1543.125, 4629.375], waste: [157.6852, 0, 0, 1234.5, 308.625, 925.875], rate: 8.25, subtotal: 14041.82, tax: 1158.45, total: 15200.27 },
+    // 10.004 at 50 %: subtotal 10.00 and tax 5.00 print a total of 15.00, not 15.01.
+    { name: 'subtotal and tax that round down apart', grand: [10.004], waste: [0], rate: 50, subtotal: 10, tax: 5, total: 15 },
+  ])('totals add up as printed: $name', ({ grand, waste, rate, subtotal, tax, total }) => {
+    const priced = grand.map((g, i) => estimateRow({ id: `r${i}`, itemTotal: g, grandTotal: g, wasteAmount: waste[i] }));
+    const totals = buildEstimateData(priced, { ...company, taxPercent: rate }, job({ includeTax: rate > 0 })).totals;
+    const cents = (n: number) => Math.round(n * 100);
+    expect(cents(totals.itemsSubtotal) + cents(totals.adjustments)).toBe(cents(subtotal));
+    expect(cents(totals.tax)).toBe(cents(tax));
+    expect(cents(totals.grandTotal)).toBe(cents(total));
+    expect(cents(totals.grandTotal)).toBe(cents(totals.itemsSubtotal) + cents(totals.adjustments) + cents(totals.tax));
+  });
+
   it('row tax is used when it agrees with the recomputed tax to the cent, else recomputed', () => {
     const taxed = (t: number) => rows.map((r, i) => ({ ...r, taxAmount: i === 0 ? t : 0 }));
     expect(buildEstimateData(taxed(12.004), company, job({ includeTax: true })).totals.tax).toBe(12);
