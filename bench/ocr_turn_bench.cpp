@@ -37,6 +37,13 @@ BENCHMARK_CAPTURE(BM_FirstSearchOfScannedPage, sheet_36x24_turned, "scanned_shee
     ->DenseRange(0, 3)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+// A LibreCAD sheet scanned crooked with specks: 1.2 and 1.8 degrees off, then 1.2 degrees off on a
+// page turned by 90 degrees.
+BENCHMARK_CAPTURE(BM_FirstSearchOfScannedPage, cad_sheet_skewed, "scanned_cad_skewed.pdf")
+    ->ArgName("page")
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 BENCHMARK_CAPTURE(BM_FirstSearchOfScannedPage, letter, "scanned.pdf")->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

@@ -118,6 +118,25 @@ export async function keysTaken(sync, ...keys) {
   if (!(await inputTaken(sync, "keydown", () => xdotool("key", "--delay", 40, ...keys), count))) throw new Error(`the page never took the keys ${keys.join(" ")}`);
 }
 
+/**
+ * Starts openbox (its settings under `configHome`) and waits until it manages the screen, so
+ * that it manages every window from its first map. Answers the process and its standard error.
+ */
+export async function startWindowManager(configHome) {
+  const wm = spawn("openbox", ["--sm-disable"], { stdio: ["ignore", "ignore", "pipe"], env: { ...process.env, XDG_CONFIG_HOME: configHome } });
+  let log = "";
+  wm.stderr.on("data", (d) => (log += d));
+  for (let i = 0; i < 100; i++) {
+    try {
+      if (execFileSync("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], { encoding: "utf8" }).includes("window id")) break;
+    } catch {
+      // not up yet
+    }
+    await sleep(100);
+  }
+  return { wm, log: () => log };
+}
+
 /** X window ids whose title matches, newest last; empty when none. */
 export function windowsNamed(pattern) {
   try {
@@ -125,6 +144,53 @@ export function windowsNamed(pattern) {
   } catch {
     return [];
   }
+}
+
+/** The X window id of the main window (its tooltips are windows named after the program too). */
+export function mainWindowId() {
+  return windowsNamed("^Korvanel$").find((id) => xdotool("getwindowname", id) === "Korvanel");
+}
+
+/** Position and size of the main window in device pixels. */
+export function mainWindowGeometry() {
+  return windowGeometry(mainWindowId());
+}
+
+/**
+ * A new project `name` with the PDF at `pdfPath`, its page shown, every page image request noted
+ * (see pageImageZooms). Answers whether the page showed, the page surface's size, the window's
+ * inner width and devicePixelRatio (CSS pixels).
+ */
+export function openNotingPageImages(app, name, pdfPath) {
+  return app.script(
+    `const s = () => globalThis.__KORVANEL_STORE__.getState();
+    globalThis.__E2E_URLS__ = [];
+    const fetched = globalThis.fetch;
+    globalThis.fetch = (url, init) => (globalThis.__E2E_URLS__.push(String(url)), fetched(url, init));
+    s().createProject(arguments[0]);
+    await s().uploadPdfs([{ path: arguments[1], name: "plan.pdf" }]);
+    const shown = () => { const c = globalThis.__KORVANEL_PAGE_CANVAS__; return c && c.shownPage() === s().currentPageId && !c.isLoading(); };
+    for (const end = Date.now() + 60000; Date.now() < end && !shown(); ) await new Promise((r) => setTimeout(r, 50));
+    const b = document.querySelector('[data-testid="page-surface"]').getBoundingClientRect();
+    return { shown: shown(), width: b.width, height: b.height, inner: innerWidth, dpr: devicePixelRatio };`,
+    name,
+    pdfPath,
+  );
+}
+
+/** The zooms of the whole-page images asked for since openNotingPageImages, once the zoom-3 one is. */
+export function pageImageZooms(app) {
+  return until(app, `const z = (globalThis.__E2E_URLS__ ?? []).filter((u) => u.includes("/rgba/page/")).map((u) => Number(new URL(u).searchParams.get("zoom")));
+    return z.includes(3) ? z : null;`, "the zoom-3 page image");
+}
+
+/** Sets a view of half a CSS pixel a world unit that puts even world units on whole CSS pixels;
+ * answers the client point (CSS pixels) of the world origin. */
+export function halfScaleView(app) {
+  return app.sync(`const b = document.querySelector('[data-testid="page-surface"]').getBoundingClientRect();
+    const view = { scale: 0.5, x: Math.ceil(b.left) - b.left, y: Math.ceil(b.top) - b.top };
+    globalThis.__KORVANEL_PAGE_CANVAS__.setView(view);
+    return { left: b.left + view.x, top: b.top + view.y };`);
 }
 
 /** Position and size of an X window: { X, Y, WIDTH, HEIGHT, ... }. */
@@ -219,9 +285,10 @@ export async function openAppSession(base, binary) {
 
 /** A real-window test named `name`: the script's arguments (`usage` names them; the first is the
  * korvanel binary, and those not in brackets are required), a private folder `work` holding the
- * application's data, the driver and one application session. Runs `body({ args, work, app,
- * check })`, reports its checks and exits; the session, the driver and the folder go in any case. */
-export async function runWindowTest(name, usage, body) {
+ * application's data, the driver and one application session, under openbox when
+ * `windowManager`. Runs `body({ args, work, app, check })`, reports its checks and exits; the
+ * session, the driver, the window manager and the folder go in any case. */
+export async function runWindowTest(name, usage, body, { windowManager = false } = {}) {
   const args = process.argv.slice(2);
   const required = usage.split(" ").filter((a) => !a.startsWith("[")).length;
   if (args.length < required || args.slice(0, required).some((a) => !a)) {
@@ -232,7 +299,9 @@ export async function runWindowTest(name, usage, body) {
   const work = mkdtempSync(path.join(os.tmpdir(), `kv-${name.replaceAll(" ", "-")}-`));
   let driver;
   let app;
+  let wm;
   await runChecked(checks, async () => {
+    if (windowManager) ({ wm } = await startWindowManager(path.join(work, "config")));
     let base;
     ({ driver, base } = await startDriver({ ...process.env, XDG_DATA_HOME: path.join(work, "data") }));
     app = await openAppSession(base, args[0]);
@@ -241,6 +310,7 @@ export async function runWindowTest(name, usage, body) {
   }, async () => {
     await app?.end();
     driver?.kill("SIGTERM");
+    wm?.kill("SIGTERM");
     rmSync(work, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
   });
 }

@@ -4,12 +4,12 @@
 // closes it. A page viewer closes at once, and a main window whose page hangs still closes on a
 // second Alt+F4. Every window carries the 32 x 32 window icon.
 //   node e2e/window_close.e2e.mjs <korvanel> <fixture folder>
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { checklist, runChecked } from "./devhostRun.mjs";
-import { openAppSession, startDriver, until, windowsNamed, xdotool } from "./webdriver.mjs";
+import { openAppSession, startDriver, startWindowManager, until, windowsNamed, xdotool } from "./webdriver.mjs";
 
 const [binary, fixtureDir] = process.argv.slice(2);
 if (!binary || !fixtureDir) {
@@ -37,7 +37,7 @@ async function altF4(id) {
       xdotool("windowactivate", "--sync", id);
       if (xdotool("getactivewindow") === id) break;
     } catch (e) {
-      if (i === 49) throw new Error(`${e.message} ${JSON.stringify({ wm: [wm.exitCode, wm.signalCode], wmLog: wmLog.slice(-300) })}`);
+      if (i === 49) throw new Error(`${e.message} ${JSON.stringify({ wm: [wm.exitCode, wm.signalCode], wmLog: wmLog().slice(-300) })}`);
     }
     await sleep(100);
   }
@@ -73,7 +73,7 @@ async function altF4Asks(app, id, what) {
     } catch (err) {
       active = String(err);
     }
-    throw new Error(`${e.message}: ${JSON.stringify({ page, id, active, windows: windowsNamed("^Korvanel$"), wm: wm.exitCode, wmLog: wmLog.slice(-300) })}`);
+    throw new Error(`${e.message}: ${JSON.stringify({ page, id, active, windows: windowsNamed("^Korvanel$"), wm: wm.exitCode, wmLog: wmLog().slice(-300) })}`);
   });
 }
 
@@ -114,20 +114,11 @@ const PAGE = `const s = globalThis.__KORVANEL_STORE__.getState(); const p = s.cu
 
 let driver;
 let wm;
-let wmLog = "";
+let wmLog = () => "";
 const sessions = [];
 await runChecked(checks, async () => {
   // The window manager first, so it manages every window from its first map.
-  wm = spawn("openbox", ["--sm-disable"], { stdio: ["ignore", "ignore", "pipe"], env: { ...process.env, XDG_CONFIG_HOME: path.join(work, "config") } });
-  wm.stderr.on("data", (d) => (wmLog += d));
-  for (let i = 0; i < 100; i++) {
-    try {
-      if (execFileSync("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], { encoding: "utf8" }).includes("window id")) break;
-    } catch {
-      // not up yet
-    }
-    await sleep(100);
-  }
+  ({ wm, log: wmLog } = await startWindowManager(path.join(work, "config")));
   let base;
   ({ driver, base } = await startDriver({ ...process.env, XDG_DATA_HOME: path.join(work, "data") }));
   const app = await openAppSession(base, binary);

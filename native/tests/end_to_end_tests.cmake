@@ -40,6 +40,20 @@ kv_window_test(e2e.drawing_window e2e/drawing_window.e2e.mjs $<TARGET_FILE:korva
 # pressed as real keys: the selection behind the dialog stays, a dropped markup leaves it.
 kv_window_test(e2e.escape_window e2e/escape_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
 kv_window_test(e2e.window_pointer e2e/window_pointer.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
+# The shell at twice the scale on a 2800 x 1800 screen with a window manager: sharp pages, clicks
+# and drags where the pointer is, drags ended by Escape and right-clicks, the title bar's
+# double-click and move, small and maximised windows.
+add_test(NAME e2e.hidpi_window
+  COMMAND ${CMAKE_COMMAND} -E env GDK_SCALE=2
+          ${XVFB_RUN} -a -s "-screen 0 2800x1800x24 -nolisten tcp -noreset" ${NODE} e2e/hidpi_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR}
+  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+set_tests_properties(e2e.hidpi_window PROPERTIES TIMEOUT 240 RESOURCE_LOCK x_display)
+# The desktop's text scale zooms the page beyond the device pixel ratio: the canvas stays sharp.
+add_test(NAME e2e.text_scale_window
+  COMMAND ${CMAKE_COMMAND} -E env GDK_SCALE=2 GDK_DPI_SCALE=1.5
+          ${XVFB_RUN} -a -s "-screen 0 2800x1800x24 -nolisten tcp -noreset" ${NODE} e2e/text_scale_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR}
+  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+set_tests_properties(e2e.text_scale_window PROPERTIES TIMEOUT 240 RESOURCE_LOCK x_display)
 # Controls in crowded places (the top bar with the search open, the wizard's scrolled switches, a
 # very long file name's remove button) pressed with real clicks at their centres.
 kv_window_test(e2e.reach_window e2e/reach_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
@@ -102,6 +116,11 @@ set_tests_properties(e2e.soak_repros PROPERTIES TIMEOUT 240)
 add_test(NAME e2e.keep_work
   COMMAND ${NODE} e2e/keep_work.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+# The dev host killed mid-extraction and started again: the stored project resumes the extraction.
+add_test(NAME e2e.resume_extraction
+  COMMAND ${NODE} e2e/resume_extraction.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
+  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+set_tests_properties(e2e.resume_extraction PROPERTIES TIMEOUT 240)
 # "Open in New Window" with real X input; the viewer window's pixels read from the X server.
 kv_window_test(e2e.shell_viewer_window e2e/viewer_window.e2e.mjs $<TARGET_FILE:korvanel> $<TARGET_FILE:window_shot> ${FIXTURE_DIR}
     ${CMAKE_BINARY_DIR}/e2e-output)

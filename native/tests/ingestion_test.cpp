@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -119,6 +120,25 @@ TEST(IndexFile, ReplacedWholeAndNoTemporaryLeftOnFailure) {
   size_t entries = 0;
   for (const auto& e : fs::directory_iterator(file.parent_path())) entries += e.path().extension() == ".tmp";
   EXPECT_EQ(entries, 0u);
+}
+
+// The index of a document id as long as a file name allows is written and replaced, and leaves
+// no temporary behind.
+TEST(IndexFile, LongestDocumentIdsAreWritten) {
+  test::TempDir dir;
+  fs::create_directories(dir.path() / "indices");
+  const std::size_t limit = static_cast<std::size_t>(::pathconf((dir.path() / "indices").c_str(), _PC_NAME_MAX));
+  for (const std::size_t id_bytes : {limit - 5, limit - 15, std::size_t{240}}) {
+    const std::string id(id_bytes, 'd');
+    const fs::path file = index_file_path(dir.path(), id);
+    for (const char* json : {"first", "second"}) {
+      const auto written = write_index_file(file, json);
+      EXPECT_TRUE(written) << id_bytes << ": " << (written ? "" : written.error());
+      EXPECT_EQ(slurp(file), json) << id_bytes;
+    }
+  }
+  for (const auto& e : fs::directory_iterator(dir.path() / "indices"))
+    EXPECT_EQ(e.path().extension(), ".json") << e.path();
 }
 
 // The hash of a file read in pieces is the hash of its bytes whole, wherever the pieces end; the

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "ocr/ocr_cache.h"
@@ -190,6 +193,84 @@ TEST(SearchPage, TurnedScannedSheetsAreReadTheRightWayUp) {
     EXPECT_GT(along, 3 * across) << hits.dump();
     Json notes = h.value("search_page", dump_json(Json{{"id", "s"}, {"pageIdx", turns}, {"query", "luminaire"}}));
     EXPECT_EQ(notes.size(), 1u) << notes.dump();
+  }
+}
+
+// The letters of "PLAN" in the title block of the LibreCAD door plan (from (2081, 1542) to
+// (2136, 1560) in points), in world units.
+constexpr test::WorldBox kDoorPlanTitleWord{6243.0f, 4626.0f, 165.0f, 54.0f};
+
+// A box of the straight sheet as it lies on a page of scanned_cad_skewed.pdf, in world units:
+// turned by the scan's skew (counter-clockwise on the sheet, about its centre), then by the
+// page's quarter turns; the bounding box of the result.
+test::WorldBox skewed_box(const test::WorldBox& b, float degrees, int quarter_turns) {
+  const double a = degrees * 3.14159265358979323846 / 180.0, c = std::cos(a), s = std::sin(a);
+  const double cx = 1296, cy = 864;
+  double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+  for (const double wx : {b.x, b.x + b.width})
+    for (const double wy : {b.y, b.y + b.height}) {
+      // Page space is y down: counter-clockwise on the sheet is (dx, dy) -> (dx c + dy s, dy c - dx s).
+      const double dx = wx / 3 - cx, dy = wy / 3 - cy;
+      const double rx = cx + dx * c + dy * s, ry = cy + dy * c - dx * s;
+      x0 = std::min(x0, rx), x1 = std::max(x1, rx), y0 = std::min(y0, ry), y1 = std::max(y1, ry);
+    }
+  const test::WorldBox skewed{static_cast<float>(x0 * 3), static_cast<float>(y0 * 3), static_cast<float>((x1 - x0) * 3),
+                              static_cast<float>((y1 - y0) * 3)};
+  return test::turned_box(skewed, 2592, 1728, quarter_turns);
+}
+
+// The words of three letters or more in a text, each once.
+std::set<std::string> words_of(const std::string& text) {
+  std::set<std::string> out;
+  std::string word;
+  for (const char ch : text + " ") {
+    if (std::isalnum(static_cast<unsigned char>(ch))) {
+      word += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      continue;
+    }
+    if (word.size() >= 3) out.insert(word);
+    word.clear();
+  }
+  return out;
+}
+
+// A CAD sheet scanned a degree or two off, upright or turned, is searched in the text its index
+// holds: every word of the index's page is found by the page search as often, and a title-block
+// word's highlight covers the word where the page shows it (the boxes are turned back with the
+// straightening: left straight, they would miss an edge of it by up to a word's height).
+TEST(SearchPage, CrookedScansFindWhatTheIndexFindsWithBoxesOnTheWords) {
+  test::TempDir dir;
+  test::Harness h(dir.path());
+  const std::string pdf = test::fixture("scanned_cad_skewed.pdf");
+  ASSERT_TRUE(h.call("open_file", dump_json(Json{{"id", "k"}, {"path", pdf}})).ok);
+  const Json index = h.value("ingest_file", dump_json(Json{{"id", "k"}, {"path", pdf}}));
+  ASSERT_TRUE(index.is_object()) << index;
+  const struct {
+    float degrees;
+    int turns;
+  } pages[] = {{1.2f, 0}, {1.8f, 0}, {1.2f, 1}};
+  for (int page = 0; page < 3; ++page) {
+    SCOPED_TRACE(page);
+    const std::set<std::string> words = words_of(index["pages"][page]["text"]);
+    EXPECT_TRUE(words.count("plan") && words.count("checked")) << index["pages"][page]["text"];  // the fixture reads
+    for (const std::string& word : words) {
+      const Json args{{"id", "k"}, {"docId", "k"}, {"pageIdx", page}, {"query", word}};
+      const Json indexed = h.value("search_index", dump_json(args));
+      const Json hits = h.value("search_page", dump_json(args));
+      ASSERT_TRUE(indexed.is_object() && hits.is_array()) << indexed << hits;
+      EXPECT_EQ(hits.size(), indexed["matches"].size()) << word << ": " << hits.dump();
+    }
+    const Json title = h.value("search_page", dump_json(Json{{"id", "k"}, {"pageIdx", page}, {"query", "plan"}}));
+    ASSERT_EQ(title.size(), 1u) << title.dump();
+    const float x0 = title[0]["ul"][0], y0 = title[0]["ul"][1], x1 = title[0]["lr"][0], y1 = title[0]["lr"][1];
+    const test::WorldBox b = skewed_box(kDoorPlanTitleWord, pages[page].degrees, pages[page].turns);
+    const float inside = 12, outside = 90;  // 4 and 30 points: the boxes of a speckled scan are loose
+    EXPECT_TRUE(x0 <= b.x + inside && y0 <= b.y + inside && x1 >= b.x + b.width - inside &&
+                y1 >= b.y + b.height - inside)
+        << title.dump() << " does not cover " << b.x << "," << b.y << " " << b.width << "x" << b.height;
+    EXPECT_TRUE(x0 >= b.x - outside && y0 >= b.y - outside && x1 <= b.x + b.width + outside &&
+                y1 <= b.y + b.height + outside)
+        << title.dump() << " reaches far beyond " << b.x << "," << b.y << " " << b.width << "x" << b.height;
   }
 }
 

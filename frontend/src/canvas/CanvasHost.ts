@@ -8,6 +8,7 @@ import { afterNextFrame, FrameHold, FrameScheduler, latestOnly } from "./frameSc
 import { HighResTileController } from "./highResTile";
 import type { PageBox } from "./pageBox";
 import { pageFilterMatrix } from "./pageFilter";
+import { canvasPixelRatio } from "./pixelRatio";
 import type { ImageFetcher } from "./pageImageFetch";
 import { loadPageImage, type CanvasLog, type PageLoadTarget } from "./pageLoader";
 import { neighbourPages } from "./prefetch";
@@ -197,7 +198,7 @@ export class CanvasHost {
     }
     let scene: PixiScene;
     try {
-      scene = await PixiScene.create(this.containerSize(), window.devicePixelRatio || 1);
+      scene = await PixiScene.create(this.containerSize(), canvasPixelRatio());
     } catch (e) {
       this.starting = false;
       log.error("[useCanvasInit] Failed to start the renderer", e);
@@ -370,7 +371,7 @@ export class CanvasHost {
       if (fromOpen) checkBox = pageBox;
       const size = pageBoxSize(pageBox);
       worldSize = { width: size.width * PAGE_ZOOM, height: size.height * PAGE_ZOOM };
-      const first = firstImageZoom(pageBox, scene.screen, window.devicePixelRatio || 1);
+      const first = firstImageZoom(pageBox, scene.screen, canvasPixelRatio());
       // A page without colour comes grey (a quarter of the bytes to hand over and upload), one
       // with colour as runs of equal pixels (mostly white paper: a small part of the bytes).
       const bodies = first < PAGE_ZOOM ? { first: true as const, grey: scene.drawsGrey } : "rgba";
@@ -442,7 +443,7 @@ export class CanvasHost {
     const { main } = scene.layers;
     main.scale.set(this.view.scale);
     main.position.set(this.view.x, this.view.y);
-    const dpr = window.devicePixelRatio || 1;
+    const dpr = canvasPixelRatio();
     this.panCache?.beforeFrame(this.view, scene.screen, dpr);
     this.props.onFrame?.({ layers: scene.layers, view: this.getView(), screen: scene.screen, dpr });
     scene.render();

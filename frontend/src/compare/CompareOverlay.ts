@@ -9,6 +9,7 @@ import { makeRgbaTexture, destroyTexture, type SceneLayers } from '../canvas/sce
 import type { ViewTiles, ViewTilesFrame } from '../canvas/viewTiles';
 import type { Size } from '../canvas/viewTransform';
 import { RGBA_MAX_SIDE } from '../canvas/constants';
+import { canvasPixelRatio } from '../canvas/pixelRatio';
 import type { PageId } from '../markups/types';
 import { parsePageId } from '../project/pageIds';
 import { CompareLayerView } from './compareLayerView';
@@ -191,7 +192,7 @@ export class CompareOverlay {
           pageIndex: page.pageIndex,
           pageBox: () => this.deps.pageBox(page.documentId, page.pageIndex),
           screen: scene.screen(),
-          dpr: window.devicePixelRatio || 1,
+          dpr: canvasPixelRatio(),
           colour,
           recolour: this.deps.recolour,
           maxTextureSide,

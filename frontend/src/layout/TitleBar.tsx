@@ -1,24 +1,46 @@
 // The frameless window's own title bar: a drag region and the window buttons.
-import type { MouseEvent } from 'react';
+import { useEffect, useRef, type MouseEvent } from 'react';
 import { windows } from '../shell';
 import { useAppStore } from '../store/appStore';
 import { Icon } from '../ui/icons';
 import { useWindowClose } from './CloseWindowDialog';
 import { TopBarTools } from './TopBarTools';
+import { TITLE_BAR_IDLE, titleBarDown, titleBarMove, titleBarUp, type TitleBarAction, type TitleBarStep } from './titleBarPress';
 
 function windowOp(op: (w: windows.ShellWindow) => Promise<void>) {
   op(windows.currentWindow()).catch((e) => console.warn('[Window] operation failed:', e));
 }
 
+function runTitleBarAction(action: TitleBarAction): void {
+  if (action === 'toggleMaximize') windowOp((w) => w.toggleMaximize());
+  else if (action === 'startMove') windowOp((w) => w.startDragging());
+}
+
 export function TitleBar() {
   const projectName = useAppStore((s) => s.currentProject?.name);
   const { requestClose, dialog } = useWindowClose();
+  const press = useRef(TITLE_BAR_IDLE);
+  const take = (step: TitleBarStep) => {
+    press.current = step.state;
+    runTitleBarAction(step.action);
+  };
+  useEffect(() => {
+    const onMove = (e: globalThis.MouseEvent) => take(titleBarMove(press.current, e.clientX, e.clientY, (e.buttons & 1) !== 0));
+    const onUp = () => take(titleBarUp());
+    window.addEventListener('mousemove', onMove);
+    window.addEventListener('mouseup', onUp);
+    window.addEventListener('blur', onUp);
+    return () => {
+      window.removeEventListener('mousemove', onMove);
+      window.removeEventListener('mouseup', onUp);
+      window.removeEventListener('blur', onUp);
+    };
+  }, []);
   // Only a press on the drag region itself moves the window: React bubbles events from portals
   // (the scale menu, dialogs) through their owners, so the DOM must hold the target too.
   const onMouseDown = (e: MouseEvent<HTMLDivElement>) => {
     if (e.button !== 0 || !(e.target instanceof Node) || !e.currentTarget.contains(e.target)) return;
-    if (e.detail === 2) windowOp((w) => w.toggleMaximize());
-    else windowOp((w) => w.startDragging());
+    take(titleBarDown(e.clientX, e.clientY, e.detail));
   };
   return (
     <header className="kv-titlebar" data-testid="title-bar">

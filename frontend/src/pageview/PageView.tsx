@@ -22,10 +22,10 @@ import { createSelectWiring } from './selectWiring';
 import { SnapCursor, updateSnapCursor, type CursorSource } from './SnapCursor';
 import { needsRedrawPass } from './redrawScope';
 
-type Router = Pick<PointerRouter, 'down' | 'move' | 'up' | 'leave' | 'doubleClick' | 'key' | 'snapTarget'>;
+type Router = Pick<PointerRouter, 'down' | 'move' | 'up' | 'leave' | 'doubleClick' | 'key' | 'snapTarget' | 'cancelDrag'>;
 
 /** The router of a read-only page: input reaches no tool (the canvas still pans and zooms). */
-const READ_ONLY_ROUTER: Router = { down() {}, move: (input) => input.screen, up() {}, leave() {}, doubleClick() {}, key: () => false, snapTarget: () => null };
+const READ_ONLY_ROUTER: Router = { down() {}, move: (input) => input.screen, up() {}, leave() {}, doubleClick() {}, key: () => false, snapTarget: () => null, cancelDrag: () => false };
 
 /** `readOnly`: panning and zooming only, as in page viewer windows. */
 export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
@@ -186,7 +186,7 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
 
   const input = (e: ReactPointerEvent): PointerInput => {
     const box = surface.current!.getBoundingClientRect();
-    return { screen: { x: e.clientX - box.left, y: e.clientY - box.top }, button: e.button, altKey: e.altKey, shiftKey: e.shiftKey };
+    return { screen: { x: e.clientX - box.left, y: e.clientY - box.top }, button: e.button, altKey: e.altKey, shiftKey: e.shiftKey, clicks: e.detail || 1 };
   };
 
   // The menu sits beside the surface: its portal's pointer events must not reach the canvas's handlers.
@@ -211,6 +211,9 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
         onContextMenu={(e) => {
           e.preventDefault();
           if (readOnly) return;
+          // A right-click in the middle of a drag ends the drag first: the menu then acts on the
+          // markups as they are, not on where the drag had taken them.
+          wiring.router.cancelDrag();
           const box = surface.current!.getBoundingClientRect();
           const screen = { x: e.clientX - box.left, y: e.clientY - box.top };
           setMenu(null);

@@ -21,6 +21,7 @@ export function createSelectWiring(canvas: SelectCanvasView) {
     press: (world, input) => tool.press(world, input),
     move: (world, input) => tool.move(world, input),
     release: (world) => tool.release(world),
+    cancel: () => tool.cancel(),
   };
 
   /** The menu for a right-click at a world point (screen point for placing it), or null when nothing is there. */

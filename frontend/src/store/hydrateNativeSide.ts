@@ -1,14 +1,16 @@
 // Brings the native side up to date with a project becoming current: its whole markup set in
-// the native store, every PDF opened under its id, stuck text extraction marked failed.
+// the native store, every PDF opened under its id, and the PDFs whose text extraction was cut
+// short (the application quit or crashed while it ran) listed for resuming.
 import { openPdf } from '../canvas/firstPageBox';
 import type { Project } from '../project/types';
 import type { StoreDeps } from './types';
 
 export interface HydrationResult {
-  /** The project with stuck extraction marked failed (the same object when nothing changed). */
   project: Project;
   /** PDFs whose source could not be opened: missing path or failed `open_file`. */
   unopened: string[];
+  /** PDFs whose text extraction never finished: still "processing" when the project was stored. */
+  interrupted: string[];
 }
 
 /**
@@ -21,8 +23,8 @@ export async function hydrateNativeSide(project: Project, deps: Pick<StoreDeps, 
     (count) => console.log(`[R-Tree] Bulk loaded ${count} markups`),
     (error) => console.warn('[R-Tree] Bulk load failed:', error),
   );
-  let pdfs = project.pdfs;
   const unopened: string[] = [];
+  const interrupted: string[] = [];
   for (const pdf of project.pdfs) {
     if (!pdf.path) {
       console.warn(`[Store] PDF ${pdf.name} (${pdf.id}) is missing path. Cannot re-hydrate.`);
@@ -36,12 +38,14 @@ export async function hydrateNativeSide(project: Project, deps: Pick<StoreDeps, 
       console.error(`[Store] Failed to re-open PDF ${pdf.name}:`, error);
       unopened.push(pdf.id);
     }
+    // An extraction still "processing" was cut short: the native side kept the pages it had read,
+    // so extracting again reads only the rest. One that failed stays failed.
     if (pdf.ingestionStatus === 'processing') {
-      console.warn(`[Ingestion] Startup found stuck ingestion for ${pdf.name}; marking failed`);
-      pdfs = pdfs.map((p) => (p.id === pdf.id ? { ...p, ingestionStatus: 'failed' } : p));
+      console.warn(`[Ingestion] Startup found unfinished ingestion for ${pdf.name}; resuming`);
+      interrupted.push(pdf.id);
     } else if (pdf.ingestionStatus === 'failed') {
       console.warn(`[Ingestion] Skipping failed ingestion retry on startup for ${pdf.name}`);
     }
   }
-  return { project: pdfs === project.pdfs ? project : { ...project, pdfs }, unopened };
+  return { project, unopened, interrupted };
 }

@@ -9,7 +9,10 @@ import type { PdfEntry, Project } from '../project/types';
 import { applyProjectChange } from './applyProjectChange';
 import type { AppState, GetState, PdfOpenState, ProjectSlice, SetState, StoreDeps, UploadFile, UploadResult } from './types';
 
-type PdfActions = Pick<ProjectSlice, 'uploadPdfs' | 'deletePdf' | 'deletePage' | 'renamePdf' | 'updatePdf' | 'renamePage' | 'batchRenamePages'>;
+type PdfActions = Pick<
+  ProjectSlice,
+  'uploadPdfs' | 'deletePdf' | 'deletePage' | 'renamePdf' | 'updatePdf' | 'renamePage' | 'batchRenamePages' | 'resumeIngestion'
+>;
 
 function withoutPrefix<T>(record: Record<string, T>, prefix: string): Record<string, T> {
   return Object.fromEntries(Object.entries(record).filter(([key]) => !key.startsWith(prefix)));
@@ -46,10 +49,18 @@ export function createPdfActions(set: SetState, get: GetState, deps: StoreDeps):
     else early.set(id, apply);
   }
 
+  /** PDF ids whose `ingest_file` has not answered yet. */
+  const extracting = new Set<string>();
+
   function startIngestion(entry: PdfEntry) {
+    extracting.add(entry.id);
     deps.invoke<{ pages?: IngestedPage[] }>('ingest_file', { id: entry.id, path: entry.path }).then(
-      (result) => applyIngestion(entry.id, { pages: Array.isArray(result?.pages) ? result.pages : [] }),
+      (result) => {
+        extracting.delete(entry.id);
+        applyIngestion(entry.id, { pages: Array.isArray(result?.pages) ? result.pages : [] });
+      },
       (error) => {
+        extracting.delete(entry.id);
         console.warn(`[Ingestion] Text extraction failed for ${entry.name}:`, error);
         applyIngestion(entry.id, null);
       },
@@ -93,6 +104,12 @@ export function createPdfActions(set: SetState, get: GetState, deps: StoreDeps):
   }
 
   return {
+    resumeIngestion(pdfIds) {
+      for (const pdf of get().currentProject?.pdfs ?? []) {
+        if (pdfIds.includes(pdf.id) && pdf.path && !extracting.has(pdf.id)) startIngestion(pdf);
+      }
+    },
+
     async uploadPdfs(files): Promise<UploadResult> {
       set({ isUploadingPdfs: true });
       if (!get().currentProject) {

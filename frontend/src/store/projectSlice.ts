@@ -121,7 +121,7 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
         }
       }
     }
-    return { project: { ...result.project, pdfs }, unopened };
+    return { ...result, project: { ...result.project, pdfs }, unopened };
   }
   function currentState(project: Project, extra: Partial<AppState>): Partial<AppState> {
     return {
@@ -138,13 +138,9 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
   function hydrated(project: Project, result: HydrationResult) {
     set((s) => {
       if (s.currentProject?.id !== project.id) return {};
-      const failed = result.project.pdfs.filter((p) => p.ingestionStatus === 'failed').map((p) => p.id);
-      const pdfs = s.currentProject.pdfs.map((p) => (failed.includes(p.id) && p.ingestionStatus === 'processing' ? { ...p, ingestionStatus: 'failed' as const } : p));
-      const changed = pdfs.some((p, i) => p !== s.currentProject!.pdfs[i]);
-      const currentProject = changed ? { ...s.currentProject, pdfs } : s.currentProject;
-      if (changed) deps.persistence.queueSave(currentProject);
-      return { currentProject, pdfOpenStates: { ...s.pdfOpenStates, ...openedStates(project, result) } };
+      return { pdfOpenStates: { ...s.pdfOpenStates, ...openedStates(project, result) } };
     });
+    if (get().currentProject?.id === project.id) get().resumeIngestion(result.interrupted);
   }
 
   async function writeTo(path: string | null, failureText: string): Promise<boolean> {
@@ -214,6 +210,7 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
             projectFilePath: result.project.projectFilePath ?? null,
           }),
         );
+        get().resumeIngestion(result.interrupted);
       } catch (error) {
         console.error(error);
         set({ isLoadingProject: false });

@@ -94,6 +94,9 @@ export interface ProjectSlice {
   updatePdf(id: string, fields: Partial<PdfEntry>): void;
   renamePage(pageId: PageId, name: string): void;
   batchRenamePages(pdfId: string, names: Record<number, string>): void;
+  /** Starts text extraction again for these PDFs of the current project (those with a path and
+   * none running already); the native side goes on from the pages it had read. */
+  resumeIngestion(pdfIds: readonly string[]): void;
 }
 
 export interface MarkupSlice {

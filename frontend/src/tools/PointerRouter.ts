@@ -10,6 +10,8 @@ export interface PointerInput {
   button: number;
   altKey: boolean;
   shiftKey: boolean;
+  /** The press's click count (the event's detail); 1 when not given. */
+  clicks?: number;
 }
 
 /** The canvas's view: screen to world through the inverse view transform, and the zoom. */
@@ -28,6 +30,8 @@ export interface CanvasInputHandlers {
     press(world: Point, input: PointerInput): boolean;
     move(world: Point, input: PointerInput): boolean;
     release(world: Point, input: PointerInput): boolean;
+    /** Ends a drag with nothing changed; true when one was running. */
+    cancel(): boolean;
   };
 }
 
@@ -113,11 +117,20 @@ export class PointerRouter {
     this.snapped = null;
   }
 
+  /**
+   * A drag of the select tool or of a panel's region ends with nothing changed: Escape and a
+   * right-click in the middle of one. True when one was running.
+   */
+  cancelDrag(): boolean {
+    const cancelled = this.handlers.select?.cancel() ?? false;
+    return this.tools.cancelRegion() || cancelled;
+  }
+
   doubleClick(): void {
     if (!this.host.snapshot().readOnly && this.tools.isDrawing()) this.tools.finish();
   }
 
-  /** Enter and N finish the shape in progress; Escape and C drop it. True when the key was taken. */
+  /** Enter and N finish the shape in progress; Escape and C end a drag, or else drop the shape. True when the key was taken. */
   key(input: KeyInput): boolean {
     const key = input.key.length === 1 ? input.key.toUpperCase() : input.key;
     if ((key === 'Enter' || (key === 'N' && !input.ctrlOrMeta)) && this.tools.isDrawing()) {
@@ -125,7 +138,7 @@ export class PointerRouter {
       return true;
     }
     if (key === 'Escape' || (key === 'C' && !input.ctrlOrMeta)) {
-      this.tools.cancel(key);
+      if (!this.cancelDrag()) this.tools.cancel(key);
       return true;
     }
     return false;
@@ -138,6 +151,6 @@ export class PointerRouter {
   }
 
   private pointer(point: Point, raw: Point, input: PointerInput): ToolPointer {
-    return { point, raw, shift: input.shiftKey, viewScale: this.view.scale() };
+    return { point, raw, shift: input.shiftKey, viewScale: this.view.scale(), clicks: input.clicks ?? 1 };
   }
 }

@@ -151,6 +151,14 @@ export class ToolController {
     });
   }
 
+  /** Ends a region drag with no region set; true when one was running. */
+  cancelRegion(): boolean {
+    if (this.region.phase !== 'dragging') return false;
+    this.region = regionDrag.initial;
+    this.host.showPreview(null);
+    return true;
+  }
+
   /** Enter, N or a double-click: closes the cut-out or the shape in progress. */
   finish(): void {
     this.step(() => {

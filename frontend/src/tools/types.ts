@@ -105,4 +105,6 @@ export interface ToolPointer {
   shift: boolean;
   /** Screen pixels per world unit. */
   viewScale: number;
+  /** The press's click count: 2 for the second press of a double-click. */
+  clicks: number;
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "core/fd_write.h"
 #include "core/file_read.h"
 #include "core/unique_fd.h"
 
@@ -23,12 +24,7 @@ namespace {
 std::string errno_text() { return std::error_code(errno, std::generic_category()).message(); }
 
 std::optional<std::string> write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno_text();
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (const int err = write_fully(fd, bytes)) return std::error_code(err, std::generic_category()).message();
   return std::nullopt;
 }
 

@@ -1,9 +1,10 @@
 #include "ingest/document_extractor.h"
 
-
 #include <algorithm>
+#include <cstdio>
 
 #include "core/file_checks.h"
+#include "ingest/extraction_journal.h"
 #include "ingest/content_hash.h"
 #include "ingest/file_bytes.h"
 #include "ingest/page_cleanup.h"
@@ -121,7 +122,8 @@ Extraction assemble(std::vector<std::string> contents, Json metadata) {
   return out;
 }
 
-Expected<Extraction, std::string> extract_pdf(const std::filesystem::path& path, const ExtractionSettings& s) {
+Expected<Extraction, std::string> extract_pdf(const std::filesystem::path& path, const ExtractionSettings& s,
+                                              ExtractionJournal* journal) {
   auto first = MuPdfDoc::open(path.string());
   if (!first) return unexpected(first.error().message());
   const int32_t count = (*first)->page_count();
@@ -131,7 +133,24 @@ Expected<Extraction, std::string> extract_pdf(const std::filesystem::path& path,
   // One handle per worker: a MuPDF context may be used by one thread at a time.
   OcrWorkers& workers = OcrWorkers::shared();
   std::vector<std::unique_ptr<MuPdfDoc>> handles(static_cast<size_t>(workers.size()));
+  if (journal && journal->done_count() > 0) {
+    std::printf("Ingestion: Resuming an unfinished extraction: %zu pages read before\n", journal->done_count());
+    std::fflush(stdout);
+  }
   workers.for_each(count, OcrWorkers::Priority::Background, [&](int worker, int page) {
+    if (journal) {
+      if (auto done = journal->done(page)) {
+        contents[static_cast<size_t>(page)] = std::move(*done);
+        return;
+      }
+      if (journal->given_up(page)) {
+        std::printf("Ingestion: Page %d left without text: extraction stopped on it twice\n", page + 1);
+        std::fflush(stdout);
+        journal->record(page, "");
+        return;
+      }
+      journal->reading(page);
+    }
     auto& handle = handles[static_cast<size_t>(worker)];
     if (!handle) {
       auto opened = MuPdfDoc::open(path.string());
@@ -139,6 +158,7 @@ Expected<Extraction, std::string> extract_pdf(const std::filesystem::path& path,
       handle = std::move(*opened);
     }
     contents[static_cast<size_t>(page)] = page_content(*handle, page, s);
+    if (journal) journal->record(page, contents[static_cast<size_t>(page)]);
   });
   return assemble(std::move(contents), std::move(metadata));
 }
@@ -177,7 +197,8 @@ DocumentExtractor& DocumentExtractor::shared() {
   return extractor;
 }
 
-Expected<ExtractOutcome, std::string> DocumentExtractor::extract(const std::filesystem::path& path) {
+Expected<ExtractOutcome, std::string> DocumentExtractor::extract(const std::filesystem::path& path,
+                                                                  const std::filesystem::path& journal_file) {
   if (auto why = input_file_problem(path.string())) return unexpected("Failed to read file: " + *why);
   auto head = read_ingest_head(path, kSniffBytes);
   if (!head) return unexpected("Failed to read file: " + head.error());
@@ -201,7 +222,10 @@ Expected<ExtractOutcome, std::string> DocumentExtractor::extract(const std::file
     std::lock_guard<std::mutex> g(cache_mutex_);
     if (const auto* hit = cache_.get(key)) return ExtractOutcome{*hit, true};
   }
-  auto extraction = kind.kind == FileKind::Pdf ? extract_pdf(path, settings_) : extract_image(image, kind.mime);
+  std::optional<ExtractionJournal> journal;
+  if (kind.kind == FileKind::Pdf && !journal_file.empty()) journal.emplace(journal_file, key);
+  auto extraction = kind.kind == FileKind::Pdf ? extract_pdf(path, settings_, journal ? &*journal : nullptr)
+                                               : extract_image(image, kind.mime);
   if (!extraction) return unexpected(extraction.error());
   auto result = std::make_shared<const Extraction>(std::move(*extraction));
   std::lock_guard<std::mutex> g(cache_mutex_);

@@ -53,8 +53,11 @@ class DocumentExtractor {
   static DocumentExtractor& shared();
 
   // Errors are message texts ("not a PDF or an image file", "Failed to read file: ...").
-  // Thread-safe; never throws but bad_alloc.
-  Expected<ExtractOutcome, std::string> extract(const std::filesystem::path& path);
+  // With a `journal` file, a PDF's pages are recorded there as they are read, and pages recorded
+  // by an earlier extraction of the same content and settings are taken from it, not read again
+  // (see ExtractionJournal). Thread-safe; never throws but bad_alloc.
+  Expected<ExtractOutcome, std::string> extract(const std::filesystem::path& path,
+                                                const std::filesystem::path& journal = {});
 
  private:
   ExtractionSettings settings_;

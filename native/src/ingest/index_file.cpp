@@ -8,6 +8,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "core/fd_write.h"
+#include "core/temp_names.h"
 #include "ingest/file_bytes.h"
 #include "ingest/index_json.h"
 #include "text/utf8_text.h"
@@ -61,19 +63,12 @@ Expected<Unit, std::string> write_index_file(const fs::path& file, const std::st
     fs::create_directories(file.parent_path(), ec);
     if (ec) return unexpected(ec.message() + " (os error " + std::to_string(ec.value()) + ")");
   }
-  TempFile tmp(file.string() + ".XXXXXX.tmp");
+  // The temporary takes 11 bytes more than the file's name: for a long document id the name is
+  // shortened so that it still fits in the folder.
+  const std::string suffix = ".XXXXXX.tmp";
+  TempFile tmp((file.parent_path() / (fitted_file_name(file, suffix.size()) + suffix)).string());
   if (tmp.fd() < 0) return unexpected(os_error_text(errno));
-  const char* p = json.data();
-  size_t left = json.size();
-  while (left > 0) {
-    const ssize_t n = ::write(tmp.fd(), p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return unexpected(os_error_text(errno));
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
+  if (const int err = write_fully(tmp.fd(), json)) return unexpected(os_error_text(err));
   if (::fchmod(tmp.fd(), 0644) != 0 || ::fsync(tmp.fd()) != 0) return unexpected(os_error_text(errno));
   if (tmp.close() != 0) return unexpected(os_error_text(errno));
   if (::rename(tmp.path().c_str(), file.c_str()) != 0) return unexpected(os_error_text(errno));

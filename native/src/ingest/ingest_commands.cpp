@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "ingest/extraction_journal.h"
 #include "ingest/index_file.h"
 #include "ingest/index_search.h"
 #include "ingest/ingestion_service.h"
@@ -21,13 +22,16 @@ CommandResult cmd_ingest_file(ArgReader& args, CommandEnv& env) {
   if (args.failed()) return Json();
   // The id names a file: refuse anything that could lead out of the index folder.
   if (!is_safe_index_id(id)) return internal("Invalid document id for an index file: " + debug_quoted(id));
-  auto result = IngestionService::ingest_document(id, path, DocumentExtractor::shared());
-  if (!result) return internal(result.error().message());
+  // Pages are recorded beside the index as they are read, so that an extraction cut short by a
+  // quit or a crash resumes where it stopped on the next ingestion of the document.
   const auto file = index_file_path(env.app->app_data_dir(), id);
+  auto result = IngestionService::ingest_document(id, path, DocumentExtractor::shared(), extraction_journal_path(file));
+  if (!result) return internal(result.error().message());
   Json json = to_json(*result);
   std::string bytes = dump_json(json);
   auto written = write_index_file(file, bytes);
   if (!written) return internal(written.error());
+  remove_extraction_journal(file);
   std::printf("[Ingestion] Saved index to %s\n", debug_quoted(file.string()).c_str());
   std::fflush(stdout);
   return json;

@@ -2,6 +2,7 @@
 // per-page texts with byte offsets into the joined text. Holds no state and no application lock.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "core/expected.h"
@@ -21,10 +22,12 @@ struct IngestionError {
 
 class IngestionService {
  public:
-  // Writes the "Ingestion:" log lines to standard output. Never throws but bad_alloc.
+  // Writes the "Ingestion:" log lines to standard output. `journal`: see DocumentExtractor::extract.
+  // Never throws but bad_alloc.
   static Expected<IngestionResult, IngestionError> ingest_document(const std::string& doc_id,
                                                                    const std::string& path,
-                                                                   DocumentExtractor& extractor);
+                                                                   DocumentExtractor& extractor,
+                                                                   const std::filesystem::path& journal = {});
 };
 
 // The record from an extraction: with per-page contents each page's range covers its text and

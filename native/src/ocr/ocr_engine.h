@@ -26,8 +26,9 @@ std::filesystem::path tessdata_dir();
 bool ocr_available();
 
 // Recognises the image with this thread's engine, turned by quarter turns until its text reads
-// the right way up; boxes are mapped back to page space through the placement. Nothing when no
-// engine can be initialised or recognition fails.
+// the right way up; a whole page is first prepared as recognise_scan_text prepares it (Otsu
+// binarisation, deskew). Boxes are mapped back to page space through the turn, the deskew and the
+// placement. Nothing when no engine can be initialised or recognition fails.
 std::optional<OcrPage> recognise_layout(const GrayImage& image, const PagePlacement& placement, OcrLayout layout);
 
 // The plain text of a scanned page after Leptonica's preparation (Otsu binarisation, deskew),

@@ -21,6 +21,29 @@ int int_arg(const Json& args, const char* key, int fallback) {
   return it != args.end() && it->is_number() ? static_cast<int>(it->get<double>()) : fallback;
 }
 
+// A window move takes the pointer from the page: the page saw the primary press that began it
+// but never sees its release, and would take the next press for the same held button (the first
+// click after a move was lost). The release it would have seen ends the press.
+void end_press_in_page(GtkWidget* view, int x_root, int y_root) {
+  GdkWindow* target = gtk_widget_get_window(view);
+  if (!target) return;
+  int origin_x = 0, origin_y = 0;
+  gdk_window_get_origin(target, &origin_x, &origin_y);
+  GdkEvent* release = gdk_event_new(GDK_BUTTON_RELEASE);
+  release->button.window = GDK_WINDOW(g_object_ref(target));
+  release->button.send_event = TRUE;
+  release->button.time = GDK_CURRENT_TIME;
+  release->button.x = x_root - origin_x;
+  release->button.y = y_root - origin_y;
+  release->button.x_root = x_root;
+  release->button.y_root = y_root;
+  release->button.button = 1;
+  release->button.state = GDK_BUTTON1_MASK;
+  gdk_event_set_device(release, gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(view))));
+  gtk_widget_event(view, release);
+  gdk_event_free(release);  // drops the window's reference too
+}
+
 }  // namespace
 
 void GtkShell::window_op(const std::string& label, const std::string& op, const Json& args, Responder reply) {
@@ -69,6 +92,7 @@ void GtkShell::window_op(const std::string& label, const std::string& op, const 
         gdk_device_get_position(gdk_seat_get_pointer(gdk_display_get_default_seat(display)), nullptr, &x, &y);
       }
       gtk_window_begin_move_drag(win, 1, x, y, GDK_CURRENT_TIME);
+      end_press_in_page(GTK_WIDGET(w->view), x, y);
     } else if (op == "is_maximized") {
       return reply(ok_answer(Json(static_cast<bool>(gtk_window_is_maximized(win)))));
     } else if (op == "is_minimized") {

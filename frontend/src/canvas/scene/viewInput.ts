@@ -34,6 +34,8 @@ export function attachViewInput(container: HTMLElement, target: ViewInputTarget)
   const onPointerDown = (e: PointerEvent) => {
     if (e.button !== 1 && !(e.button === 0 && e.altKey)) return;
     e.preventDefault();
+    // Held by the canvas, so that the view follows the pointer over the panels and off the window too.
+    container.setPointerCapture?.(e.pointerId);
     panning = { x: e.clientX, y: e.clientY };
     container.style.cursor = "grabbing";
   };

@@ -14,6 +14,7 @@ import { Z_AUTOCOUNT_OVERLAY, Z_SEARCH_HIGHLIGHT } from '../zOrder';
 import { LabelCache } from './LabelCache';
 import { measureLabelText } from './labelText';
 import { paintOps } from './paintOps';
+import { canvasPixelRatio } from '../../canvas/pixelRatio';
 
 /** The canvas's containers this layer draws into; the canvas owns and positions them. */
 export interface MarkupLayerContainers {
@@ -79,7 +80,7 @@ export class MarkupLayer {
     this.labels.hideMarkup(markup.id);
     if (!plan.visible) return;
     paintOps(g, plan.ops, view.viewScale);
-    const devicePixels = view.viewScale * (globalThis.devicePixelRatio || 1);
+    const devicePixels = view.viewScale * canvasPixelRatio();
     for (const label of plan.labels) this.labels.show(markup.id, label, devicePixels);
   }
 

@@ -44,14 +44,29 @@ describe('opening projects', () => {
     expect(console.error).toHaveBeenCalledWith('Open project by path failed', 'bad archive');
   });
 
-  it('loads from the in-app store and marks stuck text extraction failed', async () => {
-    const t = fakeStore();
+  it('loads from the in-app store and resumes only text extraction that never finished', async () => {
+    let answerIngestion: (pages: unknown) => void = () => {};
+    const t = fakeStore({ answers: { ingest_file: () => new Promise((resolve) => (answerIngestion = resolve)) } });
     const made = t.store.getState().createProject('Stored');
-    t.persistence.queueSave({ ...made, pdfs: [{ ...pdf, ingestionStatus: 'processing' }] });
+    const pdfs = [
+      { ...pdf, ingestionStatus: 'processing' as const },
+      { ...pdf, id: 'pdf2', path: '/plans/b.pdf', ingestionStatus: 'failed' as const },
+      { ...pdf, id: 'pdf3', path: '/plans/c.pdf', ingestionStatus: 'completed' as const },
+      { ...pdf, id: 'pdf4', path: '', ingestionStatus: 'processing' as const },
+    ];
+    t.persistence.queueSave({ ...made, pdfs });
     await vi.advanceTimersByTimeAsync(1000);
     await t.persistence.whenIdle();
     await t.store.getState().loadProject(made.id);
-    expect(t.store.getState().currentProject!.pdfs[0].ingestionStatus).toBe('failed');
+    const ingestions = () => t.calls.filter((c) => c.command === 'ingest_file').map((c) => c.args);
+    expect(ingestions()).toEqual([{ id: 'pdf1', path: '/plans/a.pdf' }]);
+    const status = () => t.store.getState().currentProject!.pdfs.map((p) => p.ingestionStatus);
+    expect(status()).toEqual(['processing', 'failed', 'completed', 'processing']);
+    t.store.getState().resumeIngestion(['pdf1']);  // already running: not started twice
+    expect(ingestions()).toHaveLength(1);
+    answerIngestion({ pages: [] });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(status()).toEqual(['completed', 'failed', 'completed', 'processing']);
     await t.store.getState().refreshProjects();
     expect(t.store.getState().projects.map((e) => e.name)).toEqual(['Stored']);
     await t.store.getState().deleteProject(made.id);

@@ -134,6 +134,35 @@ describe('a double-click finishing a ring or run', () => {
     expect(c.tools.isDrawing()).toBe(false);
   });
 
+  // A ring closes by itself; a run that ends where it began goes round the room.
+  it.each([
+    ['area', 'area', [[0, 0], [100, 0], [100, 100]], 3, 5000],
+    ['cut-out', 'area', [[25, 25], [75, 25], [75, 75]], 3, 8750],
+    ['linear', 'linear', [[0, 0], [100, 0], [100, 100]], 4, 341.4],
+  ] as const)('%s (%s): a double-click on the first point stores %i vertices', (kind, type, clicks, vertices, value) => {
+    const c = kind === 'cut-out' ? cuttingOutOfSquare() : new Canvas();
+    if (kind !== 'cut-out') c.pick(type);
+    c.clicks(clicks.map(([x, y]) => [x, y]));
+    doubleClickAt(c, clicks[0][0], clicks[0][1]);
+    const markup = c.ofType(type)[0];
+    expect(markup.paths[markup.paths.length - 1]).toHaveLength(vertices);
+    expect(markup.properties.value).toBeCloseTo(value, 1);
+    expect(c.tools.isDrawing()).toBe(false);
+  });
+
+  it.each([
+    ['area', [[0, 0], [100, 0], [100, 100]]],
+    ['linear', [[0, 0], [100, 0]]],
+  ] as const)("%s: a double-click whose second press lands two pixels off stores the first press's vertex only", (type, clicks) => {
+    const c = new Canvas();
+    c.pick(type);
+    c.clicks(clicks.map(([x, y]) => [x, y]));
+    c.click(0, 100);
+    c.click(2, 101, { clicks: 2 });
+    c.router.doubleClick();
+    expect(c.ofType(type)[0].paths).toEqual([[...clicks, [0, 100]].map(([x, y]) => ({ x, y }))]);
+  });
+
   it("zoomed out, a press on the last point's pixel adds nothing; one a pixel away is a vertex", () => {
     const c = new Canvas();
     c.viewScale = 0.25;

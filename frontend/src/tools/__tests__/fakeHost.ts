@@ -136,6 +136,8 @@ export interface Gesture {
   shift?: boolean;
   alt?: boolean;
   button?: number;
+  /** The press's click count: 2 for the second press of a double-click. */
+  clicks?: number;
 }
 
 /** A canvas with the identity view (one screen pixel per world unit unless a test zooms). */
@@ -184,7 +186,7 @@ export class Canvas {
   }
 
   private input(x: number, y: number, gesture: Gesture): PointerInput {
-    return { screen: { x, y }, button: gesture.button ?? 0, altKey: gesture.alt ?? false, shiftKey: gesture.shift ?? false };
+    return { screen: { x, y }, button: gesture.button ?? 0, altKey: gesture.alt ?? false, shiftKey: gesture.shift ?? false, clicks: gesture.clicks };
   }
 }
 

@@ -197,6 +197,7 @@ describe('the select tool and panning come first', () => {
         press: (world) => (log.push(`press ${world.x}`), selectTakes),
         move: () => false,
         release: (world) => (log.push(`release ${world.x}`), selectTakes),
+        cancel: () => (log.push('cancel'), selectTakes),
       },
     });
     store.apply(setActiveToolChange(store.ui, 'count', store.project, PAGE_A));
@@ -215,6 +216,33 @@ describe('the select tool and panning come first', () => {
     expect(store.all().filter((m) => m.type === 'count')).toHaveLength(counted);
     if (counted) expect(store.all()[0].paths[0]).toEqual([{ x: 100, y: 0 }]);
     expect(log).toEqual(['press 100', 'release 100']);
+  });
+
+  it.each([
+    ['during a select drag ends it and nothing else: the selection and the tool stay', true, 'count', ['s1']],
+    ['with no drag drops the selection', false, 'count', []],
+  ])('Escape %s', (_what, dragging, tool, selection) => {
+    const { store, router, log } = withHandlers(dragging);
+    store.ui.selectedMarkupIds = ['s1'];
+    store.add({ id: 's1', type: 'linear', paths: [[{ x: 0, y: 0 }, { x: 9, y: 0 }]], properties: { value: 9 }, pageId: PAGE_A });
+    expect(router.key({ key: 'Escape', ctrlOrMeta: false })).toBe(true);
+    expect(log).toEqual(['cancel']);
+    expect([store.ui.activeTool, store.ui.selectedMarkupIds]).toEqual([tool, selection]);
+  });
+
+  it('Escape during a region drag ends it: its release sets no region', () => {
+    const { store, router } = withHandlers(false);
+    store.ui.isAutoCountActive = true;
+    const pt = (x: number, y: number) => ({ ...at(x), screen: { x, y } });
+    router.down(pt(10, 10));
+    router.move(pt(60, 40));
+    expect(router.key({ key: 'Escape', ctrlOrMeta: false })).toBe(true);
+    router.move(pt(90, 50));
+    router.up(pt(90, 50));
+    expect(store.ui.autoCountRegion).toBeNull();
+    router.down(pt(10, 10));
+    router.up(pt(90, 50));
+    expect(store.ui.autoCountRegion).toEqual({ x: 20, y: 20, width: 160, height: 80 });
   });
 
   it('a pan takes the move and the release', () => {

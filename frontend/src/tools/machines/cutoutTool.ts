@@ -2,7 +2,7 @@ import { markupPageKey } from '../../markups/types';
 import type { ToolRun } from '../ToolRun';
 import type { ToolPointer } from '../types';
 import type { PlacingState } from './machine';
-import { IDLE, pointsOf, withVertex } from './machine';
+import { IDLE, pointsOf, withRingVertex } from './machine';
 
 /**
  * A cut-out: clicks collect a ring that Enter subtracts from the parent area as a hole. The
@@ -11,7 +11,7 @@ import { IDLE, pointsOf, withVertex } from './machine';
 export const cutoutTool = {
   initial: IDLE,
   press(state: PlacingState, event: ToolPointer, run: ToolRun): PlacingState {
-    const points = withVertex(state, event);
+    const points = withRingVertex(state, event);
     run.host.showPreview({ kind: 'shape', tool: 'area', points });
     return { phase: 'placing', points };
   },

@@ -17,15 +17,30 @@ export function withPoint(state: PlacingState, point: Point): Point[] {
 }
 
 /**
- * The points of a ring or run with the press's point added, unless it lands on the screen pixel
- * of the last one: the second press of a double-click (which finishes the shape) or a repeated
- * click would otherwise leave a doubled vertex that a vertex drag pulls apart into a spike.
+ * The points of a ring or run with the press's point added, unless it is the second press of a
+ * double-click (which finishes the shape; a hand lands it a pixel or two from the first) or lands
+ * on the screen pixel of the last point: either would leave a doubled vertex that a vertex drag
+ * pulls apart into a spike.
  */
 export function withVertex(state: PlacingState, event: ToolPointer): Point[] {
   const points = pointsOf(state);
-  const last = points[points.length - 1];
-  if (last !== undefined && Math.hypot(event.point.x - last.x, event.point.y - last.y) * event.viewScale < 1) return points;
+  if (event.clicks >= 2 || onPixelOf(points[points.length - 1], event)) return points;
   return [...points, event.point];
+}
+
+/**
+ * The points of a ring with the press's point added, unless it lands on the screen pixel of the
+ * last point or of the first: a ring closes by itself, so a double-click closing it on its first
+ * point would otherwise store that corner twice, and a drag of the corner would leave its twin
+ * behind and change the area.
+ */
+export function withRingVertex(state: PlacingState, event: ToolPointer): Point[] {
+  const points = pointsOf(state);
+  return onPixelOf(points[0], event) ? points : withVertex(state, event);
+}
+
+function onPixelOf(vertex: Point | undefined, event: ToolPointer): boolean {
+  return vertex !== undefined && Math.hypot(event.point.x - vertex.x, event.point.y - vertex.y) * event.viewScale < 1;
 }
 
 /**

@@ -1,6 +1,6 @@
 import type { Point } from '../../geometry/types';
 import type { PlacingState, ToolMachine } from './machine';
-import { IDLE, placingTool, pointsOf, withVertex } from './machine';
+import { IDLE, placingTool, pointsOf, withRingVertex, withVertex } from './machine';
 
 /** The ring P0, (P1.x, P0.y), P1, (P0.x, P1.y): the rectangle with the two points as corners. */
 export function rectangleRing(a: Point, b: Point): Point[] {
@@ -9,8 +9,10 @@ export function rectangleRing(a: Point, b: Point): Point[] {
 
 /** Clicks collect points; Enter (or a tool change) ends them as another path of the markup. */
 function polyline(tool: 'area' | 'linear'): ToolMachine<PlacingState> {
+  // A run may end where it began (a wall around a room); a ring closes by itself.
+  const addVertex = tool === 'area' ? withRingVertex : withVertex;
   return placingTool(tool, (state, event, run) => {
-    const points = withVertex(state, event);
+    const points = addVertex(state, event);
     run.settle(tool);
     run.host.showPreview({ kind: 'shape', tool, points });
     return { phase: 'placing', points };

@@ -188,6 +188,23 @@ export class SelectTool {
     }
   }
 
+  /**
+   * Escape, or a right-click, in the middle of a drag: the drag ends with nothing changed, so the
+   * markups stay where they were and the selection stays; the release that follows does nothing.
+   * True when a drag was running.
+   */
+  cancel(): boolean {
+    const drag = this.drag;
+    if (drag.kind === 'none') return false;
+    this.drag = { kind: 'none' };
+    this.host.showPreview(null);
+    this.host.setCursor('default');
+    // Whatever else changed while the batch was open (a key's edit) still makes its undo step.
+    if (drag.kind === 'move') this.host.endHistoryBatch('moveSelectionBatch');
+    if (drag.kind === 'vertex') this.host.endHistoryBatch('moveVertexBatch');
+    return true;
+  }
+
   /** The pointer left the canvas. */
   leave(): void {
     if (this.hovering) this.host.showPreview(null);

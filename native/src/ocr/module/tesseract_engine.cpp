@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <limits>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -80,13 +82,23 @@ int otsu_threshold(const GrayImage& image) {
   return split ? *split + 1 : 128;  // levels below the threshold are ink
 }
 
-// Otsu binarisation, then deskew (the skew searched on 4x reductions: a full-resolution sweep
-// costs as much as recognition).
-PixPtr prepare_scan(Pix* grey, int threshold) {
-  PixPtr bin(pixThresholdToBinary(grey, threshold));
-  if (!bin) return nullptr;
-  PixPtr straight(pixDeskewGeneral(bin.get(), 4, 0.0f, 0.0f, 4, 0, nullptr, nullptr));
-  return straight ? std::move(straight) : std::move(bin);
+// A scan after its preparation: `pix` is the image turned `degrees` clockwise about its centre
+// (Leptonica's convention), with the size of the image it was made from.
+struct PreparedScan {
+  PixPtr pix;
+  float degrees = 0;
+};
+
+// Otsu binarisation of the whole image, then deskew (the skew searched on 4x reductions: a
+// full-resolution sweep costs as much as recognition).
+PreparedScan prepare_scan(const GrayImage& image, Pix* grey) {
+  PixPtr bin(pixThresholdToBinary(grey, otsu_threshold(image)));
+  if (!bin) return {};
+  float degrees = 0;
+  PixPtr straight(pixDeskewGeneral(bin.get(), 4, 0.0f, 0.0f, 4, 0, &degrees, nullptr));
+  // A skew too small or too uncertain to act on comes back as the very same image.
+  if (!straight || straight.get() == bin.get()) return {std::move(bin), 0.0f};
+  return {std::move(straight), degrees};
 }
 
 // A pixel box of the image Tesseract read.
@@ -112,16 +124,41 @@ struct Turn {
   }
 };
 
-OcrChar placed(std::string utf8, const PixelBox& p, const PagePlacement& at) {
-  const float inv = 1.0f / at.scale;
-  OcrChar c;
-  c.utf8 = std::move(utf8);
-  c.x0 = at.origin_x + static_cast<float>(p.l) * inv;
-  c.y0 = at.origin_y + static_cast<float>(p.t) * inv;
-  c.x1 = at.origin_x + static_cast<float>(p.r) * inv;
-  c.y1 = at.origin_y + static_cast<float>(p.b) * inv;
-  return c;
-}
+// From a box of the image Tesseract read back to page space: undo the turn, then the deskew (a
+// box of the straightened image covers a slightly tilted one of the rendered image: its bounding
+// box), then the rendering's placement.
+struct ReadToPage {
+  Turn turn;
+  float degrees = 0;  // the deskew, see PreparedScan
+  PagePlacement at;
+
+  OcrChar place(std::string utf8, const PixelBox& read) const {
+    const PixelBox p = turn.back(read);
+    float l = static_cast<float>(p.l), t = static_cast<float>(p.t), r = static_cast<float>(p.r),
+          b = static_cast<float>(p.b);
+    if (degrees != 0) {
+      // Leptonica turns about (w / 2, h / 2), clockwise on the image for a positive angle.
+      const double a = -static_cast<double>(degrees) * 3.14159265358979323846 / 180.0;
+      const double c = std::cos(a), s = std::sin(a), cx = turn.width / 2, cy = turn.height / 2;
+      float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = -x0, y1 = -x0;
+      for (const double x : {static_cast<double>(p.l), static_cast<double>(p.r)})
+        for (const double y : {static_cast<double>(p.t), static_cast<double>(p.b)}) {
+          const float ux = static_cast<float>(cx + (x - cx) * c - (y - cy) * s);
+          const float uy = static_cast<float>(cy + (x - cx) * s + (y - cy) * c);
+          x0 = std::min(x0, ux), x1 = std::max(x1, ux), y0 = std::min(y0, uy), y1 = std::max(y1, uy);
+        }
+      l = x0, t = y0, r = x1, b = y1;
+    }
+    const float inv = 1.0f / at.scale;
+    OcrChar out;
+    out.utf8 = std::move(utf8);
+    out.x0 = at.origin_x + l * inv;
+    out.y0 = at.origin_y + t * inv;
+    out.x1 = at.origin_x + r * inv;
+    out.y1 = at.origin_y + b * inv;
+    return out;
+  }
+};
 
 // The blank between two words of a line, in the turned image (where the line runs left to right).
 PixelBox blank_between(const PixelBox& before, const PixelBox& after) {
@@ -135,7 +172,7 @@ bool blank(const char* text) {
   return true;
 }
 
-OcrPage read_layout(tesseract::TessBaseAPI& api, const PagePlacement& at, const Turn& turn) {
+OcrPage read_layout(tesseract::TessBaseAPI& api, const ReadToPage& to_page) {
   OcrPage page;
   std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
   if (!it) return page;
@@ -154,8 +191,8 @@ OcrPage read_layout(tesseract::TessBaseAPI& api, const PagePlacement& at, const 
     if (new_line) lines.emplace_back();
     auto& chars = lines.back().chars;
     if (!new_line && !chars.empty() && it->IsAtBeginningOf(tesseract::RIL_WORD))
-      chars.push_back(placed(" ", turn.back(blank_between(last, box)), at));
-    chars.push_back(placed(text.get(), turn.back(box), at));
+      chars.push_back(to_page.place(" ", blank_between(last, box)));
+    chars.push_back(to_page.place(text.get(), box));
     last = box;
   } while (it->Next(tesseract::RIL_SYMBOL));
   return page;
@@ -297,13 +334,20 @@ std::optional<OcrPage> recognise_layout(const char* tessdata, const GrayImage& i
   if (!engine || image.width < 1 || image.height < 1 || !(placement.scale > 0)) return std::nullopt;
   PixPtr pix = to_pix(image);
   if (!pix) return std::nullopt;
+  // A whole page is prepared as the text index prepares it, so that a search finds the words the
+  // index holds (a scan a degree or two off loses lines otherwise); its boxes are turned back.
+  PreparedScan prepared;
+  if (layout == OcrLayout::Page) prepared = prepare_scan(image, pix.get());
+  Pix* read = prepared.pix ? prepared.pix.get() : pix.get();
   auto& api = engine->api();
   // A region is read as one column of lines found by layout analysis, not as one block of text: a
   // title block boxed with its frame read as one block comes back as noise.
   api.SetPageSegMode(layout == OcrLayout::Page ? tesseract::PSM_AUTO : tesseract::PSM_SINGLE_COLUMN);
   std::optional<OcrPage> out;
-  recognise_upright(api, pix.get(), static_cast<int>(placement.scale * 72.0f + 0.5f), layout == OcrLayout::Page,
-                    [&](tesseract::TessBaseAPI& a, const Turn& turn) { out = read_layout(a, placement, turn); });
+  recognise_upright(api, read, static_cast<int>(placement.scale * 72.0f + 0.5f), layout == OcrLayout::Page,
+                    [&](tesseract::TessBaseAPI& a, const Turn& turn) {
+                      out = read_layout(a, ReadToPage{turn, prepared.degrees, placement});
+                    });
   return out;
 }
 
@@ -312,11 +356,11 @@ std::optional<std::string> recognise_scan_text(const char* tessdata, const GrayI
   if (!engine || image.width < 1 || image.height < 1) return std::nullopt;
   PixPtr grey = to_pix(image);
   if (!grey) return std::nullopt;
-  PixPtr prepared = prepare_scan(grey.get(), otsu_threshold(image));
+  const PreparedScan prepared = prepare_scan(image, grey.get());
   auto& api = engine->api();
   api.SetPageSegMode(tesseract::PSM_AUTO);
   std::optional<std::string> out;
-  recognise_upright(api, prepared ? prepared.get() : grey.get(), dpi, true, [&](tesseract::TessBaseAPI& a, const Turn&) {
+  recognise_upright(api, prepared.pix ? prepared.pix.get() : grey.get(), dpi, true, [&](tesseract::TessBaseAPI& a, const Turn&) {
     TessTextPtr text(a.GetUTF8Text());
     if (text) out = std::string(text.get());
   });

@@ -144,6 +144,33 @@ describe('the select tool', () => {
     expect(w.tool.press(p(300, 300), { shiftKey: false })).toBe(false);
   });
 
+  // Escape and a right-click in the middle of each kind of drag: nothing changes and no step is recorded.
+  it.each([
+    ['a move', 'a', [50, 0], [150, 80]],
+    ['a vertex drag', 'a', [100, 100], [180, 160]],
+    ['a resize', 'h', [300, 100], [380, 160]],
+    ['a box selection', 'a', [-50, -50], [120, 120]],
+  ] as const)('%s cancelled mid-drag leaves the markups, the selection and the history as they were', async (_what, selected, from, to) => {
+    const w = selectOverStore([markup('a', 'area', [square(0, 0, 100)], { value: 10000 }), markup('h', 'highlight', [square(200, 0, 100)], {})]);
+    w.s().setSelection([selected]);
+    const before = structuredClone(w.list());
+    const steps = w.s().history.undoCount();
+    expect(w.tool.press(p(from[0], from[1]), { shiftKey: false })).toBe(true);
+    w.tool.move(p((from[0] + to[0]) / 2, (from[1] + to[1]) / 2), { shiftKey: false });
+    expect(w.tool.cancel()).toBe(true);
+    expect(w.previews.at(-1)).toBeNull();
+    w.tool.move(p(to[0], to[1]), { shiftKey: false });
+    expect(w.tool.release(p(to[0], to[1]))).toBe(false);
+    await new Promise((r) => setTimeout(r, 0));
+    expect(w.list()).toEqual(before);
+    expect(w.s().selectedMarkupIds).toEqual([selected]);
+    expect(w.s().history.undoCount()).toBe(steps);
+    // The batch is closed: the next edit is a step of its own that undo takes back alone.
+    w.s().moveSelection(p(5, 0));
+    expect(w.s().history.undoCount()).toBe(steps + 1);
+    expect(w.tool.cancel()).toBe(false);
+  });
+
   it("a highlight's left handle dragged past its minimum keeps the least width", () => {
     const w = selectOverStore([markup('h', 'highlight', [square(0, 0, 100)], {})]);
     w.s().setSelection(['h']);
