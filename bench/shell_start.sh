@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Desktop shell start-up under Xvfb: process start to the main page's first ready signal (after
-# React's first render), beside the floor under it (a web view made the way the shell makes one,
-# loading a tiny page to its first animation frame, and an empty GTK window to its first draw),
-# and the wall time of a launch that forwards to a running instance.
+# Desktop shell start-up under Xvfb: process start to the main page's first ready signal (sent once
+# its first frame is painted) and the page's own part of that (from the main page's request), beside
+# the floor under it (a web view made the way the shell makes one, loading a tiny page to its first
+# animation frame, and an empty GTK window to its first draw), and the wall time of a launch that
+# forwards to a running instance.
 #   shell_start.sh <build folder> [runs]
 set -euo pipefail
 bin=$(realpath "$1/korvanel")
@@ -33,16 +34,18 @@ start_app() {
 }
 stop_app() { kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=""; }
 
-firsts=() steps=()
+firsts=() steps=() pages=()
 for _ in $(seq "$runs"); do
   start_app
   firsts+=("$(sed -n 's/.*Main page ready \([0-9]*\) ms after start.*/\1/p' "$work/out")")
+  pages+=($((firsts[-1] - $(sed -n 's/.*page requested \([0-9]*\).*/\1/p' "$work/out"))))
   steps+=("${firsts[-1]} $(sed -n 's/.*Main page ready [0-9]* ms after start (\(.*\))/\1/p' "$work/out")")
   stop_app
 done
 echo "shell start to first frame: median $(printf '%s\n' "${firsts[@]}" | median) ms of $runs (goal about 350 ms warm)"
 mid=$(printf '%s\n' "${steps[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p")
 echo "  that run: ${mid#* }"
+echo "  the page's part, from its request to its first painted frame: median $(printf '%s\n' "${pages[@]}" | median) ms"
 
 # The floor programs take their launch time before the exec, so their library loading counts.
 floor() {  # program label

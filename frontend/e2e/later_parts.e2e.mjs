@@ -1,9 +1,11 @@
 // The parts the first screen does not show load after the first frame, in headless Chromium
 // against korvanel-devhost:   node e2e/later_parts.e2e.mjs <korvanel-devhost> <built front end> <fixture folder>
 // The first screen's script holds no page view and its text face is preloaded; the page view's
-// chunk is requested with no page chosen, as a JavaScript module; the first screen's tooltips
-// show and go as the pointer and the focus move; and a page view whose code arrives while a page
-// name is being typed takes neither the focus nor a keystroke.
+// chunk is requested with no page chosen, as a JavaScript module; a toast raised before the toast
+// code has arrived shows once it has, once; the first screen's tooltips show and go as the pointer
+// and the focus move; a menu pressed (by the pointer or the keyboard) before its code has arrived
+// opens once it has, and so does a dialog opened before its code has arrived; and a page view whose code arrives while a page name is being typed takes
+// neither the focus nor a keystroke.
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -34,6 +36,10 @@ await runChecked(
       firstScripts.length > 0 && laterChunks.length === 4 && !firstScripts.some((f) => later.test(f)),
       JSON.stringify({ firstScripts, laterChunks }),
     );
+    const toastCode = (file) => readFileSync(path.join(distDir, "assets", file), "utf8").includes("data-sonner-toaster");
+    const toastChunks = readdirSync(path.join(distDir, "assets")).filter((f) => f.endsWith(".js") && toastCode(f));
+    check("the toast code is a chunk of its own, not a first-screen script", toastChunks.length === 1 && !firstScripts.some(toastCode), JSON.stringify({ toastChunks }));
+    const isToastChunk = (url) => toastChunks.some((f) => String(url).endsWith(`/assets/${f}`));
 
     // The face the first screen's text is set in comes with the page, not after the first style pass.
     const preloaded = [...html.matchAll(/<link rel="preload" as="font"[^>]*href="\.\/assets\/([^"]+)"/g)].map((m) => m[1]);
@@ -67,10 +73,48 @@ await runChecked(
       await route.fulfill({ response });
     });
 
+    // The toast code too, so that a toast raised at start finds it missing.
+    let releaseToasts;
+    const toastsReleased = new Promise((r) => (releaseToasts = r));
+    let toastsAsked = 0;
+    await page.route(isToastChunk, async (route) => {
+      toastsAsked += 1;
+      await toastsReleased;
+      await route.fulfill({ response: await route.fetch() });
+    });
+
+    // And two first-screen menus' code, and the modal dialogs'.
+    const heldChunks = new Map();
+    for (const name of ["SettingsMenu", "ColumnsDropdown", "ModalDialogWindow"]) {
+      const gate = new Promise((r) => heldChunks.set(name, r));
+      const chunk = new RegExp(`/assets/${name}-[^/]*\\.js$`);
+      await page.route((url) => chunk.test(String(url)), async (route) => {
+        await gate;
+        await route.fulfill({ response: await route.fetch() });
+      });
+    }
+
     await page.goto(host.url);
     await page.waitForSelector('[data-testid="welcome-screen"]', { timeout: 60000 });
     const asked = await settle(() => requested, (r) => r !== null, 30000);
     check("the page view's code is requested after the first frame, with no page chosen", typeof asked === "string", String(asked));
+
+    // A project that fails to open at start raises its toast while the toast code is held back.
+    const opened = await page.evaluate(async (file) => {
+      await globalThis.__KORVANEL_STORE__.getState().openProjectByPath(file);
+      return globalThis.__KORVANEL_STORE__.getState().currentProject;
+    }, path.join(tmpDir, "missing.kvn"));
+    const failure = (text) => [...document.querySelectorAll("[data-sonner-toast]")].filter((t) => t.textContent.includes(text)).length;
+    const before = await page.evaluate(failure, "Failed to open project file");
+    releaseToasts();
+    await waitFor(page, failure, "Failed to open project file", "the held-back toast");
+    await page.waitForTimeout(300);
+    const after = await page.evaluate(failure, "Failed to open project file");
+    check(
+      "a toast raised before the toast code arrived is shown once it has, once",
+      opened === null && toastsAsked >= 1 && before === 0 && after === 1,
+      JSON.stringify({ opened, toastsAsked, before, after }),
+    );
 
     // The first screen's tooltips: drawn only while shown, beside their trigger, one at a time.
     const tips = () =>
@@ -107,6 +151,53 @@ await runChecked(
       [none, escaped, blurred, pressed].every((t) => t.length === 0) &&
         [[tools, "Tools"], [next, "Properties"], [focused, "Pages"]].every(([t, label]) => JSON.stringify(t) === JSON.stringify(tipOf(label))),
       JSON.stringify({ none, tools, next, escaped, focused, blurred, pressed }),
+    );
+
+    // The settings menu pressed by the pointer, the takeoff table's column menu by the keyboard.
+    const menus = () => page.evaluate(() => [...document.querySelectorAll('[role="menu"]')].map((m) => m.textContent));
+    await page.click(rail("Settings"));
+    await page.waitForTimeout(200);
+    const settingsHeld = await menus();
+    heldChunks.get("SettingsMenu")();
+    const settingsOpen = await settle(menus, (m) => m.length === 1 && m[0].includes("About Korvanel"), 10000);
+    await page.keyboard.press("Escape");
+    const settingsClosed = await settle(menus, (m) => m.length === 0, 5000);
+    check(
+      "a press on the settings button before its menu's code arrived opens the menu once it has",
+      settingsHeld.length === 0 && settingsOpen.length === 1 && settingsOpen[0].includes("About Korvanel") && settingsClosed.length === 0,
+      JSON.stringify({ settingsHeld, settingsOpen, settingsClosed }),
+    );
+    await page.focus('[data-testid="takeoff-table"] button:has-text("Columns")');
+    await page.keyboard.press("Enter");
+    await page.waitForTimeout(200);
+    const columnsHeld = await menus();
+    heldChunks.get("ColumnsDropdown")();
+    const columnsOpen = await settle(menus, (m) => m.length === 1 && m[0].includes("Reorder Columns"), 10000);
+    const focusInMenu = await page.evaluate(() => !!document.activeElement?.closest('[role="menu"]'));
+    await page.keyboard.press("Escape");
+    await settle(menus, (m) => m.length === 0, 5000);
+    const focusBack = await page.evaluate(() => document.activeElement?.textContent?.trim());
+    check(
+      "Enter on the focused column button before its menu's code arrived opens the menu once it has, and Escape gives the focus back to the button",
+      columnsHeld.length === 0 && columnsOpen.length === 1 && focusInMenu && focusBack === "Columns",
+      JSON.stringify({ columnsHeld, columnsOpen, focusInMenu, focusBack }),
+    );
+
+    // The welcome screen's new project dialog, asked for while the dialogs' code is held back.
+    const dialogShown = () => page.evaluate(() => !!document.querySelector('[data-testid="new-project-dialog"]'));
+    await page.click('[data-testid="welcome-screen"] button:has-text("New Project")');
+    await page.waitForTimeout(200);
+    const dialogHeld = await dialogShown();
+    heldChunks.get("ModalDialogWindow")();
+    await waitFor(page, () => !!document.querySelector('[data-testid="new-project-dialog"]'), null, "the held-back dialog");
+    await page.keyboard.type("Held");
+    const typed = await page.evaluate(() => document.querySelector('[data-testid="new-project-dialog"] input')?.value);
+    await page.keyboard.press("Escape");
+    const dialogClosed = !(await settle(dialogShown, (shown) => !shown, 5000));
+    check(
+      "a dialog opened before its code arrived shows once it has, with the focus in it",
+      !dialogHeld && typed === "Held" && dialogClosed,
+      JSON.stringify({ dialogHeld, typed, dialogClosed }),
     );
 
     // A project and its PDF: the page view waits for its code while the page list is used.

@@ -1,11 +1,11 @@
-import { Toaster } from 'sonner';
 import { AppLayout } from '../layout/AppLayout';
 import { UsageTelemetry } from '../telemetry/UsageTelemetry';
 import { useTheme } from '../theme/ThemeProvider';
 import { UpdateDialog } from '../update/UpdateDialog';
 import { useUpdateFlow } from '../update/useUpdateFlow';
 import { PageViewer } from '../viewer/PageViewer';
-import { useLaterPartsAfterFirstFrame } from './laterParts';
+import { AfterFirstFrame, useLaterPartsAfterFirstFrame } from './laterParts';
+import { Toaster } from './laterViews';
 import { useBlockedKeys } from './useBlockedKeys';
 import { usePdfFileChanged } from './usePdfFileChanged';
 
@@ -24,7 +24,9 @@ export function AppRoot() {
     <>
       <UsageTelemetry />
       {isViewerMode(window.location.search) ? <PageViewer /> : <AppLayout />}
-      <Toaster theme={resolvedTheme} position="bottom-right" />
+      <AfterFirstFrame>
+        <Toaster theme={resolvedTheme} position="bottom-right" />
+      </AfterFirstFrame>
       {updateFlow && <UpdateDialog flow={updateFlow} />}
     </>
   );

@@ -3,16 +3,19 @@
 // requested right after the first frame rather than on first use, so opening a PDF a moment
 // later does not wait for its code.
 //
-// A part that has not arrived yet renders nothing inside a Suspense boundary of its own: nothing
-// around it waits or remounts, so a field being typed into keeps its focus and its keystrokes.
+// A part that has not arrived yet renders its fallback (mostly nothing) inside a Suspense boundary
+// of its own: nothing around it waits or remounts, so a field being typed into keeps its focus and
+// its keystrokes.
+import { afterNextPaint } from '../ui/afterNextPaint';
 import { Suspense, use, useEffect, useSyncExternalStore, type ComponentProps, type ComponentType, type ReactNode } from 'react';
 
 const starts: Array<() => Promise<unknown>> = [];
 
 /** A component whose code is `load`ed once: by loadLaterParts, or by its first render if sooner.
  * Once the code is here, a first render draws it at once: suspending on a settled load would still
- * hold the part back for React's reveal throttle. */
-export function laterPart<C extends ComponentType<any>>(load: () => Promise<C>): ComponentType<ComponentProps<C>> {
+ * hold the part back for React's reveal throttle. Until then it draws `Fallback` with the same
+ * props (a still likeness that keeps the part's room), or nothing. */
+export function laterPart<C extends ComponentType<any>>(load: () => Promise<C>, Fallback?: ComponentType<ComponentProps<C>>): ComponentType<ComponentProps<C>> {
   let loaded: C | null = null;
   let loading: Promise<C> | null = null;
   const start = () => (loading ??= load().then((component) => (loaded = component)));
@@ -23,7 +26,7 @@ export function laterPart<C extends ComponentType<any>>(load: () => Promise<C>):
   }
   function LaterPart(props: ComponentProps<C>) {
     return (
-      <Suspense fallback={null}>
+      <Suspense fallback={Fallback ? <Fallback {...props} /> : null}>
         <Arrived {...props} />
       </Suspense>
     );
@@ -52,21 +55,15 @@ function subscribeRequested(listener: () => void): () => void {
  * later parts are requested: a later part among them would otherwise ask for its code during the
  * first render and hold up the first frame. */
 export function AfterFirstFrame({ children }: { children: ReactNode }) {
-  const shown = useSyncExternalStore(subscribeRequested, () => requested, () => requested);
-  return shown ? children : null;
+  return useLaterPartsRequested() ? children : null;
+}
+
+/** Whether the later parts have been requested (the first frame is on screen). */
+export function useLaterPartsRequested(): boolean {
+  return useSyncExternalStore(subscribeRequested, () => requested, () => requested);
 }
 
 /** Loads the later parts once the calling component's first frame has been painted. */
 export function useLaterPartsAfterFirstFrame(): void {
-  useEffect(() => {
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    // The frame callback runs before that frame's paint; the task after it runs once it is painted.
-    const frame = requestAnimationFrame(() => {
-      timer = setTimeout(() => void loadLaterParts(), 0);
-    });
-    return () => {
-      cancelAnimationFrame(frame);
-      if (timer !== undefined) clearTimeout(timer);
-    };
-  }, []);
+  useEffect(() => afterNextPaint(() => void loadLaterParts()), []);
 }

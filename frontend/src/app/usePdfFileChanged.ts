@@ -1,7 +1,8 @@
 import { useEffect } from 'react';
-import { toast } from 'sonner';
+import { toast } from '../ui/toast';
 import { forgetPageBox } from '../canvas/firstPageBox';
 import { invoke, listen, markReady } from '../shell';
+import { useAfterFirstPaint } from '../ui/afterNextPaint';
 
 /** Handles a changed PDF on disk: drops the native page cache and tells the user. */
 export async function onPdfFileChanged(id: unknown): Promise<void> {
@@ -18,7 +19,8 @@ export async function onPdfFileChanged(id: unknown): Promise<void> {
 
 /**
  * Listens for "pdf-file-changed", then tells the native side this page is ready for its queued
- * events (the layout's listeners are in place by now: children's effects run first).
+ * events (the layout's listeners are in place by now: children's effects run first), once the
+ * first frame is on screen too: the native side's ready mark is the first frame painted.
  */
 export function usePdfFileChanged(): void {
   useEffect(() => {
@@ -27,10 +29,10 @@ export function usePdfFileChanged(): void {
     listen<unknown>('pdf-file-changed', (e) => void onPdfFileChanged(e.payload))
       .then((u) => (live ? (unlisten = u) : u()))
       .catch((e) => console.warn('[HotReload] Failed to setup event listener:', e));
-    markReady().catch((e) => console.warn('[Events] ready signal failed:', e));
     return () => {
       live = false;
       unlisten?.();
     };
   }, []);
+  useAfterFirstPaint(() => void markReady().catch((e) => console.warn('[Events] ready signal failed:', e)));
 }

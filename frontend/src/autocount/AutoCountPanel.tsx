@@ -1,7 +1,7 @@
 // The floating auto-count panel beside the canvas: the sample box prompt, then the review of
 // the detector's candidates and "Apply".
 import { useEffect, useMemo, useState, useSyncExternalStore } from 'react';
-import { toast } from 'sonner';
+import { toast } from '../ui/toast';
 import type { PageBox } from '../canvas/pageBox';
 import { newUuid } from '../project/ids';
 import { parsePageId } from '../project/pageIds';

@@ -1,6 +1,6 @@
 // The loader hook: one CompareOverlay for the page view's canvas, fed from the store.
 import { useEffect, useMemo, useState } from 'react';
-import { toast } from 'sonner';
+import { toast } from '../ui/toast';
 import type { PageBox } from '../canvas/pageBox';
 import type { ViewTilesFrame } from '../canvas/viewTiles';
 import { invoke, schemeUrl } from '../shell';

@@ -1,6 +1,6 @@
 // "Prepare Estimate/Quote": the company header, the job details, then the PDF or the workbook.
 import { useEffect, useRef, useState, type ReactNode } from 'react';
-import { toast } from 'sonner';
+import { toast } from '../ui/toast';
 import { buildEstimateData, type EstimateCompany } from '../estimate-output/estimateData';
 import { exportEstimateWorkbook } from '../estimate-output/estimateWorkbook';
 import type { EstimateRow } from '../estimate/estimateRows';

@@ -1,6 +1,6 @@
 // "Export PDF": which pages, and whether markups, area labels and the legend go on them.
 import { useState } from 'react';
-import { toast } from 'sonner';
+import { toast } from '../ui/toast';
 import { dialog, invoke } from '../shell';
 import { appStore, useAppStore } from '../store/appStore';
 import { Button } from '../ui/Button';

@@ -1,4 +1,5 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from 'react';
+import { laterPart } from '../app/laterParts';
 import * as http from '../shell/http';
 import { useBackendTokenBridge } from './backendTokenBridge';
 import { HostedIdentity, type HostedSession } from './hostedIdentity';
@@ -6,7 +7,6 @@ import { httpBackendClient } from './httpBackend';
 import { localIdentity, LOCAL_SESSION, offlineBackend, type BackendClient, type IdentityClient, type Session } from './identityClient';
 import type { IdentityConfig } from './identityConfig';
 import { createIdentity, identityConfig, identityConfigIfRead } from './identitySetup';
-import { SignInScreen } from './SignInScreen';
 
 interface IdentityValue {
   config: IdentityConfig | null;
@@ -15,6 +15,9 @@ interface IdentityValue {
   hosted: HostedIdentity | null;
   session: Session | null;
 }
+
+// Shown only while no account is signed in: its code (the modal it is drawn in) comes when it is.
+const SignInScreen = laterPart(() => import('./SignInScreen').then((m) => m.SignInScreen));
 
 const IdentityContext = createContext<IdentityValue>({ config: null, client: localIdentity, hosted: null, session: null });
 const BackendContext = createContext<BackendClient>(offlineBackend);

@@ -1,9 +1,10 @@
 // The sign-in screen: a modal that cannot be closed until an account is signed in. The forms are
 // the identity service's own, in the system browser; the page waits for its redirect.
 import * as Dialog from '@radix-ui/react-dialog';
-import { useEffect, useState, useSyncExternalStore } from 'react';
+import { useState, useSyncExternalStore } from 'react';
 import mark from '../layout/mark-dark.svg';
 import { markReady } from '../shell';
+import { useAfterFirstPaint } from '../ui/afterNextPaint';
 import { Button } from '../ui/Button';
 import type { HostedIdentity } from './hostedIdentity';
 
@@ -25,10 +26,9 @@ export function SignInScreen({ identity }: { identity: HostedIdentity }) {
     () => identity.view,
   );
   const waiting = view.status === 'waiting';
-  // The browser's redirect arrives as an event, and the native side holds events until the page is ready.
-  useEffect(() => {
-    markReady().catch((e) => console.warn('[Events] ready signal failed:', e));
-  }, []);
+  // The browser's redirect arrives as an event, and the native side holds events until the page is
+  // ready; it is told so once this screen's first frame is painted.
+  useAfterFirstPaint(() => void markReady().catch((e) => console.warn('[Events] ready signal failed:', e)));
   const keep = (e: Event) => e.preventDefault();
   return (
     <Dialog.Root open>

@@ -2,9 +2,19 @@ import { useAppStore } from '../store/appStore';
 import type { SidebarView } from '../store/types';
 import { Icon } from '../ui/icons';
 import { Tip } from '../ui/Tip';
-import { SettingsMenu } from './SettingsMenu';
+import { laterMenu } from '../app/laterMenu';
+import { SettingsButton } from './SettingsButton';
 import { SIDEBAR_VIEWS } from './sidebarViews';
 import markUrl from './mark-dark.svg';
+
+const SettingsMenu = laterMenu<object>(
+  () => import('./SettingsMenu').then((m) => m.SettingsMenu),
+  ({ standIn }) => (
+    <Tip label="Settings">
+      <SettingsButton {...standIn} />
+    </Tip>
+  ),
+);
 
 export function IconRail() {
   const sidebarView = useAppStore((s) => s.sidebarView);

@@ -1,13 +1,10 @@
 import { useAppStore } from '../store/appStore';
 import { EmptyPanel } from '../ui/EmptyPanel';
 import { viewLabel } from './sidebarViews';
-import { PagesView } from '../sidebar/PagesView';
 import { SidebarPanel } from '../sidebar/SidebarPanel';
 import { useRefreshProjectsOnFirstShow, useSidebarAutoSwitch } from '../sidebar/useSidebarAutoSwitch';
-import { ProjectList } from '../welcome/ProjectList';
 import { ToolsView } from './ToolsView';
-import { TemplatePicker } from '../templates/TemplatePicker';
-import { PropertiesPanel } from '../app/laterViews';
+import { PagesView, ProjectList, PropertiesPanel, TemplatePicker } from '../app/laterViews';
 
 /** The open sidebar view; views whose content comes later show their titled panel. */
 export function Sidebar() {

@@ -2,7 +2,8 @@
 // (legend, snapping, monochrome, page comparison, PDF export) and the open search field. Buttons
 // whose panel is not part of this window yet stay disabled. Where the bar is too narrow for them,
 // one "More" menu holds the same entries, so the tools and the scale keep their room.
-import * as Menu from '@radix-ui/react-dropdown-menu';
+import type { ComponentProps } from 'react';
+import { laterMenu } from '../app/laterMenu';
 import { setHelpGuideOpen } from '../help/helpState';
 import { findLegendMarkup } from '../markups/legend';
 import { SearchField, useSearchShortcut } from '../search/SearchButton';
@@ -24,7 +25,7 @@ function IconButton({ label, icon, onClick, pressed, disabled }: { label: string
   );
 }
 
-interface BarEntry {
+export interface BarEntry {
   label: string;
   icon: IconName;
   onClick?: () => void;
@@ -65,6 +66,20 @@ function useToggleEntries(): BarEntry[] {
     { label: TOP_BAR_TEXTS.exportPdf, icon: 'exportPdf', disabled: !hasProject, onClick: openExport },
   ];
 }
+
+/** The "More" button where the bar is narrow: its menu's trigger, and its stand-in until the menu's code is here. */
+export function MoreButton(props: ComponentProps<'button'>) {
+  return (
+    <button type="button" aria-label="More" className="kv-tool-button kv-topbar-narrow" {...props}>
+      <Icon name="more" />
+    </button>
+  );
+}
+
+const MoreMenu = laterMenu<{ entries: BarEntry[] }>(
+  () => import('./MoreMenu').then((m) => m.MoreMenu),
+  ({ standIn }) => <MoreButton {...standIn} />,
+);
 
 const buttons = (entries: BarEntry[]) => entries.map((e) => <IconButton key={e.icon + e.label} {...e} />);
 
@@ -107,22 +122,7 @@ export function TopBarToggles() {
       <div className="kv-topbar-group kv-topbar-wide" role="toolbar" aria-label="Toggles">
         {buttons(toggles)}
       </div>
-      <Menu.Root>
-        <Menu.Trigger asChild>
-          <button type="button" aria-label="More" className="kv-tool-button kv-topbar-narrow">
-            <Icon name="more" />
-          </button>
-        </Menu.Trigger>
-        <Menu.Portal>
-          <Menu.Content className="kv-menu" align="end" sideOffset={4} data-testid="top-bar-more">
-            {[...left, ...toggles].map((e) => (
-              <Menu.Item key={e.icon + e.label} className={`kv-menu-item${e.pressed ? ' kv-menu-item-current' : ''}`} disabled={e.disabled || !e.onClick} onSelect={e.onClick}>
-                {e.label}
-              </Menu.Item>
-            ))}
-          </Menu.Content>
-        </Menu.Portal>
-      </Menu.Root>
+      <MoreMenu entries={[...left, ...toggles]} />
     </>
   );
 }

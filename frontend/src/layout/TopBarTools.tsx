@@ -1,5 +1,5 @@
 // The top bar's centre and left groups: saving the project and the tool buttons.
-import { toast } from 'sonner';
+import { toast } from '../ui/toast';
 import { TopBarLeftButtons, TopBarSearch, TopBarToggles } from './TopBarButtons';
 import { appStore, useAppStore } from '../store/appStore';
 import { TOOL_BUTTONS, TOP_BAR_TEXTS } from '../tools';

@@ -1,7 +1,7 @@
 // The current page of the current project on the page canvas, with the markups drawn over it
 // and the pointer and keys routed to the drawing tools.
 import { useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
-import { toast } from 'sonner';
+import { toast } from '../ui/toast';
 import { PageCanvas, type PageCanvasHandle, type RedrawPass } from '../canvas';
 import { CompareInput } from '../compare/compareInput';
 import { ComparePanel } from '../compare/ComparePanel';

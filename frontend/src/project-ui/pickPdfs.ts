@@ -1,5 +1,5 @@
 // The system dialog for plan PDFs, and the toast a failed upload shows.
-import { toast } from 'sonner';
+import { toast } from '../ui/toast';
 import { fileNameOf } from '../project/pageNames';
 import { dialog } from '../shell';
 import type { UploadFile, UploadResult } from '../store/types';

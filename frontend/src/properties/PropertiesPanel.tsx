@@ -1,6 +1,6 @@
 // The sidebar view "properties": the selected markups' properties, or the active tool's defaults.
 import { useMemo, useState } from 'react';
-import { toast } from 'sonner';
+import { toast } from '../ui/toast';
 import { appStore, useAppStore } from '../store/appStore';
 import { templateFromProperties } from '../templates/templatesSlice';
 import { ModalDialog } from '../ui/ModalDialog';

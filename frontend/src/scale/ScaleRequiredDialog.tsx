@@ -1,4 +1,4 @@
-import { toast } from 'sonner';
+import { toast } from '../ui/toast';
 import { useAppStore } from '../store/appStore';
 import { Button } from '../ui/Button';
 import { ModalDialog } from '../ui/ModalDialog';

@@ -1,15 +1,39 @@
-import * as Menu from '@radix-ui/react-dropdown-menu';
+// The current page's scale in the top bar; its menu of presets and calibration (ScaleMenu) loads
+// after the first frame.
+import type { ComponentProps } from 'react';
+import { laterMenu } from '../app/laterMenu';
 import { useAppStore } from '../store/appStore';
 import { defaultPageScale, storedPageScale } from '../units/pageScale';
-import { ARCHITECTURAL_SCALES, ENGINEERING_SCALES, METRIC_SCALES } from '../units/scalePresets';
 import type { PageScale } from '../units/types';
 import { Icon } from '../ui/icons';
 
-const SECTIONS: readonly [string, readonly PageScale[]][] = [
-  ['Architectural', ARCHITECTURAL_SCALES],
-  ['Engineering', ENGINEERING_SCALES],
-  ['Metric', METRIC_SCALES],
-];
+/** What the selector's button shows for the current page. */
+export interface ScaleShown {
+  pageId: string;
+  scale: PageScale;
+  isCalibrating: boolean;
+  highlighted: boolean;
+}
+
+/** The selector's button: the menu's trigger, and its stand-in until the menu's code is here. */
+export function ScaleButton({ shown, ...button }: { shown: ScaleShown } & ComponentProps<'button'>) {
+  return (
+    <button
+      type="button"
+      data-testid="scale-selector"
+      className={`kv-button kv-scale-button ${shown.isCalibrating ? 'kv-button-destructive' : 'kv-button-outline'} ${shown.highlighted ? 'kv-pulse-ring' : ''}`}
+      {...button}
+    >
+      <Icon name="ruler" size={15} />
+      <span>{shown.isCalibrating ? 'Calibrating...' : shown.scale.name}</span>
+    </button>
+  );
+}
+
+const ScaleMenu = laterMenu<{ shown: ScaleShown }>(
+  () => import('./ScaleMenu').then((m) => m.ScaleMenu),
+  ({ shown, standIn }) => <ScaleButton shown={shown} {...standIn} />,
+);
 
 /** The current page's scale, with the presets and calibration to change it. */
 export function ScaleSelector() {
@@ -17,12 +41,8 @@ export function ScaleSelector() {
   const hasProject = useAppStore((s) => s.currentProject !== null);
   const stored = useAppStore((s) => storedPageScale(s.currentProject, s.currentPageId));
   const system = useAppStore((s) => s.preferences.measurementSystem);
-  const scale = stored ?? defaultPageScale(system);
   const isCalibrating = useAppStore((s) => s.isCalibrating);
   const highlighted = useAppStore((s) => s.highlightScaleSelector);
-  const setPageScale = useAppStore((s) => s.setPageScale);
-  const setIsCalibrating = useAppStore((s) => s.setIsCalibrating);
-  const setHighlight = useAppStore((s) => s.setHighlightScaleSelector);
 
   if (!hasProject || pageId === null) {
     return (
@@ -31,49 +51,5 @@ export function ScaleSelector() {
       </button>
     );
   }
-  // The chosen scale ends a calibration in progress, so that the next clicks draw rather than calibrate.
-  const choose = (preset: PageScale) => {
-    setPageScale(pageId, preset);
-    setHighlight(false);
-    if (isCalibrating) setIsCalibrating(false);
-  };
-  return (
-    <Menu.Root>
-      <Menu.Trigger asChild>
-        <button
-          type="button"
-          data-testid="scale-selector"
-          className={`kv-button kv-scale-button ${isCalibrating ? 'kv-button-destructive' : 'kv-button-outline'} ${highlighted ? 'kv-pulse-ring' : ''}`}
-        >
-          <Icon name="ruler" size={15} />
-          <span>{isCalibrating ? 'Calibrating...' : scale.name}</span>
-        </button>
-      </Menu.Trigger>
-      <Menu.Portal>
-        <Menu.Content className="kv-menu kv-scale-menu" align="end" sideOffset={6}>
-          <Menu.Label className="kv-menu-label">Manual Calibration</Menu.Label>
-          <Menu.Item
-            className="kv-menu-item"
-            onSelect={() => {
-              setIsCalibrating(true);
-              setHighlight(false);
-            }}
-          >
-            Calibrate Scale
-          </Menu.Item>
-          {SECTIONS.map(([label, presets]) => (
-            <Menu.Group key={label}>
-              <Menu.Separator className="kv-menu-separator" />
-              <Menu.Label className="kv-menu-label">{label}</Menu.Label>
-              {presets.map((preset) => (
-                <Menu.Item key={preset.id} className={`kv-menu-item ${preset.id === scale.id ? 'kv-menu-item-current' : ''}`} onSelect={() => choose(preset)}>
-                  {preset.name}
-                </Menu.Item>
-              ))}
-            </Menu.Group>
-          ))}
-        </Menu.Content>
-      </Menu.Portal>
-    </Menu.Root>
-  );
+  return <ScaleMenu shown={{ pageId, scale: stored ?? defaultPageScale(system), isCalibrating, highlighted }} />;
 }

@@ -1,7 +1,7 @@
 // Ctrl+F opens the top bar's search field; without a project it closes and cannot open.
 import { useEffect } from 'react';
 import { useAppStore } from '../store/appStore';
-import { SearchPanel } from './SearchPanel';
+import { SearchPanel } from '../app/laterViews';
 import { setSearchOpen } from './searchOpen';
 
 export function useSearchShortcut(): void {

@@ -1,7 +1,7 @@
 // The top bar's search field: the page's hits highlighted on the canvas, the index matches
 // with their snippets listed under the field.
 import { useEffect, useMemo, useRef, useSyncExternalStore } from 'react';
-import { toast } from 'sonner';
+import { toast } from '../ui/toast';
 import { invoke } from '../shell';
 import { appStore } from '../store/appStore';
 import { Icon } from '../ui/icons';

@@ -1,7 +1,7 @@
 // The pages view: the project's PDFs and their pages as a list or as thumbnails, with renaming,
 // deleting (after asking) and a menu per page.
 import { useEffect, useState, type MouseEvent } from 'react';
-import { toast } from 'sonner';
+import { toast } from '../ui/toast';
 import { pageDisplayName } from '../project/pageIds';
 import type { PdfEntry } from '../project/types';
 import { appStore, useAppStore } from '../store/appStore';

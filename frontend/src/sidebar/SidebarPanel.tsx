@@ -1,12 +1,11 @@
 // The panel between the icon rail and the canvas: a header with the view's label and buttons,
 // the view itself, and a right edge that resizes it.
-import * as Menu from '@radix-ui/react-dropdown-menu';
-import * as Slider from '@radix-ui/react-slider';
-import { useEffect, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react';
+import { useEffect, useState, type ComponentProps, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react';
+import { laterMenu } from '../app/laterMenu';
+import { laterPart } from '../app/laterParts';
 import { AddPagesDialog } from '../project-ui/AddPagesDialog';
 import { pageIdOf, parsePageId } from '../project/pageIds';
 import { viewLabel } from '../layout/sidebarViews';
-import { startBatchRename } from '../rename/startBatchRename';
 import { appStore, useAppStore } from '../store/appStore';
 import type { SidebarView } from '../store/types';
 import { Icon } from '../ui/icons';
@@ -35,42 +34,23 @@ function HeaderButton({ label, onClick, pressed, children }: { label: string; on
   );
 }
 
-function BatchRenameMenu() {
-  const pdfs = useAppStore((s) => s.currentProject?.pdfs) ?? [];
+/** The pages header's batch rename button: its menu's trigger, and its stand-in until the menu's code is here. */
+export function BatchRenameButton(props: ComponentProps<'button'>) {
   return (
-    <Menu.Root>
-      <Tip label="Batch rename pages" side="bottom">
-        <Menu.Trigger asChild>
-          <button type="button" className="kv-icon-button" aria-label="Batch rename pages">
-            ✎
-          </button>
-        </Menu.Trigger>
-      </Tip>
-      <Menu.Portal>
-        <Menu.Content className="kv-menu" sideOffset={4} align="start">
-          {pdfs.length === 0 ? (
-            <Menu.Item className="kv-menu-item" disabled>
-              No PDFs available
-            </Menu.Item>
-          ) : (
-            pdfs.map((pdf) => (
-              <Menu.Item
-                key={pdf.id}
-                className="kv-menu-item"
-                onSelect={() => {
-                  focusPdf(pdf.id);
-                  startBatchRename(appStore.getState, pdf.id);
-                }}
-              >
-                {pdf.name}
-              </Menu.Item>
-            ))
-          )}
-        </Menu.Content>
-      </Menu.Portal>
-    </Menu.Root>
+    <button type="button" className="kv-icon-button" aria-label="Batch rename pages" {...props}>
+      ✎
+    </button>
   );
 }
+
+const BatchRenameMenu = laterMenu<object>(
+  () => import('./BatchRenameMenu').then((m) => m.BatchRenameMenu),
+  ({ standIn }) => (
+    <Tip label="Batch rename pages" side="bottom">
+      <BatchRenameButton {...standIn} />
+    </Tip>
+  ),
+);
 
 function PagesHeaderButtons() {
   const mode = useAppStore((s) => s.preferences.pageViewMode);
@@ -96,21 +76,16 @@ function PagesHeaderButtons() {
   );
 }
 
-function SizeRow() {
-  const size = useAppStore((s) => s.preferences.thumbnailSize);
-  const setSize = useAppStore((s) => s.setThumbnailSize);
+// Until the slider's code is here the row keeps its room, so nothing below it moves when it arrives.
+function SizeRowLikeness() {
   return (
     <div className="kv-size-row">
       <span>Size</span>
-      <Slider.Root className="kv-slider" min={60} max={200} step={10} value={[size]} onValueChange={([v]) => setSize(v)} aria-label="Size">
-        <Slider.Track className="kv-slider-track">
-          <Slider.Range className="kv-slider-range" />
-        </Slider.Track>
-        <Slider.Thumb className="kv-slider-thumb" aria-label="Size" />
-      </Slider.Root>
+      <span className="kv-slider" />
     </div>
   );
 }
+const SizeRow = laterPart(() => import('./ThumbnailSizeRow').then((m) => m.ThumbnailSizeRow), SizeRowLikeness);
 
 function startResize(e: ReactPointerEvent) {
   e.preventDefault();

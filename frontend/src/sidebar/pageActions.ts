@@ -1,5 +1,5 @@
 // What the page list does with a page beyond choosing it: a window of its own, deletion texts.
-import { toast } from 'sonner';
+import { toast } from '../ui/toast';
 import { appStore } from '../store/appStore';
 import { openPageViewer } from '../viewer/openPageViewer';
 import type { ContextMenuItem } from '../ui/ContextMenu';

@@ -1,5 +1,5 @@
 // The window's one AppStore and in-app project store, working through the shell.
-import { toast } from 'sonner';
+import { toast } from '../ui/toast';
 import { useStore } from 'zustand';
 import { MarkupDirtyTracker } from '../markups/MarkupDirtyTracker';
 import { ProjectPersistence } from '../persistence/ProjectPersistence';

@@ -1,6 +1,6 @@
 // The main area while the sidebar shows templates: cards to apply, import, export and delete.
 import { useRef, useState, type ChangeEvent } from 'react';
-import { toast } from 'sonner';
+import { toast } from '../ui/toast';
 import { appStore, useAppStore } from '../store/appStore';
 import { appliedToastText } from './templateApply';
 import { availableText, filterTemplates } from './templateFilters';

@@ -1,33 +1,12 @@
-// A centred modal dialog with title, description, body and a row of buttons. Like a desktop
-// program's modal dialog it stays open when the pointer goes down outside it: a stray click beside
-// a half-filled form must not throw the typing away. Escape and the dialog's own buttons close it.
-import * as Dialog from '@radix-ui/react-dialog';
-import type { ReactNode } from 'react';
+// A centred modal dialog with title, description, body and a row of buttons. Its code loads after
+// the first frame: a dialog closed at start draws nothing until then, and one opened sooner shows
+// as soon as its code is here.
+import { laterPart, useLaterPartsRequested } from '../app/laterParts';
+import type { ModalDialogProps } from './ModalDialogWindow';
 
-const stayOpen = (event: Event) => event.preventDefault();
+const ModalDialogWindow = laterPart(() => import('./ModalDialogWindow').then((m) => m.ModalDialogWindow));
 
-interface ModalDialogProps {
-  open: boolean;
-  onOpenChange(open: boolean): void;
-  title: string;
-  description: ReactNode;
-  children?: ReactNode;
-  footer: ReactNode;
-  testId?: string;
-}
-
-export function ModalDialog({ open, onOpenChange, title, description, children, footer, testId }: ModalDialogProps) {
-  return (
-    <Dialog.Root open={open} onOpenChange={onOpenChange}>
-      <Dialog.Portal>
-        <Dialog.Overlay className="kv-dialog-overlay" />
-        <Dialog.Content className="kv-dialog" data-testid={testId} onPointerDownOutside={stayOpen}>
-          <Dialog.Title className="kv-dialog-title">{title}</Dialog.Title>
-          <Dialog.Description className="kv-dialog-description">{description}</Dialog.Description>
-          {children}
-          <div className="kv-dialog-footer">{footer}</div>
-        </Dialog.Content>
-      </Dialog.Portal>
-    </Dialog.Root>
-  );
+export function ModalDialog(props: ModalDialogProps) {
+  const requested = useLaterPartsRequested();
+  return props.open || requested ? <ModalDialogWindow {...props} /> : null;
 }

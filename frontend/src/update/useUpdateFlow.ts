@@ -1,6 +1,6 @@
 // Runs the update flow of the main window: the check at mount, the download, and its toasts.
 import { useEffect, useState, useSyncExternalStore } from 'react';
-import { toast } from 'sonner';
+import { toast } from '../ui/toast';
 import { projectPersistence } from '../store/appStore';
 import { process, transport, updater } from '../shell';
 import { UpdateFlow } from './UpdateFlow';

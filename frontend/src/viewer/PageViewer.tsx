@@ -1,7 +1,7 @@
 // A page viewer window: one page of a stored project on a read-only canvas. It reads the project
 // once from the in-app store; the documents are already open on the native side.
 import { useEffect, useState } from 'react';
-import { toast } from 'sonner';
+import { toast } from '../ui/toast';
 import { PageView } from '../app/laterViews';
 import { windows } from '../shell';
 import { appStore, projectPersistence } from '../store/appStore';

@@ -1,5 +1,5 @@
 // Deleting a stored project from the project list, with the toast that says how it went.
-import { toast } from 'sonner';
+import { toast } from '../ui/toast';
 import { appStore } from '../store/appStore';
 
 export async function deleteStoredProject(id: string, name: string): Promise<boolean> {

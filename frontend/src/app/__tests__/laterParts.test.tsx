@@ -18,10 +18,16 @@ describe('laterPart', () => {
     expect(renderToString(dialogs)).toContain('panel <!-- -->dialogs');
   });
 
-  it('renders nothing while its code is on the way', () => {
+  const Likeness = ({ name }: { name: string }) => <p className="likeness">size {name}</p>;
+  it.each([
+    ['nothing', undefined, ''],
+    ['its still likeness, with its props', Likeness, '<p class="likeness">size a</p>'],
+  ])('draws %s while its code is on the way', (_, fallback, drawn) => {
     let arrive: (c: typeof Panel) => void = () => {};
-    const Part = laterPart(() => new Promise<typeof Panel>((r) => (arrive = r)));
-    expect(renderToString(<Part name="a" />)).not.toContain('panel');
+    const Part = laterPart(() => new Promise<typeof Panel>((r) => (arrive = r)), fallback);
+    const html = renderToString(<Part name="a" />);
+    expect(html).not.toContain('panel');
+    expect(html.replace(/<!--.*?-->|<template[^>]*><\/template>/g, '')).toBe(drawn);
     arrive(Panel);
   });
 

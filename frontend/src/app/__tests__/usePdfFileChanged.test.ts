@@ -4,7 +4,7 @@ import { onPdfFileChanged } from '../usePdfFileChanged';
 
 const invoke = vi.hoisted(() => vi.fn(async (_command: string, _args: Record<string, unknown>): Promise<unknown> => null));
 vi.mock('../../shell', () => ({ invoke, listen: vi.fn(), markReady: vi.fn() }));
-vi.mock('sonner', () => ({ toast: { info: vi.fn() } }));
+vi.mock('../../ui/toast', () => ({ toast: { info: vi.fn() } }));
 
 describe('a PDF changed on disk', () => {
   it('drops its cached images and the first page box that came with its open', async () => {

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 
 const { error } = vi.hoisted(() => ({ error: vi.fn() }));
-vi.mock('sonner', () => ({ toast: { error } }));
+vi.mock('../../ui/toast', () => ({ toast: { error } }));
 
 import { mergeFiles, reportUpload } from '../pickPdfs';
 
