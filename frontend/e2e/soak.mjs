@@ -362,11 +362,21 @@ try {
     const settings = page.locator('button[aria-label="Settings"]').first();
     let box = null;
     for (const end = Date.now() + 30000; !box && Date.now() < end; ) box = await settings.boundingBox({ timeout: 1000 }).catch(() => null);
+    const atPress = box && (await page.evaluate(() => {
+      globalThis.__SOAK_MENU_SEEN__ = 0;
+      new MutationObserver(() => document.querySelector('[role="menu"]') && (globalThis.__SOAK_MENU_SEEN__ += 1)).observe(document.body, { childList: true, subtree: true });
+      const b = document.querySelector('button[aria-label="Settings"]');
+      return `haspopup ${b?.getAttribute("aria-haspopup")}, welcome ${!!document.querySelector(".kv-welcome-kicker")}`;
+    }).catch((e) => String(e)));
     const pressed = !!box && (await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2).then(() => true, () => false));
     if (pressed) {
       const opened = await page.waitForSelector('[role="menu"]', { timeout: 10000 }).then(() => true, () => false);
       saw("menu at start");
-      if (!opened) fault("menu at start", "the Settings menu pressed at start did not open");
+      if (!opened) {
+        const under = await page.evaluate(([x, y]) => document.elementFromPoint(x, y)?.outerHTML.slice(0, 160), [box.x + box.width / 2, box.y + box.height / 2]).catch(() => null);
+        const seen = await page.evaluate(() => globalThis.__SOAK_MENU_SEEN__).catch(() => null);
+        fault("menu at start", `the Settings menu pressed at start did not open (at the press: ${atPress}; menu seen ${seen}; now under the press: ${under})`);
+      }
       await page.keyboard.press("Escape");
     } else fault("menu at start", "no Settings button after start");
     await page.waitForSelector('[data-testid="app-layout"]', { timeout: 60000 });
