@@ -10,6 +10,9 @@
 // takeoff table against quantities recomputed from geometry and the page scale, the native store
 // against the front end, and the JS heap. Also: undo all the way and redo all the way, the
 // estimates view against its rows and against geometry, save and reopen giving the same project.
+// Actions check their own outcome too: a drag ended by Escape or a right-click changes nothing, a
+// ring closed by a double-click on its first corner stores it once, a press outside a modal dialog
+// leaves it open with its typing and its focus, and a menu pressed right after a relaunch opens.
 import { appendFileSync, existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -345,15 +348,67 @@ try {
     await nativeMatches();
   }
 
+  /**
+   * The window started again on the saved project: a menu pressed at once (before the later parts
+   * have loaded) opens, and the project opened from the welcome screen is the one saved.
+   */
+  async function relaunch() {
+    if (!(await save())) return;
+    const saved = fileForm(await project(page));
+    const file = await page.evaluate(() => globalThis.__KORVANEL_STORE__.getState().projectFilePath);
+    await page.reload({ waitUntil: "commit" });
+    // A press where the button shows, as a hand would make it: the stand-in may give way to the
+    // real trigger between finding it and pressing it.
+    const settings = page.locator('button[aria-label="Settings"]').first();
+    let box = null;
+    for (const end = Date.now() + 30000; !box && Date.now() < end; ) box = await settings.boundingBox({ timeout: 1000 }).catch(() => null);
+    const atPress = box && (await page.evaluate(() => {
+      globalThis.__SOAK_MENU_SEEN__ = 0;
+      new MutationObserver(() => document.querySelector('[role="menu"]') && (globalThis.__SOAK_MENU_SEEN__ += 1)).observe(document.body, { childList: true, subtree: true });
+      const b = document.querySelector('button[aria-label="Settings"]');
+      return `haspopup ${b?.getAttribute("aria-haspopup")}, welcome ${!!document.querySelector(".kv-welcome-kicker")}`;
+    }).catch((e) => String(e)));
+    const pressed = !!box && (await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2).then(() => true, () => false));
+    if (pressed) {
+      const opened = await page.waitForSelector('[role="menu"]', { timeout: 10000 }).then(() => true, () => false);
+      saw("menu at start");
+      if (!opened) {
+        const under = await page.evaluate(([x, y]) => document.elementFromPoint(x, y)?.outerHTML.slice(0, 160), [box.x + box.width / 2, box.y + box.height / 2]).catch(() => null);
+        const seen = await page.evaluate(() => globalThis.__SOAK_MENU_SEEN__).catch(() => null);
+        fault("menu at start", `the Settings menu pressed at start did not open (at the press: ${atPress}; menu seen ${seen}; now under the press: ${under})`);
+      }
+      await page.keyboard.press("Escape");
+    } else fault("menu at start", "no Settings button after start");
+    await page.waitForSelector('[data-testid="app-layout"]', { timeout: 60000 });
+    await answerFileDialogs(page, tmpDir);
+    await page.evaluate((kvn) => (globalThis.__E2E_OPEN_PATH__ = kvn), file);
+    await page.mouse.move(700, 400);
+    await page.keyboard.press("Control+o");
+    await page.waitForFunction(() => {
+      const s = globalThis.__KORVANEL_STORE__.getState();
+      return s.currentProject && !s.isLoadingProject && Object.values(s.pdfOpenStates ?? {}).every((v) => v === "open");
+    }, null, { timeout: 30000, polling: 50 });
+    await pageShown(page);
+    const p = await project(page);
+    saw("relaunch");
+    const opened = fileForm(p);
+    if (opened !== saved) fault("relaunch and open", firstDifference(opened, saved));
+    model.reset(canonicalText(p.markups));
+    const guide = await page.$('[data-testid="help-guide"]');
+    if (guide) await page.keyboard.press("Escape");
+  }
+
   const ctx = {
     pageShown: () => pageShown(page),
     settled: () => settleFrame(),
+    fault,
     async special(action) {
       if (action.t === "estimates") await estimatesMatch();
       else if (action.t === "save") await save();
       else if (action.t === "reopen") await reopen();
       else if (action.t === "sweep") await sweep();
       else if (action.t === "fresh") await freshProject();
+      else if (action.t === "relaunch") await relaunch();
       else return `unknown action ${action.t}`;
       return null;
     },

@@ -2,6 +2,7 @@
 // `nextAction` from a seeded random source and what the window shows, and carried out by
 // `perform` with real pointer and key input through the harness.
 import { sleep } from "./pageSteps.mjs";
+import { canonicalText, closedOnFirstCornerFault, unchangedByEndedDrag } from "./soakModel.mjs";
 
 const TOOL_KEYS = { area: "1", linear: "2", segment: "3", count: "4", note: "5" };
 const BREAK_KEYS = ["Control+z", "Control+Shift+z", "Delete", "Escape", "PageDown", "PageUp", "v", "1", "2", "4", "Control+c", "Control+v", "ArrowLeft", "f", "c", "r", "x", "Control+s", "Control+Shift+s", "Control+o"];
@@ -54,6 +55,18 @@ function polygon(rng, area, sides) {
   return angles.map((a) => pt(cx + r * Math.cos(a), cy + r * Math.sin(a)));
 }
 
+/** A viewport point (as fractions of its size) away from the middle, where a centred dialog sits. */
+const outsidePoint = (rng) => (rng.chance(0.5) ? [rng.pick([0.03, 0.12, 0.88, 0.97]), rng.range(0.05, 0.95)] : [rng.range(0.05, 0.95), rng.pick([0.04, 0.96])]).map((v) => Math.round(v * 100) / 100);
+
+/** The corners of a ring round a random centre, far enough apart on screen that none lands on another's pixel. */
+function ringCorners(rng, area, sides) {
+  const r = rng.range(0.15, 0.3) * Math.min(area.x1 - area.x0, area.y1 - area.y0);
+  const cx = rng.range(area.x0 + r, area.x1 - r);
+  const cy = rng.range(area.y0 + r, area.y1 - r);
+  const step = (2 * Math.PI) / sides;
+  return Array.from({ length: sides }, (_, i) => i * step + rng.range(-0.3, 0.3) * step).map((a) => pt(cx + r * Math.cos(a), cy + r * Math.sin(a)));
+}
+
 const inside = (area, rng) => pt(rng.range(area.x0, area.x1), rng.range(area.y0, area.y1));
 
 function pointInRing(p, ring) {
@@ -83,6 +96,7 @@ const ACTION_WEIGHTS = [
   ["preset", 2], ["calibrate", 2], ["rename", 3], ["price", 3], ["hide", 1], ["record", 2],
   ["estimates", 2], ["save", 2], ["reopen", 1], ["drawBreak", 5], ["dragBreak", 4], ["dblclick", 2],
   ["highlight", 1], ["ruler", 1], ["freehand", 1], ["legend", 1], ["renamePage", 1],
+  ["dragEnd", 4], ["ringClose", 3], ["relaunch", 1],
 ];
 
 /** The next action (of `kinds` when given): random but one an estimator could take in the window as it is. */
@@ -95,15 +109,15 @@ export function nextAction(rng, scene, step, kinds = null) {
   const targets = visibleMarkups(scene).filter((m) => onScreen(grabPoint(m)));
   const editable = targets.filter((m) => ["area", "linear", "segment"].includes(m.type));
   const kind = rng.weighted(ACTION_WEIGHTS.filter(([k]) => !kinds || kinds.includes(k)));
-  const measuring = ["area", "rect", "linear", "segment", "count", "abandon", "record", "drawBreak", "dblclick"].includes(kind);
-  if (measuring && !scene.hasScale) return rng.chance(0.7) ? { t: "preset", name: rng.pick(PRESETS) } : { t: "calibrate", pts: [inside(area, rng), inside(area, rng)], text: `${rng.int(2, 40)}'` };
+  const measuring = ["area", "rect", "linear", "segment", "count", "abandon", "record", "drawBreak", "dblclick", "ringClose"].includes(kind);
+  if (measuring && !scene.hasScale) return rng.chance(0.7) ? { t: "preset", name: rng.pick(PRESETS) } : { t: "calibrate", pts: [inside(area, rng), inside(area, rng)], text: `${rng.int(2, 40)}'`, outside: outsidePoint(rng) };
   switch (kind) {
     case "area": return { t: "draw", tool: "area", pts: polygon(rng, area, rng.int(3, 6)), finish: "Enter" };
     case "rect": return { t: "draw", tool: "area", pts: [inside(area, rng), inside(area, rng)], shift: true };
     case "linear": return { t: "draw", tool: "linear", pts: Array.from({ length: rng.int(2, 4) }, () => inside(area, rng)), finish: "Enter" };
     case "segment": return { t: "draw", tool: "segment", pts: Array.from({ length: 2 * rng.int(1, 2) }, () => inside(area, rng)) };
     case "count": return { t: "draw", tool: "count", pts: Array.from({ length: rng.int(1, 5) }, () => inside(area, rng)) };
-    case "note": return { t: "draw", tool: "note", pts: [inside(area, rng), inside(area, rng)], text: `note ${step}` };
+    case "note": return { t: "draw", tool: "note", pts: [inside(area, rng), inside(area, rng)], text: `note ${step}`, outside: outsidePoint(rng) };
     case "abandon": return { t: "draw", tool: rng.pick(["area", "linear"]), pts: [inside(area, rng), inside(area, rng)], finish: "Escape" };
     case "cutout": {
       const areas = targets.filter((m) => m.type === "area");
@@ -148,7 +162,7 @@ export function nextAction(rng, scene, step, kinds = null) {
     case "pan": return { t: "pan", from: inside(area, rng), by: [rng.int(-250, 250), rng.int(-250, 250)] };
     case "fit": return { t: "fit" };
     case "preset": return { t: "preset", name: rng.pick(PRESETS) };
-    case "calibrate": return { t: "calibrate", pts: [inside(area, rng), inside(area, rng)], text: rng.pick([`${rng.int(2, 40)}'`, `${rng.int(2, 30)}' ${rng.int(0, 11)}"`, `${rng.int(1, 9)}.5`]) };
+    case "calibrate": return { t: "calibrate", pts: [inside(area, rng), inside(area, rng)], text: rng.pick([`${rng.int(2, 40)}'`, `${rng.int(2, 30)}' ${rng.int(0, 11)}"`, `${rng.int(1, 9)}.5`]), outside: outsidePoint(rng) };
     case "rename": return targets.length ? { t: "field", sel: grabPoint(rng.pick(targets)), label: "Name", value: `Item ${step}` } : { t: "fit" };
     case "price": {
       const priced = targets.filter((m) => ["area", "linear", "segment", "count"].includes(m.type));
@@ -172,6 +186,18 @@ export function nextAction(rng, scene, step, kinds = null) {
       const from = rng.chance(0.5) && m.type !== "count" && onScreen(first) ? first : sel;
       return { t: "dragBreak", sel, from, mid: clamp([from[0] + rng.range(-80, 80), from[1] + rng.range(-80, 80)]), to: clamp([from[0] + rng.range(-160, 160), from[1] + rng.range(-160, 160)]), key: rng.pick(BREAK_KEYS) };
     }
+    // A drag ended by Escape or a right-click with the button still down: nothing may change.
+    case "dragEnd": {
+      if (targets.length === 0) return { t: "fit" };
+      const m = rng.pick(targets);
+      const sel = grabPoint(m);
+      const vertices = m.type === "count" ? [] : m.paths.flat().filter((v) => onScreen([v.x, v.y]));
+      const from = vertices.length && rng.chance(0.5) ? pt(rng.pick(vertices).x, rng.pick(vertices).y) : rng.chance(0.8) ? sel : inside(area, rng);
+      return { t: "dragEnd", sel, from, mid: clamp([from[0] + rng.range(-120, 120), from[1] + rng.range(-120, 120)]), to: clamp([from[0] + rng.range(-160, 160), from[1] + rng.range(-160, 160)]), end: rng.pick(["Escape", "right"]) };
+    }
+    // A ring or run closed by a double-click on its first corner.
+    case "ringClose": return { t: "ringClose", tool: rng.pick(["area", "area", "linear"]), pts: ringCorners(rng, area, rng.int(3, 6)) };
+    case "relaunch": return { t: "relaunch" };
     case "dblclick": return { t: "dblclick", tool: rng.pick(["area", "linear"]), pts: Array.from({ length: rng.int(2, 4) }, () => inside(area, rng)) };
     case "highlight": return { t: "toolDrag", tool: "Highlight", from: inside(area, rng), to: inside(area, rng) };
     case "freehand": return { t: "toolDrag", tool: "Draw", from: inside(area, rng), to: inside(area, rng) };
@@ -231,6 +257,36 @@ async function pageButton(page, index) {
   return n === 0 ? null : buttons.nth(index % n);
 }
 
+/** Every page's markups as text, and the number of undo steps. */
+const markupsAndSteps = (page) =>
+  state(page, () => {
+    const s = globalThis.__KORVANEL_STORE__.getState();
+    const last = s.history.past.at(-1);
+    return { markups: s.currentProject.markups, steps: s.history.past.length, last: last && `${last.actionType} ${JSON.stringify(last.patch).slice(0, 300)}` };
+  }).then(({ markups, ...rest }) => ({ markups: canonicalText(markups), ...rest }));
+
+/** How many paths each markup has, by id. */
+const pathCounts = (page) => state(page, () => Object.fromEntries(Object.values(globalThis.__KORVANEL_STORE__.getState().currentProject.markups).flat().map((m) => [m.id, m.paths.length])));
+
+/** A press outside an open modal dialog (at viewport fractions `at`): the dialog and what was typed into it stay. */
+async function pressOutside(page, testId, [fx, fy], ctx) {
+  const typed = () => page.locator(`[data-testid="${testId}"] input, [data-testid="${testId}"] textarea`).first().inputValue().catch(() => null);
+  const before = await typed();
+  const { width, height } = page.viewportSize();
+  await page.mouse.click(fx * width, fy * height);
+  await ctx.settled();
+  const after = await typed();
+  const focus = await state(page, (id) => {
+    const a = document.activeElement;
+    return document.querySelector(`[data-testid="${id}"]`)?.contains(a) ? null : (a?.outerHTML ?? "nothing").slice(0, 120);
+  }, testId);
+  const where = `a press at ${Math.round(fx * width)},${Math.round(fy * height)}`;
+  if (!(await page.$(`[data-testid="${testId}"]`))) ctx.fault("dialog outside press", `${testId} closed by ${where}`);
+  else if (after !== before) ctx.fault("dialog outside press", `${testId} field went from ${JSON.stringify(before)} to ${JSON.stringify(after)} after ${where}`);
+  // The keys typed next belong to the dialog, not to the window's shortcuts behind it.
+  else if (focus) ctx.fault("dialog outside press", `${testId} lost the focus to ${focus} after ${where}`);
+}
+
 async function selectAt(page, at) {
   await page.keyboard.press("v");
   await clicks(page, [at]);
@@ -250,6 +306,7 @@ export async function perform(page, action, ctx) {
         if (await openDialog(page, "note-dialog")) {
           await sleep(150);
           await page.keyboard.type(action.text);
+          if (action.outside) await pressOutside(page, "note-dialog", action.outside, ctx);
           await page.keyboard.press("Enter");
         }
         return null;
@@ -354,6 +411,7 @@ export async function perform(page, action, ctx) {
       await clicks(page, action.pts);
       if (!(await openDialog(page, "calibration-dialog"))) return "no calibration dialog";
       await page.fill('[data-testid="calibration-dialog"] input', action.text);
+      if (action.outside) await pressOutside(page, "calibration-dialog", action.outside, ctx);
       await page.keyboard.press("Enter");
       if (await openDialog(page, "calibration-dialog", 200)) await page.keyboard.press("Escape");
       return null;
@@ -393,6 +451,43 @@ export async function perform(page, action, ctx) {
       await ctx.settled();
       await page.mouse.move(x2, y2, { steps: 4 });
       await page.mouse.up();
+      return null;
+    }
+    case "dragEnd": {
+      await selectAt(page, action.sel);
+      const before = await markupsAndSteps(page);
+      const [[x0, y0], [x1, y1], [x2, y2]] = await toScreen(page, [action.from, action.mid, action.to]);
+      await page.mouse.move(x0, y0);
+      await page.mouse.down();
+      await page.mouse.move(x1, y1, { steps: 4 });
+      if (action.end === "Escape") await page.keyboard.press("Escape");
+      else {
+        await page.mouse.down({ button: "right" });
+        await page.mouse.up({ button: "right" });
+      }
+      await ctx.settled();
+      await page.mouse.move(x2, y2, { steps: 4 });
+      await page.mouse.up();
+      await ctx.settled();
+      const problem = unchangedByEndedDrag(before, await markupsAndSteps(page));
+      if (problem) ctx.fault(`drag ended by ${action.end}`, problem);
+      // The right-click's menu, if one opened, goes with the next Escape.
+      if (await page.$('[role="menu"]')) await page.keyboard.press("Escape");
+      return null;
+    }
+    case "ringClose": {
+      await page.keyboard.press(TOOL_KEYS[action.tool]);
+      const before = await pathCounts(page);
+      const points = await toScreen(page, action.pts);
+      for (const [x, y] of points) await page.mouse.click(x, y);
+      await page.mouse.dblclick(points[0][0], points[0][1]);
+      await ctx.settled();
+      // A new markup, or a new path of the item being recorded.
+      const added = (await state(page, () => Object.values(globalThis.__KORVANEL_STORE__.getState().currentProject.markups).flat()))
+        .filter((m) => m.type === action.tool && m.paths.length > (before[m.id] ?? 0));
+      const problem = closedOnFirstCornerFault(action.tool, action.pts.length, added);
+      if (problem) ctx.fault("ring closed on its first corner", problem);
+      await page.keyboard.press("v");
       return null;
     }
     case "dblclick": {

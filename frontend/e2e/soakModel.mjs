@@ -149,3 +149,21 @@ export function estimateItems(project) {
     return { key: item.key, name: p.name ?? leader.type, quantity: item.quantity, total };
   });
 }
+
+/** A drag ended by Escape or a right-click: the markups and the undo history stay as they were. */
+export function unchangedByEndedDrag(before, after) {
+  if (after.steps !== before.steps) return `undo steps went from ${before.steps} to ${after.steps} (last: ${after.last})`;
+  return after.markups === before.markups ? null : "markups changed";
+}
+
+/**
+ * The markups a double-click on the first of `corners` clicked corners finished (new, or given a
+ * path): one, whose last path holds each corner once (a ring closes by itself) or, for a run,
+ * goes back to the first.
+ */
+export function closedOnFirstCornerFault(tool, corners, added) {
+  if (added.length !== 1) return `${added.length} ${tool} markups stored`;
+  const path = added[0].paths.at(-1);
+  const want = tool === "area" ? corners : corners + 1;
+  return path.length === want ? null : `${tool} ${added[0].id} stores ${path.length} vertices for ${corners} corners: ${JSON.stringify(path)}`;
+}

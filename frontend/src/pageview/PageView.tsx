@@ -216,8 +216,9 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
           wiring.router.cancelDrag();
           const box = surface.current!.getBoundingClientRect();
           const screen = { x: e.clientX - box.left, y: e.clientY - box.top };
+          const heldButtons = e.buttons & ~2;
           setMenu(null);
-          void wiring.select.contextMenuAt(wiring.toWorld(screen), screen).then(setMenu);
+          void wiring.select.contextMenuAt(wiring.toWorld(screen), screen).then((m) => setMenu(m && { ...m, heldButtons }));
         }}
         onDoubleClick={() => wiring.router.doubleClick()}
       >
