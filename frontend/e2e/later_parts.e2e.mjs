@@ -6,7 +6,7 @@
 // and the focus move; a menu pressed (by the pointer or the keyboard) before its code has arrived
 // opens once it has, and so does a dialog opened before its code has arrived; and a page view whose code arrives while a page name is being typed takes
 // neither the focus nor a keystroke; a stored dark theme is the first frame's, with no transition
-// guard at start.
+// guard at start; a menu pressed the moment it shows after a reload opens.
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -261,6 +261,26 @@ await runChecked(
       atStart.frames.length >= 30 && atStart.frames.every(Boolean) && atStart.guards === 0 && switched.guards === 1 && !switched.dark,
       JSON.stringify({ atStart, switched }),
     );
+
+    // A menu pressed the moment its button shows after a reload, with its code at hand: React may
+    // render the real menu, yield to the press on the stand-in and commit it afterwards; the menu
+    // opens every time.
+    const reloaded = await (await browser.newContext({ viewport: { width: 1280, height: 800 } })).newPage();
+    await reloaded.goto(host.url);
+    await reloaded.waitForSelector('button[aria-label="Settings"]', { timeout: 30000 });
+    let shut = 0;
+    const tries = 10;
+    for (let i = 0; i < tries; i++) {
+      await reloaded.reload({ waitUntil: "commit" });
+      const settings = reloaded.locator('button[aria-label="Settings"]').first();
+      let box = null;
+      for (const end = Date.now() + 30000; !box && Date.now() < end; ) box = await settings.boundingBox({ timeout: 1000 }).catch(() => null);
+      if (!box) break;
+      await reloaded.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+      if (!(await reloaded.waitForSelector('[role="menu"]', { timeout: 5000 }).then(() => true, () => false))) shut += 1;
+      await reloaded.keyboard.press("Escape");
+    }
+    check("a menu pressed as soon as it shows after a reload opens, every time", shut === 0, `${shut} of ${tries} stayed shut`);
   },
   async () => {
     await shutDown(browser, host);
