@@ -44,12 +44,19 @@ function rawExchange(port, bytes, ms = 10000) {
   });
 }
 
-/** Opens a connection, sends `bytes` and keeps it open; resolves once sent. */
-function holdOpen(port, bytes, sockets) {
+/** Opens a connection, sends `bytes` and keeps it open; resolves with the socket once sent. Its
+ * `answered` turns true when the host answers or closes it (a request it refused). */
+function holdOpen(port, bytes) {
   return new Promise((resolve) => {
-    const socket = net.connect(port, "127.0.0.1", () => socket.write(bytes, resolve));
-    socket.on("error", resolve);
-    sockets.push(socket);
+    const socket = net.connect(port, "127.0.0.1", () => socket.write(bytes, () => resolve(socket)));
+    socket.answered = false;
+    const gone = () => {
+      socket.answered = true;
+      resolve(socket);
+    };
+    socket.on("data", gone);
+    socket.on("error", gone);
+    socket.on("close", gone);
   });
 }
 
@@ -132,13 +139,20 @@ await runChecked(
 
     // Two requests that announce 500 MB each and send nothing hold nearly all the bodies the host
     // takes at once (1 GiB); larger ones are refused at once, small ones still pass.
+    // A probe of 100 MB is refused only while both holders are held (1,000 MB of 1 GiB). A holder
+    // whose header came after an accepted probe was itself refused: it is opened again. An accepted
+    // probe waits for its body and is dropped after a moment.
+    const holdRequest = invoke(good, "Content-Length: 500000000\r\n\r\n");
     const holders = [];
-    for (let i = 0; i < 2; i++) await holdOpen(port, invoke(good, "Content-Length: 500000000\r\n\r\n"), holders);
-    let refused = 0;
-    // The holders' headers may still be on their way: a probe that is not refused waits for its
-    // body, and is dropped after a moment.
-    for (let i = 0; i < 50 && refused !== 503; i++)
-      refused = await rawExchange(port, invoke(good, "Content-Length: 300000000\r\n\r\n"), 300).catch(() => 0);
+    let held = false;
+    for (let i = 0; i < 50 && !held; i++) {
+      for (let h = 0; h < 2; h++) if (!holders[h] || holders[h].answered) holders[h] = await holdOpen(port, holdRequest);
+      await new Promise((r) => setTimeout(r, 100));
+      const probe = await rawExchange(port, invoke(good, "Content-Length: 100000000\r\n\r\n"), 300).catch(() => 0);
+      held = probe === 503 && holders.every((h) => !h.answered);
+    }
+    check("two large bodies held at once", held);
+    const refused = await rawExchange(port, invoke(good, "Content-Length: 300000000\r\n\r\n"), 10000).catch(() => 0);
     check("large declared body refused while others are held", refused === 503, `status ${refused}`);
     check("small body passes while others are held", (await rawExchange(port, invoke(good, "Content-Length: 2\r\n\r\n{}"))) === 200);
     const chunked = await chunkedUntilAnswered(port, invoke(good), 300 << 20);
