@@ -5,7 +5,8 @@
 // code has arrived shows once it has, once; the first screen's tooltips show and go as the pointer
 // and the focus move; a menu pressed (by the pointer or the keyboard) before its code has arrived
 // opens once it has, and so does a dialog opened before its code has arrived; and a page view whose code arrives while a page name is being typed takes
-// neither the focus nor a keystroke.
+// neither the focus nor a keystroke; a stored dark theme is the first frame's, with no transition
+// guard at start.
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -233,6 +234,33 @@ await runChecked(
 
     await pageShown(page);
     check("the page view that arrived late shows the page, with no page errors", errors.length === 0, errors.join("; "));
+
+    // A stored dark theme: every frame that draws the window draws it dark, and no style sheet
+    // holding transitions off is added at start; switching the theme (a tap of D) adds one.
+    const themed = await (await browser.newContext({ viewport: { width: 1400, height: 900 } })).newPage();
+    await themed.addInitScript(() => {
+      localStorage.setItem("theme", "dark");
+      const seen = (globalThis.__E2E_THEME__ = { frames: [], guards: 0 });
+      new MutationObserver((changes) => {
+        for (const c of changes) for (const n of c.addedNodes) if (n.nodeName === "STYLE" && n.textContent.startsWith("*,*::before,*::after{transition:none")) seen.guards += 1;
+      }).observe(document, { childList: true, subtree: true });
+      const look = () => {
+        if (document.querySelector('[data-testid="app-layout"]')) seen.frames.push(document.documentElement.classList.contains("dark"));
+        if (seen.frames.length < 30) requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    });
+    await themed.goto(host.url);
+    await waitFor(themed, () => globalThis.__E2E_THEME__.frames.length >= 30, undefined, "thirty frames of the window");
+    const atStart = await themed.evaluate(() => ({ ...globalThis.__E2E_THEME__ }));
+    await themed.keyboard.press("d");
+    await waitFor(themed, () => document.documentElement.classList.contains("light"), undefined, "the light theme");
+    const switched = await themed.evaluate(() => ({ guards: globalThis.__E2E_THEME__.guards, dark: document.documentElement.classList.contains("dark") }));
+    check(
+      "a stored dark theme is in the window's first frame and every one after, with no transition guard at start; a switch adds one",
+      atStart.frames.length >= 30 && atStart.frames.every(Boolean) && atStart.guards === 0 && switched.guards === 1 && !switched.dark,
+      JSON.stringify({ atStart, switched }),
+    );
   },
   async () => {
     await shutDown(browser, host);

@@ -1,11 +1,10 @@
 import { AppLayout } from '../layout/AppLayout';
 import { UsageTelemetry } from '../telemetry/UsageTelemetry';
 import { useTheme } from '../theme/ThemeProvider';
-import { UpdateDialog } from '../update/UpdateDialog';
 import { useUpdateFlow } from '../update/useUpdateFlow';
 import { PageViewer } from '../viewer/PageViewer';
 import { AfterFirstFrame, useLaterPartsAfterFirstFrame } from './laterParts';
-import { Toaster } from './laterViews';
+import { Toaster, UpdateDialog } from './laterViews';
 import { useBlockedKeys } from './useBlockedKeys';
 import { usePdfFileChanged } from './usePdfFileChanged';
 
@@ -26,8 +25,8 @@ export function AppRoot() {
       {isViewerMode(window.location.search) ? <PageViewer /> : <AppLayout />}
       <AfterFirstFrame>
         <Toaster theme={resolvedTheme} position="bottom-right" />
+        {updateFlow && <UpdateDialog flow={updateFlow} />}
       </AfterFirstFrame>
-      {updateFlow && <UpdateDialog flow={updateFlow} />}
     </>
   );
 }

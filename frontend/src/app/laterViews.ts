@@ -17,4 +17,6 @@ export const TemplatePicker = laterPart(() => import('../templates/TemplatePicke
 export const SearchPanel = laterPart(() => import('../search/SearchPanel').then((m) => m.SearchPanel));
 export const TakeoffGrid = laterPart(() => import('../takeoff/TakeoffGrid').then((m) => m.TakeoffGrid));
 export const LayoutDialogs = laterPart(() => import('../layout/LayoutDialogs').then((m) => m.LayoutDialogs));
+export const AddPagesDialog = laterPart(() => import('../project-ui/AddPagesDialog').then((m) => m.AddPagesDialog));
+export const UpdateDialog = laterPart(() => import('../update/UpdateDialog').then((m) => m.UpdateDialog));
 export const Toaster = laterPart(() => loadToastCode().then(() => import('sonner')).then((m) => m.Toaster));

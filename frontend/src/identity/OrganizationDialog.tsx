@@ -8,6 +8,7 @@ import { Tip } from '../ui/Tip';
 import type { HostedIdentity, HostedSession } from './hostedIdentity';
 import { useHostedIdentity } from './IdentityProvider';
 import { WaitingForBrowser } from './SignInScreen';
+import './signin.css';
 
 export const memberCount = (n: number) => `${n} ${n === 1 ? 'member' : 'members'}`;
 

@@ -7,6 +7,7 @@ import { markReady } from '../shell';
 import { useAfterFirstPaint } from '../ui/afterNextPaint';
 import { Button } from '../ui/Button';
 import type { HostedIdentity } from './hostedIdentity';
+import './signin.css';
 
 /** While the identity service's form is open in the system browser. */
 export function WaitingForBrowser({ url }: { url: string | null }) {

@@ -3,7 +3,7 @@
 import { useEffect, useState, type ComponentProps, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react';
 import { laterMenu } from '../app/laterMenu';
 import { laterPart } from '../app/laterParts';
-import { AddPagesDialog } from '../project-ui/AddPagesDialog';
+import { AddPagesDialog } from '../app/laterViews';
 import { pageIdOf, parsePageId } from '../project/pageIds';
 import { viewLabel } from '../layout/sidebarViews';
 import { appStore, useAppStore } from '../store/appStore';

@@ -1,4 +1,4 @@
-import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
+import { createContext, useCallback, useContext, useEffect, useLayoutEffect, useMemo, useState, type ReactNode } from 'react';
 import { isThemeToggleKey, parseTheme, resolveTheme, THEME_KEY, toggledTheme, type ResolvedTheme, type Theme } from './theme';
 import { ShortPress } from '../hotkeys/shortPress';
 
@@ -29,16 +29,19 @@ function store(theme: Theme): void {
 
 const systemPrefersDark = () => window.matchMedia?.(DARK_QUERY).matches ?? false;
 
-/** Sets the resolved class on the document root with every transition held off for two frames. */
+/** Sets the resolved class on the document root. A change from the other theme holds every
+ * transition off for two frames; the first theme set has nothing drawn to move from, and adding a
+ * style sheet then would only restyle the whole page twice more right after its first frame. */
 function applyTheme(resolved: ResolvedTheme, disableTransitions: boolean): void {
   const root = document.documentElement;
+  const other = resolved === 'dark' ? 'light' : 'dark';
   let style: HTMLStyleElement | null = null;
-  if (disableTransitions) {
+  if (disableTransitions && root.classList.contains(other)) {
     style = document.createElement('style');
     style.textContent = '*,*::before,*::after{transition:none!important}';
     document.head.appendChild(style);
   }
-  root.classList.remove(resolved === 'dark' ? 'light' : 'dark');
+  root.classList.remove(other);
   root.classList.add(resolved);
   if (style) requestAnimationFrame(() => requestAnimationFrame(() => style!.remove()));
 }
@@ -48,7 +51,8 @@ export function ThemeProvider({ children, defaultTheme = 'light', disableTransit
   const [prefersDark, setPrefersDark] = useState(systemPrefersDark);
   const resolvedTheme = resolveTheme(theme, prefersDark);
 
-  useEffect(() => applyTheme(resolvedTheme, disableTransitionOnChange), [resolvedTheme, disableTransitionOnChange]);
+  // Before the frame is painted: the first frame is drawn in the stored theme, not the default one.
+  useLayoutEffect(() => applyTheme(resolvedTheme, disableTransitionOnChange), [resolvedTheme, disableTransitionOnChange]);
 
   useEffect(() => {
     const query = window.matchMedia?.(DARK_QUERY);

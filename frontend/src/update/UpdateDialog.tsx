@@ -6,6 +6,7 @@ import { Icon } from '../ui/icons';
 import { ModalDialog } from '../ui/ModalDialog';
 import type { UpdateFlow } from './UpdateFlow';
 import { downloadPercent, downloadSizes, isCriticalNotes, shownNotes } from './updateText';
+import './update.css';
 
 export function UpdateDialog({ flow }: { flow: UpdateFlow }) {
   const s = useSyncExternalStore(
