@@ -32,5 +32,17 @@ TEST(QueryFloat, FixedAndShortestTexts) {
   EXPECT_EQ(shortest_text(0.1f), "0.1");
 }
 
+TEST(QueryFloat, TruncatedTextNeedsNoIntegerRange) {
+  struct Case {
+    float value;
+    const char* text;
+  } cases[] = {
+      {12.9f, "12"}, {-3.5f, "-3"}, {-0.5f, "0"}, {0.0f, "0"}, {200.0f, "200"},
+      {1e30f, "1000000015047466219876688855040"}, {-1e20f, "-100000002004087734272"},
+      {INFINITY, "inf"}, {-INFINITY, "-inf"}, {NAN, "nan"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(truncated_text(c.value), c.text) << c.value;
+}
+
 }  // namespace
 }  // namespace kv

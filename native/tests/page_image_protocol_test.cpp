@@ -83,6 +83,8 @@ TEST_F(ProtocolTest, StatusRules) {
       {"/rgba/page/other/0.png", 404},     {"/page/other/0", 404},              {"/tile/other/0", 404},
       {"/rgba/tile/other/0.png", 404},     {"/page/ID/99999999999", 404},       {"/", 404},
       {"/rgba/tile/ID/0.png?w=1e9", 413},  {"/page/ID/0?zoom=0.5", 200},
+      // 100 x 100 pixels of a tile whose extent in points is past every integer type.
+      {"/tile/ID/0?w=1e30&h=1e30&zoom=1e-28", 200}, {"/rgba/tile/ID/0.png?w=1e30&h=1e30&zoom=1e-28", 200},
   };
   for (const auto& c : cases) {
     auto r = get(c.route);

@@ -60,6 +60,8 @@ std::string fixed_text(float value, int decimals) {
   return buf;
 }
 
+std::string truncated_text(float value) { return fixed_text(std::trunc(value) + 0.0f, 0); }
+
 namespace {
 
 template <class F>

@@ -277,8 +277,9 @@ ProtocolResponse handle(AppState& state, const std::string& uri, Accepted accept
     if (route == Route::PngPage) {
       log_out("Protocol: Rendering success. Returning " + std::to_string(png->size()) + " bytes.");
     } else {
-      log_out("Protocol: Tile rendered " + std::to_string(static_cast<int64_t>(rect.w)) + "x" +
-              std::to_string(static_cast<int64_t>(rect.h)) + " at zoom=" + shortest_text(zoom) + ", " +
+      // A tile far wider than the page renders at a tiny zoom: its extent need not fit an integer.
+      log_out("Protocol: Tile rendered " + truncated_text(rect.w) + "x" + truncated_text(rect.h) +
+              " at zoom=" + shortest_text(zoom) + ", " +
               std::to_string(png->size()) + " bytes");
     }
     auto body = std::make_shared<const Bytes>(std::move(*png));
