@@ -186,12 +186,14 @@ asio::awaitable<Response> async_render(asio::thread_pool& pool, Executor ex, std
 
 // Whether the peer of `socket` has closed its side: readable with nothing to read, or failed. A
 // pipelined request waiting to be read does not count.
-bool peer_closed(tcp::socket& socket, const beast::error_code& ec) {
-  if (ec) return true;
+// Whether the client has closed its end: an end of stream waits to be read, or the socket failed.
+bool peer_closed(int fd) {
   char byte = 0;
-  const ssize_t n = ::recv(socket.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  const ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
   return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
+
+bool peer_closed(tcp::socket& socket, const beast::error_code& ec) { return ec || peer_closed(socket.native_handle()); }
 
 class Session {
  public:
@@ -361,10 +363,13 @@ class Session {
       if (ec != asio::error::operation_aborted && peer_closed(c->stream.socket(), ec)) *gone = true;
     });
     // Built before the co_await: g++ 12 destroys temporaries of a co_await expression twice.
-    std::function<Response()> job = [&state = s_.state, gone, version = req.version(), keep_alive = req.keep_alive(),
+    // The job looks at the socket itself too: under load a render thread may come free before the
+    // I/O thread has run the watch. The connection, and so the descriptor, outlives the job.
+    std::function<Response()> job = [&state = s_.state, gone, fd = c_->stream.socket().native_handle(),
+                                     version = req.version(), keep_alive = req.keep_alive(),
                                      uri = "korvanel://localhost" + route + (q.rest.empty() ? "" : "?" + q.rest),
                                      accept = text(req[http::field::accept])] {
-      if (*gone) {
+      if (*gone || peer_closed(fd)) {
         Response dropped{http::status::service_unavailable, version};
         dropped.keep_alive(false);
         return dropped;
