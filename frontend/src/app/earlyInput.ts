@@ -1,9 +1,10 @@
 // The hand-over from the static first frame (index.html's markup, drawn before any script) to the
 // application's: what a user did in the static frame takes effect once React's frame is in place.
-// The head script keeps every press, key and focus change; React's first commit stops the keeping
-// (no event can come between a commit and its layout effects) and the kept input is played again
-// on the elements that now stand where its targets stood, before any newer event is handled.
-import { useLayoutEffect } from 'react';
+// The head script keeps every press, key and focus change until the application's first effects
+// have run (its window-wide key listeners are registered in effects), and the kept input is played
+// again on the elements that now stand where its targets stood. Input that reached the application's
+// own elements after its first commit was handled by them already and is not played again.
+import { useEffect } from 'react';
 import { EARLY_INPUT_GLOBAL } from '../prerender/startScripts';
 
 export interface KeptInput {
@@ -92,16 +93,23 @@ export function replay(kept: KeptInput, target: Element | null): void {
   }
 }
 
-/** Plays the kept input again, in the order it came, on what React has just put in #root. */
-export function replayKeptInput(kept: KeptInput[], root: Element | null): void {
-  for (const k of kept) replay(k, root ? standIn(root, k) : null);
+/** Whether `kept` reached the static frame (its target has been replaced since) or the page
+ * outside #root, where only window-wide listeners hear it: those are not in place before the
+ * application's effects have run. */
+export function missedByTheApplication(kept: KeptInput): boolean {
+  return kept.path === null || !(kept.event.target as Node | null)?.isConnected;
 }
 
-/** Rendered last in the root: its layout effect runs at the end of React's first commit. */
+/** Plays the input the application missed again, in the order it came, on what is now in #root. */
+export function replayKeptInput(kept: KeptInput[], root: Element | null): void {
+  for (const k of kept) if (missedByTheApplication(k)) replay(k, root ? standIn(root, k) : null);
+}
+
+/** Rendered last in the root: its effect runs after every other effect of the first commit. */
 export function FirstScreenHandOver(): null {
-  useLayoutEffect(() => {
+  useEffect(() => {
     const kept = takeKeptInput();
-    if (kept.length) queueMicrotask(() => replayKeptInput(kept, document.getElementById('root')));
+    if (kept.length) replayKeptInput(kept, document.getElementById('root'));
   }, []);
   return null;
 }
