@@ -43,7 +43,8 @@ await runChecked(
       const still = await openMain(browser, host, theme, false);
       const staticShot = await still.screenshot({ animations: "disabled" });
       const staticFrame = await still.evaluate(() => ({
-        welcome: !!document.querySelector('[data-testid="welcome-screen"]'),
+        welcome: !!document.querySelector('.kv-welcome-card[aria-label="Welcome"]'),
+        testIds: document.querySelectorAll("[data-testid]").length,
         theme: document.documentElement.className,
         app: "__KORVANEL_STORE__" in globalThis,
       }));
@@ -56,8 +57,8 @@ await runChecked(
         writeFileSync(path.join(os.tmpdir(), `korvanel-first-screen-ready-${theme}.png`), liveShot);
       }
       check(
-        `${theme}: the static first frame shows the welcome screen in the stored theme with no script of the application run`,
-        staticFrame.welcome && staticFrame.theme === theme && !staticFrame.app,
+        `${theme}: the static first frame shows the welcome screen in the stored theme with no script of the application run, and no test ids`,
+        staticFrame.welcome && staticFrame.theme === theme && !staticFrame.app && staticFrame.testIds === 0,
         JSON.stringify(staticFrame),
       );
       check(`${theme}: the static first frame is the ready application's frame, pixel for pixel`, same, `both shots written to ${os.tmpdir()}`);

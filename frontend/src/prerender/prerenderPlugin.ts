@@ -34,7 +34,9 @@ async function renderFirstScreen(): Promise<string> {
   }
 }
 
-/** index.html with `markup` in its root and the start scripts around it. */
+/** index.html with `markup` in its root and the start scripts around it. The static frame carries
+ * no test ids: a test that waits for an element by its test id waits for the application's frame,
+ * as it did before there was a static one. */
 export function withFirstScreen(html: string, markup: string): string {
   const root = '<div id="root"></div>';
   const title = /<title>[^<]*<\/title>/;
@@ -42,7 +44,7 @@ export function withFirstScreen(html: string, markup: string): string {
   // Before the style sheet: an inline script after one waits for it to load.
   return html
     .replace(title, (t) => `${t}\n    <script>${headScript}</script>`)
-    .replace(root, () => `<div id="root">${markup}</div><script>${bodyScript}</script>`);
+    .replace(root, () => `<div id="root">${markup.replace(/ data-testid="[^"]*"/g, '')}</div><script>${bodyScript}</script>`);
 }
 
 export function firstScreenMarkup(): Plugin {
