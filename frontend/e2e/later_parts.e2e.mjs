@@ -288,7 +288,7 @@ await runChecked(
     // button and a press on the title bar's drag region take effect once the application is in
     // place, in order and once each (a second press on the rail button would close its view); the
     // press on the drag region, which moves the window only from the live title bar, does nothing.
-    const mainScript = html.match(/<script type="module"[^>]*src="\.\/assets\/([^"]+\.js)"/)?.[1];
+    const mainScript = html.match(/"\.\/assets\/(main-[^"]+\.js)"/)?.[1];
     const early = await (await browser.newContext({ viewport: { width: 1280, height: 800 } })).newPage();
     let releaseMain;
     const mainHeld = new Promise((r) => (releaseMain = r));

@@ -1,7 +1,8 @@
 // Puts the main window's first screen into the built index.html: the markup React renders for it
 // (from the real components, by a server build of firstScreen.tsx run in a child process), and the
-// inline scripts that give the first frame its theme and keep the input that comes before the
-// application's code. The client build's own asset names are what the markup refers to.
+// inline scripts that give the first frame its theme, keep the input that comes before the
+// application's code and start that code once the frame is painted. The markup refers to the
+// client build's own asset names.
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import path from 'node:path';
@@ -34,17 +35,23 @@ async function renderFirstScreen(): Promise<string> {
   }
 }
 
-/** index.html with `markup` in its root and the start scripts around it. The static frame carries
- * no test ids: a test that waits for an element by its test id waits for the application's frame,
- * as it did before there was a static one. */
+/** index.html with `markup` in its root and the start scripts around it, the application's code
+ * preloaded in place of its script tag (the body script starts it). The static frame carries no
+ * test ids: a test that waits for an element by its test id waits for the application's frame, as
+ * it did before there was a static one. */
 export function withFirstScreen(html: string, markup: string): string {
   const root = '<div id="root"></div>';
   const title = /<title>[^<]*<\/title>/;
-  if (!html.includes(root) || !title.test(html)) throw new Error('index.html has no title or no empty #root to put the first screen by');
-  // Before the style sheet: an inline script after one waits for it to load.
-  return html
-    .replace(title, (t) => `${t}\n    <script>${headScript}</script>`)
-    .replace(root, () => `<div id="root">${markup.replace(/ data-testid="[^"]*"/g, '')}</div><script>${bodyScript}</script>`);
+  const main = /<script type="module" crossorigin src="([^"]+)"><\/script>/;
+  const src = html.match(main)?.[1];
+  if (!html.includes(root) || !title.test(html) || !src) throw new Error('index.html has no title, no empty #root or no module script to put the first screen by');
+  return (
+    html
+      // Before the style sheet: an inline script after one waits for it to load.
+      .replace(title, (t) => `${t}\n    <script>${headScript}</script>`)
+      .replace(main, () => `<link rel="modulepreload" crossorigin href="${src}">`)
+      .replace(root, () => `<div id="root">${markup.replace(/ data-testid="[^"]*"/g, '')}</div><script>${bodyScript(src)}</script>`)
+  );
 }
 
 export function firstScreenMarkup(): Plugin {

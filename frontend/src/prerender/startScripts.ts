@@ -10,6 +10,9 @@ export const FRAME_HANDLER = 'korvanelFrame';
 
 /** The input kept from the static frame: its event and, for a target inside #root, the index path
  * of the target among element children from #root (the same element in the application's frame). */
+/** When the application's code starts at the latest, painted or not. */
+export const LATEST_START_MS = 250;
+
 export const KEPT_INPUT = ['pointerdown', 'click', 'keydown', 'keyup', 'focusin'] as const;
 
 /** In the head: the stored theme's class on the document root (a stored "system" follows the
@@ -24,7 +27,12 @@ types.forEach(function(x){addEventListener(x,keep,true)});
 window.${EARLY_INPUT_GLOBAL}=function(){types.forEach(function(x){removeEventListener(x,keep,true)});var all=kept;kept=[];return all}})();`;
 
 /** Right after #root: a viewer window draws none of the main window's frame; the desktop shell
- * hears once the first frame is painted (from the frame callback, a task after it is on screen). */
-export const bodyScript = `(function(){if(new URLSearchParams(location.search).get("mode")==="viewer")document.getElementById("root").textContent="";
-var h=window.webkit&&webkit.messageHandlers&&webkit.messageHandlers.${FRAME_HANDLER};
-if(h)requestAnimationFrame(function(){setTimeout(function(){h.postMessage("painted")},0)})})();`;
+ * hears once the first frame is painted (from the frame callback, a task after it is on screen);
+ * and the application's code `main` (fetched meanwhile as a module preload) starts then, so its run
+ * does not hold that frame back, or after a moment at the latest (a page not drawn yet, hidden). */
+export function bodyScript(main: string): string {
+  return `(function(){if(new URLSearchParams(location.search).get("mode")==="viewer")document.getElementById("root").textContent="";
+var h=window.webkit&&webkit.messageHandlers&&webkit.messageHandlers.${FRAME_HANDLER},started=false;
+function start(){if(started)return;started=true;var s=document.createElement("script");s.type="module";s.crossOrigin="";s.src=${JSON.stringify(main)};document.head.appendChild(s)}
+requestAnimationFrame(function(){setTimeout(function(){if(h)h.postMessage("painted");start()},0)});setTimeout(start,${LATEST_START_MS})})();`;
+}
