@@ -22,13 +22,28 @@ export function takeKeptInput(g: Record<string, unknown> = globalThis as never):
   return typeof take === 'function' ? take() : [];
 }
 
-/** The element at `path` under `root` when it is the same kind of element the kept target was. */
+/** Whether `now` is drawn as `was` was: the same element, classes, label and text. */
+function drawnAlike(now: Element, was: Element): boolean {
+  return (
+    now.tagName === was.tagName &&
+    now.getAttribute('class') === was.getAttribute('class') &&
+    now.getAttribute('aria-label') === was.getAttribute('aria-label') &&
+    now.textContent === was.textContent
+  );
+}
+
+/** The element at `path` under `root` when it, and the button it is in, are drawn as the kept
+ * target and its button were: a first screen other than the static one (the sign-in screen) takes
+ * no press meant for another control. */
 export function standIn(root: Element, kept: KeptInput): Element | null {
   if (!kept.path) return null;
   let at: Element | undefined = root;
   for (const i of kept.path) at = at?.children[i];
   const was = kept.event.target as Element | null;
-  return at && was && at.tagName === was.tagName ? at : null;
+  if (!at || !was || !drawnAlike(at, was)) return null;
+  const [button, wasButton] = [at.closest('button'), was.closest('button')];
+  if (!button !== !wasButton || (button && wasButton && !drawnAlike(button, wasButton))) return null;
+  return at;
 }
 
 const pressInit = (e: MouseEvent): PointerEventInit => ({
