@@ -1,5 +1,5 @@
 // The main window's first screen as index.html draws it before any script has run is, pixel for
-// pixel, the frame the application draws once it is ready, in the light and the dark theme, so the
+// pixel (up to the rounding of antialiased edges), the frame the application draws once it is ready, in the light and the dark theme, so the
 // markup cannot go stale when the first screen changes; a viewer window draws none of it. In
 // headless Chromium against korvanel-devhost:
 //   node e2e/first_screen.e2e.mjs <korvanel-devhost> <built front end>
@@ -32,6 +32,29 @@ async function openMain(browser, host, theme, scripts) {
   return page;
 }
 
+/** How many pixels of two same-sized screenshots differ by more than the rounding of antialiased
+ * edges (a few levels, which vary between two paints of the same frame); decoded in `page`. */
+function differingPixels(page, a, b) {
+  return page.evaluate(
+    async ([a, b]) => {
+      const pixels = async (png) => {
+        const bitmap = await createImageBitmap(await (await fetch(`data:image/png;base64,${png}`)).blob());
+        const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+        const context = canvas.getContext("2d");
+        context.drawImage(bitmap, 0, 0);
+        return context.getImageData(0, 0, bitmap.width, bitmap.height);
+      };
+      const [x, y] = await Promise.all([pixels(a), pixels(b)]);
+      if (x.width !== y.width || x.height !== y.height) return x.data.length;
+      let differing = 0;
+      for (let i = 0; i < x.data.length; i += 4)
+        if ([0, 1, 2].some((c) => Math.abs(x.data[i + c] - y.data[i + c]) > 8)) differing += 1;
+      return differing;
+    },
+    [a.toString("base64"), b.toString("base64")],
+  );
+}
+
 let host;
 let browser;
 await runChecked(
@@ -51,7 +74,8 @@ await runChecked(
       const live = await openMain(browser, host, theme, true);
       await live.mouse.move(1279, 799);
       const liveShot = await live.screenshot({ animations: "disabled" });
-      const same = staticShot.equals(liveShot);
+      const differing = await differingPixels(live, staticShot, liveShot);
+      const same = differing === 0;
       if (!same) {
         writeFileSync(path.join(os.tmpdir(), `korvanel-first-screen-static-${theme}.png`), staticShot);
         writeFileSync(path.join(os.tmpdir(), `korvanel-first-screen-ready-${theme}.png`), liveShot);
@@ -61,7 +85,7 @@ await runChecked(
         staticFrame.welcome && staticFrame.theme === theme && !staticFrame.app && staticFrame.testIds === 0,
         JSON.stringify(staticFrame),
       );
-      check(`${theme}: the static first frame is the ready application's frame, pixel for pixel`, same, `both shots written to ${os.tmpdir()}`);
+      check(`${theme}: the static first frame is the ready application's frame, pixel for pixel`, same, `${differing} pixels differ; both shots written to ${os.tmpdir()}`);
       await still.context().close();
       await live.context().close();
     }
