@@ -1,11 +1,12 @@
 // The keyboard's road through the real window on a German layout, as real keys (xdotool, under
 // xvfb-run): a new project from the welcome card with a name typed with AltGr, a dead key and
 // Compose; a preset scale; Page Down held over large sheets; the help guide, the export dialog and
-// the estimate wizard opened and closed; a page renamed with a dead key and with Chinese text
-// pasted. Wherever a dialog or a field goes away, the keyboard stays with a control of the window
-// (the page, the menu's button, the renamed row) and shows where it is: never the document body,
-// from where the shortcuts' keys reach no control and Tab starts over at the top of the window.
-// Renaming a page has no key: the test double-clicks its name.
+// the estimate wizard opened and closed; a search; a page renamed with a dead key and with Chinese
+// text pasted. Wherever a dialog or a field goes away, the keyboard stays with a control of the
+// window (the page, the menu's button, the renamed row, the control the search was opened from)
+// and shows where it is: never the document body, from where the shortcuts' keys reach no control
+// and Tab starts over at the top of the window. Renaming a page has no key: the test double-clicks
+// its name.
 //   node e2e/focus_keys_window.e2e.mjs <korvanel> <fixture folder>
 import { execFileSync } from "node:child_process";
 import path from "node:path";
@@ -129,6 +130,13 @@ await runWindowTest("focus keys window", "<korvanel> <fixtures>", async ({ args:
   await key("Escape");
   const afterWizard = await settledFocus(`return !document.querySelector('[role="dialog"]')`);
   check("estimate wizard: Escape gives the keyboard back to Prepare Estimate/Quote", afterWizard.name === "Prepare Estimate/Quote" && afterWizard.shown, JSON.stringify(afterWizard));
+
+  // Ctrl+F, a word, Escape: the search field closes and the keyboard is back where it was.
+  await key("ctrl+f");
+  await until(app, `return document.activeElement?.getAttribute("aria-label") === "Search document"`, "the search field");
+  await key("S", "h", "e", "e", "t", "Escape");
+  const afterSearch = await settledFocus(`return !document.querySelector('[data-testid="search-panel"]')`);
+  check("search: Escape closes the field and gives the keyboard back to Prepare Estimate/Quote", afterSearch.name === "Prepare Estimate/Quote" && afterSearch.shown, JSON.stringify(afterSearch));
 
   // A page renamed: double-click (no key renames), a dead key typed, Enter; the row keeps the keyboard.
   const renameRow = async (index) => {
