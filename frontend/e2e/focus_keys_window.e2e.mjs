@@ -161,6 +161,16 @@ await runWindowTest("focus keys window", "<korvanel> <fixtures>", async ({ args:
   check("rename: a dead key in the name gives Béton", (await pageName(0)) === "Béton", await pageName(0));
   check("rename: Enter gives the keyboard back to the renamed page's row", afterRename.name === "Béton" && afterRename.shown, JSON.stringify(afterRename));
 
+  // Its delete button by Tab (shown while the row holds the keyboard); Escape in the question keeps
+  // the page, and the keyboard goes back to the row, the button being hidden again.
+  xdotool("mousemove", "--sync", win.X + 900, win.Y + 400);
+  check("Tab reaches the renamed row's Delete page", await pressTo("Delete page", "Tab", 2), JSON.stringify(await focused()));
+  await key("Return");
+  await until(app, `return !!document.querySelector('[role="dialog"], [role="alertdialog"]')`, "the question");
+  await key("Escape");
+  const afterAsk = await settledFocus(`return !document.querySelector('[role="dialog"], [role="alertdialog"]')`);
+  check("delete page: Escape keeps the page and gives the keyboard back to its row", (await pageName(0)) === "Béton" && afterAsk.name === "Béton" && afterAsk.shown, JSON.stringify(afterAsk));
+
   // Chinese text with no input method: typed into one name, copied, pasted into the next one.
   await renameRow(1);
   xdotool("type", "--delay", 80, "东京站");

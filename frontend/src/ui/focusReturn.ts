@@ -21,20 +21,40 @@ function canTakeFocus(el: HTMLElement | null): el is HTMLElement {
   return !!el && el.isConnected && !el.matches(':disabled') && el.closest('[inert], [aria-hidden="true"]') === null;
 }
 
-/** The control to give the keyboard back to, or null when the page has none to offer. */
-export function focusReturnTarget(back: FocusReturn, doc: Document = document): HTMLElement | null {
-  if (canTakeFocus(back.opener)) return back.opener;
-  if (canTakeFocus(back.menuButton)) return back.menuButton;
-  return doc.querySelector<HTMLElement>('[data-testid="page-surface"]');
+/** Gives the keyboard to the first of the controls that takes it (one hidden meanwhile does not). */
+function focusFirstTaking(candidates: readonly (HTMLElement | null)[], doc: Document): void {
+  for (const el of candidates) {
+    if (!canTakeFocus(el)) continue;
+    el.focus({ preventScroll: true });
+    if (doc.activeElement === el) return;
+  }
 }
 
 /**
- * Gives the keyboard back once a dialog has gone, unless something else has taken it meanwhile.
- * What the dialog's ending brings (a new project's page) or takes away (the welcome card with the
- * button that opened it) may come a few frames later: the focus is watched that long.
+ * A row's own controls, nearest first, for an opener that no longer takes the keyboard: a button
+ * shown only while its row is hovered or holds the focus (a row's delete button) is hidden once
+ * the dialog it opened has taken the focus away.
+ */
+function nearOpener(opener: HTMLElement | null): HTMLElement[] {
+  const near: HTMLElement[] = [];
+  for (let el = opener?.parentElement ?? null, up = 0; el && up < 3; el = el.parentElement, up++) {
+    if (el.tabIndex >= 0) near.push(el);
+    const inside = el.querySelector<HTMLElement>('button, [tabindex="0"]');
+    if (inside && inside !== opener) near.push(inside);
+  }
+  return near;
+}
+
+/**
+ * Gives the keyboard back once a dialog has gone, unless something else has taken it meanwhile:
+ * to the opener, else the menu's button, else the page. What the dialog's ending brings (a new
+ * project's page) or takes away (the welcome card with the button that opened it) may come a few
+ * frames later: the focus is watched that long.
  */
 export function returnFocus(back: FocusReturn, doc: Document = document, framesLeft = 30): void {
-  if (doc.activeElement === null || doc.activeElement === doc.body) focusReturnTarget(back, doc)?.focus({ preventScroll: true });
+  if (doc.activeElement === null || doc.activeElement === doc.body) {
+    focusFirstTaking([back.opener, ...nearOpener(back.opener), back.menuButton, doc.querySelector<HTMLElement>('[data-testid="page-surface"]')], doc);
+  }
   const win = doc.defaultView;
   if (framesLeft > 0 && win) win.requestAnimationFrame(() => returnFocus(back, doc, framesLeft - 1));
 }
