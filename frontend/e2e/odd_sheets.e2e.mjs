@@ -111,7 +111,13 @@ await runChecked(checks, async () => {
     const mx = (x1 - x0) / 4, my = (y1 - y0) / 4;
     await store(page, () => globalThis.__KORVANEL_STORE__.getState().setActiveTool("area"));
     await clickWorld(page, [[x0, y0], [x1, y0], [x1, y1], [x0, y1]]);
+    const badge = () => page.$eval('[data-testid="snap-cursor"] text', (t) => (t.style.display === "none" ? null : t.textContent));
+    const afterClick = await badge();
     await page.keyboard.press("Enter");
+    const afterEnter = await badge();
+    // The pointer has not moved since the last click: the badge measures from that point, and
+    // once Enter has closed the ring there is no shape to measure from.
+    check(`${sheet.name}: the distance badge reads 0 on the point just clicked and goes with Enter`, /^0("| m)$/.test(afterClick ?? "") && afterEnter === null, JSON.stringify({ afterClick, afterEnter }));
     await page.keyboard.press("x");
     await clickWorld(page, [[x0 + mx, y0 + my], [x1 - mx, y0 + my], [x1 - mx, y1 - my], [x0 + mx, y1 - my]]);
     await page.keyboard.press("Enter");
