@@ -25,22 +25,29 @@ const store = (page, fn, arg) => page.evaluate(fn, arg);
 const sheets = readFileSync(path.join(fixtureDir, "odd_sheets.txt"), "utf8").trim().split("\n").filter((l) => !l.startsWith("#"))
   .map((l) => { const [name, page, x0, y0, x1, y1, wIn, hIn] = l.split(/\s+/); return { name, page: +page, box: [+x0, +y0, +x1, +y1], wIn: +wIn, hIn: +hIn }; });
 
-/** Darkness (0 white .. 255 black) of the screen at world points, from one screenshot. */
-async function darknessAt(page, worldPoints) {
+/** Colours [r, g, b] of the screen at world points, from one screenshot; with `radius`, the
+ * darkest pixel within that many pixels (a hairline falls between pixels). */
+async function darknessAt(page, worldPoints, radius = 0) {
   const { view, box } = await page.evaluate(() => {
     const r = document.querySelector('[data-testid="page-surface"]').getBoundingClientRect();
     return { view: globalThis.__KORVANEL_PAGE_CANVAS__.getView(), box: { x: r.left, y: r.top } };
   });
   const png = await page.screenshot();
   const points = worldPoints.map(([wx, wy]) => [box.x + wx * view.scale + view.x, box.y + wy * view.scale + view.y]);
-  return page.evaluate(async ({ b64, points }) => {
+  return page.evaluate(async ({ b64, points, radius }) => {
     const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
     const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
     const c = new OffscreenCanvas(bitmap.width, bitmap.height);
     const g = c.getContext("2d");
     g.drawImage(bitmap, 0, 0);
-    return points.map(([x, y]) => { const d = g.getImageData(Math.round(x), Math.round(y), 1, 1).data; return [d[0], d[1], d[2]]; });
-  }, { b64: png.toString("base64"), points });
+    return points.map(([x, y]) => {
+      const size = 2 * radius + 1;
+      const d = g.getImageData(Math.round(x) - radius, Math.round(y) - radius, size, size).data;
+      let best = 0;
+      for (let i = 4; i < d.length; i += 4) if (d[i] + d[i + 1] + d[i + 2] < d[best] + d[best + 1] + d[best + 2]) best = i;
+      return [d[best], d[best + 1], d[best + 2]];
+    });
+  }, { b64: png.toString("base64"), points, radius });
 }
 
 /** Pixels [r, g, b] at points of a 72 dpi render of page `n` (1-based) of a PDF, by mutool. */
@@ -53,6 +60,12 @@ function pdfPixels(file, n, points) {
   const start = header[0].length;
   return points.map(([x, y]) => [...data.subarray(start + (y * width + x) * 3, start + (y * width + x) * 3 + 3)]);
 }
+
+// The tools' colours as the screen and the export show them: the run red, the count green, the
+// area's ring blue over the black box.
+const red = (c) => c[0] > 170 && c[0] > c[1] + 40 && c[0] > c[2] + 40;
+const green = (c) => c[1] > 120 && c[0] < 110;
+const blue = (c) => c[2] > c[0] + 30;
 
 let host;
 let browser;
@@ -177,9 +190,6 @@ await runChecked(checks, async () => {
     await sleep(400);
     const [run, count, ring] = await darknessAt(page, [points.run, points.count, points.ring]);
     await page.screenshot({ path: path.join(outDir, `odd-reopened-${sheet.name}.png`) });
-    const red = (c) => c[0] > 170 && c[0] > c[1] + 40 && c[0] > c[2] + 40;
-    const green = (c) => c[1] > 120 && c[0] < 110;
-    const blue = (c) => c[2] > c[0] + 30;
     check(`${sheet.name}: after the reopen the run, the count and the area's ring are drawn where they were`, red(run) && green(count) && blue(ring), JSON.stringify({ run, count, ring }));
   }
 
@@ -194,11 +204,60 @@ await runChecked(checks, async () => {
   for (const { sheet, points } of drawn) {
     const at = (p) => [Math.round(p[0] / 3), Math.round(p[1] / 3)];
     const [run, count, ring, box] = pdfPixels(out, sheet.page + 1, [at(points.run), at(points.count), at(points.ring), at([(sheet.box[0] + sheet.box[2]) * 1.5, (sheet.box[1] + sheet.box[3]) * 1.5])]);
-    const red = (c) => c[0] > 170 && c[0] > c[1] + 40 && c[0] > c[2] + 40;
-    const green = (c) => c[1] > 120 && c[0] < 110;
-    const blue = (c) => c[2] > c[0] + 30;
     check(`${sheet.name}: the export burns the run, the count and the ring in where they were drawn; the cut-out shows the drawing`, red(run) && green(count) && blue(ring) && box[0] < 60, JSON.stringify({ run, count, ring, box }));
   }
+  // A real CAD print (LibreCAD, 1:1 on letter paper) in its four turns: the outer walls' centre
+  // lines run 15..200 mm by 40..260 mm of the paper, 9.25 m by 11 m at the sheet's 1:50: the room
+  // is 101.75 m², and a run up, across and down its walls 31.25 m.
+  const cad = await store(page, async (p) => {
+    const s = globalThis.__KORVANEL_STORE__.getState();
+    const r = await s.uploadPdfs([{ path: p, name: "cad_lights_turned.pdf" }]);
+    return r.ok ? globalThis.__KORVANEL_STORE__.getState().currentProject.pdfs.find((d) => d.name === "cad_lights_turned.pdf").id : null;
+  }, path.join(fixtureDir, "cad_lights_turned.pdf"));
+  const PT = 72 / 25.4, W = 215.9 * PT, H = 279.4 * PT;
+  const turns = [(x, y) => [x, y], (x, y) => [H - y, x], (x, y) => [W - x, H - y], (x, y) => [y, W - x]];
+  for (const [turn, rotate] of turns.entries()) {
+    const pageId = `${cad}:${turn}`;
+    const world = (mx, my) => rotate(mx * PT, H - my * PT).map((v) => v * 3);
+    await store(page, (id) => globalThis.__KORVANEL_STORE__.getState().setCurrentPageId(id), pageId);
+    await pageShown(page);
+    // The outer lines of the top and right walls are ink; 4.5 mm above the top wall is paper.
+    // Each is looked at in the middle of the view at one pixel a world unit, where hairlines show.
+    const lookAt = async (p) => {
+      await page.evaluate(([x, y]) => {
+        const r = document.querySelector('[data-testid="page-surface"]').getBoundingClientRect();
+        globalThis.__KORVANEL_PAGE_CANVAS__.setView({ scale: 1, x: r.width / 2 - x, y: r.height / 2 - y });
+      }, p);
+      await sleep(300);
+      return (await darknessAt(page, [p], 3))[0];
+    };
+    const corner = await lookAt(world(107.5, 261.5));
+    const far = await lookAt(world(201.5, 95));
+    const outside = await lookAt(world(107.5, 266));
+    check(`CAD print turned ${turn * 90}: the walls show where the drawing's millimetres say`, corner[0] < 235 && far[0] < 235 && outside[0] > 250, JSON.stringify({ corner, far, outside }));
+    await page.evaluate(() => globalThis.__KORVANEL_PAGE_CANVAS__.setView({ scale: 0.25, x: 20, y: 10 }));
+    await sleep(300);
+    await store(page, (m) => globalThis.__KORVANEL_STORE__.getState().setMeasurementSystem(m), turn % 2 ? "imperial" : "metric");
+    await page.click('[data-testid="scale-selector"]');
+    await page.getByRole("menuitem", { name: "1:50", exact: true }).click();
+    await store(page, () => globalThis.__KORVANEL_STORE__.getState().setActiveTool("area"));
+    await clickWorld(page, [world(15, 260), world(200, 260), world(200, 40), world(15, 40)], { gap: 40 });
+    await page.keyboard.press("Enter");
+    await store(page, () => globalThis.__KORVANEL_STORE__.getState().setActiveTool("linear"));
+    // A press on a vertex of the selected area would drag that vertex: the run starts with nothing
+    // selected, and not from the area's last corner (a second press there is a double-click).
+    await store(page, () => globalThis.__KORVANEL_STORE__.getState().setSelectedMarkupIds([]));
+    await clickWorld(page, [world(200, 40), world(200, 260), world(15, 260), world(15, 40)], { gap: 40 });
+    await page.keyboard.press("Enter");
+    await store(page, () => globalThis.__KORVANEL_STORE__.getState().setActiveTool("select"));
+    const metric = turn % 2 === 0;
+    const want = metric ? ["Area101.75 m²", "Linear measurement31.25 m"] : [`Area${(101.75 / 0.3048 ** 2).toFixed(2)} ft²`, `Linear measurement${(31.25 / 0.3048).toFixed(2)} ft`];
+    const rows = await settle(() => page.$$eval('[data-testid="takeoff-table"] tbody tr', (r) => r.map((x) => x.textContent)), (r) => want.every((w) => r.some((t) => t.startsWith(w))), 10000);
+    const kept = await store(page, (id) => (globalThis.__KORVANEL_STORE__.getState().currentProject.markups[id] ?? []).map((m) => [m.type, m.paths.map((p) => p.length)]), pageId);
+    await page.screenshot({ path: path.join(outDir, `odd-cad-${turn * 90}.png`) });
+    check(`CAD print turned ${turn * 90}: the rooms' walls measure ${want.join(", ")} at 1:50`, want.every((w) => rows.some((t) => t.startsWith(w))), JSON.stringify({ rows, kept }));
+  }
+
   // The estimate prices each area in its own unit.
   await page.click('nav[aria-label="Views"] button[aria-label="Estimates"]');
   await page.waitForSelector('[data-testid="estimates-summary"]', { timeout: 30000 });
