@@ -8,11 +8,11 @@ export const EARLY_INPUT_GLOBAL = '__KORVANEL_EARLY_INPUT__';
 /** The desktop shell's handler that hears of the page's first painted frame (it only logs it). */
 export const FRAME_HANDLER = 'korvanelFrame';
 
-/** The input kept from the static frame: its event and, for a target inside #root, the index path
- * of the target among element children from #root (the same element in the application's frame). */
 /** When the application's code starts at the latest, painted or not. */
 export const LATEST_START_MS = 250;
 
+/** What the head script keeps from the static frame, each with the index path of its target among
+ * element children from #root (the same element in the application's frame). */
 export const KEPT_INPUT = ['pointerdown', 'click', 'keydown', 'keyup', 'focusin'] as const;
 
 /** In the head: the stored theme's class on the document root (a stored "system" follows the
