@@ -21,7 +21,7 @@ inline DecodedImage test_card(int width, int height) {
   return card;
 }
 
-inline std::string jpeg_bytes(const DecodedImage& card) {
+inline std::string jpeg_bytes(const DecodedImage& card, bool progressive = false) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);
@@ -34,6 +34,7 @@ inline std::string jpeg_bytes(const DecodedImage& card) {
   c.input_components = 3;
   c.in_color_space = JCS_RGB;
   jpeg_set_defaults(&c);
+  if (progressive) jpeg_simple_progression(&c);
   jpeg_start_compress(&c, TRUE);
   while (c.next_scanline < c.image_height) {
     JSAMPROW row = const_cast<uint8_t*>(card.pixels.data()) + c.next_scanline * card.width * 3;
@@ -44,6 +45,17 @@ inline std::string jpeg_bytes(const DecodedImage& card) {
   std::string bytes(reinterpret_cast<char*>(out), size);
   std::free(out);
   return bytes;
+}
+
+// A progressive JPEG whose last scan comes `repeats` more times: each repeat is a few bytes and
+// makes the decoder go over the whole image again.
+inline std::string repeated_scans_jpeg(const DecodedImage& card, int repeats) {
+  std::string bytes = jpeg_bytes(card, true);
+  const std::size_t last_scan = bytes.rfind("\xff\xda"), end = bytes.size() - 2;  // the file ends with FF D9
+  const std::string scan = bytes.substr(last_scan, end - last_scan);
+  std::string out = bytes.substr(0, end);
+  for (int i = 0; i < repeats; ++i) out += scan;
+  return out + "\xff\xd9";
 }
 
 inline std::string webp_bytes(const DecodedImage& card) {

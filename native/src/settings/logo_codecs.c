@@ -161,6 +161,20 @@ static void on_jpeg_error(j_common_ptr cinfo) {
   longjmp(e->jump, 1);
 }
 
+/* A progressive JPEG may repeat its scans without end, each one over the whole image: a file of a
+ * few megabytes then decodes for many minutes. Real encoders write about ten scans; libjpeg-turbo
+ * stops its own tools at 500. */
+#define JPEG_MAX_SCANS 500
+
+static void count_jpeg_scans(j_common_ptr cinfo) {
+  if (!cinfo->is_decompressor) return;
+  j_decompress_ptr d = (j_decompress_ptr)cinfo;
+  if (d->input_scan_number <= JPEG_MAX_SCANS) return;
+  jpeg_errors *e = (jpeg_errors *)cinfo->err;
+  set_error(e->error, e->error_size, "JPEG: ", "too many progressive scans");
+  longjmp(e->jump, 1);
+}
+
 /* Warnings (a cut-off file among them) do not stop decoding: the missing rows come out grey. */
 static void on_jpeg_message(j_common_ptr cinfo, int level) {
   (void)cinfo;
@@ -185,6 +199,8 @@ int logo_decode_jpeg(const unsigned char *bytes, size_t size, logo_pixels *out, 
     return 0;
   }
   jpeg_create_decompress(&cinfo);
+  struct jpeg_progress_mgr progress = {.progress_monitor = count_jpeg_scans};
+  cinfo.progress = &progress;
   jpeg_mem_src(&cinfo, bytes, (unsigned long)size);
   jpeg_read_header(&cinfo, TRUE);
   int four_channel = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
