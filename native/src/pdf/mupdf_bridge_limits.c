@@ -106,13 +106,14 @@ int64_t bridge_work_memory_limit(void) {
 
 /* ---- images ---- */
 
-/* The bytes decoding `image` takes, at least: MuPDF unpacks every sample to a byte, and scales a
- * JPEG down by up to 8 a side while libjpeg decodes it. */
+/* The bytes decoding `image` takes, at least: MuPDF unpacks every sample to a byte, and scales
+ * JPEG and CCITT images down by up to 8 a side while it decodes them (a 60000 x 60000 fax page
+ * draws small in 12 MB). */
 static int64_t decoded_bytes(fz_context *fz, fz_image *image) {
   if (!image) return 0;
   int64_t bytes = (int64_t)image->w * image->h * (image->n > 0 ? image->n : 1);
   fz_compressed_buffer *compressed = fz_compressed_image_buffer(fz, image);
-  if (compressed && compressed->params.type == FZ_IMAGE_JPEG) bytes /= 64;
+  if (compressed && (compressed->params.type == FZ_IMAGE_JPEG || compressed->params.type == FZ_IMAGE_FAX)) bytes /= 64;
   return bytes + decoded_bytes(fz, image->mask);
 }
 
