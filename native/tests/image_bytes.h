@@ -9,6 +9,7 @@
 
 #include <jpeglib.h>
 #include <webp/encode.h>
+#include <zlib.h>
 
 #include "settings/logo_image.h"
 
@@ -157,6 +158,28 @@ inline std::string png_header_only(uint32_t width, uint32_t height) {
     for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((v >> shift) & 0xff);
   s += std::string("\x08\x02\x00\x00\x00\x00\x00\x00\x00", 9);
   return s;
+}
+
+// A PNG chunk: length, type, data and CRC.
+inline std::string png_chunk(const std::string& type, const std::string& data) {
+  auto be32 = [](uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+  };
+  const std::string body = type + data;
+  return be32(static_cast<uint32_t>(data.size())) + body +
+         be32(static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+}
+
+// A valid 1 x 1 RGB PNG whose one compressed stream holds `extra` zero bytes after the pixel's row.
+inline std::string png_with_trailing_data(std::size_t extra) {
+  const std::string ihdr("\x00\x00\x00\x01\x00\x00\x00\x01\x08\x02\x00\x00\x00", 13);
+  const std::string raw = std::string(4, '\0') + std::string(extra, '\0');
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  std::string idat(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(idat.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+            static_cast<uLong>(raw.size()), 9);
+  idat.resize(size);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", ihdr) + png_chunk("IDAT", idat) + png_chunk("IEND", "");
 }
 
 }  // namespace kv::test
