@@ -97,17 +97,20 @@ struct Case {
   std::function<test::RawPage()> page;
 };
 
+// The page filled with a tiling pattern of one dot in a cell of `step` points.
+test::RawPage tiled(const std::string& step) {
+  test::RawPage page;
+  page.content = kText + "/Pattern cs /P0 scn 0 0 612 792 re f\n";
+  page.resources = "<< /Font << /F1 5 0 R >> /Pattern << /P0 6 0 R >> >>";
+  page.objects[6] = test::pdf_stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep " + step +
+                                         " /YStep " + step + " /Resources << >>",
+                                     "0 0 0.5 0.5 re f");
+  return page;
+}
+
 const Case kCases[] = {
     {"forms drawing the next one twice, 40 levels", [] { return doubling_forms(40); }},
-    {"a tiling pattern of 10^10 cells", [] {
-       test::RawPage page;
-       page.content = kText + "/Pattern cs /P0 scn 0 0 612 792 re f\n";
-       page.resources = "<< /Font << /F1 5 0 R >> /Pattern << /P0 6 0 R >> >>";
-       page.objects[6] = test::pdf_stream(
-           "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 0.00001 /YStep 0.00001 /Resources << >>",
-           "0 0 1 1 re f");
-       return page;
-     }},
+    {"a tiling pattern of 10^15 cells", [] { return tiled("0.00001"); }},
     {"a million nested q", [] {
        test::RawPage page;
        page.content = kText + repeated("q ", 1000000) + "0 0 m 100 100 l S " + repeated("Q ", 1000000);
@@ -188,15 +191,20 @@ TEST(HostileContent, EveryRoadThroughAPageBuiltToExhaustTheRendererEndsWithinThe
 }
 
 // The limits are for each page's work, not for the process: many ordinary pages in a row, and a
-// good page right after a page that was cut short, draw as before.
+// good page right after a page that was cut short, draw as before; so does a fine hatch.
 TEST(HostileContent, PagesWithinTheLimitsDrawAfterOneThatWasCutShort) {
   SmallWorkLimits limits;
   test::TempDir tmp;
   const fs::path pdf = tmp.path() / "hostile.pdf";
   test::write_bytes(pdf, test::raw_pdf(doubling_forms(40)));
+  const fs::path hatched = tmp.path() / "hatched.pdf";
+  test::write_bytes(hatched, test::raw_pdf(tiled("2")));
   auto hostile = MuPdfDoc::open(pdf.string());
   auto good = MuPdfDoc::open(test::fixture("letter.pdf"));
-  ASSERT_TRUE(hostile && good);
+  auto hatch = MuPdfDoc::open(hatched.string());
+  ASSERT_TRUE(hostile && good && hatch);
+  // A fine hatch over the whole sheet: 2 pt cells at zoom 3.
+  EXPECT_TRUE((*hatch)->render_page_rgba(0, 3.0f));
   for (int round = 0; round < 3; ++round) {
     EXPECT_FALSE((*hostile)->render_page_rgba(0, 1.0f));
     for (int page = 0; page < (*good)->page_count(); ++page) {

@@ -124,7 +124,8 @@ static void check_image(fz_context *fz, fz_image *image) {
   fz_throw(fz, FZ_ERROR_GENERIC, "image of %d x %d pixels is too large to decode", image->w, image->h);
 }
 
-/* The draw device's own image functions: every draw device has the same ones. */
+/* The draw device's own functions: every draw device has the same ones, kept from the first made
+ * (pthread_once orders that before any wrapper calls them). */
 static void (*draw_fill_image)(fz_context *, fz_device *, fz_image *, fz_matrix, float, fz_color_params);
 static void (*draw_fill_image_mask)(fz_context *, fz_device *, fz_image *, fz_matrix, fz_colorspace *,
                                     const float *, float, fz_color_params);
@@ -154,11 +155,18 @@ static void limited_clip_image_mask(fz_context *fz, fz_device *dev, fz_image *im
 #define MAX_PATTERN_CELLS ((double)(1 << 24))
 
 static int (*draw_begin_tile)(fz_context *, fz_device *, fz_rect, fz_rect, float, float, fz_matrix, int);
+/* The pixels of the draw device the thread is drawing with: a bridge call makes and uses one. */
+static _Thread_local fz_rect drawn_pixels;
 
-/* area, xstep and ystep are in pattern space, as the draw device steps through them. */
+/* area, xstep and ystep are in pattern space, as the draw device steps through them; only the
+ * cells over the pixels count. */
 static int limited_begin_tile(fz_context *fz, fz_device *dev, fz_rect area, fz_rect view, float xstep, float ystep,
                               fz_matrix ctm, int id) {
-  if (xstep != 0 && ystep != 0) {
+  const fz_matrix to_pattern = fz_invert_matrix(ctm);
+  const fz_rect visible = fz_transform_rect(drawn_pixels, to_pattern);
+  if (isfinite(visible.x0) && isfinite(visible.y0) && isfinite(visible.x1) && isfinite(visible.y1))
+    area = fz_intersect_rect(area, visible);
+  if (xstep != 0 && ystep != 0 && !fz_is_empty_rect(area)) {
     const double across = ceil(area.x1 / xstep) - floor(area.x0 / xstep);
     const double down = ceil(area.y1 / ystep) - floor(area.y0 / ystep);
     if (!(fabs(across) * fabs(down) <= MAX_PATTERN_CELLS)) {
@@ -169,12 +177,21 @@ static int limited_begin_tile(fz_context *fz, fz_device *dev, fz_rect area, fz_r
   return draw_begin_tile(fz, dev, area, view, xstep, ystep, ctm, id);
 }
 
+static pthread_once_t draw_functions_once = PTHREAD_ONCE_INIT;
+static _Thread_local fz_device *first_draw_device;
+
+static void keep_draw_functions(void) {
+  draw_fill_image = first_draw_device->fill_image;
+  draw_fill_image_mask = first_draw_device->fill_image_mask;
+  draw_clip_image_mask = first_draw_device->clip_image_mask;
+  draw_begin_tile = first_draw_device->begin_tile;
+}
+
 fz_device *bridge_new_draw_device(fz_context *fz, fz_matrix ctm, fz_pixmap *pix) {
   fz_device *dev = fz_new_draw_device(fz, ctm, pix);
-  draw_fill_image = dev->fill_image;
-  draw_fill_image_mask = dev->fill_image_mask;
-  draw_clip_image_mask = dev->clip_image_mask;
-  draw_begin_tile = dev->begin_tile;
+  drawn_pixels = fz_rect_from_irect(fz_pixmap_bbox(fz, pix));
+  first_draw_device = dev;
+  pthread_once(&draw_functions_once, keep_draw_functions);
   if (dev->fill_image) dev->fill_image = limited_fill_image;
   if (dev->fill_image_mask) dev->fill_image_mask = limited_fill_image_mask;
   if (dev->clip_image_mask) dev->clip_image_mask = limited_clip_image_mask;
