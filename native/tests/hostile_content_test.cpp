@@ -215,6 +215,18 @@ TEST(HostileContent, PagesWithinTheLimitsDrawAfterOneThatWasCutShort) {
   }
 }
 
+// With the limits as they are: a pattern of 21 million cells (0.15 pt on a letter page, as many as
+// a 0.5 pt hatch over a 36 x 24 in sheet drawn whole) draws, as MuPDF alone draws it.
+TEST(HostileContent, AFinePatternOverAWholeSheetDraws) {
+  test::TempDir tmp;
+  const fs::path hatched = tmp.path() / "hatched.pdf";
+  test::write_bytes(hatched, test::raw_pdf(tiled("0.15")));
+  auto hatch = MuPdfDoc::open(hatched.string());
+  ASSERT_TRUE(hatch);
+  auto drawn = (*hatch)->render_page_rgba(0, 0.5f);
+  EXPECT_TRUE(drawn) << drawn.error().message();
+}
+
 // A page tree of one chain of `depth` levels (objects 10 onwards) above its one page.
 std::string page_chain(int depth) {
   test::RawPage page;

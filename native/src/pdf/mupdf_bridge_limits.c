@@ -151,8 +151,9 @@ static void limited_clip_image_mask(fz_context *fz, fz_device *dev, fz_image *im
 /* ---- tiling patterns ---- */
 
 /* The draw device paints a pattern's cells one by one without looking at the cookie: a cell of
- * 1e-5 pt over a page is 10^15 of them. Real hatches over a whole sheet are about a million. */
-#define MAX_PATTERN_CELLS ((double)(1 << 24))
+ * 1e-5 pt over a page is 10^15 of them. A 2 pt hatch over the largest sheet drawn whole is 52
+ * million (about 3 s), and sheets are drawn whole at every zoom the view fits them at. */
+#define MAX_PATTERN_CELLS ((double)(1 << 26))
 
 static int (*draw_begin_tile)(fz_context *, fz_device *, fz_rect, fz_rect, float, float, fz_matrix, int);
 /* The pixels of the draw device the thread is drawing with: a bridge call makes and uses one. */
