@@ -3,8 +3,8 @@
 // with its hits fills the top bar, the wizard's switches at the foot of its scrolled step (where
 // the web view's overlay scrollbar takes the clicks near the right edge), and the remove button
 // of a PDF with a very long file name in the add-pages list. At 640 x 480 the top bar stays one
-// row clear of the window buttons: "Save Project" as an icon takes a real click and saves, and the
-// tool buttons that left the bar are chosen from "More".
+// row clear of the window buttons: "Save Project" as an icon takes a real click and saves, the
+// tool buttons that left the bar are chosen from "More", and the open search field lies in reach.
 //   node e2e/reach_window.e2e.mjs <korvanel> <fixture folder>
 import path from "node:path";
 import { existsSync } from "node:fs";
@@ -162,6 +162,21 @@ await runWindowTest("reach window", "<korvanel> <fixtures>", async ({ args: [, f
   if (item) await clickTaken(app.sync, [small.X + item.x, small.Y + item.y], last);
   const chosen = await until(app, `return globalThis.__KORVANEL_STORE__.getState().activeTool === arguments[0] || null;`, "the tool chosen", [last.toLowerCase()], 5000).catch(() => false);
   check(`640 x 480: a real click on "${last}" in "More" chooses it`, chosen === true);
+
+  // The search field opened in the small window: a strip under the bar, every control of it in reach.
+  await keysTaken(app.sync, "ctrl+f");
+  await until(app, `return document.activeElement?.classList.contains("kv-search-input")`, "the search field to take the keys");
+  xdotool("type", "--delay", 40, "sample");
+  await until(app, `return !!document.querySelector('[aria-label="Next match"]')`, "the search hits");
+  const searching = await until(app, TITLE_BAR, "the title bar while searching");
+  const field = [];
+  for (const selector of ['[aria-label="Search document"]', '[aria-label="Next match"]', '[aria-label="Close (Esc)"]']) field.push({ selector, ...(await place(selector)) });
+  check("640 x 480, search open: the bar stays one 48 px row", searching.height <= 49, String(searching.height));
+  check("640 x 480, search open: the field's controls lie in the window, under nothing", field.every((f) => f.hits && f.inside && f.x > 0), JSON.stringify(field));
+  const closer = field[2];
+  await clickTaken(app.sync, [small.X + closer.x, small.Y + closer.y], "Close (Esc)");
+  const closed = await until(app, `return !document.querySelector(".kv-search-input") || null;`, "the field to close", [], 5000).catch(() => false);
+  check("640 x 480, search open: a real click on \"Close (Esc)\" closes the field", closed === true);
 
   // Back at 1280 x 800 the whole bar is there again.
   await sizeTo(1280, 800);
