@@ -1,7 +1,8 @@
 // Closing the main window: what waits for the in-app store is written first, and changes the
 // project file does not hold yet are offered for saving before the window goes. The title bar's
 // close button and the window manager's close (Alt+F4, which the shell turns into an event) take
-// the same way.
+// the same way. When the session ends (the shell heard SIGTERM or SIGHUP) nobody is there to
+// answer: the store is written and the window closes without asking.
 import { useEffect, useRef, useState } from 'react';
 import { listen, windows } from '../shell';
 import { appStore, projectPersistence } from '../store/appStore';
@@ -17,6 +18,8 @@ async function closeNow() {
 
 /** What the shell sends when the window manager asks to close the main window. */
 const CLOSE_REQUESTED_EVENT = 'window-close-requested';
+/** What the shell sends when the session ends; it quits a few seconds later in any case. */
+const SESSION_ENDING_EVENT = 'session-ending';
 
 /** The close button's action and the dialog it may open; also answers the window manager's close. */
 export function useWindowClose() {
@@ -41,14 +44,21 @@ export function useWindowClose() {
   const latestRequest = useRef(requestClose);
   latestRequest.current = requestClose;
   useEffect(() => {
-    let unlisten: (() => void) | null = null;
+    const unlisteners: (() => void)[] = [];
     let live = true;
-    listen(CLOSE_REQUESTED_EVENT, () => latestRequest.current())
-      .then((u) => (live ? (unlisten = u) : u()))
-      .catch((e) => console.warn('[Window] close requests not heard:', e));
+    const hear = (event: string, handler: () => void) =>
+      listen(event, handler)
+        .then((u) => (live ? unlisteners.push(u) : u()))
+        .catch((e) => console.warn(`[Window] ${event} not heard:`, e));
+    void hear(CLOSE_REQUESTED_EVENT, () => latestRequest.current());
+    void hear(SESSION_ENDING_EVENT, () => {
+      // A field still being typed in keeps its text only when it is left.
+      (document.activeElement as HTMLElement | null)?.blur?.();
+      closeNow().catch((e) => console.warn('[Window] close failed:', e));
+    });
     return () => {
       live = false;
-      unlisten?.();
+      for (const u of unlisteners) u();
     };
   }, []);
   const dialog = (

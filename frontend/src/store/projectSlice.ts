@@ -72,7 +72,8 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
     const current = get().currentProject;
     const copies = [current?.id === fromFile.id ? current : null, await deps.persistence.latestCopy(fromFile.id)];
     let newer: Project | null = null;
-    for (const copy of copies) if (copy && isLater(copy.updatedAt, newer?.updatedAt ?? fromFile.updatedAt)) newer = copy;
+    // Against the time the file was saved: opening may have stamped its state with a later one.
+    for (const copy of copies) if (copy && isLater(copy.updatedAt, newer?.updatedAt ?? fromFile.fileUpdatedAt)) newer = copy;
     if (!newer) return fromFile;
     console.warn(`[Store] ${path} is older than the app's copy of ${newer.name} (${newer.updatedAt}); keeping the copy`);
     deps.notify?.warning(`Kept the newer copy of "${newer.name}"`, `${path} holds an older state of this project. Save the project to bring the file up to date.`);

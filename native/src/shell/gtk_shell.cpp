@@ -1,8 +1,11 @@
 #include "shell/gtk_shell.h"
 
+#include <glib-unix.h>
+
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -134,6 +137,8 @@ void GtkShell::start() {
     webkit_web_context_set_automation_allowed(private_ctx_, TRUE);
     g_signal_connect(private_ctx_, "automation-started", G_CALLBACK(on_automation_started), this);
   }
+  // A session that ends (logout, shutdown, a closed terminal) must not take the last changes along.
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) g_unix_signal_add(sig, on_end_signal, this);
   const WindowConfig& m = config_.main_window;
   create_window(m.label, config_.start_url, m.title, m.width, m.height, true);
   // The page's own scripts and styles decompress while the web process starts.
@@ -361,6 +366,42 @@ void GtkShell::on_close_answer(GObject* view, GAsyncResult* result, gpointer p) 
   Window* w = ask->shell->find(ask->label);
   if (w && G_OBJECT(w->view) == view && w->close.on_answer(ask->serial, taken) == CloseStep::CloseNow)
     gtk_widget_destroy(w->gtk_window);  // frees `w`
+}
+
+void GtkShell::end_session() {
+  Window* w = find("main");
+  if (std::exchange(ending_, true) || !w || !w->ready) {
+    gtk_main_quit();
+    return;
+  }
+  g_timeout_add(kSessionEndGraceMs, on_end_grace_over, this);
+  std::string js = "window.__KORVANEL_IPC__.deliver(" +
+                   dump_json(Json{{"event", kSessionEndingEvent}, {"payload", nullptr}}) + ") === true";
+  webkit_web_view_evaluate_javascript(w->view, js.c_str(), static_cast<gssize>(js.size()), nullptr, nullptr, nullptr,
+                                      on_end_answer, this);
+}
+
+gboolean GtkShell::on_end_signal(gpointer self) {
+  static_cast<GtkShell*>(self)->end_session();
+  return G_SOURCE_CONTINUE;
+}
+
+gboolean GtkShell::on_end_grace_over(gpointer) {
+  std::fprintf(stderr, "korvanel: the page did not close within %u ms of the session's end\n", kSessionEndGraceMs);
+  gtk_main_quit();
+  return G_SOURCE_REMOVE;
+}
+
+void GtkShell::on_end_answer(GObject* view, GAsyncResult* result, gpointer) {
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  const bool taken = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+  if (error) {
+    std::fprintf(stderr, "korvanel: the page did not take the session's end: %s\n", error->message);
+    g_error_free(error);
+  }
+  if (value) g_object_unref(value);
+  if (!taken) gtk_main_quit();
 }
 
 gboolean GtkShell::on_button_press(GtkWidget*, GdkEventButton* event, gpointer p) {

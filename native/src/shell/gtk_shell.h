@@ -27,6 +27,13 @@ namespace kv {
 // null). The page answers by closing the window itself, or not at all after "Cancel".
 inline constexpr const char* kCloseRequestedEvent = "window-close-requested";
 
+// What the main window's page hears when the session ends (SIGTERM, SIGHUP, SIGINT; payload
+// null). The page writes what waits for its store and closes the window without asking.
+inline constexpr const char* kSessionEndingEvent = "session-ending";
+
+// How long the page has to close its window once the session ends, before the process goes anyway.
+inline constexpr unsigned kSessionEndGraceMs = 10000;
+
 // Runs `fn` on the GTK main thread (at once when called there). Safe from any thread.
 void run_on_main(std::function<void()> fn);
 
@@ -62,6 +69,9 @@ class GtkShell : public ShellHost {
   void dialog(const std::string& label, const std::string& kind, const Json& args, Responder reply) override;
   void exit_process(int code) override;
   void relaunch() override;
+  // The session ends: the main page is asked to keep its work and close; the loop ends when the
+  // window goes, at once without a ready page, at a second request or after kSessionEndGraceMs.
+  void end_session();
   std::vector<std::string> deep_links() const override;
 
   struct Window {
@@ -99,6 +109,9 @@ class GtkShell : public ShellHost {
   static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer w);
   static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer w);
   static void on_close_answer(GObject* view, GAsyncResult* result, gpointer ask);
+  static gboolean on_end_signal(gpointer self);
+  static gboolean on_end_grace_over(gpointer self);
+  static void on_end_answer(GObject* view, GAsyncResult* result, gpointer self);
   static void on_window_destroy(GtkWidget*, gpointer w);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession*, gpointer self);
   static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer self);
@@ -118,6 +131,7 @@ class GtkShell : public ShellHost {
   mutable std::mutex labels_mutex_;
   std::set<std::string> labels_;  // the open windows, for other threads
   int exit_code_ = 0;
+  bool ending_ = false;  // end_session has asked the page
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   bool first_frame_reported_ = false;
   bool page_requested_ = false;

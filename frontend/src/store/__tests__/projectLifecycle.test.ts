@@ -175,6 +175,16 @@ describe('a project file and the in-app copy of the same project', () => {
     expect((await t.persistence.loadProject(ID))?.markups).toEqual(keepsCopy ? drawn : {});
   });
 
+  it('a file whose counts opening joins is still older than a newer copy', async () => {
+    const split = { 'd:0': [{ id: 'k', type: 'count' as const, pageId: 'd:0', paths: [[{ x: 1, y: 1 }], [{ x: 2, y: 2 }]], properties: { count: 2 } }] };
+    // Both before the store's clock: the join stamps the opened state with a time later than either.
+    const file = base('2025-11-01T00:00:00.000Z', split, '/tmp/extracted/a.pdf');
+    const t = fakeStore({ answers: { load_project_bundle: () => serializeProjectFile(file), open_file: () => openFileAnswer(1) } });
+    t.persistence.queueSave(base('2025-12-01T00:00:00.000Z', drawn, '/tmp/old-extract/a.pdf'));
+    await t.store.getState().openProjectByPath('/jobs/clinic.kvn');
+    expect(t.store.getState().currentProject).toMatchObject({ markups: drawn, fileUpdatedAt: file.updatedAt });
+  });
+
   it('a save makes the file hold the project; a change after it does not', async () => {
     const t = withProject({ saveAnswer: '/jobs/Job.kvn' });
     expect(hasUnsavedFileChanges(t.state().currentProject)).toBe(true);
