@@ -3,6 +3,7 @@ import * as Dialog from '@radix-ui/react-dialog';
 import { useEffect, useState } from 'react';
 import { app } from '../shell';
 import { Button } from '../ui/Button';
+import { useFocusReturn } from '../ui/focusReturn';
 import { setAboutOpen, useHelpState } from './helpState';
 
 /** Shown until the shell has answered. */
@@ -22,11 +23,12 @@ export function AboutDialog() {
       current = false;
     };
   }, [open]);
+  const giveFocusBack = useFocusReturn(open);
   return (
     <Dialog.Root open={open} onOpenChange={setAboutOpen}>
       <Dialog.Portal>
         <Dialog.Overlay className="kv-dialog-overlay" />
-        <Dialog.Content className="kv-dialog kv-about" data-testid="about-dialog">
+        <Dialog.Content className="kv-dialog kv-about" data-testid="about-dialog" onCloseAutoFocus={giveFocusBack}>
           <Dialog.Title className="kv-visually-hidden">About Korvanel</Dialog.Title>
           <Dialog.Description className="kv-visually-hidden">Information about Korvanel construction takeoff software, including version number and contact information.</Dialog.Description>
           <h2 className="kv-dialog-title">Korvanel</h2>

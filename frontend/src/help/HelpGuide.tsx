@@ -3,6 +3,7 @@
 import * as Dialog from '@radix-ui/react-dialog';
 import { useState } from 'react';
 import { useAppStore } from '../store/appStore';
+import { useFocusReturn } from '../ui/focusReturn';
 import {
   ADVANCED,
   ANNOTATION_TOOLS,
@@ -114,11 +115,12 @@ export function HelpGuide() {
   const showOnStartup = useAppStore((s) => s.preferences.showHelpGuideOnStartup);
   const setShowOnStartup = useAppStore((s) => s.setShowHelpGuideOnStartup);
   const [tab, setTab] = useState<HelpTab>('Quick Start');
+  const giveFocusBack = useFocusReturn(open);
   return (
     <Dialog.Root open={open} onOpenChange={setHelpGuideOpen}>
       <Dialog.Portal>
         <Dialog.Overlay className="kv-dialog-overlay" />
-        <Dialog.Content className="kv-dialog kv-help-guide" data-testid="help-guide">
+        <Dialog.Content className="kv-dialog kv-help-guide" data-testid="help-guide" onCloseAutoFocus={giveFocusBack}>
           <Dialog.Title className="kv-dialog-title">Help Guide</Dialog.Title>
           <Dialog.Description className="kv-visually-hidden">Quick Start, Tools, Shortcuts & Commands and Advanced: how to take off quantities with Korvanel.</Dialog.Description>
           <div role="tablist" className="kv-help-tabs">

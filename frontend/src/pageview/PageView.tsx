@@ -197,6 +197,10 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
         ref={surface}
         className="kv-page-surface"
         data-testid="page-surface"
+        // The page holds the keyboard (its shortcuts act on it) after a click on it, or when a dialog
+        // or field that had the keys goes away: never the document body, from where Tab starts over.
+        tabIndex={-1}
+        aria-label="Page"
         onPointerDown={(e) => {
           if (e.button === 0 && !e.altKey) (e.target as Element).setPointerCapture?.(e.pointerId);
           wiring.router.down(input(e));

@@ -4,6 +4,7 @@ import { useEffect, useMemo, useRef, useSyncExternalStore } from 'react';
 import { toast } from '../ui/toast';
 import { invoke } from '../shell';
 import { appStore } from '../store/appStore';
+import { noteFocusReturn, returnFocus, type FocusReturn } from '../ui/focusReturn';
 import { Icon } from '../ui/icons';
 import { searchFocus } from './searchFocus';
 import { SearchSession, type SmartSearchMatch } from './searchSession';
@@ -37,6 +38,8 @@ export function SearchPanel({ open, onClose }: { open: boolean; onClose(): void 
   const session = useMemo(createAppSearchSession, []);
   const view = useSyncExternalStore(session.subscribe, () => session.state);
   const field = useRef<HTMLInputElement>(null);
+  // Closed, the field gives the keyboard back to what had it before (the page when that has gone).
+  const back = useRef<FocusReturn>({ opener: null, menuButton: null });
 
   // Gone with the project: the highlights go too.
   useEffect(
@@ -47,8 +50,10 @@ export function SearchPanel({ open, onClose }: { open: boolean; onClose(): void 
     [session],
   );
   useEffect(() => {
-    if (open) field.current?.focus();
-    else session.close();
+    if (open) {
+      back.current = noteFocusReturn();
+      field.current?.focus();
+    } else session.close();
   }, [open, session]);
   // A new project or page while the field is open searches again after the pause.
   useEffect(() => {
@@ -62,6 +67,7 @@ export function SearchPanel({ open, onClose }: { open: boolean; onClose(): void 
   const close = () => {
     session.close();
     onClose();
+    returnFocus(back.current);
   };
   const query = view.query.trim();
   return (
