@@ -3,8 +3,10 @@
 // a CAD print leaves its last corner once; the arrow and Page keys on a focused slider, and in
 // the open scale menu, step that control only: the selected run stays put and the page stays;
 // Escape, or a preset chosen, ends a calibration begun by mistake; the Style tab's switches keep
-// their text on one line.
+// their text on one line; real clicks on turned and cropped sheets measure their drawn box's
+// true size.
 //   node e2e/drawing_window.e2e.mjs <korvanel> <fixture folder>
+import { readFileSync } from "node:fs";
 import path from "node:path";
 import { clickTaken, keysTaken, runWindowTest, screenPlace, showPageQuarter, until, xdotool } from "./webdriver.mjs";
 
@@ -114,4 +116,27 @@ await runWindowTest("drawing window", "<korvanel> <fixtures>", async ({ args: [,
   await new Promise((r) => setTimeout(r, 500));
   const afterPreset = await S(`[!!document.querySelector('[data-testid="calibration-dialog"]'), s.isCalibrating, s.currentProject.pageMetadata[arguments[0]].scale.pixelsPerFoot]`, pages[1]);
   check("a preset chosen while calibrating sets the scale and ends it: the next clicks open no calibration dialog", JSON.stringify(afterPreset) === "[false,false,27]", JSON.stringify({ afterPreset }));
+
+  // On sheets turned both ways and on a cropped one, real clicks on the corners of the drawn box
+  // give its true size.
+  const odd = await app.script(
+    `const s = () => globalThis.__KORVANEL_STORE__.getState();
+    await s().uploadPdfs([{ path: arguments[0], name: "odd_sheets.pdf" }]);
+    return s().currentProject.pdfs.find((p) => p.name === "odd_sheets.pdf").id;`,
+    path.join(fixtureDir, "odd_sheets.pdf"),
+  );
+  const boxes = Object.fromEntries(readFileSync(path.join(fixtureDir, "odd_sheets.txt"), "utf8").trim().split("\n").filter((l) => !l.startsWith("#")).map((l) => l.split(/\s+/)).map(([name, ...n]) => [name, n.map(Number)]));
+  for (const name of ["rotate90", "rotate270", "cropped"]) {
+    const [index, x0, y0, x1, y1, wIn, hIn] = boxes[name];
+    const pageId = `${odd}:${index}`;
+    at = await showPage(pageId);
+    xdotool("mousemove", "--sync", ...at(x0 * 3 - 60, y0 * 3 - 60));
+    await key("1");
+    for (const [x, y] of [[x0, y0], [x1, y0], [x1, y1], [x0, y1]]) await clickTaken(app.sync, at(x * 3, y * 3), `${name} corner ${x},${y}`);
+    await key("Return");
+    await until(app, `return (globalThis.__KORVANEL_STORE__.getState().currentProject.markups[arguments[0]] ?? []).some((m) => m.type === "area" && m.paths[0]?.length === 4)`, `the ${name} area`, [pageId]);
+    const [box] = await markups(pageId);
+    const squareFeet = box.properties.value / 54 / 54;
+    check(`${name}: the box clicked with the real pointer measures ${wIn * 4 * hIn * 4} sq ft at 1/4"`, Math.abs(squareFeet - wIn * 4 * hIn * 4) < 0.05, JSON.stringify({ squareFeet, paths: box.paths }));
+  }
 });

@@ -138,6 +138,14 @@ add_test(NAME e2e.sheets
   COMMAND ${NODE} e2e/sheets.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
           ${CMAKE_BINARY_DIR}/e2e-output
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+# Turned, cropped, offset, inherited, UserUnit and tiled sheets: each drawn box shows where its
+# world units say and measures its true size in feet and metres, on screen after a reopen, in the
+# marked-up export (rendered by mutool) and in the estimate.
+add_test(NAME e2e.odd_sheets
+  COMMAND ${NODE} e2e/odd_sheets.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
+          ${CMAKE_BINARY_DIR}/e2e-output
+  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+set_tests_properties(e2e.odd_sheets PROPERTIES TIMEOUT 240)
 # The first screen without the page view's code; that code arriving mid-edit takes no keystroke.
 add_test(NAME e2e.later_parts
   COMMAND ${NODE} e2e/later_parts.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}

@@ -152,12 +152,26 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
       wiring.cursor = null;
     };
   }, [wiring]);
-  const moveCursor = (point: { x: number; y: number } | null) => wiring.cursor && updateSnapCursor(wiring.cursor, surface.current!, wiring.cursorSource, point);
+  // Where the pointer last stood: a press, a release or a key changes the shape in progress (a
+  // point added, the shape finished or dropped) without a move, and the badge must follow at once.
+  const cursorAt = useRef<{ x: number; y: number } | null>(null);
+  const moveCursor = (point: { x: number; y: number } | null) => {
+    cursorAt.current = point;
+    if (wiring.cursor) updateSnapCursor(wiring.cursor, surface.current!, wiring.cursorSource, point);
+  };
+  const refreshCursor = () => moveCursor(cursorAt.current);
 
   // The window's key dispatcher reaches the tools and the view through these while the page shows.
   useEffect(() => {
     if (readOnly) return;
-    setCanvasKeys({ key: (input) => wiring.router.key(input), fitToScreen: () => canvas.current?.fitToScreen() });
+    setCanvasKeys({
+      key: (input) => {
+        const taken = wiring.router.key(input);
+        refreshCursor();
+        return taken;
+      },
+      fitToScreen: () => canvas.current?.fitToScreen(),
+    });
     return () => setCanvasKeys(null);
   }, [wiring, readOnly]);
 
@@ -204,9 +218,13 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
         onPointerDown={(e) => {
           if (e.button === 0 && !e.altKey) (e.target as Element).setPointerCapture?.(e.pointerId);
           wiring.router.down(input(e));
+          refreshCursor();
         }}
         onPointerMove={(e) => moveCursor(wiring.router.move(input(e)))}
-        onPointerUp={(e) => wiring.router.up(input(e))}
+        onPointerUp={(e) => {
+          wiring.router.up(input(e));
+          refreshCursor();
+        }}
         onPointerLeave={() => {
           wiring.router.leave();
           wiring.select.tool.leave();
@@ -224,7 +242,10 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
           setMenu(null);
           void wiring.select.contextMenuAt(wiring.toWorld(screen), screen).then((m) => setMenu(m && { ...m, heldButtons }));
         }}
-        onDoubleClick={() => wiring.router.doubleClick()}
+        onDoubleClick={() => {
+          wiring.router.doubleClick();
+          refreshCursor();
+        }}
       >
         <PageCanvas
           ref={canvas}
