@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Desktop shell start-up under Xvfb: process start to the main page's first ready signal (sent once
-# its first frame is painted) and the page's own part of that (from the main page's request), beside
+# Desktop shell start-up under Xvfb: process start to the main page's first painted frame (its static
+# first screen) and to its first ready signal (sent once the application's own first frame is painted,
+# with its listeners in place), and the page's own part of each (from the main page's request), beside
 # the floor under it (a web view made the way the shell makes one, loading a tiny page to its first
 # animation frame, and an empty GTK window to its first draw), and the wall time of a launch that
 # forwards to a running instance.
@@ -34,18 +35,31 @@ start_app() {
 }
 stop_app() { kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=""; }
 
-firsts=() steps=() pages=()
+readies=() paints=() steps=() pages=() page_paints=()
 for _ in $(seq "$runs"); do
   start_app
-  firsts+=("$(sed -n 's/.*Main page ready \([0-9]*\) ms after start.*/\1/p' "$work/out")")
-  pages+=($((firsts[-1] - $(sed -n 's/.*page requested \([0-9]*\).*/\1/p' "$work/out"))))
-  steps+=("${firsts[-1]} $(sed -n 's/.*Main page ready [0-9]* ms after start (\(.*\))/\1/p' "$work/out")")
+  readies+=("$(sed -n 's/.*Main page ready \([0-9]*\) ms after start.*/\1/p' "$work/out")")
+  requested=$(sed -n 's/.*page requested \([0-9]*\).*/\1/p' "$work/out")
+  pages+=($((readies[-1] - requested)))
+  steps+=("${readies[-1]} $(sed -n 's/.*Main page ready [0-9]* ms after start (\(.*\))/\1/p' "$work/out")")
+  # A build whose page draws nothing before its code runs says only when it is ready.
+  paint=$(sed -n 's/.*Main page painted \([0-9]*\) ms after start.*/\1/p' "$work/out")
+  if [ -n "$paint" ]; then
+    paints+=("$paint")
+    page_paints+=($((paint - requested)))
+  fi
   stop_app
 done
-echo "shell start to first frame: median $(printf '%s\n' "${firsts[@]}" | median) ms of $runs (goal about 350 ms warm)"
+if [ ${#paints[@]} -eq "$runs" ]; then
+  echo "shell start to first frame (the static first screen): median $(printf '%s\n' "${paints[@]}" | median) ms of $runs (goal about 350 ms warm)"
+  echo "  the page's part, from its request to its first painted frame: median $(printf '%s\n' "${page_paints[@]}" | median) ms"
+else
+  echo "shell start to first frame: not reported apart by this build (its first frame is the interactive one)"
+fi
+echo "shell start to interactive (the application's first frame, the ready signal): median $(printf '%s\n' "${readies[@]}" | median) ms of $runs"
 mid=$(printf '%s\n' "${steps[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p")
 echo "  that run: ${mid#* }"
-echo "  the page's part, from its request to its first painted frame: median $(printf '%s\n' "${pages[@]}" | median) ms"
+echo "  the page's part, from its request to the ready signal: median $(printf '%s\n' "${pages[@]}" | median) ms"
 
 # The floor programs take their launch time before the exec, so their library loading counts.
 floor() {  # program label

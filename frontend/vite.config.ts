@@ -2,6 +2,7 @@ import { defineConfig } from "vitest/config";
 import type { Plugin } from "vite";
 import react from "@vitejs/plugin-react";
 import { fileURLToPath } from "node:url";
+import { firstScreenMarkup } from "./src/prerender/prerenderPlugin.ts";
 
 const page = (name: string) => fileURLToPath(new URL(name, import.meta.url));
 
@@ -28,7 +29,7 @@ function preloadFirstFace(): Plugin {
 // page mounts the page canvas alone for browser tests; the benchmark build adds the pdf.js page.
 export default defineConfig({
   base: "./",
-  plugins: [react(), preloadFirstFace()],
+  plugins: [react(), preloadFirstFace(), firstScreenMarkup()],
   server: { port: 1420, strictPort: true, host: "127.0.0.1" },
   build: {
     outDir: process.env.KORVANEL_DIST_DIR ?? "dist",

@@ -6,7 +6,8 @@
 // and the focus move; a menu pressed (by the pointer or the keyboard) before its code has arrived
 // opens once it has, and so does a dialog opened before its code has arrived; and a page view whose code arrives while a page name is being typed takes
 // neither the focus nor a keystroke; a stored dark theme is the first frame's, with no transition
-// guard at start; a menu pressed the moment it shows after a reload opens.
+// guard at start; a menu pressed the moment it shows after a reload opens; presses and keys in the
+// static first frame (the page's markup, before its code) take effect once the application is in place.
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -281,6 +282,44 @@ await runChecked(
       await reloaded.keyboard.press("Escape");
     }
     check("a menu pressed as soon as it shows after a reload opens, every time", shut === 0, `${shut} of ${tries} stayed shut`);
+
+    // The static first frame, drawn from the page's markup while the application's code is held
+    // back: a press on a rail button and on the settings button, a tap of D with the focus on that
+    // button and a press on the title bar's drag region take effect once the application is in
+    // place, in order and once each (a second press on the rail button would close its view); the
+    // press on the drag region, which moves the window only from the live title bar, does nothing.
+    const mainScript = html.match(/"\.\/assets\/(main-[^"]+\.js)"/)?.[1];
+    const early = await (await browser.newContext({ viewport: { width: 1280, height: 800 } })).newPage();
+    let releaseMain;
+    const mainHeld = new Promise((r) => (releaseMain = r));
+    await early.route((url) => String(url).endsWith(`/assets/${mainScript}`), async (route) => {
+      await mainHeld;
+      await route.fulfill({ response: await route.fetch() });
+    });
+    const windowOps = [];
+    early.on("request", (r) => r.url().includes(`/invoke/${encodeURIComponent("plugin:window|")}`) && windowOps.push(r.url()));
+    await early.goto(host.url, { waitUntil: "commit" });
+    await early.waitForSelector(rail("Pages"), { timeout: 30000 });
+    await early.click(rail("Pages"));
+    await early.click(rail("Settings"));
+    await early.keyboard.press("d");
+    const drag = await early.locator(".kv-titlebar-drag").boundingBox();
+    await early.mouse.click(drag.x + drag.width - 20, drag.y + drag.height / 2);
+    const beforeCode = await early.evaluate(() => ({ app: "__KORVANEL_STORE__" in globalThis, dark: document.documentElement.classList.contains("dark") }));
+    releaseMain();
+    await waitFor(early, () => globalThis.__KORVANEL_STORE__?.getState().sidebarView === "pages", null, "the replayed press on the rail");
+    const menuOpen = await settle(() => early.evaluate(() => [...document.querySelectorAll('[role="menu"]')].map((m) => m.textContent)), (m) => m.length === 1, 15000);
+    await early.waitForTimeout(300);
+    const inPlace = await early.evaluate(() => ({
+      view: globalThis.__KORVANEL_STORE__.getState().sidebarView,
+      dark: document.documentElement.classList.contains("dark"),
+      menus: document.querySelectorAll('[role="menu"]').length,
+    }));
+    check(
+      "presses and a key in the static first frame take effect once the application is in place, once each; a press on the drag region does nothing",
+      !beforeCode.app && !beforeCode.dark && inPlace.view === "pages" && inPlace.dark && inPlace.menus === 1 && menuOpen[0]?.includes("About Korvanel") && windowOps.length === 0,
+      JSON.stringify({ mainScript, beforeCode, inPlace, menuOpen, windowOps }),
+    );
   },
   async () => {
     await shutDown(browser, host);

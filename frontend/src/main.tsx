@@ -5,6 +5,7 @@ import './styles/app.css';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from './app/Providers';
+import { FirstScreenHandOver } from './app/earlyInput';
 import { installIdentityRouting } from './identity/identitySetup';
 import { readRgbaBody } from './canvas/rgbaBody';
 import * as shell from './shell';
@@ -22,6 +23,7 @@ Promise.allSettled([shell.initPlatform(), installIdentityRouting()]).finally(() 
   createRoot(document.getElementById('root')!).render(
     <StrictMode>
       <App />
+      <FirstScreenHandOver />
     </StrictMode>,
   );
 });

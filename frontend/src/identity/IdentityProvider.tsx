@@ -40,10 +40,8 @@ export function IdentityProvider({ children }: { children: ReactNode }) {
     };
   }, []);
   const hosted = setup?.client instanceof HostedIdentity ? setup.client : null;
-  const hostedSession = useSyncExternalStore(
-    hosted ? (l) => hosted.subscribe(l) : noHosted,
-    () => hosted?.view.session ?? null,
-  );
+  const currentSession = () => hosted?.view.session ?? null;
+  const hostedSession = useSyncExternalStore(hosted ? (l) => hosted.subscribe(l) : noHosted, currentSession, currentSession);
   const session = !setup ? null : hosted ? hostedSession : LOCAL_SESSION;
   const value = useMemo(() => ({ config: setup?.config ?? null, client: setup?.client ?? localIdentity, hosted, session }), [setup, hosted, session]);
   return <IdentityContext.Provider value={value}>{children}</IdentityContext.Provider>;

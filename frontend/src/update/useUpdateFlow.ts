@@ -19,10 +19,8 @@ function newFlow(): UpdateFlow {
 /** Only the main window checks and installs; page viewers never replace the application. */
 export function useUpdateFlow(): UpdateFlow | null {
   const [flow] = useState(() => (transport().label === 'main' ? newFlow() : null));
-  const state = useSyncExternalStore(
-    (l) => flow?.subscribe(l) ?? (() => {}),
-    () => flow?.state ?? null,
-  );
+  const current = () => flow?.state ?? null;
+  const state = useSyncExternalStore((l) => flow?.subscribe(l) ?? (() => {}), current, current);
 
   useEffect(() => {
     void flow?.start();

@@ -168,6 +168,12 @@ GtkShell::Window* GtkShell::create_window(const std::string& label, const std::s
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(ucm, script);
   webkit_user_script_unref(script);
+  // The main page says when its first frame is painted (its static first screen, before its code
+  // runs): logged once, beside the ready line. The handler carries nothing back to the page.
+  if (main_window) {
+    webkit_user_content_manager_register_script_message_handler(ucm, "korvanelFrame");
+    g_signal_connect(ucm, "script-message-received::korvanelFrame", G_CALLBACK(on_frame_painted), this);
+  }
   if (std::getenv("KORVANEL_CONSOLE")) {
     webkit_user_content_manager_register_script_message_handler(ucm, "korvanelConsole");
     g_signal_connect(ucm, "script-message-received::korvanelConsole", G_CALLBACK(on_console_message), nullptr);
@@ -270,14 +276,23 @@ void GtkShell::page_ready(const std::string& label) {
       w->ready = true;
       flush(*w);
     }
-    if (label == "main" && !first_frame_reported_) {
-      first_frame_reported_ = true;
+    if (label == "main" && !first_ready_reported_) {
+      first_ready_reported_ = true;
       auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_);
       std::printf("%s: Main page ready %lld ms after start (%s)\n", kShellName, static_cast<long long>(ms.count()),
                   start_steps_.empty() ? "" : start_steps_.c_str() + 2);
       std::fflush(stdout);
     }
   });
+}
+
+void GtkShell::on_frame_painted(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  if (shell->first_paint_reported_) return;
+  shell->first_paint_reported_ = true;
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - shell->started_);
+  std::printf("%s: Main page painted %lld ms after start\n", kShellName, static_cast<long long>(ms.count()));
+  std::fflush(stdout);
 }
 
 void GtkShell::mark_start_step(const char* step, std::chrono::steady_clock::time_point ended) {

@@ -44,8 +44,8 @@ class GtkShell : public ShellHost {
   ~GtkShell() override;
 
   void set_bridge(Bridge* bridge) { bridge_ = bridge; }
-  // When the process started, for the start-to-first-frame line printed at the main page's
-  // first ready signal.
+  // When the process started, for the lines printed at the main page's first painted frame and at
+  // its first ready signal (the application in place, its listeners registered).
   void set_start_time(std::chrono::steady_clock::time_point t) { started_ = t; }
   // Notes when a step of the start-up ended (main thread), for that line.
   void mark_start_step(const char* step,
@@ -104,6 +104,7 @@ class GtkShell : public ShellHost {
   static gboolean on_invoke(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer w);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer w);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer w);
+  static void on_frame_painted(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);
   static void on_view_close(WebKitWebView*, gpointer w);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer w);
   static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer w);
@@ -133,7 +134,8 @@ class GtkShell : public ShellHost {
   int exit_code_ = 0;
   bool ending_ = false;  // end_session has asked the page
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
-  bool first_frame_reported_ = false;
+  bool first_ready_reported_ = false;
+  bool first_paint_reported_ = false;
   bool page_requested_ = false;
   std::string start_steps_;  // ", <step> <ms>" for each step marked so far
 };
