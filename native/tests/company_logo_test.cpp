@@ -61,6 +61,9 @@ TEST(CompanyLogo, DecodesEveryFormatByContentAndStoresPng) {
       {"logo.bmp", test::encoded_image(".bmp", 3, 8), 3, 8},
       {"logo.gif", test::gif_image(5, 4, 1, 1, 2, 2), 5, 4},
       {"jpeg-inside.png", test::encoded_image(".jpg", 10, 2), 10, 2},
+      {"progressive.jpg", test::repeated_scans_jpeg(test::test_card(12, 6), 0), 12, 6},
+      {"scans.jpg", test::repeated_scans_jpeg(test::test_card(12, 6), 80), 12, 6},
+      {"trailing.png", test::png_with_trailing_data(32), 1, 1},
   };
   for (const auto& c : cases) {
     LogoHarness s;
@@ -141,6 +144,12 @@ TEST(CompanyLogo, RefusalsKeepTheEarlierLogo) {
       {s.source("bigframe.gif", test::gif_image(1, 1, 0, 0, 1, 1).replace(24, 4, "\x60\xea\x60\xea")),
        "Validation error: Could not decode logo image: image of 60000 x 60000 pixels exceeds the decoding memory limit"},
       {s.source("cut.png", test::encoded_image(".png", 50, 50).substr(0, 60)), "Validation error: Could not decode logo image: "},
+      // Each repeat of the scan costs the decoder a pass over the image: minutes for a small file.
+      {s.source("scans.jpg", test::repeated_scans_jpeg(test::test_card(64, 64), 120)),
+       "Validation error: Could not decode logo image: JPEG: too many progressive scans"},
+      // A pixel and 128 MB of zeros behind it in 125 KB: libpng would inflate it all to check it.
+      {s.source("trailing.png", test::png_with_trailing_data(128u << 20)),
+       "Validation error: Could not decode logo image: PNG: image data runs on past the image"},
       {s.source("cut.gif", test::gif_image(3, 3, 0, 0, 3, 3).substr(0, 30)), "Validation error: Could not decode logo image: GIF: "},
       // Its three masks would run past the end of the file.
       {s.source("short-masks.bmp", bit_field_bmp(44)), "Validation error: Could not decode logo image: BMP header is truncated"},

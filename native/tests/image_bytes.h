@@ -9,6 +9,7 @@
 
 #include <jpeglib.h>
 #include <webp/encode.h>
+#include <zlib.h>
 
 #include "settings/logo_image.h"
 
@@ -21,7 +22,7 @@ inline DecodedImage test_card(int width, int height) {
   return card;
 }
 
-inline std::string jpeg_bytes(const DecodedImage& card) {
+inline std::string jpeg_bytes(const DecodedImage& card, bool progressive = false) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);
@@ -34,6 +35,7 @@ inline std::string jpeg_bytes(const DecodedImage& card) {
   c.input_components = 3;
   c.in_color_space = JCS_RGB;
   jpeg_set_defaults(&c);
+  if (progressive) jpeg_simple_progression(&c);
   jpeg_start_compress(&c, TRUE);
   while (c.next_scanline < c.image_height) {
     JSAMPROW row = const_cast<uint8_t*>(card.pixels.data()) + c.next_scanline * card.width * 3;
@@ -44,6 +46,17 @@ inline std::string jpeg_bytes(const DecodedImage& card) {
   std::string bytes(reinterpret_cast<char*>(out), size);
   std::free(out);
   return bytes;
+}
+
+// A progressive JPEG whose last scan comes `repeats` more times: each repeat is a few bytes and
+// makes the decoder go over the whole image again.
+inline std::string repeated_scans_jpeg(const DecodedImage& card, int repeats) {
+  std::string bytes = jpeg_bytes(card, true);
+  const std::size_t last_scan = bytes.rfind("\xff\xda"), end = bytes.size() - 2;  // the file ends with FF D9
+  const std::string scan = bytes.substr(last_scan, end - last_scan);
+  std::string out = bytes.substr(0, end);
+  for (int i = 0; i < repeats; ++i) out += scan;
+  return out + "\xff\xd9";
 }
 
 inline std::string webp_bytes(const DecodedImage& card) {
@@ -145,6 +158,28 @@ inline std::string png_header_only(uint32_t width, uint32_t height) {
     for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((v >> shift) & 0xff);
   s += std::string("\x08\x02\x00\x00\x00\x00\x00\x00\x00", 9);
   return s;
+}
+
+// A PNG chunk: length, type, data and CRC.
+inline std::string png_chunk(const std::string& type, const std::string& data) {
+  auto be32 = [](uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+  };
+  const std::string body = type + data;
+  return be32(static_cast<uint32_t>(data.size())) + body +
+         be32(static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+}
+
+// A valid 1 x 1 RGB PNG whose one compressed stream holds `extra` zero bytes after the pixel's row.
+inline std::string png_with_trailing_data(std::size_t extra) {
+  const std::string ihdr("\x00\x00\x00\x01\x00\x00\x00\x01\x08\x02\x00\x00\x00", 13);
+  const std::string raw = std::string(4, '\0') + std::string(extra, '\0');
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  std::string idat(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(idat.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+            static_cast<uLong>(raw.size()), 9);
+  idat.resize(size);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", ihdr) + png_chunk("IDAT", idat) + png_chunk("IEND", "");
 }
 
 }  // namespace kv::test

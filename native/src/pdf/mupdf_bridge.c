@@ -32,6 +32,25 @@ static int64_t now_ns(void) {
  * its own thread allocated while building it: other threads render and decode meanwhile. */
 static atomic_size_t heap_live; /* bytes MuPDF holds in this process */
 static _Thread_local int64_t thread_heap_change;
+/* While > 0, the most thread_heap_change may reach: one page's work may not take the machine's
+ * memory (a million nested q operators, an image of a billion pixels). */
+static _Thread_local int64_t thread_heap_ceiling;
+static _Thread_local int thread_heap_refused;
+
+static int heap_refused(size_t more) {
+  if (thread_heap_ceiling <= 0 || thread_heap_change + (int64_t)more <= thread_heap_ceiling) return 0;
+  thread_heap_refused = 1;
+  return 1;
+}
+
+void bridge_limit_thread_heap(int64_t bytes) {
+  thread_heap_ceiling = bytes > 0 ? thread_heap_change + bytes : 0;
+  thread_heap_refused = 0;
+}
+
+int bridge_thread_heap_refused(void) { return thread_heap_refused; }
+
+void bridge_refuse_thread_work(void) { thread_heap_refused = 1; }
 
 static void count_block(size_t bytes, int added) {
   if (added) {
@@ -45,6 +64,7 @@ static void count_block(size_t bytes, int added) {
 
 static void *counted_malloc(void *user, size_t size) {
   (void)user;
+  if (heap_refused(size)) return NULL;
   void *p = malloc(size);
   if (p) count_block(malloc_usable_size(p), 1);
   return p;
@@ -64,6 +84,7 @@ static void *counted_realloc(void *user, void *old, size_t size) {
     return NULL;
   }
   size_t before = malloc_usable_size(old);
+  if (size > before && heap_refused(size - before)) return NULL;
   void *p = realloc(old, size);
   if (!p) return NULL; /* the old block stays, and so does its count */
   count_block(before, 0);
@@ -134,6 +155,12 @@ void mupdf_drop_context(bridge_context *ctx) {
   free(ctx);
 }
 
+/* MuPDF fails every page below a few hundred levels of the page tree, and finding out costs it
+ * time that grows with the square of the depth (20 s a call at 100,000 levels). */
+#define PAGE_TREE_MAX_DEPTH 1000
+
+static int32_t count_page_leaves(fz_context *fz, pdf_document *pdf, int *deepest);
+
 bridge_document *mupdf_open_document(bridge_context *ctx, const char *path, int *status) {
   if (!ctx || !path) {
     if (status) *status = MUPDF_ERR_OPEN;
@@ -149,6 +176,12 @@ bridge_document *mupdf_open_document(bridge_context *ctx, const char *path, int 
     /* A file locked with a user password would otherwise open and render as blank pages. */
     if (fz_needs_password(fz, document) && !fz_authenticate_password(fz, document, ""))
       fz_throw(fz, FZ_ERROR_GENERIC, "Document needs a password");
+    pdf_document *pdf = pdf_specifics(fz, document);
+    if (pdf) {
+      int deepest = 0;
+      count_page_leaves(fz, pdf, &deepest);
+      if (deepest > PAGE_TREE_MAX_DEPTH) fz_throw(fz, FZ_ERROR_GENERIC, "Page tree is too deep");
+    }
     doc = calloc(1, sizeof *doc);
     if (!doc) fz_throw(fz, FZ_ERROR_GENERIC, "Out of memory allocating bridge document");
     if (pthread_mutex_init(&doc->lock, NULL) != 0) fz_throw(fz, FZ_ERROR_GENERIC, "Failed to create document lock");
@@ -178,22 +211,30 @@ void mupdf_drop_document(bridge_context *ctx, bridge_document *doc) {
   free(doc);
 }
 
-/* The page leaves reachable from the page tree's root, each object visited once (so cycles end).
- * Throws. */
-static int32_t count_page_leaves(fz_context *fz, pdf_document *pdf) {
+typedef struct tree_step {
+  pdf_obj *node;
+  int level;
+} tree_step;
+
+/* The page leaves reachable from the page tree's root, each object visited once (so cycles end),
+ * and the deepest level reached (the root is level 0). Throws. */
+static int32_t count_page_leaves(fz_context *fz, pdf_document *pdf, int *deepest) {
   const int objects = pdf_xref_len(fz, pdf);
   unsigned char *seen = NULL;
-  pdf_obj **stack = NULL;
+  tree_step *stack = NULL;
   int32_t leaves = 0;
+  *deepest = 0;
   fz_var(seen);
   fz_var(stack);
   fz_try(fz) {
     seen = fz_calloc(fz, (size_t)objects + 1, 1);
     size_t depth = 0, room = 64;
-    stack = fz_malloc_array(fz, room, pdf_obj *);
-    stack[depth++] = pdf_dict_getp(fz, pdf_trailer(fz, pdf), "Root/Pages");
+    stack = fz_malloc_array(fz, room, tree_step);
+    stack[depth++] = (tree_step){pdf_dict_getp(fz, pdf_trailer(fz, pdf), "Root/Pages"), 0};
     while (depth > 0) {
-      pdf_obj *node = stack[--depth];
+      const tree_step step = stack[--depth];
+      pdf_obj *node = step.node;
+      if (step.level > *deepest) *deepest = step.level;
       if (!pdf_is_dict(fz, node)) continue;
       const int num = pdf_to_num(fz, node);
       if (num > 0 && num <= objects) {
@@ -209,9 +250,9 @@ static int32_t count_page_leaves(fz_context *fz, pdf_document *pdf) {
       for (int i = n - 1; i >= 0; i--) {
         if (depth == room) {
           room *= 2;
-          stack = fz_realloc_array(fz, stack, room, pdf_obj *);
+          stack = fz_realloc_array(fz, stack, room, tree_step);
         }
-        stack[depth++] = pdf_array_get(fz, kids, i);
+        stack[depth++] = (tree_step){pdf_array_get(fz, kids, i), step.level + 1};
       }
     }
   }
@@ -235,7 +276,8 @@ int32_t mupdf_get_page_count(bridge_context *ctx, bridge_document *doc) {
      * pages would have every page loop run for ever): count the pages the tree really holds. */
     pdf_document *pdf = pdf_specifics(fz, doc->document);
     if (pdf && count > pdf_xref_len(fz, pdf)) {
-      const int32_t leaves = count_page_leaves(fz, pdf);
+      int deepest = 0;
+      const int32_t leaves = count_page_leaves(fz, pdf, &deepest);
       if (leaves < count) count = leaves;
     }
   }
@@ -270,13 +312,12 @@ int mupdf_has_ocr_support(void) { return 1; }
 
 /* ---- display-list cache ---- */
 
+/* Null when the list cannot be built; *timed_out then tells whether the work limit cut it short. */
 static fz_display_list *build_display_list(fz_context *fz, fz_document *document, int32_t page,
-                                           float bounds[4]) {
+                                           float bounds[4], int *timed_out) {
   fz_page *p = NULL;
-  fz_device *dev = NULL;
   fz_display_list *list = NULL;
   fz_var(p);
-  fz_var(dev);
   fz_var(list);
   fz_try(fz) {
     p = bridge_load_page(fz, document, page);
@@ -286,16 +327,12 @@ static fz_display_list *build_display_list(fz_context *fz, fz_document *document
     bounds[2] = r.x1;
     bounds[3] = r.y1;
     list = fz_new_display_list(fz, r);
-    dev = fz_new_list_device(fz, list);
-    fz_run_page(fz, p, dev, fz_identity, NULL);
-    fz_close_device(fz, dev);
+    bridge_run_page_closing(fz, p, fz_new_list_device(fz, list));
   }
-  fz_always(fz) {
-    fz_drop_device(fz, dev);
-    fz_drop_page(fz, p);
-  }
+  fz_always(fz) fz_drop_page(fz, p);
   fz_catch(fz) {
     fz_drop_display_list(fz, list);
+    *timed_out = fz_caught(fz) == FZ_ERROR_ABORT;
     return NULL;
   }
   return list;
@@ -392,8 +429,11 @@ static fz_display_list *lookup_list(fz_context *fz, bridge_document *doc, int32_
 }
 
 /* The page's display list, built into the cache when it is not there. The caller owns one
- * reference to it (fz_drop_display_list when done); null when it cannot be built. */
-static fz_display_list *cached_list(bridge_context *ctx, bridge_document *doc, int32_t page, float bounds[4]) {
+ * reference to it (fz_drop_display_list when done); null when it cannot be built, with
+ * *status set to MUPDF_ERR_TIME when the work limit cut the build short. A list cut short is never
+ * kept: the page would stay half drawn. */
+static fz_display_list *cached_list(bridge_context *ctx, bridge_document *doc, int32_t page, float bounds[4],
+                                    int *status) {
   fz_context *fz = ctx->ctx;
   pthread_mutex_lock(&lists_lock);
   fz_display_list *found = lookup_list(fz, doc, page, bounds);
@@ -401,8 +441,12 @@ static fz_display_list *cached_list(bridge_context *ctx, bridge_document *doc, i
   if (found) return found;
 
   const int64_t before = thread_heap_change;
-  fz_display_list *list = build_display_list(fz, doc->document, page, bounds);
-  if (!list) return NULL;
+  int timed_out = 0;
+  fz_display_list *list = build_display_list(fz, doc->document, page, bounds, &timed_out);
+  if (!list) {
+    if (timed_out && *status == MUPDF_OK) *status = MUPDF_ERR_TIME;
+    return NULL;
+  }
   const int64_t after = thread_heap_change;
 
   pthread_mutex_lock(&lists_lock);
@@ -436,7 +480,8 @@ static fz_display_list *cached_list(bridge_context *ctx, bridge_document *doc, i
 int mupdf_prepare_page(bridge_context *ctx, bridge_document *doc, int32_t page) {
   if (!bridge_usable(ctx, doc)) return 0;
   float b[4];
-  fz_display_list *list = cached_list(ctx, doc, page, b);
+  int status = MUPDF_OK;
+  fz_display_list *list = cached_list(ctx, doc, page, b, &status);
   fz_drop_display_list(ctx->ctx, list);
   return list != NULL;
 }
@@ -512,14 +557,14 @@ static uint8_t *draw_list_rgba(fz_context *fz, fz_display_list *list, fz_matrix 
   fz_try(fz) {
     pix = fz_new_pixmap_with_bbox_and_data(fz, fz_device_rgb(fz), fz_make_irect(0, 0, w, h), NULL, 1, buffer);
     fz_clear_pixmap_with_value(fz, pix, 255);
-    dev = fz_new_draw_device(fz, fz_identity, pix);
+    dev = bridge_new_draw_device(fz, fz_identity, pix);
     if (line_art_only) {
       /* MuPDF skips a call the device has no function for; text clips stay, so clips balance. */
       dev->fill_text = NULL;
       dev->stroke_text = NULL;
     }
     /* Only what lands in the pixmap is run: a small tile of a large sheet skips the rest. */
-    fz_run_display_list(fz, list, dev, ctm, fz_make_rect(0, 0, (float)w, (float)h), NULL);
+    bridge_run_list_timed(fz, list, dev, ctm, fz_make_rect(0, 0, (float)w, (float)h));
     fz_close_device(fz, dev);
     /* Transparent parts of the page stay see-through in the pixmap; callers want opaque white. */
     for (int32_t y = 0; y < h; y++) {
@@ -582,7 +627,7 @@ uint8_t *mupdf_render_page_rgba_into(bridge_context *ctx, bridge_document *doc, 
   fz_var(list);
   fz_try(fz) {
     float b[4];
-    list = cached_list(ctx, doc, page, b);
+    list = cached_list(ctx, doc, page, b, status);
     if (!list) fz_throw(fz, FZ_ERROR_GENERIC, "Failed to build display list");
     int32_t w = bridge_pixel_extent(b[2] - b[0], zoom), h = bridge_pixel_extent(b[3] - b[1], zoom);
     if (!bridge_size_in_range(w, h)) {
@@ -594,7 +639,7 @@ uint8_t *mupdf_render_page_rgba_into(bridge_context *ctx, bridge_document *doc, 
   }
   fz_always(fz) fz_drop_display_list(fz, list);
   fz_catch(fz) {
-    fail(status);
+    bridge_fail_render(fz, status);
     return NULL;
   }
   *status = MUPDF_OK;
@@ -621,14 +666,14 @@ uint8_t *mupdf_render_tile_rgba_into(bridge_context *ctx, bridge_document *doc, 
   fz_var(list);
   fz_try(fz) {
     float b[4];
-    list = cached_list(ctx, doc, page, b);
+    list = cached_list(ctx, doc, page, b, status);
     if (!list) fz_throw(fz, FZ_ERROR_GENERIC, "Failed to build display list");
     buffer = draw_list_rgba(fz, list, placement(zoom, x, y), pw, ph, (rgba_out){width, height, stride}, sink, user,
                             ctx->line_art_only);
   }
   fz_always(fz) fz_drop_display_list(fz, list);
   fz_catch(fz) {
-    fail(status);
+    bridge_fail_render(fz, status);
     return NULL;
   }
   *status = MUPDF_OK;
@@ -663,29 +708,36 @@ uint8_t *mupdf_render_page_to_png(bridge_context *ctx, bridge_document *doc, int
   fz_context *fz = ctx->ctx;
   fz_page *p = NULL;
   fz_pixmap *pix = NULL;
+  fz_device *dev = NULL;
   uint8_t *out = NULL;
   size_t n = 0;
   fz_var(p);
   fz_var(pix);
+  fz_var(dev);
   fz_var(out);
   fz_try(fz) {
     p = bridge_load_page(fz, doc->document, page);
     fz_rect r = fz_bound_page(fz, p);
-    fz_drop_page(fz, p);
-    p = NULL;
     if (!bridge_size_in_range(bridge_pixel_extent(r.x1 - r.x0, zoom), bridge_pixel_extent(r.y1 - r.y0, zoom))) {
       *status = MUPDF_ERR_SIZE;
       fz_throw(fz, FZ_ERROR_GENERIC, "Pixmap dimensions exceed maximum");
     }
-    pix = fz_new_pixmap_from_page_number(fz, doc->document, page, fz_scale(zoom, zoom), fz_device_rgb(fz), 0);
+    /* The pixmap MuPDF's fz_new_pixmap_from_page makes, drawn within the work limit. */
+    const fz_matrix ctm = fz_scale(zoom, zoom);
+    pix = fz_new_pixmap_with_bbox(fz, fz_device_rgb(fz), fz_round_rect(fz_transform_rect(r, ctm)), NULL, 0);
+    fz_clear_pixmap_with_value(fz, pix, 255);
+    dev = bridge_new_draw_device(fz, ctm, pix);
+    bridge_run_page_timed(fz, p, dev, fz_identity);
+    fz_close_device(fz, dev);
     out = encode_png(fz, pix, &n);
   }
   fz_always(fz) {
+    fz_drop_device(fz, dev);
     fz_drop_pixmap(fz, pix);
     fz_drop_page(fz, p);
   }
   fz_catch(fz) {
-    fail(status);
+    bridge_fail_render(fz, status);
     return NULL;
   }
   *length = n;
@@ -717,9 +769,9 @@ uint8_t *mupdf_render_tile_to_png(bridge_context *ctx, bridge_document *doc, int
   fz_var(out);
   fz_try(fz) {
     pix = white_pixmap(fz, pw, ph, 0);
-    dev = fz_new_draw_device(fz, fz_identity, pix);
+    dev = bridge_new_draw_device(fz, fz_identity, pix);
     p = bridge_load_page(fz, doc->document, page);
-    fz_run_page(fz, p, dev, placement(zoom, x, y), NULL);
+    bridge_run_page_timed(fz, p, dev, placement(zoom, x, y));
     fz_close_device(fz, dev);
     out = encode_png(fz, pix, &n);
   }
@@ -729,7 +781,7 @@ uint8_t *mupdf_render_tile_to_png(bridge_context *ctx, bridge_document *doc, int
     fz_drop_pixmap(fz, pix);
   }
   fz_catch(fz) {
-    fail(status);
+    bridge_fail_render(fz, status);
     return NULL;
   }
   *length = n;

@@ -29,7 +29,8 @@ enum kv_bridge_status {
   MUPDF_ERR_DRAW = 6,
   MUPDF_ERR_CREATE = 7,
   MUPDF_ERR_PAGE_COPY = 8,
-  MUPDF_ERR_SIZE = 9
+  MUPDF_ERR_SIZE = 9,
+  MUPDF_ERR_TIME = 10 /* the page's drawing passed the work limits of time or memory */
 };
 
 /* Largest render: each side at most 16384 pixels and at most 32,000,000 pixels in all. */
@@ -68,8 +69,9 @@ int mupdf_prepare_page(bridge_context *ctx, bridge_document *doc, int32_t page);
 void mupdf_free_buffer(uint8_t *buffer);
 
 /* Render functions. *status must hold 0 on entry. On success it stays 0 and the size outputs are
- * written; on failure the result is null, *status is 9 (size out of range) or 4, and the size
- * outputs are untouched. The returned buffer is owned by the caller (mupdf_free_buffer).
+ * written; on failure the result is null, *status is 9 (size out of range), 10 (the work limit
+ * cut the drawing short) or 4, and the size outputs are untouched. The returned buffer is owned
+ * by the caller (mupdf_free_buffer).
  *
  * RGBA: stride * height bytes of R, G, B, A rows (alpha 255), drawn from the display-list
  * cache. PNG: a complete 8-bit RGB PNG file, the page interpreted afresh. Tiles are
@@ -99,6 +101,11 @@ uint8_t *mupdf_render_tile_rgba_into(bridge_context *ctx, bridge_document *doc, 
 
 /* Always 1: OCR is served by the Tesseract layer of the core. */
 int mupdf_has_ocr_support(void);
+
+/* The longest one page's interpretation or drawing may run, and the most MuPDF memory it may
+ * take, before it is cut short and fails with status 10 (ms and bytes; 0 or less: the defaults of
+ * 15 s and 2 GiB). Process-wide; for tests. */
+void mupdf_set_work_limits(int32_t ms, int64_t bytes);
 
 /* Test hooks on the display-list cache: number of used slots, and the page held by a slot (-1 for
  * an empty slot). Both take the cache lock. */

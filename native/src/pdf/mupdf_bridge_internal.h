@@ -69,6 +69,44 @@ void bridge_detach_spool(fz_context *fz, bridge_document *doc, pdf_document *pdf
 /* Closes (and so deletes) the spool; null-safe on an unused one. */
 void bridge_close_spool(bridge_document *doc);
 
+/* A cookie that MuPDF's work is cut short on once the process's work limit (15 s unless set)
+ * has passed since bridge_deadline_start; meanwhile the thread's MuPDF allocations are limited
+ * too (2 GiB unless set). */
+typedef struct bridge_deadline {
+  fz_cookie cookie;
+  int64_t due_ns;
+  int armed;
+  struct bridge_deadline *prev, *next; /* the armed deadlines, guarded by the watch's lock */
+} bridge_deadline;
+void bridge_deadline_start(bridge_deadline *d);
+/* Disarms the deadline and lifts the memory limit (again is harmless); 1 when either was reached,
+ * so the work was cut short. */
+int bridge_deadline_stop(bridge_deadline *d);
+/* From now on the calling thread's MuPDF allocations may add at most `bytes` (0: no limit); sets
+ * back whether one was refused. In mupdf_bridge.c, beside the allocator. */
+void bridge_limit_thread_heap(int64_t bytes);
+int bridge_thread_heap_refused(void);
+/* Marks the thread's work as cut short by the memory limit. */
+void bridge_refuse_thread_work(void);
+/* The most MuPDF memory one page's work may take (2 GiB unless set). */
+int64_t bridge_work_memory_limit(void);
+/* fz_new_draw_device that cuts the work short at an image too large to decode within the memory
+ * limit or a tiling pattern of more than 2^24 cells. Throws. */
+fz_device *bridge_new_draw_device(fz_context *fz, fz_matrix ctm, fz_pixmap *pix);
+/* fz_run_page and fz_run_display_list within the work limit. Throw FZ_ERROR_ABORT when the limit
+ * cut the work short, and whatever MuPDF throws. */
+void bridge_run_page_timed(fz_context *fz, fz_page *page, fz_device *dev, fz_matrix ctm);
+void bridge_run_list_timed(fz_context *fz, fz_display_list *list, fz_device *dev, fz_matrix ctm, fz_rect scissor);
+/* The page run as it stands into `dev` within the work limit, then the device closed; `dev` is
+ * dropped either way. Throws as bridge_run_page_timed. */
+void bridge_run_page_closing(fz_context *fz, fz_page *page, fz_device *dev);
+/* The status of a failed render: MUPDF_ERR_TIME for work cut short, else MUPDF_ERR_RENDER, never
+ * replacing a code already set. Call in fz_catch. */
+static inline void bridge_fail_render(fz_context *fz, int *status) {
+  if (*status != MUPDF_OK) return;
+  *status = fz_caught(fz) == FZ_ERROR_ABORT ? MUPDF_ERR_TIME : MUPDF_ERR_RENDER;
+}
+
 static inline int bridge_usable(bridge_context *ctx, bridge_document *doc) { return ctx && doc && doc->document; }
 
 /* MuPDF 1.21 refuses a negative number only deep in its page-tree walk, after shifting it (-1 is

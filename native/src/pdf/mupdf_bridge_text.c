@@ -10,14 +10,22 @@
 
 #include "pdf/mupdf_bridge_internal.h"
 
-/* The page's structured text (no flags); the page itself is dropped before returning. */
+/* The page's structured text (no flags), read within the work limit; the page itself is dropped
+ * before returning. */
 static fz_stext_page *new_page_stext(fz_context *fz, fz_document *document, int32_t page) {
   fz_page *p = bridge_load_page(fz, document, page);
   fz_stext_page *stext = NULL;
   fz_stext_options options = {0};
-  fz_try(fz) stext = fz_new_stext_page_from_page(fz, p, &options);
+  fz_var(stext);
+  fz_try(fz) {
+    stext = fz_new_stext_page(fz, fz_bound_page(fz, p));
+    bridge_run_page_closing(fz, p, fz_new_stext_device(fz, stext, &options));
+  }
   fz_always(fz) fz_drop_page(fz, p);
-  fz_catch(fz) fz_rethrow(fz);
+  fz_catch(fz) {
+    fz_drop_stext_page(fz, stext);
+    fz_rethrow(fz);
+  }
   return stext;
 }
 
@@ -397,9 +405,9 @@ uint8_t *mupdf_render_region_gray(bridge_context *ctx, bridge_document *doc, int
     p = bridge_load_page(fz, doc->document, page);
     pix = fz_new_pixmap_with_bbox(fz, fz_device_gray(fz), fz_make_irect(0, 0, w, h), NULL, 0);
     fz_clear_pixmap_with_value(fz, pix, 255);
-    dev = fz_new_draw_device(fz, fz_identity, pix);
+    dev = bridge_new_draw_device(fz, fz_identity, pix);
     fz_matrix ctm = fz_concat(fz_scale(scale, scale), fz_translate(-x0 * scale, -y0 * scale));
-    fz_run_page(fz, p, dev, ctm, NULL);
+    bridge_run_page_timed(fz, p, dev, ctm);
     fz_close_device(fz, dev);
     const size_t bytes = (size_t)fz_pixmap_stride(fz, pix) * (size_t)h;
     out = malloc(bytes);
@@ -414,6 +422,7 @@ uint8_t *mupdf_render_region_gray(bridge_context *ctx, bridge_document *doc, int
   }
   fz_catch(fz) {
     free(out);
+    if (fz_caught(fz) == FZ_ERROR_ABORT) *status = MUPDF_ERR_TIME;
     return NULL;
   }
   *width = w;

@@ -73,7 +73,8 @@ char *mupdf_lookup_metadata(bridge_context *ctx, bridge_document *doc, const cha
 /* Renders the page-space rectangle x0, y0 - x1, y1 of a page in 8-bit grey (white background) at
  * `scale` pixels per point. Returns a malloc'd block of *stride * *height bytes, or null: *status
  * is 9 when the pixel size is not within 1..16384 a side and 32,000,000 in all (checked before
- * anything is allocated), 4 for any other failure. Release with mupdf_free_buffer. */
+ * anything is allocated), 10 when the work limit cut the drawing short, 4 for any other failure.
+ * Release with mupdf_free_buffer. */
 uint8_t *mupdf_render_region_gray(bridge_context *ctx, bridge_document *doc, int32_t page, float x0, float y0,
                                   float x1, float y1, float scale, int32_t *width, int32_t *height,
                                   int32_t *stride, int *status);

@@ -40,6 +40,7 @@ struct Failure {
 // "tile too large" is matched by the page-image protocol; keep it verbatim.
 AppError render_error(int status, const Failure& f) {
   if (status == MUPDF_ERR_SIZE) return AppError::pdf("tile too large");
+  if (status == MUPDF_ERR_TIME) return AppError::pdf("Page " + std::to_string(f.page) + " took too long or too much memory to draw");
   return AppError::pdf(f.prefix + std::to_string(f.page) + f.suffix + " (error code: " + std::to_string(status) +
                        ")");
 }

@@ -22,6 +22,7 @@ typedef struct png_errors {
 typedef struct png_source {
   const unsigned char *bytes;
   size_t size, at;
+  size_t end_of_pixels; /* once known, where the image data must have ended; 0 before */
 } png_source;
 
 static void on_png_error(png_structp png, png_const_charp text) {
@@ -38,13 +39,14 @@ static void on_png_warning(png_structp png, png_const_charp text) {
 static void read_png_bytes(png_structp png, png_bytep out, png_size_t n) {
   png_source *src = png_get_io_ptr(png);
   if (n > src->size - src->at) png_error(png, "unexpected end of file");
+  if (src->end_of_pixels && n > src->end_of_pixels - src->at) png_error(png, "image data runs on past the image");
   memcpy(out, src->bytes + src->at, n);
   src->at += n;
 }
 
 int logo_decode_png(const unsigned char *bytes, size_t size, logo_pixels *out, char *error, size_t error_size) {
   png_errors errors = {error, error_size};
-  png_source src = {bytes, size, 0};
+  png_source src = {bytes, size, 0, 0};
   memset(out, 0, sizeof *out);
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, on_png_error, on_png_warning);
   if (!png) {
@@ -63,6 +65,11 @@ int logo_decode_png(const unsigned char *bytes, size_t size, logo_pixels *out, c
   }
   png_set_read_fn(png, &src, read_png_bytes);
   png_read_info(png, info);
+  /* After the last row libpng inflates whatever compressed data follows, to check it: a 1 x 1
+   * image with ten megabytes of it inflates ten gigabytes. Deflate never makes data much larger,
+   * so the image's own rows (a filter byte each; Adam7's passes add a few) bound what may follow. */
+  const size_t raw_rows = (size_t)png_get_image_height(png, info) * (png_get_rowbytes(png, info) + 1);
+  src.end_of_pixels = src.at + raw_rows + raw_rows / 4 + (64u << 10);
   int color = png_get_color_type(png, info);
   int depth = png_get_bit_depth(png, info);
   if (color == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
@@ -161,6 +168,20 @@ static void on_jpeg_error(j_common_ptr cinfo) {
   longjmp(e->jump, 1);
 }
 
+/* A progressive JPEG may repeat its scans without end, each one over the whole image: a file of a
+ * few megabytes then decodes for an hour (500 scans of an 8000 x 8000 image: 25 s). Real encoders
+ * write about ten scans. */
+#define JPEG_MAX_SCANS 100
+
+static void count_jpeg_scans(j_common_ptr cinfo) {
+  if (!cinfo->is_decompressor) return;
+  j_decompress_ptr d = (j_decompress_ptr)cinfo;
+  if (d->input_scan_number <= JPEG_MAX_SCANS) return;
+  jpeg_errors *e = (jpeg_errors *)cinfo->err;
+  set_error(e->error, e->error_size, "JPEG: ", "too many progressive scans");
+  longjmp(e->jump, 1);
+}
+
 /* Warnings (a cut-off file among them) do not stop decoding: the missing rows come out grey. */
 static void on_jpeg_message(j_common_ptr cinfo, int level) {
   (void)cinfo;
@@ -185,6 +206,8 @@ int logo_decode_jpeg(const unsigned char *bytes, size_t size, logo_pixels *out, 
     return 0;
   }
   jpeg_create_decompress(&cinfo);
+  struct jpeg_progress_mgr progress = {.progress_monitor = count_jpeg_scans};
+  cinfo.progress = &progress;
   jpeg_mem_src(&cinfo, bytes, (unsigned long)size);
   jpeg_read_header(&cinfo, TRUE);
   int four_channel = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
