@@ -1,5 +1,8 @@
 // search_index on a 500-page index: the whole command body (read the file, parse it, lower-case the
 // text, scan, cut snippets). Goal: under 20 ms.
+// The search alone over a generated index of 300,000 short pages, for a word on every page and
+// one on a single page, asked for a page near the end: the matches' pages are looked up in one
+// pass over the page list, so the time follows the text's length, not matches times pages.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -53,6 +56,40 @@ void BM_SearchIndex500Pages(benchmark::State& st, const char* query) {
 
 BENCHMARK_CAPTURE(BM_SearchIndex500Pages, rare_word, "floor plan level 10")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SearchIndex500Pages, common_word, "rebar")->Unit(benchmark::kMillisecond);
+
+// About 60 bytes a page, joined as ingestion joins them; "rebar" on every page, "A-299990" on one.
+const kv::IngestionResult& big_index() {
+  static const kv::IngestionResult index = [] {
+    constexpr int kPages = 300000;
+    kv::IngestionResult r{"bench", "", {}, kPages, kv::Json::object()};
+    r.pages.reserve(kPages);
+    r.text.reserve(static_cast<std::size_t>(kPages) * 64);
+    for (int p = 0; p < kPages; ++p) {
+      kv::PageText page{p, "SHEET A-" + std::to_string(p) + " LEVEL " + std::to_string(p % 12) + " REBAR N12@200 SLAB",
+                        r.text.size(), 0};
+      r.text += page.text + "\n";
+      page.end_offset = r.text.size();
+      r.pages.push_back(std::move(page));
+    }
+    return r;
+  }();
+  return index;
+}
+
+void BM_Search300000Pages(benchmark::State& st, const char* query) {
+  const kv::IngestionResult& index = big_index();
+  st.counters["text_MB"] = static_cast<double>(index.text.size()) / 1e6;
+  std::size_t found = 0;
+  for (auto _ : st) {
+    auto matches = kv::search_ingested(index, 299990, query);
+    found = matches.size();
+    benchmark::DoNotOptimize(matches.data());
+  }
+  st.counters["matches"] = static_cast<double>(found);
+}
+
+BENCHMARK_CAPTURE(BM_Search300000Pages, word_on_every_page, "rebar")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Search300000Pages, word_on_one_page, "a-299990 ")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -168,7 +168,7 @@ echo "== first search of a scanned page: a 36 x 24 in sheet scanned each way up,
 echo "       (goal: a turned sheet under 3x its upright read)"
 "$build/bench/ocr_turn_bench" --benchmark_counters_tabular=true 2>/dev/null
 
-echo "== (g) search_index on a 500-page index (goal < 20 ms)"
+echo "== (g) search_index on a 500-page index (goal < 20 ms), and the search alone over a generated index of 300,000 pages"
 "$build/bench/index_search_bench" --benchmark_counters_tabular=true 2>/dev/null
 
 echo "== (h) auto-count on the 36 x 24 in symbol sheet, end to end, vs OpenCV matchTemplate (TM_CCOEFF_NORMED,"

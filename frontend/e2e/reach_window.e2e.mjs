@@ -2,10 +2,13 @@
 // click at its centre (xdotool, under xvfb-run): the tool buttons and "More" while the search field
 // with its hits fills the top bar, the wizard's switches at the foot of its scrolled step (where
 // the web view's overlay scrollbar takes the clicks near the right edge), and the remove button
-// of a PDF with a very long file name in the add-pages list.
+// of a PDF with a very long file name in the add-pages list. At 640 x 480 the top bar stays one
+// row clear of the window buttons: "Save Project" as an icon takes a real click and saves, the
+// tool buttons that left the bar are chosen from "More", and the open search field lies in reach.
 //   node e2e/reach_window.e2e.mjs <korvanel> <fixture folder>
 import path from "node:path";
-import { ANSWER_DIALOGS, clickTaken, keysTaken, runWindowTest, until, windowGeometry, windowsNamed, xdotool } from "./webdriver.mjs";
+import { existsSync } from "node:fs";
+import { ANSWER_DIALOGS, clickTaken, keysTaken, mainWindowId, runWindowTest, until, windowGeometry, windowsNamed, xdotool } from "./webdriver.mjs";
 
 // The centre of the first element matching a selector, in the page's client coordinates, with
 // what a click there would hit (the element itself or something over it) and the window's width.
@@ -16,6 +19,18 @@ const PLACE = `const el = document.querySelector(arguments[0]);
   const x = b.left + b.width / 2, y = b.top + b.height / 2;
   const top = document.elementFromPoint(x, y);
   return { x, y, hits: !!top && (top === el || el.contains(top)), inside: b.right <= innerWidth };`;
+
+const TOOL_LABELS = ["Select", "Segment", "Linear", "Area", "Ruler", "Count", "Note", "Draw", "Highlight"];
+
+// Every button shown in the title bar with its place, as PLACE gives it, and the bar's height.
+const TITLE_BAR = `const bar = document.querySelector('[data-testid="title-bar"]');
+  const buttons = [...bar.querySelectorAll("button")].filter((b) => b.getBoundingClientRect().width > 0).map((el) => {
+    const b = el.getBoundingClientRect();
+    const x = b.left + b.width / 2, y = b.top + b.height / 2;
+    const top = document.elementFromPoint(x, y);
+    return { label: el.getAttribute("aria-label") ?? el.textContent.trim(), text: el.textContent.trim(), x, y, hits: !!top && (top === el || el.contains(top)), inside: b.left >= 0 && b.right <= innerWidth };
+  });
+  return { height: bar.getBoundingClientRect().height, buttons };`;
 
 await runWindowTest("reach window", "<korvanel> <fixtures>", async ({ args: [, fixtureDir], work, app, check }) => {
   const win = windowGeometry(windowsNamed("^Korvanel$")[0]);
@@ -108,4 +123,63 @@ await runWindowTest("reach window", "<korvanel> <fixtures>", async ({ args: [, f
   if (remove.inside) await clickTaken(app.sync, [win.X + remove.x, win.Y + remove.y], "the remove button");
   const left = await until(app, `return document.querySelectorAll(".kv-file-list li").length === 0 || null;`, "the file to go", [], 5000).catch(() => false);
   check("add pages: a real click on the remove button takes the file off the list", left === true);
+  await keysTaken(app.sync, "Escape");
+  await until(app, `return !document.querySelector('[role="dialog"]')`, "the add-pages dialog to close");
+
+  // A 640 x 480 window, the side panel open, the search field closed: the top bar holds in one row.
+  await app.script(`document.querySelector('[data-testid="title-bar"] button[aria-label="Close (Esc)"]')?.click(); return true;`);
+  await until(app, `return !document.querySelector(".kv-search-input")`, "the search field to close");
+  const id = mainWindowId();
+  const sizeTo = async (width, height) => {
+    xdotool("windowsize", "--sync", id, width, height);
+    await until(app, `return innerWidth === arguments[0] && innerHeight === arguments[1];`, `the window at ${width} x ${height}`, [width, height]);
+    return windowGeometry(id);
+  };
+  const small = await sizeTo(640, 480);
+  const bar = await until(app, TITLE_BAR, "the title bar");
+  const covered = bar.buttons.filter((b) => !b.hits || !b.inside).map((b) => b.label);
+  const labels = bar.buttons.map((b) => b.label);
+  check("640 x 480: the top bar stays one 48 px row", bar.height <= 49, JSON.stringify({ height: bar.height, labels }));
+  check("640 x 480: no button of the bar lies under another or past the window's edge", covered.length === 0 && labels.includes("Save Project") && labels.includes("Close"), JSON.stringify({ covered, labels }));
+  const save = bar.buttons.find((b) => b.label === "Save Project");
+  check("640 x 480: \"Save Project\" gives way to an icon named by its label", save && save.text === "", JSON.stringify(save));
+  const saved = path.join(work, "small-window.kvn");
+  await app.script(`const target = arguments[0]; globalThis.__E2E_DIALOG__ = (c) => (c === "plugin:dialog|save" ? target : undefined); return true;`, saved);
+  if (save) await clickTaken(app.sync, [small.X + save.x, small.Y + save.y], "Save Project");
+  const wrote = await until(app, `return globalThis.__KORVANEL_STORE__.getState().projectFilePath === arguments[0] || null;`, "the save", [saved], 15000).catch(() => false);
+  check("640 x 480: a real click on \"Save Project\" saves the project", wrote === true && existsSync(saved));
+
+  // The tool buttons that left the bar are in "More", in their order, and chosen from there.
+  const shownTools = TOOL_LABELS.filter((l) => labels.includes(l));
+  const leftBar = TOOL_LABELS.filter((l) => !labels.includes(l));
+  check("640 x 480: tool buttons leave the bar from the end", leftBar.length > 0 && JSON.stringify([...shownTools, ...leftBar]) === JSON.stringify(TOOL_LABELS), JSON.stringify({ shownTools, leftBar }));
+  const moreButton = bar.buttons.find((b) => b.label === "More");
+  if (moreButton) await clickTaken(app.sync, [small.X + moreButton.x, small.Y + moreButton.y], "More");
+  const listed = await until(app, `const m = document.querySelector('[data-testid="top-bar-more"]'); return m && [...m.querySelectorAll('[role="menuitem"]')].filter((e) => e.getBoundingClientRect().width > 0).map((e) => e.textContent.trim());`, "the More menu").catch(() => []);
+  check("640 x 480: \"More\" lists the tool buttons that left the bar first", JSON.stringify(listed.slice(0, leftBar.length)) === JSON.stringify(leftBar), JSON.stringify(listed));
+  const last = leftBar[leftBar.length - 1];
+  const item = await until(app, `const e = [...document.querySelectorAll('[data-testid="top-bar-more"] [role="menuitem"]')].find((x) => x.textContent.trim() === arguments[0]); if (!e) return null; const b = e.getBoundingClientRect(); return { x: b.left + b.width / 2, y: b.top + b.height / 2 };`, "the last tool in More", [last]).catch(() => null);
+  if (item) await clickTaken(app.sync, [small.X + item.x, small.Y + item.y], last);
+  const chosen = await until(app, `return globalThis.__KORVANEL_STORE__.getState().activeTool === arguments[0] || null;`, "the tool chosen", [last.toLowerCase()], 5000).catch(() => false);
+  check(`640 x 480: a real click on "${last}" in "More" chooses it`, chosen === true);
+
+  // The search field opened in the small window: a strip under the bar, every control of it in reach.
+  await keysTaken(app.sync, "ctrl+f");
+  await until(app, `return document.activeElement?.classList.contains("kv-search-input")`, "the search field to take the keys");
+  xdotool("type", "--delay", 40, "sample");
+  await until(app, `return !!document.querySelector('[aria-label="Next match"]')`, "the search hits");
+  const searching = await until(app, TITLE_BAR, "the title bar while searching");
+  const field = [];
+  for (const selector of ['[aria-label="Search document"]', '[aria-label="Next match"]', '[aria-label="Close (Esc)"]']) field.push({ selector, ...(await place(selector)) });
+  check("640 x 480, search open: the bar stays one 48 px row", searching.height <= 49, String(searching.height));
+  check("640 x 480, search open: the field's controls lie in the window, under nothing", field.every((f) => f.hits && f.inside && f.x > 0), JSON.stringify(field));
+  const closer = field[2];
+  await clickTaken(app.sync, [small.X + closer.x, small.Y + closer.y], "Close (Esc)");
+  const closed = await until(app, `return !document.querySelector(".kv-search-input") || null;`, "the field to close", [], 5000).catch(() => false);
+  check("640 x 480, search open: a real click on \"Close (Esc)\" closes the field", closed === true);
+
+  // Back at 1280 x 800 the whole bar is there again.
+  await sizeTo(1280, 800);
+  const wide = await until(app, `const r = (() => { ${TITLE_BAR} })(); return r.buttons.some((b) => b.text === "Save Project") ? r : null;`, "the whole bar again").catch(() => null);
+  check("1280 x 800 again: the text buttons and every tool button stand in the bar", !!wide && TOOL_LABELS.every((l) => wide.buttons.some((b) => b.label === l)), JSON.stringify(wide?.buttons.map((b) => b.label)));
 });

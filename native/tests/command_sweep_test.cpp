@@ -46,6 +46,7 @@ std::vector<std::pair<std::string, Json>> valid_calls(const fs::path& dir) {
       {"search_page", {{"id", "d"}, {"pageIdx", 0}, {"query", "page"}}},
       {"search_document", {{"id", "d"}, {"query", "page"}}},
       {"ingest_file", {{"id", "d"}, {"path", pdf}}},
+      {"ingestion_interrupted", {{"id", "d"}}},
       {"search_index", {{"docId", "d"}, {"pageIdx", 0}, {"query", "page"}}},
       {"detect_count_candidates",
        {{"id", "d"}, {"pageIdx", 0}, {"x", 10}, {"y", 10}, {"width", 40}, {"height", 40}, {"zoom", 3}, {"minScore", 0.7}}},

@@ -151,6 +151,49 @@ std::vector<fs::path> files_ending(const fs::path& dir, const std::string& suffi
   return out;
 }
 
+// A journal stays only after an extraction the process did not live through, and only such a
+// one is reported cut short: an ingestion that fails, whether the extraction or the write of the
+// index, takes the journal it found or made with it, so that it is neither resumed as cut short
+// nor its pages begun and never read taken for pages the reader died on.
+TEST(ExtractionJournal, AFailedIngestionLeavesNoJournalAndReadsAsNotCutShort) {
+  test::TempDir dir;
+  const fs::path data = dir.path() / "data";
+  test::Harness h(data);
+  const fs::path index = index_file_path(data, "d");
+  const fs::path journal = extraction_journal_path(index);
+  const auto cut_short = [&](const std::string& id) { return h.call("ingestion_interrupted", dump_json(Json{{"id", id}})).json; };
+  EXPECT_EQ(cut_short("d"), "false");  // never ingested
+  EXPECT_EQ(cut_short("../d"), "false");
+
+  const std::string pdf = test::fixture("mixed.pdf");
+  const struct {
+    const char* what;
+    std::string path;
+    bool index_unwritable;
+    const char* error_start;
+  } cases[] = {
+      {"the file is no PDF any more", test::fixture("garbage.pdf"), false, "Internal error: Extraction failed: "},
+      {"the file is gone", (dir.path() / "gone.pdf").string(), false, "Internal error: File not found: "},
+      {"the index cannot be written", pdf, true, "Internal error: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // An extraction cut short: its pages are in the journal and no index was written.
+    DocumentExtractor fresh;
+    ASSERT_TRUE(fresh.extract(pdf, journal));
+    test::write_bytes(journal, test::read_bytes(journal.string()) + R"({"reading":1})" "\n" R"({"reading":1})" "\n");
+    EXPECT_EQ(cut_short("d"), "true");
+    if (c.index_unwritable) fs::create_directories(index / "in-the-way");
+
+    auto answer = h.call("ingest_file", dump_json(Json{{"id", "d"}, {"path", c.path}}));
+    ASSERT_FALSE(answer.ok) << answer.json;
+    EXPECT_EQ(Json::parse(answer.json).get<std::string>().rfind(c.error_start, 0), 0u) << answer.json;
+    EXPECT_FALSE(fs::exists(journal));
+    EXPECT_EQ(cut_short("d"), "false");
+    fs::remove_all(index);
+  }
+}
+
 // The command-line harness is killed in the middle of ingesting a scanned plan set; ingesting
 // the document again goes on from the pages it had read, and the journal goes once the index is
 // written.

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "ingest/index_search.h"
+#include "ingest/page_locator.h"
 
 namespace kv {
 namespace {
@@ -75,6 +78,80 @@ TEST(SearchIngested, EmptyQueryMatchesEveryPositionAndEnds) {
   EXPECT_EQ(search_ingested(index_of({{0, std::string(200, 'z')}}), 0, "").size(), 50u);
   IngestionResult empty;
   EXPECT_EQ(search_ingested(empty, 0, "").size(), 1u);
+}
+
+// Ranges as a file may hold them: out of order, overlapping, empty or outside the text. The page
+// of a match is still the first one in the list whose range holds its start.
+TEST(SearchIngested, RangesInAnyOrderGiveTheFirstPageInTheList) {
+  auto index = [](std::string text, std::vector<PageText> pages) {
+    IngestionResult r;
+    r.text = std::move(text);
+    r.pages = std::move(pages);
+    return r;
+  };
+  const std::string text = "aaaa key bbbb key cccc key";  // "key" at 5, 14 and 23
+  const struct {
+    const char* what;
+    std::vector<PageText> pages;
+    int32_t page;
+    std::string expected;  // [offset:...] of each match, snippets left out
+  } cases[] = {
+      {"ranges listed backwards", {{2, "", 18, 26}, {1, "", 9, 18}, {0, "", 0, 9}}, 1, "[5]"},
+      {"an earlier entry wins over a narrower later one", {{4, "", 0, 26}, {5, "", 10, 16}}, 5, ""},
+      {"a later entry holds what an earlier one does not", {{4, "", 10, 16}, {5, "", 0, 26}}, 5, "[5][23]"},
+      {"a gap between ranges counts as page 0", {{3, "", 0, 9}, {7, "", 20, 26}}, 0, "[14]"},
+      {"empty and reversed ranges hold nothing", {{1, "", 5, 5}, {1, "", 20, 3}, {2, "", 0, 26}}, 2, "[5][14][23]"},
+      {"a range past the text's end", {{6, "", 12, 1000}}, 6, "[2][11]"},
+      {"the same range twice: the first entry", {{8, "", 0, 26}, {9, "", 0, 26}}, 8, "[5][14][23]"},
+  };
+  for (const auto& c : cases) {
+    std::string got;
+    for (const auto& m : search_ingested(index(text, c.pages), c.page, "KEY")) got += "[" + std::to_string(m.char_offset) + "]";
+    EXPECT_EQ(got, c.expected) << c.what;
+  }
+}
+
+// The first page in the list holding a position, by walking the list.
+std::ptrdiff_t first_holding(const std::vector<PageText>& pages, uint64_t at) {
+  for (std::size_t i = 0; i < pages.size(); ++i)
+    if (pages[i].start_offset <= at && at < pages[i].end_offset) return static_cast<std::ptrdiff_t>(i);
+  return -1;
+}
+
+TEST(PageLocator, AgreesWithAWalkAlongTheListForPositionsInAnyOrder) {
+  std::mt19937 rng(11);
+  const struct {
+    const char* what;
+    bool joined;  // ranges that touch, as ingestion writes them
+  } kinds[] = {{"touching ranges", true}, {"random ranges", false}};
+  for (const auto& kind : kinds) {
+    for (int round = 0; round < 200; ++round) {
+      std::vector<PageText> pages;
+      const int count = static_cast<int>(rng() % 12);
+      uint64_t at = rng() % 3;
+      for (int i = 0; i < count; ++i) {
+        PageText p;
+        p.page_index = i;
+        if (kind.joined) {
+          p.start_offset = at;
+          at += rng() % 4;  // empty pages too
+          p.end_offset = at;
+        } else {
+          p.start_offset = rng() % 40;
+          p.end_offset = rng() % 40;
+        }
+        pages.push_back(p);
+      }
+      PageLocator rising(pages);
+      for (uint64_t position = 0; position < 45; ++position)
+        ASSERT_EQ(rising.find(position), first_holding(pages, position)) << kind.what << ", round " << round << ", at " << position;
+      PageLocator scattered(pages);
+      for (int i = 0; i < 60; ++i) {
+        const uint64_t position = rng() % 45;
+        ASSERT_EQ(scattered.find(position), first_holding(pages, position)) << kind.what << ", round " << round << ", at " << position;
+      }
+    }
+  }
 }
 
 }  // namespace

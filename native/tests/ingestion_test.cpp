@@ -66,6 +66,30 @@ TEST(BuildIngestionResult, SinglePageFallbackAndPageCountFromTheMetadata) {
   EXPECT_EQ(counted.page_count, 7);
 }
 
+// The page count as a file's metadata may carry it: only a count the index's 32-bit field holds
+// is taken; any other falls back to the number of pages listed.
+TEST(BuildIngestionResult, PageCountsOutsideThirtyTwoBitsAreNotCut) {
+  const struct {
+    const char* total;  // JSON text of "total_count"
+    int32_t page_count;
+  } cases[] = {
+      {"7", 7},
+      {"0", 0},
+      {"2147483647", 2147483647},
+      {"2147483648", 2},           // 2^31: negative once cut
+      {"4294967301", 2},           // 2^32 + 5: 5 once cut
+      {"18446744073709551615", 2},  // 2^64 - 1: -1 once cut
+      {"-1", 2},
+      {"-4294967295", 2},  // 1 once cut
+      {"3.0", 2},
+      {"\"9\"", 2},
+  };
+  for (const auto& c : cases) {
+    const Json metadata = Json::parse(std::string(R"({"pages":{"total_count":)") + c.total + "}}");
+    EXPECT_EQ(build_ingestion_result("d", with_pages({"a", "b"}, metadata)).page_count, c.page_count) << c.total;
+  }
+}
+
 TEST(LogText, ElapsedAndQuoted) {
   using std::chrono::nanoseconds;
   const std::pair<int64_t, std::string> times[] = {

@@ -4,6 +4,8 @@ import { windows } from '../shell';
 import { useAppStore } from '../store/appStore';
 import { Icon } from '../ui/icons';
 import { useWindowClose } from './CloseWindowDialog';
+import { TOOL_BUTTONS } from '../tools';
+import { useTopBarFit } from './topBarFit';
 import { TopBarTools } from './TopBarTools';
 import { TITLE_BAR_IDLE, titleBarDown, titleBarMove, titleBarUp, type TitleBarAction, type TitleBarStep } from './titleBarPress';
 
@@ -20,6 +22,9 @@ export function TitleBar() {
   const projectName = useAppStore((s) => s.currentProject?.name);
   const { requestClose, dialog } = useWindowClose();
   const press = useRef(TITLE_BAR_IDLE);
+  const bar = useRef<HTMLElement>(null);
+  const groups = useRef<HTMLDivElement>(null);
+  const fit = useTopBarFit(bar, groups, TOOL_BUTTONS.length);
   const take = (step: TitleBarStep) => {
     press.current = step.state;
     runTitleBarAction(step.action);
@@ -43,11 +48,11 @@ export function TitleBar() {
     take(titleBarDown(e.clientX, e.clientY, e.detail));
   };
   return (
-    <header className="kv-titlebar" data-testid="title-bar">
+    <header ref={bar} className={`kv-titlebar${fit.compact ? ' kv-titlebar-compact' : ''}`} data-testid="title-bar">
       <div className="kv-titlebar-drag" data-drag-region onMouseDown={onMouseDown}>
         <span className="kv-titlebar-name" title={projectName}>{projectName ?? 'Korvanel'}</span>
       </div>
-      <TopBarTools />
+      <TopBarTools ref={groups} fit={fit} />
       <div className="kv-window-buttons">
         <button type="button" aria-label="Minimize" onClick={() => windowOp((w) => w.minimize())}>
           <Icon name="minimize" size={14} />

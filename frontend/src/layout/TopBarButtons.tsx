@@ -67,18 +67,27 @@ function useToggleEntries(): BarEntry[] {
   ];
 }
 
-/** The "More" button where the bar is narrow: its menu's trigger, and its stand-in until the menu's code is here. */
-export function MoreButton(props: ComponentProps<'button'>) {
+/**
+ * The "More" button where the bar is narrow (or where tool buttons left it): its menu's trigger,
+ * and its stand-in until the menu's code is here.
+ */
+export function MoreButton({ toolsLeft, ...props }: ComponentProps<'button'> & { toolsLeft: boolean }) {
   return (
-    <button type="button" aria-label="More" className="kv-tool-button kv-topbar-narrow" {...props}>
+    <button type="button" aria-label="More" className={`kv-tool-button${toolsLeft ? '' : ' kv-topbar-narrow'}`} {...props}>
       <Icon name="more" />
     </button>
   );
 }
 
-const MoreMenu = laterMenu<{ entries: BarEntry[] }>(
+/** The menu's entries: the tool buttons that left the bar, then those that stand in it only where it is wide. */
+export interface MoreEntries {
+  tools: BarEntry[];
+  narrowOnly: BarEntry[];
+}
+
+const MoreMenu = laterMenu<{ entries: MoreEntries }>(
   () => import('./MoreMenu').then((m) => m.MoreMenu),
-  ({ standIn }) => <MoreButton {...standIn} />,
+  ({ standIn, entries }) => <MoreButton toolsLeft={entries.tools.length > 0} {...standIn} />,
 );
 
 const buttons = (entries: BarEntry[]) => entries.map((e) => <IconButton key={e.icon + e.label} {...e} />);
@@ -108,13 +117,14 @@ export function TopBarLeftButtons() {
 export function TopBarSearch() {
   const searching = useSearchOpen();
   return searching ? (
-    <div className="kv-topbar-group">
+    <div className="kv-topbar-group" data-topbar-search="">
       <SearchField />
     </div>
   ) : null;
 }
 
-export function TopBarToggles() {
+/** The toggle group and the "More" menu, which also holds `overflow`, the tool buttons that left the bar. */
+export function TopBarToggles({ overflow }: { overflow: BarEntry[] }) {
   const left = useLeftEntries();
   const toggles = useToggleEntries();
   return (
@@ -122,7 +132,7 @@ export function TopBarToggles() {
       <div className="kv-topbar-group kv-topbar-wide" role="toolbar" aria-label="Toggles">
         {buttons(toggles)}
       </div>
-      <MoreMenu entries={[...left, ...toggles]} />
+      <MoreMenu entries={{ tools: overflow, narrowOnly: [...left, ...toggles] }} />
     </>
   );
 }

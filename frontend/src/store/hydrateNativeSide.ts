@@ -9,8 +9,21 @@ export interface HydrationResult {
   project: Project;
   /** PDFs whose source could not be opened: missing path or failed `open_file`. */
   unopened: string[];
-  /** PDFs whose text extraction never finished: still "processing" when the project was stored. */
+  /**
+   * PDFs whose text extraction never finished: still "processing" when the project was stored, or,
+   * opened from a project file (which keeps no status), with an extraction the native side saw cut short.
+   */
   interrupted: string[];
+}
+
+/** Whether the native side holds the pages of an extraction of the PDF that never finished; false when it cannot tell. */
+async function extractionCutShort(invoke: StoreDeps['invoke'], id: string): Promise<boolean> {
+  try {
+    return (await invoke<boolean>('ingestion_interrupted', { id })) === true;
+  } catch (error) {
+    console.warn(`[Ingestion] Could not ask about an unfinished extraction of ${id}:`, error);
+    return false;
+  }
 }
 
 /**
@@ -39,8 +52,9 @@ export async function hydrateNativeSide(project: Project, deps: Pick<StoreDeps, 
       unopened.push(pdf.id);
     }
     // An extraction still "processing" was cut short: the native side kept the pages it had read,
-    // so extracting again reads only the rest. One that failed stays failed.
-    if (pdf.ingestionStatus === 'processing') {
+    // so extracting again reads only the rest. One that failed stays failed. A project file keeps
+    // no status, so for its PDFs the native side tells whether an extraction was cut short.
+    if (pdf.ingestionStatus === 'processing' || (pdf.ingestionStatus === undefined && (await extractionCutShort(deps.invoke, pdf.id)))) {
       console.warn(`[Ingestion] Startup found unfinished ingestion for ${pdf.name}; resuming`);
       interrupted.push(pdf.id);
     } else if (pdf.ingestionStatus === 'failed') {

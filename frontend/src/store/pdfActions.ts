@@ -106,7 +106,10 @@ export function createPdfActions(set: SetState, get: GetState, deps: StoreDeps):
   return {
     resumeIngestion(pdfIds) {
       for (const pdf of get().currentProject?.pdfs ?? []) {
-        if (pdfIds.includes(pdf.id) && pdf.path && !extracting.has(pdf.id)) startIngestion(pdf);
+        if (!pdfIds.includes(pdf.id) || !pdf.path || extracting.has(pdf.id)) continue;
+        // A project file's PDF comes without a status: it shows as processing while it runs.
+        if (pdf.ingestionStatus !== 'processing') get().updatePdf(pdf.id, { ingestionStatus: 'processing' });
+        startIngestion(pdf);
       }
     },
 

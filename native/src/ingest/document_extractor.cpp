@@ -186,7 +186,16 @@ std::optional<int32_t> total_page_count(const Json& metadata) {
   if (pages == metadata.end() || !pages->is_object()) return std::nullopt;
   auto total = pages->find("total_count");
   if (total == pages->end() || !total->is_number_integer()) return std::nullopt;
-  return static_cast<int32_t>(total->get<int64_t>());
+  // A count the index's 32-bit field cannot hold, or below zero, counts no pages: cut to 32 bits
+  // it would turn into some other, wrong count (2^32 + 5 into 5).
+  if (total->is_number_unsigned()) {
+    const auto count = total->get<uint64_t>();
+    if (count > static_cast<uint64_t>(INT32_MAX)) return std::nullopt;
+    return static_cast<int32_t>(count);
+  }
+  const auto count = total->get<int64_t>();
+  if (count < 0 || count > INT32_MAX) return std::nullopt;
+  return static_cast<int32_t>(count);
 }
 
 DocumentExtractor::DocumentExtractor(ExtractionSettings settings, std::size_t cache_entries)

@@ -33,7 +33,8 @@ struct Extraction {
   Json metadata;
 };
 
-// The page structure's total page count, when the metadata has one.
+// The page structure's total page count, when the metadata has one that fits the index's 32-bit
+// page count and is not negative.
 std::optional<int32_t> total_page_count(const Json& metadata);
 
 struct ExtractionSettings {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ingest/page_locator.h"
 #include "text/lower_case.h"
 #include "text/utf8_text.h"
 
@@ -16,10 +17,11 @@ struct PageHit {
   uint64_t offset = 0;
 };
 
-PageHit page_of(const std::vector<PageText>& pages, uint64_t s) {
-  for (const auto& p : pages)
-    if (p.start_offset <= s && s < p.end_offset) return {p.page_index, s - p.start_offset};
-  return {0, s};
+PageHit page_of(const std::vector<PageText>& pages, PageLocator& locator, uint64_t s) {
+  const std::ptrdiff_t i = locator.find(s);
+  if (i < 0) return {0, s};
+  const PageText& p = pages[static_cast<std::size_t>(i)];
+  return {p.page_index, s - p.start_offset};
 }
 
 std::string snippet(std::string_view text, std::size_t s, std::size_t e) {
@@ -38,10 +40,11 @@ std::vector<SmartSearchMatch> search_ingested(const IngestionResult& index, int3
   const LowerCased lowered = lower_case_mapped(index.text);
   const std::string needle = lower_case(query);
   const std::string_view text = index.text;
+  PageLocator locator(index.pages);
   for_each_match(lowered.text, needle, [&](std::size_t begin, std::size_t end) {
     const std::size_t s = lowered.source[begin];
     const std::size_t e = end > begin ? lowered.source[end - 1] + char_length_at(text, lowered.source[end - 1]) : s;
-    const PageHit hit = page_of(index.pages, s);
+    const PageHit hit = page_of(index.pages, locator, s);
     if (hit.page != page_idx) return true;
     out.push_back(SmartSearchMatch{snippet(text, s, std::min(e, text.size())), page_idx, hit.offset});
     return out.size() < kMaxIndexMatches;

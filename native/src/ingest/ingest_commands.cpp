@@ -1,6 +1,8 @@
 #include "ingest/ingest_commands.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "ingest/extraction_journal.h"
 #include "ingest/index_file.h"
@@ -14,6 +16,21 @@ namespace {
 
 CommandResult internal(const std::string& detail) { return app_error(AppError::internal(detail)); }
 
+// The journal of an ingestion goes however the command ends, written index or failure: one left
+// behind means an extraction the process did not live through, and only that is resumed. A
+// failed extraction's journal would otherwise be taken for one cut short, and its pages begun
+// and never read for pages the reader died on.
+class JournalRemoval {
+ public:
+  explicit JournalRemoval(std::filesystem::path index_file) : index_file_(std::move(index_file)) {}
+  JournalRemoval(const JournalRemoval&) = delete;
+  JournalRemoval& operator=(const JournalRemoval&) = delete;
+  ~JournalRemoval() { remove_extraction_journal(index_file_); }
+
+ private:
+  std::filesystem::path index_file_;
+};
+
 }  // namespace
 
 CommandResult cmd_ingest_file(ArgReader& args, CommandEnv& env) {
@@ -25,16 +42,25 @@ CommandResult cmd_ingest_file(ArgReader& args, CommandEnv& env) {
   // Pages are recorded beside the index as they are read, so that an extraction cut short by a
   // quit or a crash resumes where it stopped on the next ingestion of the document.
   const auto file = index_file_path(env.app->app_data_dir(), id);
+  const JournalRemoval journal_goes(file);
   auto result = IngestionService::ingest_document(id, path, DocumentExtractor::shared(), extraction_journal_path(file));
   if (!result) return internal(result.error().message());
   Json json = to_json(*result);
   std::string bytes = dump_json(json);
   auto written = write_index_file(file, bytes);
   if (!written) return internal(written.error());
-  remove_extraction_journal(file);
   std::printf("[Ingestion] Saved index to %s\n", debug_quoted(file.string()).c_str());
   std::fflush(stdout);
   return json;
+}
+
+CommandResult cmd_ingestion_interrupted(ArgReader& args, CommandEnv& env) {
+  auto id = args.text("id");
+  if (args.failed()) return Json();
+  if (!is_safe_index_id(id)) return Json(false);
+  const auto journal = extraction_journal_path(index_file_path(env.app->app_data_dir(), id));
+  std::error_code ec;
+  return Json(std::filesystem::is_regular_file(std::filesystem::symlink_status(journal, ec)));
 }
 
 CommandResult cmd_search_index(ArgReader& args, CommandEnv& env) {

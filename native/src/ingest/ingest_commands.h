@@ -9,6 +9,11 @@ namespace kv {
 // IngestionResult. Every failure is an AppError::Internal text.
 CommandResult cmd_ingest_file(ArgReader& args, CommandEnv& env);
 
+// ingestion_interrupted {"id"}: true when an extraction of the document was cut short (the
+// process ended while it ran) and left its pages for the next ingestion to go on from; false for
+// one that finished, failed or never ran, and for an id that names no index file.
+CommandResult cmd_ingestion_interrupted(ArgReader& args, CommandEnv& env);
+
 // search_index {"docId", "pageIdx", "query"}: snippets of the matches on one page; a document
 // without an index file answers no matches. Failures are plain texts.
 CommandResult cmd_search_index(ArgReader& args, CommandEnv& env);

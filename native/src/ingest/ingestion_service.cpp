@@ -1,5 +1,6 @@
 #include "ingest/ingestion_service.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -34,7 +35,9 @@ IngestionResult build_ingestion_result(const std::string& doc_id, const Extracti
     out.pages.push_back(PageText{0, extraction.content, 0, extraction.content.size()});
     std::printf("Ingestion: No per-page data, using single page fallback\n");
   }
-  out.page_count = total_page_count(extraction.metadata).value_or(static_cast<int32_t>(out.pages.size()));
+  // The list's length is held at the field's 32-bit limit, which no real plan set comes near.
+  const auto listed = static_cast<int32_t>(std::min<std::size_t>(out.pages.size(), INT32_MAX));
+  out.page_count = total_page_count(extraction.metadata).value_or(listed);
   out.metadata = extraction.metadata;
   std::fflush(stdout);
   return out;

@@ -23,7 +23,7 @@ describe('opening projects', () => {
       pdfs: [pdf],
       markups: { 'pdf1:0': [{ id: 'c', type: 'count', pageId: 'pdf1:0', paths: [[{ x: 1, y: 1 }, { x: 2, y: 2 }], [{ x: 3, y: 3 }]], properties: {} }] },
     };
-    const t = fakeStore({ answers: { load_project_bundle: () => serializeProjectFile(file) } });
+    const t = fakeStore({ answers: { load_project_bundle: () => serializeProjectFile(file), ingestion_interrupted: () => false } });
     await t.store.getState().openProjectByPath('/plans/job.kvn');
     await vi.advanceTimersByTimeAsync(1000);
     await t.persistence.whenIdle();
@@ -31,7 +31,7 @@ describe('opening projects', () => {
     expect(project.id).toMatch(/^00000000-0000-4000-8000-/);
     expect(project.markups['pdf1:0'][0].paths).toEqual([[{ x: 1, y: 1 }, { x: 2, y: 2 }, { x: 3, y: 3 }]]);
     expect(t.store.getState()).toMatchObject({ currentPageId: 'pdf1:0', projectFilePath: '/plans/job.kvn', isLoadingProject: false, sidebarView: 'pages' });
-    expect(t.calls.map((c) => c.command)).toEqual(['load_project_bundle', 'markup_bulk_load', 'open_file']);
+    expect(t.calls.map((c) => c.command)).toEqual(['load_project_bundle', 'markup_bulk_load', 'open_file', 'ingestion_interrupted']);
     expect(t.calls[1].args).toEqual({ markups: project.markups });
     expect([...t.fs.files.keys()].sort()).toEqual([`projects/${project.id}.json`, 'projects/index.json']);
   });
@@ -84,6 +84,33 @@ describe('opening projects', () => {
     await t.store.getState().deleteProject(made.id);
     expect(t.store.getState()).toMatchObject({ projects: [], currentProject: null, currentPageId: null });
     expect([...t.fs.files.keys()].filter((p) => p.includes(made.id))).toEqual([]);
+  });
+
+  it('opened from a project file, which keeps no status, resumes the extractions the native side saw cut short', async () => {
+    const file: Project = {
+      ...createProject('From file', '2026-01-01T00:00:00.000Z', 'p'),
+      pdfs: [pdf, { ...pdf, id: 'pdf2', path: '/plans/b.pdf' }, { ...pdf, id: 'pdf3', path: '/plans/c.pdf' }],
+    };
+    // pdf1 was cut short, pdf2 finished, and the question about pdf3 fails.
+    const cutShort: Record<string, () => unknown> = { pdf1: () => true, pdf2: () => false, pdf3: () => Promise.reject('no answer') };
+    let answerIngestion: (pages: unknown) => void = () => {};
+    const t = fakeStore({
+      answers: {
+        load_project_bundle: () => serializeProjectFile(file),
+        ingestion_interrupted: (args) => cutShort[args.id as string](),
+        ingest_file: () => new Promise((resolve) => (answerIngestion = resolve)),
+      },
+    });
+    await t.store.getState().openProjectByPath('/plans/job.kvn');
+    await vi.advanceTimersByTimeAsync(0);
+    const asked = t.calls.filter((c) => c.command === 'ingestion_interrupted').map((c) => c.args.id);
+    expect(asked).toEqual(['pdf1', 'pdf2', 'pdf3']);
+    expect(t.calls.filter((c) => c.command === 'ingest_file').map((c) => c.args)).toEqual([{ id: 'pdf1', path: '/plans/a.pdf' }]);
+    const status = () => t.store.getState().currentProject!.pdfs.map((p) => p.ingestionStatus);
+    expect(status()).toEqual(['processing', undefined, undefined]);
+    answerIngestion({ pages: [] });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(status()).toEqual(['completed', undefined, undefined]);
   });
 
   it('a delete the store cannot do rejects and leaves the project listed and open', async () => {
