@@ -352,7 +352,25 @@ try {
    * The window started again on the saved project: a menu pressed at once (before the later parts
    * have loaded) opens, and the project opened from the welcome screen is the one saved.
    */
-  async function relaunch() {
+  /**
+   * Keys sent at once with the press on Settings in the static first frame: they take effect in
+   * the order sent once the application is in place. Escape closes the menu the press opened,
+   * Ctrl+N opens the new project dialog, a tool key without a project does nothing.
+   */
+  async function earlyKeys(keys) {
+    for (const key of keys) await page.keyboard.press(key);
+    await page.waitForSelector('[data-testid="app-layout"]', { timeout: 60000 });
+    const wantDialog = keys.includes("Control+n");
+    const dialog = await page.waitForSelector('[data-testid="new-project-dialog"]', { timeout: wantDialog ? 10000 : 500 }).then(() => true, () => false);
+    saw("keys at start");
+    const menu = !!(await page.$('[role="menu"]'));
+    if (dialog !== wantDialog) fault("keys at start", `keys ${keys.join(" ")} sent with the Settings press at start: the new project dialog is ${dialog ? "open" : "not open"}${menu ? ", the menu open" : ""}`);
+    else if (menu) fault("keys at start", `Escape sent after the Settings press at start left its menu open`);
+    if (dialog) await page.keyboard.press("Escape");
+    if (await page.$('[role="menu"]')) await page.keyboard.press("Escape");
+  }
+
+  async function relaunch(early) {
     if (!(await save())) return;
     const saved = fileForm(await project(page));
     const file = await page.evaluate(() => globalThis.__KORVANEL_STORE__.getState().projectFilePath);
@@ -369,7 +387,8 @@ try {
       return `haspopup ${b?.getAttribute("aria-haspopup")}, welcome ${!!document.querySelector(".kv-welcome-kicker")}`;
     }).catch((e) => String(e)));
     const pressed = !!box && (await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2).then(() => true, () => false));
-    if (pressed) {
+    if (pressed && early) await earlyKeys(early);
+    else if (pressed) {
       const opened = await page.waitForSelector('[role="menu"]', { timeout: 10000 }).then(() => true, () => false);
       saw("menu at start");
       if (!opened) {
@@ -408,7 +427,7 @@ try {
       else if (action.t === "reopen") await reopen();
       else if (action.t === "sweep") await sweep();
       else if (action.t === "fresh") await freshProject();
-      else if (action.t === "relaunch") await relaunch();
+      else if (action.t === "relaunch") await relaunch(action.early);
       else return `unknown action ${action.t}`;
       return null;
     },

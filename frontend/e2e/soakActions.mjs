@@ -6,6 +6,8 @@ import { canonicalText, closedOnFirstCornerFault, unchangedByEndedDrag } from ".
 
 const TOOL_KEYS = { area: "1", linear: "2", segment: "3", count: "4", note: "5" };
 const BREAK_KEYS = ["Control+z", "Control+Shift+z", "Delete", "Escape", "PageDown", "PageUp", "v", "1", "2", "4", "Control+c", "Control+v", "ArrowLeft", "f", "c", "r", "x", "Control+s", "Control+Shift+s", "Control+o"];
+/** Tool keys and the tool each chooses: a shortcut pressed after a dialog or field has closed must reach the window. */
+const SHORTCUT_TOOLS = [["2", "linear"], ["4", "count"], ["1", "area"], ["3", "segment"]];
 const PRESETS = [`1/4" = 1'0"`, `1/8" = 1'0"`, `1" = 20'`, "1:50", "1:100", `3/16" = 1'0"`];
 
 /** What the generator needs to know of the window now (read, never changed). */
@@ -96,7 +98,7 @@ const ACTION_WEIGHTS = [
   ["preset", 2], ["calibrate", 2], ["rename", 3], ["price", 3], ["hide", 1], ["record", 2],
   ["estimates", 2], ["save", 2], ["reopen", 1], ["drawBreak", 5], ["dragBreak", 4], ["dblclick", 2],
   ["highlight", 1], ["ruler", 1], ["freehand", 1], ["legend", 1], ["renamePage", 1],
-  ["dragEnd", 4], ["ringClose", 3], ["relaunch", 1],
+  ["dragEnd", 4], ["ringClose", 3], ["relaunch", 1], ["keysDialog", 2], ["search", 2], ["earlyInput", 1],
 ];
 
 /** The next action (of `kinds` when given): random but one an estimator could take in the window as it is. */
@@ -203,7 +205,10 @@ export function nextAction(rng, scene, step, kinds = null) {
     case "freehand": return { t: "toolDrag", tool: "Draw", from: inside(area, rng), to: inside(area, rng) };
     case "ruler": return { t: "toolClicks", tool: "Ruler", pts: [inside(area, rng), inside(area, rng)] };
     case "legend": return { t: "legend" };
-    case "renamePage": return { t: "renamePage", index: rng.int(0, scene.pages - 1), name: `Sheet ${step}` };
+    case "renamePage": return { t: "renamePage", index: rng.int(0, scene.pages - 1), name: `Sheet ${step}`, end: rng.pick(["Enter", "Escape"]), then: rng.pick(SHORTCUT_TOOLS) };
+    case "keysDialog": return { t: "keysDialog", key: rng.pick(["F1", "Control+n"]), then: rng.pick(SHORTCUT_TOOLS) };
+    case "search": return { t: "search", text: rng.pick(["", "A", "LIGHT", "note", "zz"]), enter: rng.int(0, 2), then: rng.pick(SHORTCUT_TOOLS) };
+    case "earlyInput": return { t: "relaunch", early: rng.pick([["Escape"], ["Escape", "Control+n"], ["Escape", "1", "Control+n"]]) };
     case "estimates": return { t: "estimates" };
     case "save": return { t: "save" };
     case "reopen": return { t: "reopen" };
@@ -285,6 +290,21 @@ async function pressOutside(page, testId, [fx, fy], ctx) {
   else if (after !== before) ctx.fault("dialog outside press", `${testId} field went from ${JSON.stringify(before)} to ${JSON.stringify(after)} after ${where}`);
   // The keys typed next belong to the dialog, not to the window's shortcuts behind it.
   else if (focus) ctx.fault("dialog outside press", `${testId} lost the focus to ${focus} after ${where}`);
+}
+
+/** Presses a tool's key and checks it chose the tool (the keyboard is with the window, not lost on the body). */
+async function shortcutReaches(page, [key, tool], after, ctx) {
+  await page.keyboard.press(key);
+  await ctx.settled();
+  const { now, focus, warned } = await state(page, () => {
+    const s = globalThis.__KORVANEL_STORE__.getState();
+    return { now: s.activeTool, warned: s.showScaleRequiredWarning, focus: document.activeElement === document.body || !document.activeElement ? "the body" : null };
+  });
+  // A measuring tool on a page without a scale asks for one instead: the key reached the window all the same.
+  if (warned) await page.keyboard.press("Escape");
+  else if (now !== tool) ctx.fault("shortcut after", `key ${key} after ${after} left the tool ${now}, not ${tool}`);
+  else if (focus) ctx.fault("shortcut after", `the keyboard was on ${focus} after ${after}`);
+  await page.keyboard.press("v");
 }
 
 async function selectAt(page, at) {
@@ -531,10 +551,46 @@ export async function perform(page, action, ctx) {
       await button.dblclick();
       const field = page.locator('[data-testid="pages-view"] input').first();
       if (!(await field.isVisible().catch(() => false))) return "no rename field";
+      const names = () => state(page, () => globalThis.__KORVANEL_STORE__.getState().currentProject.pageMetadata).then(canonicalText);
+      const before = await names();
       await page.keyboard.press("Control+a");
       await page.keyboard.type(action.name);
-      await page.keyboard.press("Enter");
+      await page.keyboard.press(action.end ?? "Enter");
       await ctx.pageShown();
+      if (action.end === "Escape" && (await names()) !== before) ctx.fault("rename ended by Escape", "the page's name changed");
+      if (action.then) await shortcutReaches(page, action.then, `a rename ended by ${action.end}`, ctx);
+      return null;
+    }
+    case "keysDialog": {
+      // A dialog opened and closed by keys hands the keyboard back: the next shortcut works.
+      const testId = action.key === "F1" ? "help-guide" : "new-project-dialog";
+      await page.keyboard.press(action.key);
+      if (!(await openDialog(page, testId))) return `no ${testId} after ${action.key}`;
+      await page.keyboard.press("Escape");
+      await ctx.settled();
+      if (await page.$(`[data-testid="${testId}"]`)) {
+        ctx.fault("dialog closed by Escape", `${testId} still open`);
+        return null;
+      }
+      await shortcutReaches(page, action.then, `${testId} opened by ${action.key} and closed by Escape`, ctx);
+      return null;
+    }
+    case "search": {
+      await page.keyboard.press("Control+f");
+      const field = page.locator('[data-testid="search-panel"] input').first();
+      if (!(await field.isVisible().catch(() => false))) return "no search field";
+      const focused = await field.evaluate((f) => document.activeElement === f);
+      if (!focused) ctx.fault("search", "the search field opened without the keyboard");
+      if (action.text) await page.keyboard.type(action.text);
+      for (let i = 0; i < action.enter; i++) await page.keyboard.press("Enter");
+      await page.keyboard.press("Escape");
+      await ctx.settled();
+      if (await page.$('[data-testid="search-panel"]')) {
+        ctx.fault("search", "Escape left the search field open");
+        return null;
+      }
+      await ctx.pageShown();
+      await shortcutReaches(page, action.then, "the search closed by Escape", ctx);
       return null;
     }
     case "hide":

@@ -1,7 +1,7 @@
 // A dropdown menu of the first screen whose menu code loads after the first frame. Until it has,
 // its trigger is a stand-in drawn the same way: a press on it (the pointer, Enter, Space or the
-// down arrow, as the menu itself opens) is kept and opens the menu once the code is here, and a
-// stand-in that has the focus hands it to the real trigger.
+// down arrow, as the menu itself opens) is kept and opens the menu once the code is here unless
+// Escape came after it, and a stand-in that has the focus hands it to the real trigger.
 import { useState, type ComponentType, type KeyboardEvent, type PointerEvent, type RefCallback } from 'react';
 import { laterPart, useLaterPartsRequested } from './laterParts';
 
@@ -34,6 +34,8 @@ export function standInTrigger(start: MenuStart): StandInTrigger {
       if (e.button === 0 && !e.ctrlKey) start.open = true;
     },
     onKeyDown(e) {
+      // Escape after a press: the menu it would open stays shut, as the real menu would close.
+      if (e.key === 'Escape') start.open = false;
       if (!opensMenu(e.key)) return;
       e.preventDefault();
       start.open = true;

@@ -3,6 +3,7 @@
 import { useEffect } from 'react';
 import { appStore } from '../store/appStore';
 import type { AppState } from '../store/types';
+import { noteFocusReturn, returnFocus } from '../ui/focusReturn';
 
 export function switchesToProperties(s: Pick<AppState, 'selectedMarkupIds' | 'activeTool'>, prev: Pick<AppState, 'selectedMarkupIds' | 'activeTool'>): boolean {
   const selectionStarted = s.selectedMarkupIds.length > 0 && prev.selectedMarkupIds.length === 0;
@@ -13,7 +14,13 @@ export function switchesToProperties(s: Pick<AppState, 'selectedMarkupIds' | 'ac
 export function useSidebarAutoSwitch(): void {
   useEffect(() => {
     return appStore.subscribe((s, prev) => {
-      if (s.sidebarView !== 'properties' && switchesToProperties(s, prev)) s.setSidebarView('properties');
+      if (s.sidebarView === 'properties' || !switchesToProperties(s, prev)) return;
+      // A control of the view going away (a page's button after its rename) leaves the keyboard
+      // with the page, not the body.
+      const inSidebar = document.activeElement?.closest('[data-testid="sidebar"]') != null;
+      const back = inSidebar ? noteFocusReturn() : null;
+      s.setSidebarView('properties');
+      if (back) returnFocus(back);
     });
   }, []);
 }

@@ -24,6 +24,21 @@ describe("a menu's stand-in trigger", () => {
   });
 
   it.each([
+    [['press', 'Escape'], false],
+    [['Enter', 'Escape'], false],
+    [['press', 'Escape', 'Enter'], true],
+    [['press', 'a'], true],
+  ])('after %j the menu opens once its code is here: %s', (inputs, opens) => {
+    const start = fresh();
+    const trigger = standInTrigger(start);
+    for (const input of inputs) {
+      if (input === 'press') trigger.onPointerDown(pointer(0) as never);
+      else trigger.onKeyDown(key(input) as never);
+    }
+    expect(start.open).toBe(opens);
+  });
+
+  it.each([
     ['the main button', pointer(0), true],
     ['the main button with Ctrl (the context menu on a Mac)', pointer(0, true), false],
     ['the second button', pointer(2), false],
