@@ -1,6 +1,7 @@
 // The current project and what makes a project current, saving it to a file and opening one.
 import { openPdf } from '../canvas/firstPageBox';
 import { normalizeCountMarkups } from '../markups/normalizeCountMarkups';
+import { withoutShapelessMarkups } from '../markups/shapelessMarkups';
 import { pageIdOf } from '../project/pageIds';
 import { createProject } from '../project/newProject';
 import { parseProjectFile, serializeProjectFile } from '../project/projectFile';
@@ -201,7 +202,7 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
           set({ isLoadingProject: false });
           return;
         }
-        const normalized = normalizeCountMarkups(stored, deps.now);
+        const normalized = normalizeCountMarkups(withoutShapelessMarkups(stored), deps.now);
         const result = await reextract(await hydrateNativeSide(normalized, deps));
         deps.persistence.queueSave(result.project);
         set(
@@ -225,7 +226,7 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
         const parsed = parseProjectFile(text, { schemeBase: deps.schemeBase(), makeId: deps.newId });
         if (!parsed.ok) throw new Error(parsed.error);
         const fromFile = { ...normalizeCountMarkups(parsed.project, deps.now), projectFilePath: path, fileUpdatedAt: parsed.project.updatedAt };
-        const project = await newerThanFile(fromFile, path);
+        const project = withoutShapelessMarkups(await newerThanFile(fromFile, path));
         deps.persistence.queueSave(project);
         set(currentState(project, { projectFilePath: path, isLoadingProject: false, pdfOpenStates: openingStates(project) }));
         void hydrateNativeSide(project, deps).then((result) => hydrated(project, result));
