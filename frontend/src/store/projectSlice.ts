@@ -64,6 +64,8 @@ function missingSource(project: Project, states: Record<string, PdfOpenState>) {
 
 export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps): ProjectSlice {
   const remembered = rememberedIn(deps);
+  /** The writes of the project file under way (a dialog still asking for the file is none). */
+  const fileWrites = new Set<Promise<unknown>>();
 
   /**
    * A project file older than the copy this app holds of the same project never replaces that
@@ -145,6 +147,12 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
     if (get().currentProject?.id === project.id) get().resumeIngestion(result.interrupted);
   }
 
+  /** Writes the project file, then records that the file holds `project`. */
+  async function writeFile(target: string, project: Project): Promise<void> {
+    await deps.invoke('save_project_bundle', { path: target, data: serializeProjectFile(project) });
+    set((s) => ({ ...remembered(s.currentProject, target, project), projectFilePath: target, isSaving: false }));
+  }
+
   async function writeTo(path: string | null, failureText: string): Promise<boolean> {
     const project = get().currentProject;
     if (!project) return false;
@@ -157,8 +165,13 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
         set({ isSaving: false });
         return false;
       }
-      await deps.invoke('save_project_bundle', { path: target, data: serializeProjectFile(project) });
-      set((s) => ({ ...remembered(s.currentProject, target, project), projectFilePath: target, isSaving: false }));
+      const write = writeFile(target, project);
+      fileWrites.add(write);
+      try {
+        await write;
+      } finally {
+        fileWrites.delete(write);
+      }
       return true;
     } catch (error) {
       console.error(failureText, error);
@@ -250,6 +263,10 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
 
     saveProjectToFile: () => writeTo(get().projectFilePath, 'Save to file failed'),
     saveProjectAs: () => writeTo(null, 'Save As failed'),
+
+    async fileWritesDone() {
+      while (fileWrites.size > 0) await Promise.allSettled([...fileWrites]);
+    },
 
     async refreshProjects() {
       set({ projects: await deps.persistence.loadAll() });
