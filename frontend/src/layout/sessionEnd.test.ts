@@ -47,9 +47,8 @@ describe('the end of the session', () => {
   });
 
   it('does not wait for a save whose file is still being chosen', async () => {
-    const { saving, ending, steps } = await endingWhileSaving({ saveAnswer: new Promise(() => {}) });
+    const { ending, steps } = await endingWhileSaving({ saveAnswer: new Promise(() => {}) });
     await ending;
     expect(steps).toEqual(['field left', 'store written', 'store written', 'closed']);
-    void saving;
   });
 });

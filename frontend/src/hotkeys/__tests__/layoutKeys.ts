@@ -64,7 +64,7 @@ export function layoutPress(row: LayoutKey): KeyPress {
   return { key: row.key, code: row.code, ctrlKey: false, metaKey: false, shiftKey: false, altKey: false, repeat: false, ...row.mods };
 }
 
-/** The row's actions of the kind `prefix` names, in the table's order. */
+/** The row's actions of the given kinds (their first words), in the table's order. */
 export function actionsOf(row: LayoutKey, ...kinds: string[]): KeyAction[] {
   return row.actions.filter((a) => kinds.some((k) => a.startsWith(k)));
 }
