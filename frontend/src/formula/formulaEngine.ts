@@ -48,8 +48,9 @@ const FUNCTIONS: Readonly<Record<string, MathFunction>> = {
   abs: (a) => Math.abs(arg(a, 0)),
   sqrt: (a) => Math.sqrt(arg(a, 0)),
   pow: (a) => Math.pow(arg(a, 0), arg(a, 1)),
-  min: (a) => Math.min(...a),
-  max: (a) => Math.max(...a),
+  // A loop, not a spread: a spread of a few hundred thousand arguments overflows the stack.
+  min: (a) => a.reduce((m, x) => Math.min(m, x), Infinity),
+  max: (a) => a.reduce((m, x) => Math.max(m, x), -Infinity),
 };
 
 /** Functions that may also be written "Math.name(": all but roundup and rounddown. */

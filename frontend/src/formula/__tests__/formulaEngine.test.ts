@@ -120,6 +120,11 @@ describe('evaluateFormula', () => {
     expect(evaluateFormula(undefined, {})).toBeNull();
     expect(evaluateFormula(42, {})).toBeNull();
   });
+
+  it('takes min and max over a few hundred thousand arguments', () => {
+    const many = Array.from({ length: 300_000 }, (_, i) => String(i % 7)).join(',');
+    expect(evaluateFormula(`min(${many}) + max(${many})`, {})).toBe(6);
+  });
 });
 
 describe('variable names', () => {
