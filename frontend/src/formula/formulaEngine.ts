@@ -184,7 +184,10 @@ class Evaluator {
     if (close < 0 || close === this.pos + 1) throw FAIL;
     const name = this.text.slice(this.pos + 1, close);
     this.pos = close + 1;
-    return bound(this.table, name) ?? bound(this.table, normalizeVariableName(name)) ?? 0;
+    // A name of no ASCII letters or digits ("高さ", " ") normalises to nothing; every such name
+    // would meet there, so an unknown one would read some other variable's value instead of 0.
+    const normalised = normalizeVariableName(name);
+    return bound(this.table, name) ?? (normalised === '' ? undefined : bound(this.table, normalised)) ?? 0;
   }
 
   private name(): string {
