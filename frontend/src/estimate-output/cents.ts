@@ -3,7 +3,10 @@ export function roundCents(value: number): number {
   return Math.round(value * 100) / 100;
 }
 
-/** A text cell a spreadsheet would read as a formula ("=", "+", "-" or "@" first). */
+/**
+ * A text cell a spreadsheet would read as a formula: "=", "+", "-" or "@" first, or a tab or
+ * carriage return first, which some spreadsheets skip before reading the rest as a formula.
+ */
 export function looksLikeFormula(text: string): boolean {
-  return /^[=+\-@]/.test(text);
+  return /^[=+\-@\t\r]/.test(text);
 }

@@ -1,5 +1,6 @@
 // The estimate record the PDF and the workbook are made from: company, job, items and totals.
 import type { EstimateRow } from '../estimate/estimateRows';
+import { finiteOr0 } from '../estimate/readProperties';
 import type { JobInfo } from '../project/types';
 import { roundCents } from './cents';
 
@@ -113,10 +114,12 @@ export function buildEstimateData(rows: readonly EstimateRow[], company: Estimat
   let itemsBase = 0;
   let subtotal = 0;
   let rowTax = 0;
+  // A figure past the range of numbers counts as nothing here as it does in the items above, so
+  // the totals add up the items and the workbook never receives "Infinity" or "NaN" as a number.
   for (const r of rows) {
-    itemsBase += r.itemTotal - r.wasteAmount - r.markupAmount + r.subItemsTotal;
-    subtotal += r.grandTotal;
-    rowTax += r.taxAmount;
+    itemsBase += finiteOr0(r.itemTotal - r.wasteAmount - r.markupAmount + r.subItemsTotal);
+    subtotal += finiteOr0(r.grandTotal);
+    rowTax += finiteOr0(r.taxAmount);
   }
   const itemSum = items.reduce((sum, item) => sum + item.total, 0);
   if (Math.abs(itemSum - subtotal) > 0.01) debugLine(`[export] items total ${itemSum} differs from subtotal ${subtotal}`);

@@ -58,6 +58,26 @@ function itemStyles(stripe: boolean): Partial<ExcelJS.Style>[] {
 const STRIPED_ITEM = itemStyles(true);
 const PLAIN_ITEM = itemStyles(false);
 
+/** The most characters a spreadsheet cell holds; a longer text makes the file unreadable to Excel. */
+const CELL_TEXT_LIMIT = 32767;
+
+/** The text cut to what a cell holds, never between the two halves of a surrogate pair. */
+function cellText(text: string): string {
+  if (text.length <= CELL_TEXT_LIMIT) return text;
+  const cut = text.slice(0, CELL_TEXT_LIMIT);
+  const last = cut.charCodeAt(cut.length - 1);
+  return last >= 0xd800 && last <= 0xdbff ? cut.slice(0, -1) : cut;
+}
+
+/** Every text of the sheet within a cell's limit: names, addresses and descriptions come from the user. */
+function clipLongTexts(ws: ExcelJS.Worksheet): void {
+  ws.eachRow((row) =>
+    row.eachCell((cell) => {
+      if (typeof cell.value === 'string' && cell.value.length > CELL_TEXT_LIMIT) cell.value = cellText(cell.value);
+    }),
+  );
+}
+
 const thin = (argb?: string): Partial<ExcelJS.Border> => (argb ? { style: 'thin', color: { argb } } : { style: 'thin' });
 const fill = (argb: string): ExcelJS.Fill => ({ type: 'pattern', pattern: 'solid', fgColor: { argb } });
 
@@ -186,6 +206,7 @@ export async function buildEstimateWorkbook(data: EstimateData, deps: WorkbookDe
     v.alignment = { horizontal: 'right' };
     row++;
   }
+  clipLongTexts(ws);
   return wb;
 }
 

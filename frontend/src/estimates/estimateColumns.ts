@@ -1,4 +1,6 @@
 // The estimates view's columns: headers, widths, and which the user may hide.
+import { roundCents } from '../estimate-output/cents';
+
 export interface EstimateColumnSpec {
   id: 'expand' | 'color' | 'name' | 'type' | 'quantityDisplay' | 'unitPrice' | 'wastePercent' | 'markupPercent' | 'grandTotal' | 'group';
   header: string;
@@ -41,9 +43,16 @@ export function estimateSums(rows: readonly { grandTotal: number; taxAmount: num
   return sums;
 }
 
-/** "Job • 3 items • Grand Total: $1,234.50", or with tax the subtotal, tax and total. */
+/**
+ * "Job • 3 items • Grand Total: $1,234.50", or with tax the subtotal, tax and total. The total is
+ * the shown subtotal plus the shown tax, in cents, as the estimate documents print it: rounding
+ * the unrounded sum can land a cent away from both.
+ */
 export function summaryLine(projectName: string, count: number, sums: EstimateSums, money: (n: number) => string): string {
   const head = `${projectName} • ${count} items`;
-  if (sums.taxAmount > 0) return `${head} • Subtotal: ${money(sums.grandTotal)} • Tax: ${money(sums.taxAmount)} • Total: ${money(sums.grandTotalWithTax)}`;
+  if (sums.taxAmount > 0) {
+    const total = roundCents(roundCents(sums.grandTotal) + roundCents(sums.taxAmount));
+    return `${head} • Subtotal: ${money(sums.grandTotal)} • Tax: ${money(sums.taxAmount)} • Total: ${money(total)}`;
+  }
   return `${head} • Grand Total: ${money(sums.grandTotal)}`;
 }

@@ -48,8 +48,9 @@ const FUNCTIONS: Readonly<Record<string, MathFunction>> = {
   abs: (a) => Math.abs(arg(a, 0)),
   sqrt: (a) => Math.sqrt(arg(a, 0)),
   pow: (a) => Math.pow(arg(a, 0), arg(a, 1)),
-  min: (a) => Math.min(...a),
-  max: (a) => Math.max(...a),
+  // A loop, not a spread: a spread of a few hundred thousand arguments overflows the stack.
+  min: (a) => a.reduce((m, x) => Math.min(m, x), Infinity),
+  max: (a) => a.reduce((m, x) => Math.max(m, x), -Infinity),
 };
 
 /** Functions that may also be written "Math.name(": all but roundup and rounddown. */
@@ -183,7 +184,10 @@ class Evaluator {
     if (close < 0 || close === this.pos + 1) throw FAIL;
     const name = this.text.slice(this.pos + 1, close);
     this.pos = close + 1;
-    return bound(this.table, name) ?? bound(this.table, normalizeVariableName(name)) ?? 0;
+    // A name of no ASCII letters or digits ("高さ", " ") normalises to nothing; every such name
+    // would meet there, so an unknown one would read some other variable's value instead of 0.
+    const normalised = normalizeVariableName(name);
+    return bound(this.table, name) ?? (normalised === '' ? undefined : bound(this.table, normalised)) ?? 0;
   }
 
   private name(): string {

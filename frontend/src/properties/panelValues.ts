@@ -1,4 +1,5 @@
 // How the panel's editors read stored values and turn entries back into stored ones.
+import { formulaBindings } from '../estimate/readProperties';
 import { evaluateFormula } from '../formula/formulaEngine';
 
 import { METRES_PER_FOOT } from '../units/constants';
@@ -63,12 +64,9 @@ interface NamedValue {
 /** The editor's preview: qty and Qty bound to the quantity, each variable to its value (10 when it has none). */
 export function previewFormula(formula: string, variables: readonly NamedValue[], qty: number): FormulaPreview {
   if (formula.trim() === '') return { state: 'empty', result: null };
-  const bindings = new Map<string, unknown>([
-    ['qty', qty],
-    ['Qty', qty],
-  ]);
-  for (const v of variables) bindings.set(v.name, v.value === undefined || v.value === null || v.value === '' ? 10 : v.value);
-  const result = evaluateFormula(formula, bindings);
+  const withValues = variables.map((v) => ({ name: v.name, value: v.value === undefined || v.value === null || v.value === '' ? 10 : v.value }));
+  // The estimate's bindings, so that a variable named "qty" is overruled by the quantity here as there.
+  const result = evaluateFormula(formula, formulaBindings(withValues, qty));
   return result === null ? { state: 'invalid', result: null } : { state: 'valid', result };
 }
 

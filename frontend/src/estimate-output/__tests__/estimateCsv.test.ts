@@ -16,6 +16,7 @@ describe('estimateCsvText', () => {
     { name: 'semicolon quoted', fields: { id: 'g', name: 'a;b' }, line: 'Ungrouped,"a;b",area,1,sf,0,0,0,0' },
     { name: 'line feed and carriage return quoted', fields: { id: 'h', name: 'one\ntwo', group: 'x\ry' }, line: '"x\ry","one\ntwo",area,1,sf,0,0,0,0' },
     { name: 'formula-like text gets a leading apostrophe', fields: { id: 'i', name: '=HYPERLINK("x")', group: '+1', unit: '-u', type: '@t' }, line: "'+1,\"'=HYPERLINK(\"\"x\"\")\",'@t,1,'-u,0,0,0,0" },
+    { name: 'a leading tab or carriage return counts as formula-like too', fields: { id: 'k', name: '\t=1+1', group: '\r=2' }, line: "\"'\r=2\",'\t=1+1,area,1,sf,0,0,0,0" },
     { name: 'negative numbers stay numbers', fields: { id: 'j', grandTotal: -5 }, line: 'Ungrouped,Item,area,1,sf,0,0,0,-5' },
   ];
   it.each(cases)('$name', ({ fields, line }) => {

@@ -38,6 +38,13 @@ describe('buildEstimateData', () => {
     expect(cents(totals.grandTotal)).toBe(cents(totals.itemsSubtotal) + cents(totals.adjustments) + cents(totals.tax));
   });
 
+  it('a row whose figures ran past the range of numbers counts as nothing in the totals, as in its item', () => {
+    const huge = estimateRow({ id: 'h', quantity: 1e308, unitPrice: 2, itemTotal: Infinity, grandTotal: Infinity, wasteAmount: Infinity, taxAmount: Infinity });
+    const data = buildEstimateData([...rows, huge], company, job({ includeTax: true }));
+    expect(data.items[2].total).toBe(0);
+    expect(data.totals).toEqual({ itemsSubtotal: 145, adjustments: 5, tax: 12, grandTotal: 162 });
+  });
+
   it('row tax is used when it agrees with the recomputed tax to the cent, else recomputed', () => {
     const taxed = (t: number) => rows.map((r, i) => ({ ...r, taxAmount: i === 0 ? t : 0 }));
     expect(buildEstimateData(taxed(12.004), company, job({ includeTax: true })).totals.tax).toBe(12);

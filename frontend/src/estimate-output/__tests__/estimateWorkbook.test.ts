@@ -118,4 +118,23 @@ describe('estimate workbook', () => {
     }
     expect(spy.mock.calls.every((c) => c[0] === 'Failed to add company logo to Excel estimate:')).toBe(true);
   });
+
+  it('cuts texts longer than a cell holds, never inside a surrogate pair, and leaves the rest whole', async () => {
+    // Excel's limit of characters in one cell.
+    const CELL_TEXT_LIMIT = 32767;
+    const d = data();
+    const long = 'x'.repeat(CELL_TEXT_LIMIT + 10);
+    const pairAtCut = 'y'.repeat(CELL_TEXT_LIMIT - 1) + '😀tail';
+    const { ws } = await readBack({
+      ...d,
+      company: { ...d.company, name: long },
+      job: { ...d.job, description: pairAtCut },
+      items: [item(long, long, 1, 1, 1), item('Trim', 'A', 2, 1.25, 2.5)],
+    });
+    expect(ws.getCell('D2').value).toBe(long.slice(0, CELL_TEXT_LIMIT));
+    expect(ws.getCell('B12').value).toBe('y'.repeat(CELL_TEXT_LIMIT - 1));
+    expect(ws.getCell('B16').value).toBe(long.toUpperCase().slice(0, CELL_TEXT_LIMIT));
+    expect(ws.getCell('B17').value).toBe(long.slice(0, CELL_TEXT_LIMIT));
+    expect(ws.getCell('B19').value).toBe('Trim');
+  });
 });

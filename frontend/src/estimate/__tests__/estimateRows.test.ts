@@ -4,6 +4,7 @@ import type { MarkupData, MarkupProperties, MarkupType } from '../../markups/typ
 import type { Project } from '../../project/types';
 import { computeEstimateRows, EstimateRowCache, estimateTaxPercent, type EstimateInputs } from '../estimateRows';
 import { markupQuantityText } from '../measuredQuantity';
+import { formatLocaleNumber, formatMoney } from '../numberText';
 
 const library = JSON.parse(readFileSync(new URL('../../../public/example_templates.json', import.meta.url), 'utf8'));
 const libraryTemplate = (id: string) => library.templates.find((t: { id: string }) => t.id === id).properties as MarkupProperties;
@@ -67,6 +68,19 @@ describe('estimate rows', () => {
     expect(floor.quantityDisplay).toBe('200 ft²');
     expect(ded.quantity).toBeCloseTo(-100, 10);
     expect(ded.quantityDisplay).toBe('-100 ft² (Ded)');
+  });
+
+  it('shows a small deduction that rounds to zero without a minus', () => {
+    const p = project({
+      'd:0': [
+        // roundup(-10 / 32) is -0; -0.3 ft² at a cent is -0.003 dollars.
+        markup('boxes', 'area', 'd:0', { value: areaValue(10, 54), unit: 'ft²', deduction: true, formula: 'roundup(qty / 32)' }),
+        markup('sliver', 'area', 'd:0', { value: areaValue(0.3, 54), unit: 'ft²', deduction: true, unitCost: 0.01 }),
+      ],
+    });
+    const [boxes, sliver] = computeEstimateRows(inputs(p));
+    expect(boxes.quantityDisplay).toBe('0 ft² (Ded)');
+    expect(formatMoney(sliver.grandTotal)).toBe('$0.00');
   });
 
   it('adds waste, mark-up, sub-items and tax to the item', () => {
@@ -223,5 +237,17 @@ describe('markupQuantityText', () => {
     ['a drawing', markup('d', 'draw', 'd', {}), '-'],
   ])('%s', (_, m, text) => {
     expect(markupQuantityText(m, 54)).toBe(text);
+  });
+});
+
+describe('figures as shown', () => {
+  it.each([
+    [-0, '0', '$0.00'],
+    [-0.001, '0', '$0.00'],
+    [-1.5, '-1.5', '$-1.50'],
+    [1234.567, '1,234.57', '$1,234.57'],
+  ])('%s shows as %s and %s', (value, number, money) => {
+    expect(formatLocaleNumber(value)).toBe(number);
+    expect(formatMoney(value)).toBe(money);
   });
 });

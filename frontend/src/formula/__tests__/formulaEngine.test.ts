@@ -48,6 +48,10 @@ const CASES: Case[] = [
   ['[Wall Height] + [Wall_Height] + [ Wall Height ]', { 'Wall Height': 9 }, 27],
   ['[10ft_Pipe_Lengths] * 2', { '10ft Pipe Lengths': 4 }, 8],
   ['[Waste_Percent]', { 'Waste %': 15 }, 15],
+  // names without ASCII letters or digits are found as written, and only so
+  ['[高さ] * [幅]', { 高さ: 3, 幅: 4 }, 12],
+  ['[長さ] + 1', { 高さ: 3 }, 1],
+  ['[ ] + [$] + 1', { 高さ: 3 }, 1],
   ['[a]', { a: '2.5' }, 2.5],
   ['[a] * 2', { a: 'two' }, null],
   ['height', { height: '3' }, 3],
@@ -119,6 +123,11 @@ describe('evaluateFormula', () => {
     expect(evaluateFormula('[a]', { a: Symbol('s') })).toBeNull();
     expect(evaluateFormula(undefined, {})).toBeNull();
     expect(evaluateFormula(42, {})).toBeNull();
+  });
+
+  it('takes min and max over a few hundred thousand arguments', () => {
+    const many = Array.from({ length: 300_000 }, (_, i) => String(i % 7)).join(',');
+    expect(evaluateFormula(`min(${many}) + max(${many})`, {})).toBe(6);
   });
 });
 

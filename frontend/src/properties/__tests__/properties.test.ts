@@ -81,6 +81,8 @@ describe('panel values', () => {
     expect(previewFormula('qty * [depth]', [{ name: 'depth' }], 3)).toEqual({ state: 'valid', result: 30 });
     expect(previewFormula('Qty + [h]', [{ name: 'h', value: 2 }], 0)).toEqual({ state: 'valid', result: 2 });
     expect(previewFormula('qty >', [], 1)).toEqual({ state: 'invalid', result: null });
+    // A variable named like the quantity does not stand for it, here no more than in the estimate.
+    expect(previewFormula('qty + Qty', [{ name: 'qty', value: 5 }, { name: 'Qty', value: 7 }], 3)).toEqual({ state: 'valid', result: 6 });
     expect(withChip('', 'qty')).toBe('qty');
     expect(withChip('qty *', '[h]')).toBe('qty * [h]');
   });
