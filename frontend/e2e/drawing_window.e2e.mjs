@@ -4,7 +4,7 @@
 // the open scale menu, step that control only: the selected run stays put and the page stays;
 // Escape, or a preset chosen, ends a calibration begun by mistake; the Style tab's switches keep
 // their text on one line; real clicks on turned and cropped sheets measure their drawn box's
-// true size.
+// true size; the crosshair stays shown after a click.
 //   node e2e/drawing_window.e2e.mjs <korvanel> <fixture folder>
 import { readFileSync } from "node:fs";
 import path from "node:path";
@@ -35,6 +35,19 @@ await runWindowTest("drawing window", "<korvanel> <fixtures>", async ({ args: [,
   xdotool("mousemove", "--sync", ...at(100, 100));
   await key("1");
   for (const [x, y] of [[400, 400], [1480, 400], [1480, 1480]]) await clickTaken(app.sync, at(x, y), `corner ${x},${y}`);
+  // The release ends the press's pointer capture, which WebKit follows with a leave and an enter
+  // of the unmoved pointer: the crosshair stays where the pointer is.
+  const crosshair = await app.sync(`const svg = document.querySelector('[data-testid="snap-cursor"]'); const c = svg.querySelector("circle"); const box = svg.getBoundingClientRect();
+    return { shown: svg.style.display, at: [window.screenX + box.left + Number(c.getAttribute("cx")), window.screenY + box.top + Number(c.getAttribute("cy"))], cursor: document.querySelector('[data-testid="page-surface"]').style.cursor };`);
+  check(
+    "after a real click the crosshair stays at the unmoved pointer, the system cursor hidden",
+    crosshair.shown === "block" && crosshair.cursor === "none" && crosshair.at.every((v, i) => Math.abs(v - at(1480, 1480)[i]) <= 1),
+    JSON.stringify(crosshair),
+  );
+  const above = await app.sync(`const b = document.querySelector('[data-testid="page-surface"]').getBoundingClientRect(); return [window.screenX + b.left + 200, window.screenY + b.top - 10];`);
+  xdotool("mousemove", "--sync", ...above);
+  const gone = await until(app, `return document.querySelector('[data-testid="snap-cursor"]').style.display === "none"`, "the crosshair to go", [], 5000).catch(() => false);
+  check("the pointer moved off the page takes the crosshair along", gone === true);
   await clickTaken(app.sync, at(400, 1480), "the last corner, twice", { repeat: 2 });
   await until(app, `return (globalThis.__KORVANEL_STORE__.getState().currentProject.markups[arguments[0]] ?? [])[0]?.paths.length === 1`, "the closed area", [pages[0]]);
   const [area] = await markups(pages[0]);

@@ -3,14 +3,15 @@
 // well inside the in-app store's one-second wait. The shell still goes on its own, and the store
 // holds that markup, and a name typed but not confirmed: the next launch offers the project in
 // Recent Projects, and a real click on it brings back every markup, its geometry, the page names
-// and the page's scale.
+// and the page's scale. Last, SIGTERM while Save As writes a project of a 512 MB PDF (a write
+// of seconds): the window closes once the file is written, which then holds the project whole.
 //   node e2e/session_end_window.e2e.mjs <korvanel> <fixture folder>
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { closeSync, existsSync, mkdtempSync, openSync, readFileSync, readdirSync, rmSync, writeSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { checklist, runChecked } from "./devhostRun.mjs";
-import { clickTaken, keysTaken, openAppSession, screenPlace, showPageQuarter, startDriver, until, xdotool } from "./webdriver.mjs";
+import { ANSWER_DIALOGS, clickTaken, keysTaken, openAppSession, screenPlace, showPageQuarter, startDriver, until, xdotool } from "./webdriver.mjs";
 
 const [binary, fixtureDir] = process.argv.slice(2);
 if (!binary || !fixtureDir) {
@@ -54,6 +55,38 @@ const countPoints = eval(COUNT_POINTS);
 function stored(projectId) {
   const file = path.join(work, "data", "com.korvanel.app", "projects", `${projectId}.json`);
   return existsSync(file) ? JSON.parse(readFileSync(file, "utf8")) : null;
+}
+
+/** A one-page PDF with a line of text, carrying `ballast` bytes in a stream no page uses. */
+function writeLargePdf(file, ballast) {
+  const fd = openSync(file, "w");
+  let at = 0;
+  const offsets = [];
+  const put = (data) => {
+    const bytes = typeof data === "string" ? Buffer.from(data, "latin1") : data;
+    writeSync(fd, bytes);
+    at += bytes.length;
+  };
+  const object = (n, body) => {
+    offsets[n] = at;
+    put(`${n} 0 obj\n${body}\nendobj\n`);
+  };
+  const text = "BT /F1 24 Tf 72 700 Td (Session end while saving) Tj ET";
+  put("%PDF-1.4\n");
+  object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>");
+  object(4, `<< /Length ${text.length} >>\nstream\n${text}\nendstream`);
+  object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  offsets[6] = at;
+  put(`6 0 obj\n<< /Length ${ballast} >>\nstream\n`);
+  const chunk = Buffer.alloc(1 << 24, 0x41);
+  for (let left = ballast; left > 0; left -= chunk.length) put(left >= chunk.length ? chunk : chunk.subarray(0, left));
+  put("\nendstream\nendobj\n");
+  const xref = at;
+  put(`xref\n0 7\n0000000000 65535 f \n${offsets.slice(1).map((o) => `${String(o).padStart(10, "0")} 00000 n \n`).join("")}`);
+  put(`trailer\n<< /Size 7 /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`);
+  closeSync(fd);
 }
 
 let driver;
@@ -147,6 +180,51 @@ await runChecked(checks, async () => {
     afterHup[0]?.type === "area" && countPoints(afterHup) === 2 && afterHup[0].properties.name === "Slab on grade",
     JSON.stringify(afterHup).slice(0, 400),
   );
+
+  // Third launch: a project of a large PDF saved with Save As from the keyboard, and SIGTERM while
+  // the file is being written.
+  const large = path.join(work, "large.pdf");
+  writeLargePdf(large, 512 << 20);
+  app = await openAppSession(base, binary);
+  check("third launch: the window shows the layout", app.ready);
+  const target = path.join(work, "Large Job.kvn");
+  const big = await app.script(
+    `${ANSWER_DIALOGS}
+    const target = arguments[1];
+    globalThis.__E2E_DIALOG__ = (c) => (c === "plugin:dialog|save" ? target : undefined);
+    const s = () => globalThis.__KORVANEL_STORE__.getState();
+    // The help guide would take the keys.
+    s().setShowHelpGuideOnStartup(false);
+    s().createProject("Large Job");
+    await s().uploadPdfs([{ path: arguments[0], name: "large.pdf" }]);
+    const pageId = s().currentProject.pdfs[0].id + ":0";
+    s().renamePage(pageId, "Saved while ending");
+    document.activeElement?.blur();
+    return { projectId: s().currentProject.id, pageId };`,
+    large,
+    target,
+  );
+  check("setup: a project with the large PDF", typeof big.pageId === "string", JSON.stringify(big));
+  const savePid = appPid(driver);
+  await keysTaken(app.sync, "ctrl+shift+s");
+  await until(app, `return globalThis.__KORVANEL_STORE__.getState().isSaving`, "the save to begin");
+  // The write is under way once its private temporary is in the folder.
+  for (let i = 0; i < 250 && !readdirSync(work).some((f) => f.startsWith("Large Job.kvn.kvtmp-")); i++) await sleep(20);
+  const writing = readdirSync(work).some((f) => f.startsWith("Large Job.kvn.kvtmp-"));
+  const signalled = Date.now();
+  const endedSaving = await endWith(savePid, "SIGTERM");
+  const took = Date.now() - signalled;
+  await app.end();
+  check("SIGTERM while saving: the signal came while the file was being written", writing);
+  check("SIGTERM while saving: the shell ends of itself within the grace", endedSaving && took < 10000, `${took} ms`);
+  const listed = existsSync(target) ? execFileSync("unzip", ["-Z1", target], { encoding: "utf8" }).split("\n").filter(Boolean) : [];
+  const inFile = listed.includes("project.json") ? JSON.parse(execFileSync("unzip", ["-p", target, "project.json"], { encoding: "utf8", maxBuffer: 1 << 26 })) : null;
+  check(
+    "SIGTERM while saving: the save ends, and its file holds the project and its PDF",
+    inFile?.project?.id === big.projectId && inFile.project.pageMetadata?.[big.pageId]?.name === "Saved while ending" && listed.some((f) => f.endsWith(".pdf")),
+    JSON.stringify({ listed, project: inFile?.project?.name }),
+  );
+  check("SIGTERM while saving: the in-app store knows the project is in that file", stored(big.projectId)?.projectFilePath === target, JSON.stringify(stored(big.projectId)?.projectFilePath));
 }, async () => {
   driver?.kill("SIGTERM");
   rmSync(work, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });

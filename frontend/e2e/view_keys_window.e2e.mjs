@@ -1,14 +1,17 @@
 // Keys that belong to a control, as real keys (xdotool, under xvfb-run): the takeoff table's
 // "Columns" menu moves a column with the arrow keys and Enter alone (its reorder arrows are
 // reached like its other items, and the keyboard stays with the moved column), and letters typed
-// into a focused unit list pick a unit without panning or fitting the page behind it.
+// into a focused unit list pick a unit without panning or fitting the page behind it. On German
+// and Russian layouts, AltGr symbols are no shortcut and Cyrillic letters act as their keys.
 //   node e2e/view_keys_window.e2e.mjs <korvanel> <fixture folder>
+import { execFileSync } from "node:child_process";
 import path from "node:path";
-import { keysTaken, runWindowTest, until, windowGeometry, windowsNamed, xdotool } from "./webdriver.mjs";
+import { inputTaken, keysTaken, runWindowTest, until, windowGeometry, windowsNamed, xdotool } from "./webdriver.mjs";
 
 const FOCUSED = `const e = document.activeElement; return (e?.getAttribute("aria-label") ?? e?.textContent ?? "").trim();`;
 const HEADERS = `return [...document.querySelectorAll('[data-testid="takeoff-table"] thead th')].map((t) => t.textContent.trim()).filter(Boolean);`;
 const VIEW = `return JSON.stringify(globalThis.__KORVANEL_PAGE_CANVAS__.getView());`;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 await runWindowTest("view keys window", "<korvanel> <fixtures>", async ({ args: [, fixtureDir], app, check }) => {
   const setup = await app.script(
@@ -61,4 +64,31 @@ await runWindowTest("view keys window", "<korvanel> <fixtures>", async ({ args: 
   const after = await app.sync(VIEW);
   check("unit list: typed letters pick a unit", typeof unit === "string" && unit.length > 0, String(unit));
   check("unit list: W and F typed there neither pan nor fit the page", after === before, `${before} -> ${after}`);
+
+  // Other layouts, outside any field: on a German one AltGr+M types "µ" and AltGr+V "“", which
+  // are no shortcut of M or V (WebKitGTK reports AltGr as no modifier); on a Russian one the keys
+  // of V and W ("м", "ц") pick the select tool and pan, as V and W do.
+  await app.sync(`document.activeElement?.blur(); globalThis.__KORVANEL_STORE__.getState().setActiveTool("area"); return true;`);
+  const state = () => app.sync(`const s = globalThis.__KORVANEL_STORE__.getState(); return { monochrome: s.preferences.pdfMonochrome, tool: s.activeTool };`);
+  try {
+    execFileSync("setxkbmap", ["de"]);
+    const start = await state();
+    await keysTaken(app.sync, "ISO_Level3_Shift+m", "ISO_Level3_Shift+v");
+    const altGr = await state();
+    await keysTaken(app.sync, "m");
+    const plainM = await state();
+    check("German AltGr+M and AltGr+V: neither monochrome nor the select tool", JSON.stringify(altGr) === JSON.stringify(start), JSON.stringify({ start, altGr }));
+    check("German M: monochrome", plainM.monochrome !== start.monochrome, JSON.stringify(plainM));
+    execFileSync("setxkbmap", ["ru"]);
+    const unpanned = JSON.parse(await app.sync(VIEW));
+    await inputTaken(app.sync, "keydown", () => xdotool("keydown", "Cyrillic_tse"));
+    await sleep(300);
+    xdotool("keyup", "Cyrillic_tse");
+    const panned = JSON.parse(await app.sync(VIEW));
+    check("Russian ц held: the view pans as with W", panned.y > unpanned.y && panned.x === unpanned.x, JSON.stringify({ unpanned, panned }));
+    await keysTaken(app.sync, "Cyrillic_em");
+    check("Russian м: the select tool", (await state()).tool === "select", JSON.stringify(await state()));
+  } finally {
+    execFileSync("setxkbmap", ["us"]);
+  }
 });

@@ -1,12 +1,24 @@
 // Whether a key press belongs to the page's own controls rather than to the window's shortcuts:
-// shared by the shortcut dispatcher and the canvas's view keys (W, A, S, D and F).
+// shared by the shortcut dispatcher and the canvas's view keys (W, A, S, D and F), which name
+// keys the same way (keyName).
 import type { KeyPress } from './keyDispatcher';
 
-/** The key as an upper-case letter or digit when it is one (from the physical key on other layouts), else as given. */
+/** A letter of an alphabet other than the Latin one (Cyrillic, Greek, Hebrew ...). */
+function isNonLatinLetter(key: string): boolean {
+  return /^\p{L}$/u.test(key) && !/\p{Script=Latin}|\p{Script=Common}/u.test(key);
+}
+
+/**
+ * The key as the window's shortcuts (and the view's keys) know it: a Latin letter or a digit as
+ * typed, upper-case; a letter of another alphabet as the Latin key it is on (a Cyrillic layout's
+ * keys keep their shortcuts); any other character on a digit key as that digit (the digit row of
+ * French or Czech layouts). A symbol or accented letter on a letter key (AltGr+Q typing "@", which
+ * WebKitGTK reports with no modifier) stays itself and so is no letter's shortcut. Named keys as given.
+ */
 export function keyName(e: Pick<KeyPress, 'key' | 'code'>): string {
-  if (e.key.length === 1 && /[a-z0-9]/i.test(e.key)) return e.key.toUpperCase();
-  if (e.code && /^Key[A-Z]$/.test(e.code) && e.key.length === 1) return e.code.slice(3);
-  if (e.code && /^Digit[0-9]$/.test(e.code) && e.key.length === 1) return e.code.slice(5);
+  if (/^[a-z0-9]$/i.test(e.key)) return e.key.toUpperCase();
+  if (e.code && /^Key[A-Z]$/.test(e.code) && isNonLatinLetter(e.key)) return e.code.slice(3);
+  if (e.code && /^Digit[0-9]$/.test(e.code) && [...e.key].length === 1) return e.code.slice(5);
   return e.key;
 }
 

@@ -1,14 +1,14 @@
 // Closing the main window: what waits for the in-app store is written first, and changes the
 // project file does not hold yet are offered for saving before the window goes. The title bar's
 // close button and the window manager's close (Alt+F4, which the shell turns into an event) take
-// the same way. When the session ends (the shell heard SIGTERM or SIGHUP) nobody is there to
-// answer: the store is written and the window closes without asking.
+// the same way. When the session ends nobody is there to answer (sessionEnd).
 import { useEffect, useRef, useState } from 'react';
 import { listen, windows } from '../shell';
 import { appStore, projectPersistence } from '../store/appStore';
 import { hasUnsavedFileChanges } from '../store/projectSlice';
 import { Button } from '../ui/Button';
 import { ModalDialog } from '../ui/ModalDialog';
+import { endSession } from './sessionEnd';
 import { saveProject } from './TopBarTools';
 
 async function closeNow() {
@@ -52,9 +52,12 @@ export function useWindowClose() {
         .catch((e) => console.warn(`[Window] ${event} not heard:`, e));
     void hear(CLOSE_REQUESTED_EVENT, () => latestRequest.current());
     void hear(SESSION_ENDING_EVENT, () => {
-      // A field still being typed in keeps its text only when it is left.
-      (document.activeElement as HTMLElement | null)?.blur?.();
-      closeNow().catch((e) => console.warn('[Window] close failed:', e));
+      endSession({
+        leaveField: () => (document.activeElement as HTMLElement | null)?.blur?.(),
+        flushStore: () => projectPersistence.flush(),
+        fileWritesDone: () => appStore.getState().fileWritesDone(),
+        closeWindow: () => windows.currentWindow().close(),
+      }).catch((e) => console.warn('[Window] close failed:', e));
     });
     return () => {
       live = false;

@@ -21,6 +21,7 @@ import { MarkupPainter, type PainterView } from './MarkupPainter';
 import { createSelectWiring } from './selectWiring';
 import { SnapCursor, updateSnapCursor, type CursorSource } from './SnapCursor';
 import { needsRedrawPass } from './redrawScope';
+import { pointerStillOver } from './pointerStillOver';
 
 type Router = Pick<PointerRouter, 'down' | 'move' | 'up' | 'leave' | 'doubleClick' | 'key' | 'snapTarget' | 'cancelDrag'>;
 
@@ -225,7 +226,8 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
           wiring.router.up(input(e));
           refreshCursor();
         }}
-        onPointerLeave={() => {
+        onPointerLeave={(e) => {
+          if (pointerStillOver(surface.current!, e)) return;
           wiring.router.leave();
           wiring.select.tool.leave();
           moveCursor(null);

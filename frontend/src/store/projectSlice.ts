@@ -1,6 +1,7 @@
 // The current project and what makes a project current, saving it to a file and opening one.
 import { openPdf } from '../canvas/firstPageBox';
 import { normalizeCountMarkups } from '../markups/normalizeCountMarkups';
+import { withoutShapelessMarkups } from '../markups/shapelessMarkups';
 import { pageIdOf } from '../project/pageIds';
 import { createProject } from '../project/newProject';
 import { parseProjectFile, serializeProjectFile } from '../project/projectFile';
@@ -63,6 +64,8 @@ function missingSource(project: Project, states: Record<string, PdfOpenState>) {
 
 export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps): ProjectSlice {
   const remembered = rememberedIn(deps);
+  /** The writes of the project file under way (a dialog still asking for the file is none). */
+  const fileWrites = new Set<Promise<unknown>>();
 
   /**
    * A project file older than the copy this app holds of the same project never replaces that
@@ -144,6 +147,12 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
     if (get().currentProject?.id === project.id) get().resumeIngestion(result.interrupted);
   }
 
+  /** Writes the project file, then records that the file holds `project`. */
+  async function writeFile(target: string, project: Project): Promise<void> {
+    await deps.invoke('save_project_bundle', { path: target, data: serializeProjectFile(project) });
+    set((s) => ({ ...remembered(s.currentProject, target, project), projectFilePath: target, isSaving: false }));
+  }
+
   async function writeTo(path: string | null, failureText: string): Promise<boolean> {
     const project = get().currentProject;
     if (!project) return false;
@@ -156,8 +165,13 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
         set({ isSaving: false });
         return false;
       }
-      await deps.invoke('save_project_bundle', { path: target, data: serializeProjectFile(project) });
-      set((s) => ({ ...remembered(s.currentProject, target, project), projectFilePath: target, isSaving: false }));
+      const write = writeFile(target, project);
+      fileWrites.add(write);
+      try {
+        await write;
+      } finally {
+        fileWrites.delete(write);
+      }
       return true;
     } catch (error) {
       console.error(failureText, error);
@@ -201,7 +215,7 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
           set({ isLoadingProject: false });
           return;
         }
-        const normalized = normalizeCountMarkups(stored, deps.now);
+        const normalized = normalizeCountMarkups(withoutShapelessMarkups(stored), deps.now);
         const result = await reextract(await hydrateNativeSide(normalized, deps));
         deps.persistence.queueSave(result.project);
         set(
@@ -225,7 +239,7 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
         const parsed = parseProjectFile(text, { schemeBase: deps.schemeBase(), makeId: deps.newId });
         if (!parsed.ok) throw new Error(parsed.error);
         const fromFile = { ...normalizeCountMarkups(parsed.project, deps.now), projectFilePath: path, fileUpdatedAt: parsed.project.updatedAt };
-        const project = await newerThanFile(fromFile, path);
+        const project = withoutShapelessMarkups(await newerThanFile(fromFile, path));
         deps.persistence.queueSave(project);
         set(currentState(project, { projectFilePath: path, isLoadingProject: false, pdfOpenStates: openingStates(project) }));
         void hydrateNativeSide(project, deps).then((result) => hydrated(project, result));
@@ -249,6 +263,10 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
 
     saveProjectToFile: () => writeTo(get().projectFilePath, 'Save to file failed'),
     saveProjectAs: () => writeTo(null, 'Save As failed'),
+
+    async fileWritesDone() {
+      while (fileWrites.size > 0) await Promise.allSettled([...fileWrites]);
+    },
 
     async refreshProjects() {
       set({ projects: await deps.persistence.loadAll() });

@@ -87,6 +87,9 @@ export interface ProjectSlice {
    * when a PDF of the project has no usable source: such a save never reports success. */
   saveProjectToFile(): Promise<boolean>;
   saveProjectAs(): Promise<boolean>;
+  /** Resolves once the project file writes under way have ended, however they end; a save still
+   * waiting for its file to be chosen is not waited for. */
+  fileWritesDone(): Promise<void>;
   uploadPdfs(files: readonly UploadFile[]): Promise<UploadResult>;
   deletePdf(id: string): void;
   deletePage(pdfId: string, index: number): void;

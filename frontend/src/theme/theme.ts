@@ -1,4 +1,6 @@
 // The colour theme as stored, and how it resolves to the light or dark token set.
+import { keyName } from '../hotkeys/keysTaken';
+
 export type Theme = 'light' | 'dark' | 'system';
 export type ResolvedTheme = 'light' | 'dark';
 
@@ -21,8 +23,8 @@ export function toggledTheme(theme: Theme, systemPrefersDark: boolean): Theme {
 }
 
 /** Keys typed into a field, or with a modifier, are not the toggle. */
-export function isThemeToggleKey(e: Pick<KeyboardEvent, 'key' | 'metaKey' | 'ctrlKey' | 'altKey' | 'repeat'>, target: EventTarget | null): boolean {
-  if (e.key.toLowerCase() !== 'd' || e.metaKey || e.ctrlKey || e.altKey || e.repeat) return false;
+export function isThemeToggleKey(e: Pick<KeyboardEvent, 'key' | 'metaKey' | 'ctrlKey' | 'altKey' | 'repeat'> & { code?: string }, target: EventTarget | null): boolean {
+  if (keyName(e) !== 'D' || e.metaKey || e.ctrlKey || e.altKey || e.repeat) return false;
   const el = target as HTMLElement | null;
   if (!el || typeof el.tagName !== 'string') return true;
   return !(['INPUT', 'TEXTAREA', 'SELECT'].includes(el.tagName) || el.isContentEditable);

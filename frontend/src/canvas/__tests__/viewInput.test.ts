@@ -1,4 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
+import { actionsOf, LAYOUT_KEYS, layoutPress } from '../../hotkeys/__tests__/layoutKeys';
 import { attachViewInput } from '../scene/viewInput';
 import { fitView, type ViewTransform } from '../viewTransform';
 
@@ -87,4 +88,37 @@ describe('view input', () => {
     expect(c.view().y).toBeGreaterThan(before.y);
     c.detach();
   });
+
+  it.each(LAYOUT_KEYS.map((row) => [`${row.layout} ${row.code} "${row.key}"${row.mods?.ctrlKey ? ' with Ctrl' : ''}`, row] as const))(
+    'pan keys name keys as the shortcuts do: %s',
+    (_name, row) => {
+      vi.useFakeTimers();
+      vi.stubGlobal('requestAnimationFrame', (cb: () => void) => setTimeout(cb, 16));
+      vi.stubGlobal('cancelAnimationFrame', (id: number) => clearTimeout(id));
+      try {
+        const c = fakeCanvas();
+        const before = c.view();
+        const e = { ...layoutPress(row) };
+        c.fire(c.win, 'keydown', e);
+        vi.advanceTimersByTime(50);
+        const held = c.view();
+        c.fire(c.win, 'keyup', e);
+        vi.advanceTimersByTime(50);
+        const released = c.view();
+        vi.advanceTimersByTime(50);
+        const pans = [
+          ...(held.y > before.y ? ['pan W'] : []),
+          ...(held.x > before.x ? ['pan A'] : []),
+          ...(held.y < before.y ? ['pan S'] : []),
+          ...(held.x < before.x ? ['pan D'] : []),
+        ];
+        expect(pans).toEqual(actionsOf(row, 'pan'));
+        // The release of the same key ends the pan.
+        expect(c.view()).toEqual(released);
+        c.detach();
+      } finally {
+        vi.useRealTimers();
+      }
+    },
+  );
 });

@@ -1,7 +1,7 @@
 // Pointer, wheel and key input that moves the view: wheel zoom about the pointer, drag pan
 // with the middle button or Alt + left button, W, A, S, D while held, and F to fit the page. Listeners sit on the
 // container element, which outlives restarts of the scene.
-import { keysTakenByPage } from "../../hotkeys/keysTaken";
+import { keyName, keysTakenByPage } from "../../hotkeys/keysTaken";
 import { FrameScheduler } from "../frameScheduler";
 import { keyPanDelta, panBy, wheelZoom, type ViewTransform } from "../viewTransform";
 
@@ -54,7 +54,7 @@ export function attachViewInput(container: HTMLElement, target: ViewInputTarget)
     if (held.size) keyLoop.schedule();
   });
   const onKeyDown = (e: KeyboardEvent) => {
-    const key = e.key.toLowerCase();
+    const key = keyName(e).toLowerCase();
     // A focused list box takes letters as type-ahead, an open dialog every key: the view stays.
     if (e.ctrlKey || e.metaKey || e.altKey || keysTakenByPage(e, container.ownerDocument)) return;
     if (key === "f") return target.fit();
@@ -63,7 +63,7 @@ export function attachViewInput(container: HTMLElement, target: ViewInputTarget)
     keyLoop.schedule();
   };
   const onKeyUp = (e: KeyboardEvent) => {
-    held.delete(e.key.toLowerCase());
+    held.delete(keyName(e).toLowerCase());
   };
   const onBlur = () => held.clear();
 

@@ -5,6 +5,8 @@ import { createStoreToolHost } from '../../store/toolHost';
 import { PointerRouter, ToolController } from '../../tools';
 import { dialogsKeepKey, dispatchKeyDown, keyName, type KeyPress } from '../keyDispatcher';
 import { SHORT_PRESS_MS, ShortPress } from '../shortPress';
+import { isThemeToggleKey } from '../../theme/theme';
+import { actionsOf, LAYOUT_KEYS, layoutPress, type KeyAction } from './layoutKeys';
 
 const QUARTER_INCH = { id: 'arch-1-4', name: '1/4" = 1\'0"', category: 'architectural' as const, pixelsPerFoot: 54, displayUnit: 'ft' as const };
 
@@ -229,6 +231,31 @@ describe('the window key dispatcher', () => {
 
   it('names letters from the physical key on other layouts, digits and named keys as they are', () => {
     expect([keyName({ key: 'я', code: 'KeyZ' }), keyName({ key: 'z' }), keyName({ key: '1', code: 'Digit1' }), keyName({ key: 'Escape', code: 'Escape' })]).toEqual(['Z', 'Z', '1', 'Escape']);
+  });
+});
+
+describe('keys of other layouts', () => {
+  it.each(LAYOUT_KEYS.map((row) => [`${row.layout} ${row.code} "${row.key}"${row.mods?.ctrlKey ? ' with Ctrl' : ''}`, row] as const))('%s', (_name, row) => {
+    const w = windowOverStore();
+    w.s().setActiveTool('count');
+    const undo = vi.spyOn(w.s(), 'undo');
+    const monochrome = w.s().preferences.pdfMonochrome;
+    const e = layoutPress(row);
+    w.key(e);
+    const plain = !e.ctrlKey && !e.metaKey && !e.altKey && !e.shiftKey;
+    const tapped = (letter: string, eligible: boolean) => {
+      const tap = new ShortPress(letter, () => 0);
+      tap.down(e, eligible);
+      return tap.up(e);
+    };
+    const done: KeyAction[] = [];
+    if (w.s().activeTool !== 'count') done.push(`tool ${w.s().activeTool}` as KeyAction);
+    if (undo.mock.calls.length > 0) done.push('undo');
+    if (w.fit.mock.calls.length > 0) done.push('fit');
+    if (w.s().preferences.pdfMonochrome !== monochrome) done.push('monochrome');
+    if (tapped('s', plain)) done.push('snap tap');
+    if (tapped('d', isThemeToggleKey(e, { tagName: 'DIV' } as unknown as EventTarget))) done.push('theme tap');
+    expect(done).toEqual(actionsOf(row, 'tool', 'undo', 'fit', 'monochrome', 'snap', 'theme'));
   });
 });
 

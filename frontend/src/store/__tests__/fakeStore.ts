@@ -22,7 +22,7 @@ export interface FakeStoreOptions {
   answers?: Record<string, (args: Record<string, unknown>) => unknown>;
   /** What the open and save dialogs answer; cancelled by default. */
   openAnswer?: string | string[] | null;
-  saveAnswer?: string | null;
+  saveAnswer?: string | null | Promise<string | null>;
   templates?: TemplateDeps;
   notify?: Notifier;
 }

@@ -175,6 +175,22 @@ describe('a project file and the in-app copy of the same project', () => {
     expect((await t.persistence.loadProject(ID))?.markups).toEqual(keepsCopy ? drawn : {});
   });
 
+  it.each([
+    ['from the in-app store', (t: ReturnType<typeof fakeStore>) => t.store.getState().loadProject(ID)],
+    ['from its file', (t: ReturnType<typeof fakeStore>) => t.store.getState().openProjectByPath('/jobs/clinic.kvn')],
+  ])('a project left in the middle of drawing reopens %s without the markup begun, keeping every drawn one', async (_road, open) => {
+    const begun = { id: 'begun', type: 'area' as const, pageId: 'd:0', paths: [], properties: { value: 0 } };
+    const left = base('2026-02-01T00:00:00.000Z', { 'd:0': [...drawn['d:0'], begun] }, '/tmp/extracted/a.pdf');
+    const t = fakeStore({ answers: { load_project_bundle: () => serializeProjectFile(left), open_file: () => openFileAnswer(1) } });
+    t.persistence.queueSave(left);
+    await t.persistence.flush();
+    await open(t);
+    expect(t.store.getState().currentProject?.markups).toEqual(drawn);
+    const bulk = t.calls.filter((c) => c.command === 'markup_bulk_load').map((c) => c.args);
+    expect(bulk.length).toBeGreaterThan(0);
+    expect(JSON.stringify(bulk)).not.toContain('begun');
+  });
+
   it('a file whose counts opening joins is still older than a newer copy', async () => {
     const split = { 'd:0': [{ id: 'k', type: 'count' as const, pageId: 'd:0', paths: [[{ x: 1, y: 1 }], [{ x: 2, y: 2 }]], properties: { count: 2 } }] };
     // Both before the store's clock: the join stamps the opened state with a time later than either.
