@@ -64,6 +64,15 @@ function missingSource(project: Project, states: Record<string, PdfOpenState>) {
 
 export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps): ProjectSlice {
   const remembered = rememberedIn(deps);
+  /**
+   * Opens take tickets: only the latest open (or create) may make its project current. A slow
+   * open overtaken by a later one drops its result, whatever order they finish in.
+   */
+  let latestOpen = 0;
+  function takeOpenTicket(): () => boolean {
+    const ticket = ++latestOpen;
+    return () => ticket === latestOpen;
+  }
   /** The writes of the project file under way (a dialog still asking for the file is none). */
   const fileWrites = new Set<Promise<unknown>>();
 
@@ -147,10 +156,19 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
     if (get().currentProject?.id === project.id) get().resumeIngestion(result.interrupted);
   }
 
-  /** Writes the project file, then records that the file holds `project`. */
+  /**
+   * Writes the project file, then records that the file holds `project`: on the current project
+   * when it still is, else on its copy in the in-app store (another project became current while
+   * the file was written, and must keep its own file).
+   */
   async function writeFile(target: string, project: Project): Promise<void> {
     await deps.invoke('save_project_bundle', { path: target, data: serializeProjectFile(project) });
-    set((s) => ({ ...remembered(s.currentProject, target, project), projectFilePath: target, isSaving: false }));
+    if (get().currentProject?.id === project.id) {
+      set((s) => ({ ...remembered(s.currentProject, target, project), projectFilePath: target }));
+      return;
+    }
+    const copy = await deps.persistence.latestCopy(project.id);
+    if (copy) deps.persistence.queueSave({ ...copy, projectFilePath: target, fileUpdatedAt: project.updatedAt });
   }
 
   async function writeTo(path: string | null, failureText: string): Promise<boolean> {
@@ -172,11 +190,12 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
       } finally {
         fileWrites.delete(write);
       }
+      set({ isSaving: fileWrites.size > 0 });
       return true;
     } catch (error) {
       console.error(failureText, error);
       deps.notify?.error('Failed to save project', messageOf(error));
-      set({ isSaving: false });
+      set({ isSaving: fileWrites.size > 0 });
       return false;
     }
   }
@@ -194,6 +213,7 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
 
     createProject(name) {
       const project = createProject(name, deps.now(), deps.newId());
+      takeOpenTicket();
       deps.persistence.queueSave(project);
       set((s) => ({
         currentProject: project,
@@ -208,15 +228,19 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
     },
 
     async loadProject(id) {
+      const latest = takeOpenTicket();
       set({ isLoadingProject: true });
       try {
         const stored = await deps.persistence.loadProject(id);
+        if (!latest()) return;
         if (!stored) {
           set({ isLoadingProject: false });
           return;
         }
         const normalized = normalizeCountMarkups(withoutShapelessMarkups(stored), deps.now);
         const result = await reextract(await hydrateNativeSide(normalized, deps));
+        // Overtaken while its PDFs opened: the later open has sent its own markups since.
+        if (!latest()) return;
         deps.persistence.queueSave(result.project);
         set(
           currentState(result.project, {
@@ -228,11 +252,12 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
         get().resumeIngestion(result.interrupted);
       } catch (error) {
         console.error(error);
-        set({ isLoadingProject: false });
+        if (latest()) set({ isLoadingProject: false });
       }
     },
 
     async openProjectByPath(path) {
+      const latest = takeOpenTicket();
       set({ isLoadingProject: true });
       try {
         const text = await deps.invoke<string>('load_project_bundle', { path });
@@ -240,13 +265,14 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
         if (!parsed.ok) throw new Error(parsed.error);
         const fromFile = { ...normalizeCountMarkups(parsed.project, deps.now), projectFilePath: path, fileUpdatedAt: parsed.project.updatedAt };
         const project = withoutShapelessMarkups(await newerThanFile(fromFile, path));
+        if (!latest()) return;
         deps.persistence.queueSave(project);
         set(currentState(project, { projectFilePath: path, isLoadingProject: false, pdfOpenStates: openingStates(project) }));
         void hydrateNativeSide(project, deps).then((result) => hydrated(project, result));
       } catch (error) {
         console.error('Open project by path failed', error);
         deps.notify?.error('Failed to open project file', messageOf(error));
-        set({ isLoadingProject: false });
+        if (latest()) set({ isLoadingProject: false });
       }
     },
 

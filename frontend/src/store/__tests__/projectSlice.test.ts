@@ -2,7 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { serializeProjectFile } from '../../project/projectFile';
 import { createProject } from '../../project/newProject';
 import type { Project } from '../../project/types';
-import { fakeStore } from './fakeStore';
+import { hasUnsavedFileChanges } from '../projectSlice';
+import { fakeStore, openFileAnswer } from './fakeStore';
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -123,5 +124,112 @@ describe('opening projects', () => {
     await expect(t.store.getState().deleteProject(made.id)).rejects.toThrow('failed');
     expect(t.store.getState().projects.map((e) => e.id)).toEqual([made.id]);
     expect(t.store.getState().currentProject?.id).toBe(made.id);
+  });
+});
+
+// Opening and saving projects while another open or save is still under way: whatever finishes
+// last, the project the user asked for last is the one shown, and each result lands on its own project.
+function gate() {
+  let open: () => void = () => {};
+  const opened = new Promise<void>((resolve) => (open = resolve));
+  return { opened, open };
+}
+
+function project(letter: 'a' | 'b'): Project {
+  const id = `0000000${letter === 'a' ? 'a' : 'b'}-0000-4000-8000-000000000000`;
+  const pdfId = `${letter}${letter}${letter}00000-0000-4000-8000-000000000000`;
+  return {
+    ...createProject(`Job ${letter.toUpperCase()}`, '2026-01-01T00:00:00.000Z', id),
+    pdfs: [{ id: pdfId, name: `${letter}.pdf`, pageCount: 1, fileSize: 0, path: `/plans/${letter}.pdf`, url: '' }],
+    markups: { [`${pdfId}:0`]: [{ id: `m-${letter}`, type: 'count', pageId: `${pdfId}:0`, paths: [[{ x: 1, y: 1 }]], properties: {} }] },
+  };
+}
+const A = project('a');
+const B = project('b');
+
+/** A store where project A's load and its PDF's open wait for `slowA`, and both projects are in the in-app store. */
+async function scene(saveAnswer: string | null = null) {
+  const slowA = gate();
+  const slowSave = gate();
+  const t = fakeStore({
+    saveAnswer,
+    answers: {
+      save_project_bundle: () => slowSave.opened.then(() => null),
+      load_project_bundle: async (args) => {
+        if (args.path === '/jobs/a.kvn') await slowA.opened;
+        return serializeProjectFile(args.path === '/jobs/a.kvn' ? A : B);
+      },
+      open_file: async (args) => {
+        if (args.path === '/plans/a.pdf') await slowA.opened;
+        return openFileAnswer(1);
+      },
+      markup_bulk_load: () => 1,
+      ingestion_interrupted: () => false,
+    },
+  });
+  for (const p of [A, B]) t.persistence.queueSave({ ...p, projectFilePath: `/jobs/${p.name.slice(-1).toLowerCase()}.kvn` });
+  await vi.advanceTimersByTimeAsync(1000);
+  await t.persistence.whenIdle();
+  return { t, slowA, slowSave };
+}
+
+type Opener = (t: Awaited<ReturnType<typeof scene>>['t'], p: Project) => Promise<void>;
+const fromFile: Opener = (t, p) => t.store.getState().openProjectByPath(`/jobs/${p.name.slice(-1).toLowerCase()}.kvn`);
+const fromList: Opener = (t, p) => t.store.getState().loadProject(p.id);
+
+describe('a second open while the first is still loading', () => {
+  it.each([
+    ['file A, then file B', fromFile, fromFile],
+    ['file A, then B from the recent list', fromFile, fromList],
+    ['A from the recent list, then file B', fromList, fromFile],
+    ['A from the recent list, then B from the recent list', fromList, fromList],
+  ])('%s: B stays current when A finishes last', async (_name, openA, openB) => {
+    const { t, slowA } = await scene();
+    const first = openA(t, A);
+    await vi.advanceTimersByTimeAsync(0);
+    await openB(t, B);
+    slowA.open();
+    await first;
+    await vi.advanceTimersByTimeAsync(1000);
+    await t.persistence.whenIdle();
+
+    const s = t.store.getState();
+    expect(s.currentProject?.id).toBe(B.id);
+    expect(s).toMatchObject({ projectFilePath: '/jobs/b.kvn', currentPageId: `${B.pdfs[0].id}:0`, isLoadingProject: false });
+    const bulkLoads = t.calls.filter((c) => c.command === 'markup_bulk_load');
+    expect(Object.keys(bulkLoads.at(-1)!.args.markups as object)).toEqual(Object.keys(B.markups));
+    expect((await t.persistence.loadProject(B.id))?.projectFilePath).toBe('/jobs/b.kvn');
+    expect((await t.persistence.loadProject(A.id))?.projectFilePath).toBe('/jobs/a.kvn');
+  });
+});
+
+describe('a save that finishes after another project became current', () => {
+  it.each([
+    ['Save to the file A was opened from', '/jobs/a.kvn', (t: Awaited<ReturnType<typeof scene>>['t']) => t.store.getState().saveProjectToFile()],
+    ['Save As a new file', '/jobs/a-copy.kvn', (t: Awaited<ReturnType<typeof scene>>['t']) => t.store.getState().saveProjectAs()],
+  ])('%s: the file and the saved state go to A, B keeps its own', async (_name, target, save) => {
+    const { t, slowA, slowSave } = await scene(target);
+    slowA.open();
+    await t.store.getState().loadProject(A.id);
+    t.store.getState().renamePdf(A.pdfs[0].id, 'changed.pdf');
+    const savedA = t.store.getState().currentProject!;
+    expect(hasUnsavedFileChanges(savedA)).toBe(true);
+
+    const saving = save(t);
+    await vi.advanceTimersByTimeAsync(0);
+    await t.store.getState().openProjectByPath('/jobs/b.kvn');
+    const openedB = t.store.getState().currentProject!;
+    slowSave.open();
+    expect(await saving).toBe(true);
+    await vi.advanceTimersByTimeAsync(1000);
+    await t.persistence.whenIdle();
+
+    const s = t.store.getState();
+    expect(s.currentProject).toEqual(openedB);
+    expect(s).toMatchObject({ projectFilePath: '/jobs/b.kvn', isSaving: false });
+    const storedA = await t.persistence.loadProject(A.id);
+    expect(storedA).toMatchObject({ projectFilePath: target, fileUpdatedAt: savedA.updatedAt, pdfs: [{ name: 'changed.pdf' }] });
+    expect(hasUnsavedFileChanges(storedA)).toBe(false);
+    expect((await t.persistence.loadProject(B.id))?.projectFilePath).toBe('/jobs/b.kvn');
   });
 });
