@@ -75,6 +75,11 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
   }
   /** The writes of the project file under way (a dialog still asking for the file is none). */
   const fileWrites = new Set<Promise<unknown>>();
+  /**
+   * The last write asked for of each file: a write waits for the one before it, so that two
+   * saves in quick succession reach the file in the order they were made and it ends with the later.
+   */
+  const lastWriteTo = new Map<string, Promise<unknown>>();
 
   /**
    * A project file older than the copy this app holds of the same project never replaces that
@@ -162,7 +167,18 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
    * the file was written, and must keep its own file).
    */
   async function writeFile(target: string, project: Project): Promise<void> {
-    await deps.invoke('save_project_bundle', { path: target, data: serializeProjectFile(project) });
+    const data = serializeProjectFile(project);
+    const before = lastWriteTo.get(target);
+    const write = (async () => {
+      await before?.catch(() => {});
+      await deps.invoke('save_project_bundle', { path: target, data });
+    })();
+    lastWriteTo.set(target, write);
+    try {
+      await write;
+    } finally {
+      if (lastWriteTo.get(target) === write) lastWriteTo.delete(target);
+    }
     if (get().currentProject?.id === project.id) {
       set((s) => ({ ...remembered(s.currentProject, target, project), projectFilePath: target }));
       return;

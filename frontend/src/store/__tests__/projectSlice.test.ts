@@ -233,3 +233,34 @@ describe('a save that finishes after another project became current', () => {
     expect((await t.persistence.loadProject(B.id))?.projectFilePath).toBe('/jobs/b.kvn');
   });
 });
+
+describe('two saves of one project at once', () => {
+  it('the file is written in the order the saves were asked for, so it ends with the later state', async () => {
+    const { t, slowA } = await scene();
+    slowA.open();
+    await t.store.getState().loadProject(A.id);
+    const writes: { data: string; done: ReturnType<typeof gate> }[] = [];
+    vi.mocked(t.invoke).mockImplementation(async (command: string, args: Record<string, unknown>) => {
+      if (command !== 'save_project_bundle') return true as never;
+      const done = gate();
+      writes.push({ data: args.data as string, done });
+      await done.opened;
+      return null as never;
+    });
+    const first = t.store.getState().saveProjectToFile();
+    t.store.getState().renamePdf(A.pdfs[0].id, 'later.pdf');
+    const later = t.store.getState().currentProject!;
+    const second = t.store.getState().saveProjectToFile();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(writes).toHaveLength(1);
+    writes[0].done.open();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(writes).toHaveLength(2);
+    expect(t.store.getState().isSaving).toBe(true);
+    writes[1].done.open();
+    expect([await first, await second]).toEqual([true, true]);
+    expect(JSON.parse(writes[1].data).project.pdfs[0].name).toBe('later.pdf');
+    expect(t.store.getState()).toMatchObject({ isSaving: false, currentProject: { fileUpdatedAt: later.updatedAt } });
+    expect(hasUnsavedFileChanges(t.store.getState().currentProject)).toBe(false);
+  });
+});
