@@ -151,6 +151,7 @@ const B = project('b');
 async function scene(saveAnswer: string | null = null) {
   const slowA = gate();
   const slowSave = gate();
+  const slowAdd = gate();
   const t = fakeStore({
     saveAnswer,
     answers: {
@@ -161,6 +162,7 @@ async function scene(saveAnswer: string | null = null) {
       },
       open_file: async (args) => {
         if (args.path === '/plans/a.pdf') await slowA.opened;
+        if (args.path === '/plans/added.pdf') await slowAdd.opened;
         return openFileAnswer(1);
       },
       markup_bulk_load: () => 1,
@@ -170,7 +172,7 @@ async function scene(saveAnswer: string | null = null) {
   for (const p of [A, B]) t.persistence.queueSave({ ...p, projectFilePath: `/jobs/${p.name.slice(-1).toLowerCase()}.kvn` });
   await vi.advanceTimersByTimeAsync(1000);
   await t.persistence.whenIdle();
-  return { t, slowA, slowSave };
+  return { t, slowA, slowSave, slowAdd };
 }
 
 type Opener = (t: Awaited<ReturnType<typeof scene>>['t'], p: Project) => Promise<void>;
@@ -262,5 +264,28 @@ describe('two saves of one project at once', () => {
     expect(JSON.parse(writes[1].data).project.pdfs[0].name).toBe('later.pdf');
     expect(t.store.getState()).toMatchObject({ isSaving: false, currentProject: { fileUpdatedAt: later.updatedAt } });
     expect(hasUnsavedFileChanges(t.store.getState().currentProject)).toBe(false);
+  });
+});
+
+describe('PDFs still opening when another project becomes current', () => {
+  it('are added to the project they were chosen for, never to the one now shown', async () => {
+    const { t, slowA, slowAdd } = await scene();
+    slowA.open();
+    await t.store.getState().loadProject(A.id);
+    const adding = t.store.getState().uploadPdfs([{ path: '/plans/added.pdf', name: 'added.pdf' }]);
+    await vi.advanceTimersByTimeAsync(0);
+    await t.store.getState().openProjectByPath('/jobs/b.kvn');
+    const openedB = t.store.getState().currentProject!;
+    slowAdd.open();
+    expect(await adding).toMatchObject({ ok: true });
+    await vi.advanceTimersByTimeAsync(1000);
+    await t.persistence.whenIdle();
+
+    expect(t.store.getState()).toMatchObject({ currentProject: openedB, isUploadingPdfs: false });
+    const storedA = await t.persistence.loadProject(A.id);
+    expect(storedA?.pdfs.map((p) => p.name)).toEqual(['a.pdf', 'added.pdf']);
+    expect(storedA?.pdfs[1]).toMatchObject({ path: '/plans/added.pdf', pageCount: 1 });
+    expect(storedA?.updatedAt).not.toBe(A.updatedAt);
+    expect((await t.persistence.loadProject(B.id))?.pdfs.map((p) => p.name)).toEqual(['b.pdf']);
   });
 });
