@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "project/project_archive.h"
+#include "full_disk.h"
 #include "project_fixtures.h"
 
 namespace kv {
@@ -95,6 +96,27 @@ TEST(ProjectArchive, LoadingLeavesThePdfsAnEarlierRunExtracted) {
   EXPECT_EQ(read_bytes(earlier), read_bytes(s.a));
 }
 
+TEST(ProjectArchive, EmptyProjectHoldsOnlyProjectJson) {
+  test::ProjectScene s;
+  fs::path target = s.tmp.path() / "empty.kvn";
+  ASSERT_TRUE(s.save("save_project_bundle", target, test::project_file({})).ok);
+  auto entries = local_entries(read_bytes(target));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "project.json");
+}
+
+// Temporaries of a save carry the target's name, a marker and the process id.
+bool is_temp_of(const fs::path& p, const fs::path& target) {
+  return p.parent_path() == target.parent_path() &&
+         p.filename().string().rfind(target.filename().string() + ".kvtmp-", 0) == 0;
+}
+
+std::size_t temps_of(const fs::path& target) {
+  std::size_t n = 0;
+  for (const auto& e : fs::directory_iterator(target.parent_path())) n += is_temp_of(e.path(), target);
+  return n;
+}
+
 // A project opened from its archive keeps working after its PDFs' files went away (moved by the
 // user, or temporary copies swept): saving over the same archive carries the copies the archive
 // holds into the new one, and a PDF whose file is there again is taken from that file.
@@ -106,6 +128,17 @@ TEST(ProjectArchive, SavingOverTheArchiveKeepsPdfsWhoseFilesAreGone) {
   const std::string before = read_bytes(target);
   fs::rename(s.a, s.tmp.path() / "moved.pdf");
   fs::remove(s.b);
+
+  // The disk fills while the kept copies are written: the archive read from is left as it was.
+  Answer full_disk;
+  {
+    test::FullDisk full(1500);  // room for the project's JSON, not for the first PDF (1967 bytes)
+    full_disk = s.save("save_project_bundle", target, s.two_pdfs());
+  }
+  EXPECT_EQ(Json::parse(full_disk.json).get<std::string>().rfind("Failed to copy pdfs/doc-a.pdf from the archive it replaces: File too large", 0), 0u)
+      << full_disk.json;
+  EXPECT_EQ(read_bytes(target), before);
+  EXPECT_EQ(temps_of(target), 0u);
 
   testing::internal::CaptureStdout();
   ASSERT_TRUE(s.save("save_project_bundle", target, s.two_pdfs()).ok);
@@ -129,27 +162,6 @@ TEST(ProjectArchive, SavingOverTheArchiveKeepsPdfsWhoseFilesAreGone) {
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[1].data, read_bytes(s.a));
   EXPECT_EQ(entries[2].data, b_bytes) << "kept again from the archive before";
-}
-
-TEST(ProjectArchive, EmptyProjectHoldsOnlyProjectJson) {
-  test::ProjectScene s;
-  fs::path target = s.tmp.path() / "empty.kvn";
-  ASSERT_TRUE(s.save("save_project_bundle", target, test::project_file({})).ok);
-  auto entries = local_entries(read_bytes(target));
-  ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].name, "project.json");
-}
-
-// Temporaries of a save carry the target's name, a marker and the process id.
-bool is_temp_of(const fs::path& p, const fs::path& target) {
-  return p.parent_path() == target.parent_path() &&
-         p.filename().string().rfind(target.filename().string() + ".kvtmp-", 0) == 0;
-}
-
-std::size_t temps_of(const fs::path& target) {
-  std::size_t n = 0;
-  for (const auto& e : fs::directory_iterator(target.parent_path())) n += is_temp_of(e.path(), target);
-  return n;
 }
 
 TEST(ProjectArchive, ReplacingKeepsABackupAndAFailedFinalMoveRestoresIt) {
