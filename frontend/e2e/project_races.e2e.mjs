@@ -20,6 +20,18 @@ const tmpDir = mkdtempSync(path.join(os.tmpdir(), "korvanel-project-races-"));
 const checks = checklist("e2e project races");
 const { check } = checks;
 
+/** The natural size of page 0's thumbnail in the pages view, once it has loaded. */
+const thumbnail = (page, pdfId) =>
+  page.evaluate(async (id) => {
+    globalThis.__KORVANEL_STORE__.getState().setPageViewMode("thumbnail");
+    for (let i = 0; i < 200; i++) {
+      const img = document.querySelector(`[data-testid="page-thumb-${id}:0"] img`);
+      if (img?.complete && img.naturalWidth > 0) return { width: img.naturalWidth, height: img.naturalHeight };
+      await new Promise((r) => setTimeout(r, 25));
+    }
+    return null;
+  }, pdfId);
+
 /** The size of page 0 of the document as the canvas would be given it, or the failing status. */
 const pageImage = (page, pdfId) =>
   page.evaluate(async (id) => {
@@ -95,7 +107,8 @@ await runChecked(checks, async () => {
   }, [made.Small.pageId, made.Large.pageId]);
   check("overlap: the native markup store holds the small project's markups, not the large one's", native.small === 1 && native.large === 0, JSON.stringify(native));
   const before = await pageImage(page, made.Small.pdfId);
-  check("revision: the first plan's page is letter upright", before.width === 1836 && before.height === 2376, JSON.stringify(before));
+  const thumbBefore = await thumbnail(page, made.Small.pdfId);
+  check("revision: the first plan's page is letter upright, in the canvas and its thumbnail", before.width === 1836 && before.height === 2376 && thumbBefore?.width === 92, JSON.stringify({ before, thumbBefore }));
 
   // A new revision of the plan, turned to landscape, goes into the project file; the project is opened again.
   const revision = path.join(tmpDir, "small-rev2.pdf");
@@ -107,6 +120,8 @@ await runChecked(checks, async () => {
   }, [made.Small.pdfId, revision]);
   const reopened = await openFile(page, smallKvn);
   const after = await pageImage(page, made.Small.pdfId);
+  const thumbAfter = await thumbnail(page, made.Small.pdfId);
+  check("revision: the thumbnail shows the new plan", thumbAfter?.width === thumbBefore?.height && thumbAfter?.height === thumbBefore?.width, JSON.stringify({ thumbBefore, thumbAfter }));
   check("revision: reopened, the page is drawn from the new plan", savedRevision && reopened.id === made.Small.id && after.width === 2376 && after.height === 1836, JSON.stringify({ savedRevision, after }));
 
   // The plan's files go away while the project is open; it is saved over its file and opened again.

@@ -22,6 +22,13 @@ function openingStates(project: Project): Record<string, PdfOpenState> {
   return Object.fromEntries(project.pdfs.map((p) => [p.id, 'opening' as const]));
 }
 
+/** The revisions after the PDFs a hydration opened: each one raised. */
+function raisedRevisions(revisions: Record<string, number>, project: Project, result: HydrationResult): Record<string, number> {
+  const next = { ...revisions };
+  for (const p of project.pdfs) if (!result.unopened.includes(p.id)) next[p.id] = (next[p.id] ?? 0) + 1;
+  return next;
+}
+
 /** The open states a finished hydration leaves: every PDF open but those it could not open. */
 function openedStates(project: Project, result: HydrationResult): Record<string, PdfOpenState> {
   return Object.fromEntries(project.pdfs.map((p) => [p.id, result.unopened.includes(p.id) ? 'failed' : 'open']));
@@ -155,8 +162,9 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
   /** Applies a finished hydration when its project is still the current one. */
   function hydrated(project: Project, result: HydrationResult) {
     set((s) => {
-      if (s.currentProject?.id !== project.id) return {};
-      return { pdfOpenStates: { ...s.pdfOpenStates, ...openedStates(project, result) } };
+      const pdfRevisions = raisedRevisions(s.pdfRevisions, project, result);
+      if (s.currentProject?.id !== project.id) return { pdfRevisions };
+      return { pdfOpenStates: { ...s.pdfOpenStates, ...openedStates(project, result) }, pdfRevisions };
     });
     if (get().currentProject?.id === project.id) get().resumeIngestion(result.interrupted);
   }
@@ -226,6 +234,7 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
     isSaving: false,
     history: createHistory(),
     pdfOpenStates: {},
+    pdfRevisions: {},
 
     createProject(name) {
       const project = createProject(name, deps.now(), deps.newId());
@@ -262,6 +271,7 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
           currentState(result.project, {
             isLoadingProject: false,
             pdfOpenStates: openedStates(result.project, result),
+            pdfRevisions: raisedRevisions(get().pdfRevisions, result.project, result),
             projectFilePath: result.project.projectFilePath ?? null,
           }),
         );
@@ -320,6 +330,10 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
         projects: s.projects.filter((e) => e.id !== id),
         ...(s.currentProject?.id === id ? { currentProject: null, currentPageId: null } : {}),
       }));
+    },
+
+    raisePdfRevision(id) {
+      set((s) => ({ pdfRevisions: { ...s.pdfRevisions, [id]: (s.pdfRevisions[id] ?? 0) + 1 } }));
     },
 
     setCurrentPageId(pageId) {

@@ -289,3 +289,18 @@ describe('PDFs still opening when another project becomes current', () => {
     expect((await t.persistence.loadProject(B.id))?.pdfs.map((p) => p.name)).toEqual(['b.pdf']);
   });
 });
+
+describe('revisions of the PDFs', () => {
+  it('rise with every opening of the project, from a file or from the list, so images of the file before are not reused', async () => {
+    const { t } = await scene();
+    const revision = () => t.store.getState().pdfRevisions[B.pdfs[0].id];
+    const opened = async (open: () => Promise<void>) => {
+      await open();
+      await vi.advanceTimersByTimeAsync(0);
+      return revision();
+    };
+    expect(await opened(() => t.store.getState().openProjectByPath('/jobs/b.kvn'))).toBe(1);
+    expect(await opened(() => t.store.getState().openProjectByPath('/jobs/b.kvn'))).toBe(2);
+    expect(await opened(() => t.store.getState().loadProject(B.id))).toBe(3);
+  });
+});
