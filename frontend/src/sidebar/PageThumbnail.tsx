@@ -14,14 +14,14 @@ export function thumbnailRoute(pdfId: string, pageIndex: number): string {
 }
 
 /**
- * The stored thumbnail of the page as a data URL, else the page-image route; from the second
- * opening of the document on, with its revision, which the native side ignores and which keeps
- * the web view from reusing an image of the same URL drawn from the file before.
+ * The stored thumbnail of the page as a data URL, else the page-image route; once the document
+ * has been opened again, with its revision, which the native side ignores and which keeps the
+ * web view from reusing an image of the same URL drawn from the file before.
  */
 export function thumbnailSource(pdfId: string, pageIndex: number, stored: readonly string[] | undefined, revision = 0): string {
   const png = stored?.[pageIndex];
   if (png) return `data:image/png;base64,${png}`;
-  return schemeUrl(thumbnailRoute(pdfId, pageIndex) + (revision > 1 ? `&rev=${revision}` : ''));
+  return schemeUrl(thumbnailRoute(pdfId, pageIndex) + (revision > 0 ? `&rev=${revision}` : ''));
 }
 
 interface Props {

@@ -12,8 +12,8 @@ describe('thumbnail images', () => {
   });
 
   it.each([
-    ['before the first opening and at it, nothing', 1, 'korvanel://localhost/page/doc/0.png?zoom=0.15'],
-    ['a later one names its revision, so no image of the file before is reused', 2, 'korvanel://localhost/page/doc/0.png?zoom=0.15&rev=2'],
+    ['added, before any opening again, nothing', 0, 'korvanel://localhost/page/doc/0.png?zoom=0.15'],
+    ['opened again, its revision, so no image of the file before is reused', 2, 'korvanel://localhost/page/doc/0.png?zoom=0.15&rev=2'],
   ])('revision of the document: %s', (_name, revision, src) => {
     expect(thumbnailSource('doc', 0, undefined, revision)).toBe(src);
     expect(thumbnailSource('doc', 0, ['AAA'], revision)).toBe('data:image/png;base64,AAA');
