@@ -8,7 +8,7 @@ import { parseProjectFile, serializeProjectFile } from '../project/projectFile';
 import { proposedFileName } from '../project/proposedFileName';
 import type { Project } from '../project/types';
 import { createHistory } from './editActions';
-import { hydrateNativeSide, type HydrationResult } from './hydrateNativeSide';
+import { hydrateNativeSide, indexOutdated, type HydrationResult } from './hydrateNativeSide';
 import { createPdfActions } from './pdfActions';
 import type { AppState, GetState, PdfOpenState, ProjectSlice, SetState, StoreDeps } from './types';
 
@@ -127,6 +127,7 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
       return result;
     }
     const unopened: string[] = [];
+    const outdated = [...result.outdated];
     const pdfs = [];
     for (const pdf of result.project.pdfs) {
       const copy = result.unopened.includes(pdf.id) ? fresh.pdfs.find((p) => p.id === pdf.id) : undefined;
@@ -139,6 +140,7 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
           await openPdf(deps.invoke, pdf.id, copy.path);
           console.log(`[Store] Re-extracted PDF ${pdf.name} from ${path}`);
           pdfs.push({ ...pdf, path: copy.path });
+          if (pdf.ingestionStatus === 'completed' && (await indexOutdated(deps.invoke, pdf.id, copy.path))) outdated.push(pdf.id);
         } catch (error) {
           console.error(`[Store] Failed to re-open PDF ${pdf.name}:`, error);
           unopened.push(pdf.id);
@@ -146,7 +148,7 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
         }
       }
     }
-    return { ...result, project: { ...result.project, pdfs }, unopened };
+    return { ...result, project: { ...result.project, pdfs }, unopened, outdated };
   }
   function currentState(project: Project, extra: Partial<AppState>): Partial<AppState> {
     return {
@@ -166,7 +168,7 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
       if (s.currentProject?.id !== project.id) return { pdfRevisions };
       return { pdfOpenStates: { ...s.pdfOpenStates, ...openedStates(project, result) }, pdfRevisions };
     });
-    if (get().currentProject?.id === project.id) get().resumeIngestion(result.interrupted);
+    if (get().currentProject?.id === project.id) get().resumeIngestion([...result.interrupted, ...result.outdated]);
   }
 
   /**
@@ -176,10 +178,13 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
    */
   async function writeFile(target: string, project: Project): Promise<void> {
     const data = serializeProjectFile(project);
+    // The file the project came from holds the PDFs whose files have gone since (temporary
+    // copies swept): a Save As to a new file takes them from there.
+    const args = project.projectFilePath ? { path: target, data, previousPath: project.projectFilePath } : { path: target, data };
     const before = lastWriteTo.get(target);
     const write = (async () => {
       await before?.catch(() => {});
-      await deps.invoke('save_project_bundle', { path: target, data });
+      await deps.invoke('save_project_bundle', args);
     })();
     lastWriteTo.set(target, write);
     try {
@@ -275,7 +280,7 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
             projectFilePath: result.project.projectFilePath ?? null,
           }),
         );
-        get().resumeIngestion(result.interrupted);
+        get().resumeIngestion([...result.interrupted, ...result.outdated]);
       } catch (error) {
         console.error(error);
         if (latest()) set({ isLoadingProject: false });
