@@ -105,6 +105,12 @@ set_tests_properties(e2e.finding_window PROPERTIES TIMEOUT 240 RESOURCE_LOCK x_d
 add_test(NAME e2e.editing
   COMMAND ${NODE} e2e/editing.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+# The pointer held still while Shift, the snap toggle, the view, the page, the tool and the theme
+# change by keys and the wheel: the snap marker, the crosshair and the badge follow at once, and
+# the next click lands where they showed.
+add_test(NAME e2e.snap_still_pointer
+  COMMAND ${NODE} e2e/snap_still_pointer.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
+  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
 add_test(NAME e2e.pricing
   COMMAND ${NODE} e2e/pricing.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
           ${CMAKE_BINARY_DIR}/e2e-output
