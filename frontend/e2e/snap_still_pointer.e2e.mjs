@@ -2,7 +2,7 @@
 // pressed and released, snapping toggled with S, the view zoomed by the wheel, panned by a held
 // key and fitted with F, the page turned, a point undone, the tool and the theme changed by keys.
 // After each, the snap marker, the crosshair and the distance badge show the new state at once,
-// and the next click lands where they showed.
+// and the next click lands where they showed. A calibration left by Escape takes its line along.
 //   node e2e/snap_still_pointer.e2e.mjs <korvanel-devhost> <built front end> <fixture folder>
 import { mkdtempSync, rmSync } from "node:fs";
 import os from "node:os";
@@ -60,6 +60,23 @@ const badgeReads = (badge, units) => {
   const inches = Number(m[1] ?? 0) * 12 + Number(m[2]) + (m[3] ? Number(m[3]) / Number(m[4]) : 0);
   return Math.abs(inches - (units / 54) * 12) <= 1 / 32 + 1e-9;
 };
+
+/** How many pixels of the calibration line's blue (0x3B82F6, darker where the page's ink is
+ * under it) a screenshot shows in the 1 x 13 pixel column centred on a page point. */
+async function calibrationBlue(page, [x, y]) {
+  const png = await page.screenshot({ clip: { x: Math.round(x), y: Math.round(y) - 6, width: 1, height: 13 } });
+  const pixels = await page.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = `data:image/png;base64,${b64}`;
+    await img.decode();
+    const c = new OffscreenCanvas(img.width, img.height).getContext("2d");
+    c.drawImage(img, 0, 0);
+    return Array.from(c.getImageData(0, 0, img.width, img.height).data);
+  }, png.toString("base64"));
+  let blue = 0;
+  for (let i = 0; i < pixels.length; i += 4) if (pixels[i + 2] - pixels[i] > 60 && pixels[i + 2] - pixels[i + 1] > 40) blue++;
+  return blue;
+}
 
 const near = (a, b, tolerance = 0.75) => a.every((v, i) => Math.abs(v - b[i]) <= tolerance);
 const CORNER = [1000, 1000];
@@ -217,7 +234,22 @@ await runChecked(checks, async () => {
   check("V under the still pointer: the crosshair goes and the system cursor comes back", !selecting.shown && selecting.cursor !== "none", JSON.stringify(selecting));
   await page.keyboard.press("2");
   const drawing = await cursorShown(page);
+  const drawnOn = await worldOf(page, still);
   check("2 under the still pointer: the crosshair comes at once, the system cursor hidden", drawing.shown && drawing.cursor === "none" && near(drawing.at, still), JSON.stringify(drawing));
+
+  // A calibration ended by Escape after its first click, the pointer still: its line goes too.
+  await page.click('[data-testid="scale-selector"]');
+  await page.getByRole("menuitem", { name: "Calibrate Scale", exact: true }).click();
+  const lineFrom = [drawnOn[0] - 300, drawnOn[1] - 150];
+  const lineTo = [drawnOn[0] + 300, drawnOn[1] - 150];
+  await clickWorld(page, [lineFrom]);
+  await page.mouse.move(...(await screenOf(page, lineTo)));
+  const midway = await screenOf(page, [drawnOn[0], drawnOn[1] - 150]);
+  const lineShown = await settle(() => calibrationBlue(page, midway), (n) => n > 0, 5000);
+  await page.keyboard.press("Escape");
+  const lineLeft = await settle(() => calibrationBlue(page, midway), (n) => n === 0, 5000);
+  check("Escape after the first calibration click takes the calibration line off the page", lineShown > 0 && lineLeft === 0, JSON.stringify({ lineShown, lineLeft }));
+  await page.mouse.move(...still);
 
   // D toggles the theme: the crosshair takes the other ink.
   const inkBefore = drawing.ink;
