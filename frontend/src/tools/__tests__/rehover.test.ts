@@ -2,7 +2,9 @@ import { describe, expect, it } from 'vitest';
 import type { Point } from '../../geometry/types';
 import type { MarkupData } from '../../markups/types';
 import type { DrawingPreview, DrawingTool } from '../types';
-import { Canvas, PAGE_A, PAGE_B } from './fakeHost';
+import { PointerRouter } from '../PointerRouter';
+import { ToolController } from '../ToolController';
+import { Canvas, FakeStore, PAGE_A, PAGE_B } from './fakeHost';
 
 // The pointer stands at screen (1008, 1000), 8 world units right of corner A of another markup;
 // zoomed out to half, the same screen point lies 7.8 units from corner B.
@@ -114,6 +116,30 @@ describe('a re-hover at the unmoved pointer', () => {
     expect(c.router.snapTarget()).toEqual(CORNER_A);
     c.press(STILL.x, STILL.y, { shift: true });
     expect(c.ofType('count')[0].paths).toEqual([[STILL]]);
+  });
+
+  it('a drag of the select tool is handed the pointer again, with the held Shift and through the new view', () => {
+    const store = new FakeStore();
+    const moves: [Point, boolean][] = [];
+    let view = { scale: 1, x: 0, y: 0 };
+    const select = { press: () => true, move: (world: Point, input: { shiftKey: boolean }) => (moves.push([world, input.shiftKey]), true), release: () => true, cancel: () => false };
+    const router = new PointerRouter(store, new ToolController(store), { toWorld: (p) => ({ x: (p.x - view.x) / view.scale, y: (p.y - view.y) / view.scale }), scale: () => view.scale }, {
+      pan: { start() {}, move: () => false, end: () => false },
+      select,
+    });
+    const at = { screen: STILL, button: 0, altKey: false, shiftKey: false };
+    router.down(at);
+    router.move(at);
+    router.setShift(true);
+    router.rehover();
+    view = { scale: 2, x: 8, y: 0 };
+    router.rehover();
+    expect(moves).toEqual([
+      [STILL, false],
+      [STILL, true],
+      [{ x: 500, y: 500 }, true],
+    ]);
+    expect(router.snapTarget()).toBeNull();
   });
 
   it('Shift over a one-point area switches the preview between the rubber band and the rectangle', () => {
