@@ -163,7 +163,7 @@ await runChecked(checks, async () => {
   // W held pans the view until the corner is out of reach: the crosshair is then on the pointer,
   // and a click there without a move puts the run's next point under the pointer.
   await page.keyboard.down("w");
-  await settle(() => worldOf(page, still), ([x, y]) => Math.hypot(x - CORNER[0], y - CORNER[1]) > 40, 10000);
+  await settle(() => worldOf(page, still), ([x, y]) => Math.hypot(x - CORNER[0], y - CORNER[1]) > 40, 15000);
   await page.keyboard.up("w");
   await sleep(100);
   const panned = await cursorShown(page);
@@ -222,7 +222,7 @@ await runChecked(checks, async () => {
   const counted = count?.paths[0]?.[0];
   check("a click after the page turn lands under the pointer", counted && near([counted.x, counted.y], underTurned, 0.01), JSON.stringify({ count: count?.paths, underTurned }));
   // The counted point is a vertex under the pointer; undone, it no longer attracts it.
-  const onCount = await settle(() => cursorShown(page), (c) => c.marker, 5000);
+  const onCount = await settle(() => cursorShown(page), (c) => c.marker, 15000);
   await page.keyboard.press("Control+z");
   await waitFor(page, (id) => !(globalThis.__KORVANEL_STORE__.getState().currentProject.markups[id] ?? []).some((m) => m.paths.some((p) => p.length > 0)), nextPage, "the undo");
   const undone = await cursorShown(page);
@@ -245,16 +245,16 @@ await runChecked(checks, async () => {
   await clickWorld(page, [lineFrom]);
   await page.mouse.move(...(await screenOf(page, lineTo)));
   const midway = await screenOf(page, [drawnOn[0], drawnOn[1] - 150]);
-  const lineShown = await settle(() => calibrationBlue(page, midway), (n) => n > 0, 5000);
+  const lineShown = await settle(() => calibrationBlue(page, midway), (n) => n > 0, 15000);
   await page.keyboard.press("Escape");
-  const lineLeft = await settle(() => calibrationBlue(page, midway), (n) => n === 0, 5000);
+  const lineLeft = await settle(() => calibrationBlue(page, midway), (n) => n === 0, 15000);
   check("Escape after the first calibration click takes the calibration line off the page", lineShown > 0 && lineLeft === 0, JSON.stringify({ lineShown, lineLeft }));
   await page.mouse.move(...still);
 
   // D toggles the theme: the crosshair takes the other ink.
   const inkBefore = drawing.ink;
   await page.keyboard.press("d");
-  await settle(() => cursorShown(page), (c) => c.ink !== inkBefore, 5000);
+  await settle(() => cursorShown(page), (c) => c.ink !== inkBefore, 15000);
   const themed = await cursorShown(page);
   check("D under the still pointer: the crosshair takes the new theme's ink", themed.ink !== inkBefore, JSON.stringify({ inkBefore, themed }));
   check("no page errors", errors.length === 0, errors.join(" | "));

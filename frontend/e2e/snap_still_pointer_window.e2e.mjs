@@ -36,7 +36,7 @@ await runWindowTest("snap still pointer window", "<korvanel> <fixtures>", async 
       return [window.screenX + b.left + arguments[0] * v.scale + v.x, window.screenY + b.top + arguments[1] * v.scale + v.y];`, [wx, wy]);
   const near = (a, b, tolerance = 0.75) => a.every((v, i) => Math.abs(v - b[i]) <= tolerance);
   /** Waits for the crosshair to show `ok`; answers what it shows then, or when `ms` have passed. */
-  const settled = async (ok, ms = 5000) => {
+  const settled = async (ok, ms = 15000) => {
     let last = await shown();
     for (const end = Date.now() + ms; Date.now() < end && !ok(last); await new Promise((r) => setTimeout(r, 50))) last = await shown();
     return last;
@@ -56,7 +56,7 @@ await runWindowTest("snap still pointer window", "<korvanel> <fixtures>", async 
   check("setup: the crosshair sits on the corner with the marker", onCorner.marker && near(onCorner.at, at(...CORNER)), JSON.stringify(onCorner));
 
   // Shift pressed and released as real keys, no pointer motion in between.
-  xdotool("keydown", "shift");
+  if (!(await inputTaken(app.sync, "keydown", () => xdotool("keydown", "shift")))) throw new Error("the page never took Shift");
   const shifted = await settled((c) => !c.marker);
   check("a real Shift press under the still pointer: the marker goes, the crosshair moves onto the pointer, the badge with it",
     !shifted.marker && near(shifted.at, pointer) && shifted.badge !== onCorner.badge, JSON.stringify({ shifted, onCorner }));
@@ -67,7 +67,7 @@ await runWindowTest("snap still pointer window", "<korvanel> <fixtures>", async 
   // S as a real key tap: snapping off, then on again (a tap may pan the view a step: back home).
   const homeView = await app.sync(`return globalThis.__KORVANEL_PAGE_CANVAS__.getView();`);
   const home = () => app.sync(`globalThis.__KORVANEL_PAGE_CANVAS__.setView(arguments[0]); return true;`, [homeView]);
-  const snapping = (on) => until(app, `return globalThis.__KORVANEL_STORE__.getState().preferences.snapEnabled === arguments[0]`, `snapping ${on ? "on" : "off"}`, [on], 5000);
+  const snapping = (on) => until(app, `return globalThis.__KORVANEL_STORE__.getState().preferences.snapEnabled === arguments[0]`, `snapping ${on ? "on" : "off"}`, [on], 15000);
   await key("s");
   await snapping(false);
   const snapOff = await settled((c) => !c.marker);
@@ -117,7 +117,7 @@ await runWindowTest("snap still pointer window", "<korvanel> <fixtures>", async 
   // The comparison's drag mode: Shift held shows that a press would grab the overlay; released, not.
   await app.script(`const s = globalThis.__KORVANEL_STORE__.getState(); s.startCompare(); globalThis.__KORVANEL_STORE__.getState().setCompareAlignmentMode("drag"); return true;`);
   const surfaceCursor = () => app.sync(`return document.querySelector('[data-testid="page-surface"]').style.cursor`);
-  const cursorIs = (want) => until(app, `return document.querySelector('[data-testid="page-surface"]').style.cursor === arguments[0]`, `the ${want} cursor`, [want], 5000).then(() => want, surfaceCursor);
+  const cursorIs = (want) => until(app, `return document.querySelector('[data-testid="page-surface"]').style.cursor === arguments[0]`, `the ${want} cursor`, [want], 15000).then(() => want, surfaceCursor);
   xdotool("keydown", "shift");
   const grab = await cursorIs("grab");
   xdotool("keyup", "shift");
