@@ -40,6 +40,9 @@ kv_window_test(e2e.drawing_window e2e/drawing_window.e2e.mjs $<TARGET_FILE:korva
 # pressed as real keys: the selection behind the dialog stays, a dropped markup leaves it.
 kv_window_test(e2e.escape_window e2e/escape_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
 kv_window_test(e2e.window_pointer e2e/window_pointer.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
+# Real Shift presses and releases, S taps and wheel steps under a pointer held still: the snap
+# marker, the crosshair and the next click follow; the tool keys and the comparison's grab cursor too.
+kv_window_test(e2e.snap_still_pointer_window e2e/snap_still_pointer_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
 # The shell at twice the scale on a 2800 x 1800 screen with a window manager: sharp pages, clicks
 # and drags where the pointer is, drags ended by Escape and right-clicks, the title bar's
 # double-click and move, small and maximised windows.
@@ -105,6 +108,12 @@ set_tests_properties(e2e.finding_window PROPERTIES TIMEOUT 240 RESOURCE_LOCK x_d
 add_test(NAME e2e.editing
   COMMAND ${NODE} e2e/editing.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+# The pointer held still while Shift, the snap toggle, the view, the page, the tool and the theme
+# change by keys and the wheel: the snap marker, the crosshair and the badge follow at once, and
+# the next click lands where they showed.
+add_test(NAME e2e.snap_still_pointer
+  COMMAND ${NODE} e2e/snap_still_pointer.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
+  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
 add_test(NAME e2e.pricing
   COMMAND ${NODE} e2e/pricing.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
           ${CMAKE_BINARY_DIR}/e2e-output
@@ -124,6 +133,10 @@ add_test(NAME e2e.soak_repros
 set_tests_properties(e2e.soak_repros PROPERTIES TIMEOUT 240)
 add_test(NAME e2e.keep_work
   COMMAND ${NODE} e2e/keep_work.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
+  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+# Opens and saves that overlap other work: a slow open overtaken, a plan revised, sources gone.
+add_test(NAME e2e.project_races
+  COMMAND ${NODE} e2e/project_races.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
 # The dev host killed mid-extraction and started again: the stored project resumes the extraction.
 add_test(NAME e2e.resume_extraction
@@ -164,7 +177,7 @@ add_test(NAME e2e.compare
 kv_window_test(e2e.compare_window e2e/compare_window.e2e.mjs $<TARGET_FILE:korvanel> $<TARGET_FILE:window_shot> ${FIXTURE_DIR}
     ${CMAKE_BINARY_DIR}/e2e-output)
 set_tests_properties(e2e.compare_window PROPERTIES TIMEOUT 240 RESOURCE_LOCK x_display)
-set_tests_properties(e2e.devhost e2e.canvas e2e.compare e2e.road e2e.pricing e2e.estimates e2e.signin e2e.keep_work e2e.sheets e2e.later_parts e2e.first_screen e2e.editing e2e.shell_webdriver e2e.reach_window e2e.reach_lists_window e2e.wizard_typing_window e2e.save_keys_window e2e.list_keys_window e2e.view_keys_window e2e.focus_keys_window e2e.window_pointer e2e.window_close e2e.session_end_window e2e.editing_window e2e.drawing_window e2e.escape_window e2e.shell_update e2e.shell_viewer_window e2e.shell_second_launch e2e.shell_estimates e2e.shell_signin PROPERTIES TIMEOUT 240)
+set_tests_properties(e2e.devhost e2e.canvas e2e.compare e2e.road e2e.pricing e2e.estimates e2e.signin e2e.keep_work e2e.project_races e2e.sheets e2e.later_parts e2e.first_screen e2e.editing e2e.shell_webdriver e2e.reach_window e2e.reach_lists_window e2e.wizard_typing_window e2e.save_keys_window e2e.list_keys_window e2e.view_keys_window e2e.focus_keys_window e2e.window_pointer e2e.window_close e2e.session_end_window e2e.editing_window e2e.drawing_window e2e.escape_window e2e.shell_update e2e.shell_viewer_window e2e.shell_second_launch e2e.shell_estimates e2e.shell_signin PROPERTIES TIMEOUT 240)
 # -noreset: the X server otherwise resets when its last client goes (a test's window closing before
 # the next session starts), and an application connecting meanwhile finds no display.
 # The real-window tests each start an X server: one at a time.

@@ -7,6 +7,8 @@
 
 #include "pdf/doc_state.h"
 #include "pdf/mupdf_doc.h"
+#include "pdf/page_commands.h"
+#include "protocol/page_image_protocol.h"
 #include "test_support.h"
 
 namespace kv {
@@ -129,6 +131,42 @@ TEST(OpenFile, ModifyingThePdfSendsTheChangeEvent) {
     EXPECT_EQ(name, "pdf-file-changed");
     EXPECT_EQ(payload, "doc-7");
   }
+}
+
+// A plan replaced by a new revision and opened again under its id (a project reopened, or its
+// archive extracted anew) is drawn from the new file on every route, never from images cached
+// for the old one.
+TEST(OpenFile, ReopeningAnIdDrawsTheNewFileNotTheCachedImages) {
+  test::TempDir dir;
+  const fs::path plan = dir.path() / "plan.pdf";
+  fs::copy_file(test::fixture("letter.pdf"), plan);
+  AppState state;
+  std::shared_ptr<test::RecordingAppHandle> app = std::make_shared<test::RecordingAppHandle>();
+  const std::vector<std::string> routes = {"/rgba/page/d/0.png?zoom=1", "/page/d/0?zoom=1",
+                                           "/rgba/tile/d/0.png?zoom=1&w=100&h=100", "/tile/d/0?zoom=1&w=100&h=100"};
+  auto images = [&] {
+    std::vector<Bytes> out;
+    for (const auto& route : routes) out.push_back(*handle_page_image_request(state, "korvanel://localhost" + route).body);
+    return out;
+  };
+  ASSERT_TRUE(open_file(state, app, "d", plan.string()));
+  prefetch_pages(state, "d", {1}, 1.0f);
+  const auto old_images = images();
+  const Bytes old_page_1 = *handle_page_image_request(state, "korvanel://localhost/rgba/page/d/1.png?zoom=1").body;
+
+  // The new revision goes in place the way a drawing program saves: a new file renamed over it.
+  fs::copy_file(test::fixture("many_pages.pdf"), dir.path() / "new.pdf");
+  fs::rename(dir.path() / "new.pdf", plan);
+  ASSERT_TRUE(open_file(state, app, "d", plan.string()));
+  const auto new_images = images();
+  AppState fresh;
+  ASSERT_TRUE(open_file(fresh, app, "d", plan.string()));
+  for (std::size_t i = 0; i < routes.size(); ++i) {
+    EXPECT_NE(new_images[i], old_images[i]) << routes[i];
+    EXPECT_EQ(new_images[i], *handle_page_image_request(fresh, "korvanel://localhost" + routes[i]).body) << routes[i];
+  }
+  EXPECT_NE(*handle_page_image_request(state, "korvanel://localhost/rgba/page/d/1.png?zoom=1").body, old_page_1)
+      << "a prefetched neighbour is dropped too";
 }
 
 }  // namespace

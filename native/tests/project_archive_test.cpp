@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "project/project_archive.h"
+#include "full_disk.h"
 #include "project_fixtures.h"
 
 namespace kv {
@@ -114,6 +115,53 @@ std::size_t temps_of(const fs::path& target) {
   std::size_t n = 0;
   for (const auto& e : fs::directory_iterator(target.parent_path())) n += is_temp_of(e.path(), target);
   return n;
+}
+
+// A project opened from its archive keeps working after its PDFs' files went away (moved by the
+// user, or temporary copies swept): saving over the same archive carries the copies the archive
+// holds into the new one, and a PDF whose file is there again is taken from that file.
+TEST(ProjectArchive, SavingOverTheArchiveKeepsPdfsWhoseFilesAreGone) {
+  test::ProjectScene s;
+  const fs::path target = s.tmp.path() / "job.kvn";
+  ASSERT_TRUE(s.save("save_project_bundle", target, s.two_pdfs()).ok);
+  const std::string a_bytes = read_bytes(s.a), b_bytes = read_bytes(s.b);
+  const std::string before = read_bytes(target);
+  fs::rename(s.a, s.tmp.path() / "moved.pdf");
+  fs::remove(s.b);
+
+  // The disk fills while the kept copies are written: the archive read from is left as it was.
+  Answer full_disk;
+  {
+    test::FullDisk full(1500);  // room for the project's JSON, not for the first PDF (1967 bytes)
+    full_disk = s.save("save_project_bundle", target, s.two_pdfs());
+  }
+  EXPECT_EQ(Json::parse(full_disk.json).get<std::string>().rfind("Failed to copy pdfs/doc-a.pdf from the archive it replaces: File too large", 0), 0u)
+      << full_disk.json;
+  EXPECT_EQ(read_bytes(target), before);
+  EXPECT_EQ(temps_of(target), 0u);
+
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(s.save("save_project_bundle", target, s.two_pdfs()).ok);
+  std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("Kept PDF doc-a from the archive it replaces"), std::string::npos) << log;
+  auto entries = local_entries(read_bytes(target));
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[1].name, "pdfs/doc-a.pdf");
+  EXPECT_EQ(entries[1].data, a_bytes);
+  EXPECT_EQ(entries[2].name, "pdfs/doc-b.pdf");
+  EXPECT_EQ(entries[2].data, b_bytes);
+  EXPECT_EQ(read_bytes(s.tmp.path() / "job.kvn.bak"), before) << "the archive read from stays whole beside the new one";
+
+  Json loaded = s.load("load_project_bundle", target);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(read_bytes(loaded["project"]["pdfs"][i]["path"].get<std::string>()), i ? b_bytes : a_bytes);
+
+  // A file at the entry's path again is the PDF's source: a new revision replaces the kept copy.
+  fs::copy_file(test::fixture("rotated.pdf"), s.a);
+  ASSERT_TRUE(s.save("save_project_bundle", target, s.two_pdfs()).ok);
+  entries = local_entries(read_bytes(target));
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[1].data, read_bytes(s.a));
+  EXPECT_EQ(entries[2].data, b_bytes) << "kept again from the archive before";
 }
 
 TEST(ProjectArchive, ReplacingKeepsABackupAndAFailedFinalMoveRestoresIt) {

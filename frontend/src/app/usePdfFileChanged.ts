@@ -1,13 +1,17 @@
 import { useEffect } from 'react';
 import { toast } from '../ui/toast';
 import { forgetPageBox } from '../canvas/firstPageBox';
+import { appStore } from '../store/appStore';
 import { invoke, listen, markReady } from '../shell';
 import { useAfterFirstPaint } from '../ui/afterNextPaint';
 
 /** Handles a changed PDF on disk: drops the native page cache and tells the user. */
 export async function onPdfFileChanged(id: unknown): Promise<void> {
   console.log('[HotReload] PDF file changed for document: ', id);
-  if (typeof id === 'string') forgetPageBox(id); // its first page may have another size now
+  if (typeof id === 'string') {
+    forgetPageBox(id); // its first page may have another size now
+    appStore.getState().raisePdfRevision(id);
+  }
   try {
     await invoke('invalidate_pdf_cache', { id });
     console.log('[HotReload] Cache invalidated');

@@ -13,10 +13,15 @@ export function thumbnailRoute(pdfId: string, pageIndex: number): string {
   return `/page/${pdfId}/${pageIndex}.png?zoom=${plainNumber(THUMBNAIL_ZOOM)}`;
 }
 
-/** The stored thumbnail of the page as a data URL, else the page-image route. */
-export function thumbnailSource(pdfId: string, pageIndex: number, stored: readonly string[] | undefined): string {
+/**
+ * The stored thumbnail of the page as a data URL, else the page-image route; once the document
+ * has been opened again, with its revision, which the native side ignores and which keeps the
+ * web view from reusing an image of the same URL drawn from the file before.
+ */
+export function thumbnailSource(pdfId: string, pageIndex: number, stored: readonly string[] | undefined, revision = 0): string {
   const png = stored?.[pageIndex];
-  return png ? `data:image/png;base64,${png}` : schemeUrl(thumbnailRoute(pdfId, pageIndex));
+  if (png) return `data:image/png;base64,${png}`;
+  return schemeUrl(thumbnailRoute(pdfId, pageIndex) + (revision > 0 ? `&rev=${revision}` : ''));
 }
 
 interface Props {
@@ -26,15 +31,19 @@ interface Props {
   current: boolean;
   marked: boolean;
   stored: readonly string[] | undefined;
+  revision: number;
   onSelect(): void;
   onMenu(e: MouseEvent): void;
   onDelete(): void;
 }
 
-export function PageThumbnail({ pdfId, pageIndex, name, current, marked, stored, onSelect, onMenu, onDelete }: Props) {
+export function PageThumbnail({ pdfId, pageIndex, name, current, marked, stored, revision, onSelect, onMenu, onDelete }: Props) {
   const card = useRef<HTMLDivElement>(null);
   const [near, setNear] = useState(false);
-  const [failed, setFailed] = useState(false);
+  const src = thumbnailSource(pdfId, pageIndex, stored, revision);
+  // A failure belongs to its source: the document opened again may answer.
+  const [failedSrc, setFailedSrc] = useState<string | null>(null);
+  const failed = failedSrc === src;
   useEffect(() => {
     const el = card.current;
     if (!el || typeof IntersectionObserver === 'undefined') return setNear(true);
@@ -62,7 +71,7 @@ export function PageThumbnail({ pdfId, pageIndex, name, current, marked, stored,
       {...pressable(onSelect)}
       onContextMenu={onMenu}
     >
-      <div className="kv-thumb-frame">{near && !failed && <img src={thumbnailSource(pdfId, pageIndex, stored)} alt={name} loading="lazy" decoding="async" onError={() => setFailed(true)} />}</div>
+      <div className="kv-thumb-frame">{near && !failed && <img src={src} alt={name} loading="lazy" decoding="async" onError={() => setFailedSrc(src)} />}</div>
       <span className="kv-thumb-badge">{pageIndex + 1}</span>
       {marked && <span className="kv-thumb-mark" aria-label="Has takeoffs" />}
       <button

@@ -14,6 +14,7 @@ export function ThumbnailGrid({ project, current, h }: { project: Project; curre
   const toggle = useSidebarState((s) => s.toggleExpanded);
   const size = useAppStore((s) => s.preferences.thumbnailSize);
   const deletePage = useAppStore((s) => s.deletePage);
+  const revisions = useAppStore((s) => s.pdfRevisions);
   return (
     <>
       {project.pdfs.map((pdf) => (
@@ -38,6 +39,7 @@ export function ThumbnailGrid({ project, current, h }: { project: Project; curre
                     current={id === current}
                     marked={pageHasTakeoffs(project.markups, id)}
                     stored={pdf.thumbnails}
+                    revision={revisions[pdf.id] ?? 0}
                     onSelect={() => h.select(id)}
                     onMenu={(e) => h.openMenu(e, id)}
                     onDelete={async () => {

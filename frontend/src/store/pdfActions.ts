@@ -115,7 +115,8 @@ export function createPdfActions(set: SetState, get: GetState, deps: StoreDeps):
 
     async uploadPdfs(files): Promise<UploadResult> {
       set({ isUploadingPdfs: true });
-      if (!get().currentProject) {
+      const target = get().currentProject?.id;
+      if (!target) {
         set({ isUploadingPdfs: false });
         return { ok: false, file: '', error: 'No project is open' };
       }
@@ -132,18 +133,25 @@ export function createPdfActions(set: SetState, get: GetState, deps: StoreDeps):
         set({ isUploadingPdfs: false });
         return { ok: false, file: (error as { file?: string }).file ?? '', error: (error as Error).message };
       }
+      const withAdded = (p: Project): Project => {
+        const pageMetadata = { ...p.pageMetadata };
+        for (const [pageId, title] of names) pageMetadata[pageId] = { ...pageMetadata[pageId], name: title };
+        return { ...p, pdfs: [...p.pdfs, ...added], pageMetadata };
+      };
+      if (get().currentProject?.id !== target) {
+        // Another project became current while the files opened: they belong to the one they
+        // were chosen for, whose stored copy gets them (their extraction resumes when it opens).
+        const copy = await deps.persistence.latestCopy(target);
+        if (copy) deps.persistence.queueSave({ ...withAdded(copy), updatedAt: deps.now() });
+        for (const entry of added) early.delete(entry.id);
+        set({ isUploadingPdfs: false });
+        return { ok: true, added: added.map((e) => e.id) };
+      }
       set((s) =>
-        applyProjectChange(
-          s,
-          deps,
-          null,
-          (p) => {
-            const pageMetadata = { ...p.pageMetadata };
-            for (const [pageId, title] of names) pageMetadata[pageId] = { ...pageMetadata[pageId], name: title };
-            return { ...p, pdfs: [...p.pdfs, ...added], pageMetadata };
-          },
-          { isUploadingPdfs: false, ...(s.currentPageId === null && added.length > 0 ? { currentPageId: pageIdOf(added[0].id, 0) } : {}) },
-        ),
+        applyProjectChange(s, deps, null, withAdded, {
+          isUploadingPdfs: false,
+          ...(s.currentPageId === null && added.length > 0 ? { currentPageId: pageIdOf(added[0].id, 0) } : {}),
+        }),
       );
       for (const entry of added) {
         const waiting = early.get(entry.id);

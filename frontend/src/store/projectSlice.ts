@@ -22,6 +22,13 @@ function openingStates(project: Project): Record<string, PdfOpenState> {
   return Object.fromEntries(project.pdfs.map((p) => [p.id, 'opening' as const]));
 }
 
+/** The revisions after the PDFs a hydration opened: each one raised. */
+function raisedRevisions(revisions: Record<string, number>, project: Project, result: HydrationResult): Record<string, number> {
+  const next = { ...revisions };
+  for (const p of project.pdfs) if (!result.unopened.includes(p.id)) next[p.id] = (next[p.id] ?? 0) + 1;
+  return next;
+}
+
 /** The open states a finished hydration leaves: every PDF open but those it could not open. */
 function openedStates(project: Project, result: HydrationResult): Record<string, PdfOpenState> {
   return Object.fromEntries(project.pdfs.map((p) => [p.id, result.unopened.includes(p.id) ? 'failed' : 'open']));
@@ -64,8 +71,22 @@ function missingSource(project: Project, states: Record<string, PdfOpenState>) {
 
 export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps): ProjectSlice {
   const remembered = rememberedIn(deps);
+  /**
+   * Opens take tickets: only the latest open (or create) may make its project current. A slow
+   * open overtaken by a later one drops its result, whatever order they finish in.
+   */
+  let latestOpen = 0;
+  function takeOpenTicket(): () => boolean {
+    const ticket = ++latestOpen;
+    return () => ticket === latestOpen;
+  }
   /** The writes of the project file under way (a dialog still asking for the file is none). */
   const fileWrites = new Set<Promise<unknown>>();
+  /**
+   * The last write asked for of each file: a write waits for the one before it, so that two
+   * saves in quick succession reach the file in the order they were made and it ends with the later.
+   */
+  const lastWriteTo = new Map<string, Promise<unknown>>();
 
   /**
    * A project file older than the copy this app holds of the same project never replaces that
@@ -141,16 +162,37 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
   /** Applies a finished hydration when its project is still the current one. */
   function hydrated(project: Project, result: HydrationResult) {
     set((s) => {
-      if (s.currentProject?.id !== project.id) return {};
-      return { pdfOpenStates: { ...s.pdfOpenStates, ...openedStates(project, result) } };
+      const pdfRevisions = raisedRevisions(s.pdfRevisions, project, result);
+      if (s.currentProject?.id !== project.id) return { pdfRevisions };
+      return { pdfOpenStates: { ...s.pdfOpenStates, ...openedStates(project, result) }, pdfRevisions };
     });
     if (get().currentProject?.id === project.id) get().resumeIngestion(result.interrupted);
   }
 
-  /** Writes the project file, then records that the file holds `project`. */
+  /**
+   * Writes the project file, then records that the file holds `project`: on the current project
+   * when it still is, else on its copy in the in-app store (another project became current while
+   * the file was written, and must keep its own file).
+   */
   async function writeFile(target: string, project: Project): Promise<void> {
-    await deps.invoke('save_project_bundle', { path: target, data: serializeProjectFile(project) });
-    set((s) => ({ ...remembered(s.currentProject, target, project), projectFilePath: target, isSaving: false }));
+    const data = serializeProjectFile(project);
+    const before = lastWriteTo.get(target);
+    const write = (async () => {
+      await before?.catch(() => {});
+      await deps.invoke('save_project_bundle', { path: target, data });
+    })();
+    lastWriteTo.set(target, write);
+    try {
+      await write;
+    } finally {
+      if (lastWriteTo.get(target) === write) lastWriteTo.delete(target);
+    }
+    if (get().currentProject?.id === project.id) {
+      set((s) => ({ ...remembered(s.currentProject, target, project), projectFilePath: target }));
+      return;
+    }
+    const copy = await deps.persistence.latestCopy(project.id);
+    if (copy) deps.persistence.queueSave({ ...copy, projectFilePath: target, fileUpdatedAt: project.updatedAt });
   }
 
   async function writeTo(path: string | null, failureText: string): Promise<boolean> {
@@ -172,11 +214,12 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
       } finally {
         fileWrites.delete(write);
       }
+      set({ isSaving: fileWrites.size > 0 });
       return true;
     } catch (error) {
       console.error(failureText, error);
       deps.notify?.error('Failed to save project', messageOf(error));
-      set({ isSaving: false });
+      set({ isSaving: fileWrites.size > 0 });
       return false;
     }
   }
@@ -191,9 +234,11 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
     isSaving: false,
     history: createHistory(),
     pdfOpenStates: {},
+    pdfRevisions: {},
 
     createProject(name) {
       const project = createProject(name, deps.now(), deps.newId());
+      takeOpenTicket();
       deps.persistence.queueSave(project);
       set((s) => ({
         currentProject: project,
@@ -208,31 +253,37 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
     },
 
     async loadProject(id) {
+      const latest = takeOpenTicket();
       set({ isLoadingProject: true });
       try {
         const stored = await deps.persistence.loadProject(id);
+        if (!latest()) return;
         if (!stored) {
           set({ isLoadingProject: false });
           return;
         }
         const normalized = normalizeCountMarkups(withoutShapelessMarkups(stored), deps.now);
         const result = await reextract(await hydrateNativeSide(normalized, deps));
+        // Overtaken while its PDFs opened: the later open has sent its own markups since.
+        if (!latest()) return;
         deps.persistence.queueSave(result.project);
         set(
           currentState(result.project, {
             isLoadingProject: false,
             pdfOpenStates: openedStates(result.project, result),
+            pdfRevisions: raisedRevisions(get().pdfRevisions, result.project, result),
             projectFilePath: result.project.projectFilePath ?? null,
           }),
         );
         get().resumeIngestion(result.interrupted);
       } catch (error) {
         console.error(error);
-        set({ isLoadingProject: false });
+        if (latest()) set({ isLoadingProject: false });
       }
     },
 
     async openProjectByPath(path) {
+      const latest = takeOpenTicket();
       set({ isLoadingProject: true });
       try {
         const text = await deps.invoke<string>('load_project_bundle', { path });
@@ -240,13 +291,14 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
         if (!parsed.ok) throw new Error(parsed.error);
         const fromFile = { ...normalizeCountMarkups(parsed.project, deps.now), projectFilePath: path, fileUpdatedAt: parsed.project.updatedAt };
         const project = withoutShapelessMarkups(await newerThanFile(fromFile, path));
+        if (!latest()) return;
         deps.persistence.queueSave(project);
         set(currentState(project, { projectFilePath: path, isLoadingProject: false, pdfOpenStates: openingStates(project) }));
         void hydrateNativeSide(project, deps).then((result) => hydrated(project, result));
       } catch (error) {
         console.error('Open project by path failed', error);
         deps.notify?.error('Failed to open project file', messageOf(error));
-        set({ isLoadingProject: false });
+        if (latest()) set({ isLoadingProject: false });
       }
     },
 
@@ -278,6 +330,10 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
         projects: s.projects.filter((e) => e.id !== id),
         ...(s.currentProject?.id === id ? { currentProject: null, currentPageId: null } : {}),
       }));
+    },
+
+    raisePdfRevision(id) {
+      set((s) => ({ pdfRevisions: { ...s.pdfRevisions, [id]: (s.pdfRevisions[id] ?? 0) + 1 } }));
     },
 
     setCurrentPageId(pageId) {

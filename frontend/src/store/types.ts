@@ -76,6 +76,12 @@ export interface ProjectSlice {
   history: HistoryManager<Project>;
   /** By PDF id, for the PDFs of the current project. */
   pdfOpenStates: Record<string, PdfOpenState>;
+  /**
+   * By PDF id: raised each time the native side opens the PDF again or its file changes on disk.
+   * Page images shown as elements carry it in their URL, so that none drawn from the file before is reused.
+   */
+  pdfRevisions: Record<string, number>;
+  raisePdfRevision(id: string): void;
   createProject(name: string): Project;
   loadProject(id: string): Promise<void>;
   openProjectByPath(path: string): Promise<void>;

@@ -35,8 +35,12 @@ AppResult<OpenedFile> open_file(AppState& state, const std::shared_ptr<AppHandle
   {
     auto docs = state.documents.write();
     if (docs.poisoned()) return unexpected(AppError::state_lock());
-    // A replaced document closes here, or when the last command still using it ends.
-    (*docs)[id] = std::move(*doc);
+    // A replaced document closes here, or when the last command still using it ends. Its file
+    // may be another revision now (a plan saved anew, an archive extracted again), so none of
+    // the images drawn from it may answer for the new one.
+    auto [it, added] = docs->try_emplace(id, nullptr);
+    it->second = std::move(*doc);
+    if (!added) drop_all_cached_images(state, id);
   }
   setup_file_watcher(state, canonical_text, id, app);
   return opened;
@@ -51,11 +55,8 @@ AppResult<bool> reopen_file(AppState& state, const std::string& id, const std::s
     auto it = docs->find(id);
     if (it == docs->end() || it->second->path() != path) return false;
     it->second = std::move(*doc);  // the old document closes once no command uses it
+    drop_all_cached_images(state, id);
   }
-  // Renders insert into the caches under the documents read lock, so after the swap no image
-  // of the old file can arrive here any more.
-  drop_cached_images(state.page_cache, id);
-  drop_cached_images(state.rgba_cache, id);
   return true;
 }
 

@@ -43,20 +43,23 @@ void prefetch_pages(AppState& state, const std::string& id, const std::vector<in
       auto cache = state.rgba_cache.lock();
       if (!cache.poisoned() && cache->contains(key)) continue;
     }
-    std::optional<RenderedRgbaBody> rendered;
-    {
-      auto docs = state.documents.read();
-      if (docs.poisoned()) continue;
-      auto it = docs->find(id);
-      if (it == docs->end() || page < 0 || page >= it->second->page_count()) continue;
-      auto r = it->second->render_page_rgba_body(page, zoom);
-      if (!r) continue;
-      rendered = std::move(*r);
-    }
+    auto docs = state.documents.read();
+    if (docs.poisoned()) continue;
+    auto it = docs->find(id);
+    if (it == docs->end() || page < 0 || page >= it->second->page_count()) continue;
+    auto rendered = it->second->render_page_rgba_body(page, zoom);
+    if (!rendered) continue;
+    // Inserted under the documents lock, as the page-image handler does: a document replaced
+    // meanwhile drops the id's images after this one is in, never before.
     auto body = std::make_shared<const Bytes>(std::move(rendered->body));
     auto cache = state.rgba_cache.lock();
     if (!cache.poisoned()) cache->put(std::move(key), std::move(body));
   }
+}
+
+void drop_all_cached_images(AppState& state, const std::string& id) {
+  drop_cached_images(state.page_cache, id);
+  drop_cached_images(state.rgba_cache, id);
 }
 
 void drop_cached_images(Guarded<ImageCache>& images, const std::string& id) {

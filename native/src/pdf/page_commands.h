@@ -22,6 +22,8 @@ AppResult<Bytes> get_page_image_bytes(AppState& state, const std::string& id, in
 void prefetch_pages(AppState& state, const std::string& id, const std::vector<int32_t>& pages, float zoom);
 // Drops every entry (pages and tiles) of the document from one image cache.
 void drop_cached_images(Guarded<ImageCache>& images, const std::string& id);
+// Both caches' entries of the id: its document was replaced. Call under the documents write lock.
+void drop_all_cached_images(AppState& state, const std::string& id);
 // Drops every RGBA entry (pages and tiles) of the document; PNG entries stay.
 void invalidate_pdf_cache(AppState& state, const std::string& id);
 

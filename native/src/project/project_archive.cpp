@@ -5,7 +5,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <map>
+#include <optional>
+#include <set>
 
 #include "core/path_lock.h"
 #include "core/temp_names.h"
@@ -42,24 +45,64 @@ DoneResult remove_path(const fs::path& p) {
 
 Unexpected<std::string> failed(const std::string& prefix, const std::string& message) { return unexpected(prefix + message); }
 
-// Writes every entry of the archive into `zip`, in order; each failure names its step.
-DoneResult write_entries(StoredZipWriter& zip, const std::string& pretty, const NormalizedProject& project) {
+// Copies one PDF's entry of the archive being replaced into the new one, streamed.
+DoneResult keep_from_previous(StoredZipWriter& zip, const ZipReader& previous, const std::string& id, const std::string& name) {
+  auto old = previous.locate_pdf(id);
+  if (!old) return Unit{};
+  if (auto r = zip.begin_entry(name); !r) return failed("Failed to start " + name + " archive entry: ", r.error());
+  auto r = previous.stream(old->first, [&zip](const char* data, std::size_t size) { return zip.write(data, size); });
+  if (r) r = zip.finish_entry();
+  if (!r) return failed("Failed to copy " + old->second + " from the archive it replaces: ", r.error());
+  project_log("Kept PDF " + id + " from the archive it replaces");
+  return Unit{};
+}
+
+DoneResult copy_source(StoredZipWriter& zip, const std::string& id, const std::string& source, const std::string& name) {
+  if (auto r = zip.begin_entry(name); !r) return failed("Failed to start " + name + " archive entry: ", r.error());
+  UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in) return failed("Failed to open PDF " + source + ": ", os_message(errno));
+  // The source was checked when the copy list was made; check the file actually opened too.
+  if (!starts_like_pdf(in.get())) return failed("Failed to open PDF " + source + ": ", "not a PDF file");
+  if (auto r = zip.write_from(in.get()); !r) return failed("Failed to copy PDF " + source + " into archive: ", r.error());
+  if (auto r = zip.finish_entry(); !r) return failed("Failed to copy PDF " + source + " into archive: ", r.error());
+  project_log("Added PDF " + id + " to .kvn archive");
+  return Unit{};
+}
+
+// Writes every entry of the archive into `zip`, in the order of the project's PDFs; each failure
+// names its step. A PDF with no file to copy keeps the copy `previous` (the archive this one
+// replaces) holds: its file may be gone while the project is open, and saving must not lose it.
+DoneResult write_entries(StoredZipWriter& zip, const std::string& pretty, NormalizedProject& project, const ZipReader* previous) {
   if (auto r = zip.begin_entry("project.json"); !r) return failed("Failed to start project.json archive entry: ", r.error());
   if (auto r = zip.write(pretty.data(), pretty.size()); !r) return failed("Failed to write project.json archive entry: ", r.error());
   if (auto r = zip.finish_entry(); !r) return failed("Failed to write project.json archive entry: ", r.error());
-  for (const auto& [id, source] : project.copies) {
-    std::string name = "pdfs/" + pdf_entry_stem(id) + ".pdf";
-    if (auto r = zip.begin_entry(name); !r) return failed("Failed to start " + name + " archive entry: ", r.error());
-    UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!in) return failed("Failed to open PDF " + source + ": ", os_message(errno));
-    // The source was checked when the copy list was made; check the file actually opened too.
-    if (!starts_like_pdf(in.get())) return failed("Failed to open PDF " + source + ": ", "not a PDF file");
-    if (auto r = zip.write_from(in.get()); !r) return failed("Failed to copy PDF " + source + " into archive: ", r.error());
-    if (auto r = zip.finish_entry(); !r) return failed("Failed to copy PDF " + source + " into archive: ", r.error());
-    project_log("Added PDF " + id + " to .kvn archive");
+  std::set<std::string> written;
+  for (Json* entry : project_pdf_entries(project.value)) {
+    const std::string* id = text_member(*entry, "id");
+    if (!id || !written.insert(*id).second) continue;
+    std::string name = "pdfs/" + pdf_entry_stem(*id) + ".pdf";
+    auto copy = std::find_if(project.copies.begin(), project.copies.end(), [&](const auto& c) { return c.first == *id; });
+    DoneResult r = Unit{};
+    if (copy != project.copies.end()) r = copy_source(zip, *id, copy->second, name);
+    else if (previous) r = keep_from_previous(zip, *previous, *id, name);
+    if (!r) return r;
   }
   if (auto r = zip.finish(); !r) return failed("Failed to finalize project archive: ", r.error());
   return Unit{};
+}
+
+// The archive a save replaces, when the target is one that reads.
+std::optional<ZipReader> previous_archive(const fs::path& target) {
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !starts_like_zip(target)) return std::nullopt;
+  UniqueFd fd(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return std::nullopt;
+  auto zip = ZipReader::open(std::move(fd));
+  if (!zip) {
+    project_log("Not keeping PDFs of the archive being replaced: " + zip.error());
+    return std::nullopt;
+  }
+  return std::move(*zip);
 }
 
 }  // namespace
@@ -83,7 +126,9 @@ DoneResult save_project_archive(const fs::path& target, const std::string& proje
   auto fd = create_new_file(temp, 0666);
   if (!fd) return failed("Failed to create temp project archive: ", fd.error());
   StoredZipWriter zip(std::move(*fd));
-  if (auto r = write_entries(zip, pretty, *project); !r) {
+  // Read under the target's lock: no other save of this process replaces it meanwhile.
+  auto previous = project->uncopied.empty() ? std::nullopt : previous_archive(target);
+  if (auto r = write_entries(zip, pretty, *project, previous ? &*previous : nullptr); !r) {
     ::unlink(temp.c_str());
     return r;
   }
@@ -141,21 +186,16 @@ TextResult load_project_archive(const fs::path& path) {
       point_entry_at(*entry, done->second);
       continue;
     }
-    std::string stem = pdf_entry_stem(*id);
-    std::string name = "pdfs/" + stem + ".pdf";
-    auto pdf = zip->locate(name);
-    if (!pdf) {  // written before names carried a hash
-      stem = safe_pdf_file_stem(*id);
-      name = "pdfs/" + stem + ".pdf";
-      pdf = zip->locate(name);
-    }
+    auto pdf = zip->locate_pdf(*id);
     if (!pdf) continue;
+    const std::string& name = pdf->second;
+    const std::string stem = name.substr(5, name.size() - 9);  // between "pdfs/" and ".pdf"
     // The name holds a new UUID already; a long id must not push it past the 255 bytes a file
     // name may have, or the project could be saved but never opened again.
     fs::path extracted = extracted_pdf_path("korvanel_" + stem.substr(0, kExtractedStemBytes) + "_");
     auto out = create_new_file(extracted, 0600);
     if (!out) return failed("Failed to create extracted PDF " + extracted.string() + ": ", out.error());
-    auto copied = zip->copy_to(*pdf, out->get());
+    auto copied = zip->copy_to(pdf->first, out->get());
     int close_err = out->close_checked();
     if (!copied || close_err) {
       ::unlink(extracted.c_str());  // an incomplete copy is of no use to anyone

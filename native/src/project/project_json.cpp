@@ -109,6 +109,14 @@ Expected<NormalizedProject, std::string> normalize_project_json_for_bundle(const
     }
     out.copies.emplace_back(std::move(id), std::move(source_copy));
   }
+  for (Json* entry : project_pdf_entries(out.value)) {
+    const std::string* id = text_member(*entry, "id");
+    if (!id) continue;
+    auto listed = [&](const std::string& other) { return other == *id; };
+    if (std::none_of(out.copies.begin(), out.copies.end(), [&](const auto& c) { return listed(c.first); }) &&
+        std::none_of(out.uncopied.begin(), out.uncopied.end(), listed))
+      out.uncopied.push_back(*id);
+  }
   remove_member_moving_last(out.value, "embeddedPdfs");
   return out;
 }

@@ -36,6 +36,7 @@ void remove_member_moving_last(Json& object, const std::string& key);
 struct NormalizedProject {
   Json value;
   std::vector<std::pair<std::string, std::string>> copies;  // (document id, source path), in order
+  std::vector<std::string> uncopied;  // ids of the PDF entries with no file to copy, in order, once each
 };
 // Parses, picks each PDF's source (the first usable, existing PDF file of "path", "originalPath",
 // "url"), adds a missing "path", drops "embeddedPdfs". Logs skipped sources. Two entries of one id

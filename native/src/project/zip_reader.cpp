@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <string_view>
 
+#include "project/project_paths.h"
+
 namespace kv {
 
 namespace {
@@ -100,6 +102,18 @@ TextResult ZipReader::read_all(uint64_t index) const {
 }
 
 DoneResult ZipReader::copy_to(uint64_t index, int out) const {
+  return stream(index, [out](const char* data, std::size_t size) { return write_all(out, data, size); });
+}
+
+std::optional<std::pair<uint64_t, std::string>> ZipReader::locate_pdf(const std::string& document_id) const {
+  for (const std::string& stem : {pdf_entry_stem(document_id), safe_pdf_file_stem(document_id)}) {
+    std::string name = "pdfs/" + stem + ".pdf";
+    if (auto index = locate(name)) return std::pair{*index, name};
+  }
+  return std::nullopt;
+}
+
+DoneResult ZipReader::stream(uint64_t index, const ChunkSink& sink) const {
   uint64_t size = 0;
   if (auto ok = check_stored(index, &size); !ok) return ok;
   std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(archive_.get(), index, 0));
@@ -110,7 +124,7 @@ DoneResult ZipReader::copy_to(uint64_t index, int out) const {
     zip_int64_t n = zip_fread(file.get(), buf.get(), kChunk);
     if (n < 0) return unexpected(std::string(zip_file_strerror(file.get())));
     if (n == 0) return Unit{};
-    if (auto w = write_all(out, buf.get(), static_cast<std::size_t>(n)); !w) return w;
+    if (auto w = sink(buf.get(), static_cast<std::size_t>(n)); !w) return w;
   }
 }
 

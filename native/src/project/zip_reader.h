@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,13 @@ class ZipReader {
   TextResult read_all(uint64_t index) const;
   // Streams the entry into `out`; only stored entries are read.
   DoneResult copy_to(uint64_t index, int out) const;
+  // Streams the entry to `sink` a chunk at a time (stored entries only); the first failure of
+  // `sink` ends the copy with its message.
+  using ChunkSink = std::function<DoneResult(const char* data, std::size_t size)>;
+  DoneResult stream(uint64_t index, const ChunkSink& sink) const;
+  // The entry of a document's PDF: "pdfs/" + its stem + ".pdf", or the name archives used before
+  // stems carried a hash. The index and the name, or nothing.
+  std::optional<std::pair<uint64_t, std::string>> locate_pdf(const std::string& document_id) const;
 
  private:
   struct Closer {

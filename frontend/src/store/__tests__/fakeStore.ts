@@ -59,5 +59,5 @@ export function fakeStore(options: FakeStoreOptions = {}) {
     templates: options.templates,
     notify: options.notify,
   });
-  return { store, calls, saveDialogs, fs, persistence, dirtyTracker };
+  return { store, calls, saveDialogs, fs, persistence, dirtyTracker, invoke };
 }

@@ -2,7 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { serializeProjectFile } from '../../project/projectFile';
 import { createProject } from '../../project/newProject';
 import type { Project } from '../../project/types';
-import { fakeStore } from './fakeStore';
+import { hasUnsavedFileChanges } from '../projectSlice';
+import { fakeStore, openFileAnswer } from './fakeStore';
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -123,5 +124,183 @@ describe('opening projects', () => {
     await expect(t.store.getState().deleteProject(made.id)).rejects.toThrow('failed');
     expect(t.store.getState().projects.map((e) => e.id)).toEqual([made.id]);
     expect(t.store.getState().currentProject?.id).toBe(made.id);
+  });
+});
+
+// Opening and saving projects while another open or save is still under way: whatever finishes
+// last, the project the user asked for last is the one shown, and each result lands on its own project.
+function gate() {
+  let open: () => void = () => {};
+  const opened = new Promise<void>((resolve) => (open = resolve));
+  return { opened, open };
+}
+
+function project(letter: 'a' | 'b'): Project {
+  const id = `0000000${letter === 'a' ? 'a' : 'b'}-0000-4000-8000-000000000000`;
+  const pdfId = `${letter}${letter}${letter}00000-0000-4000-8000-000000000000`;
+  return {
+    ...createProject(`Job ${letter.toUpperCase()}`, '2026-01-01T00:00:00.000Z', id),
+    pdfs: [{ id: pdfId, name: `${letter}.pdf`, pageCount: 1, fileSize: 0, path: `/plans/${letter}.pdf`, url: '' }],
+    markups: { [`${pdfId}:0`]: [{ id: `m-${letter}`, type: 'count', pageId: `${pdfId}:0`, paths: [[{ x: 1, y: 1 }]], properties: {} }] },
+  };
+}
+const A = project('a');
+const B = project('b');
+
+/** A store where project A's load and its PDF's open wait for `slowA`, and both projects are in the in-app store. */
+async function scene(saveAnswer: string | null = null) {
+  const slowA = gate();
+  const slowSave = gate();
+  const slowAdd = gate();
+  const t = fakeStore({
+    saveAnswer,
+    answers: {
+      save_project_bundle: () => slowSave.opened.then(() => null),
+      load_project_bundle: async (args) => {
+        if (args.path === '/jobs/a.kvn') await slowA.opened;
+        return serializeProjectFile(args.path === '/jobs/a.kvn' ? A : B);
+      },
+      open_file: async (args) => {
+        if (args.path === '/plans/a.pdf') await slowA.opened;
+        if (args.path === '/plans/added.pdf') await slowAdd.opened;
+        return openFileAnswer(1);
+      },
+      markup_bulk_load: () => 1,
+      ingestion_interrupted: () => false,
+    },
+  });
+  for (const p of [A, B]) t.persistence.queueSave({ ...p, projectFilePath: `/jobs/${p.name.slice(-1).toLowerCase()}.kvn` });
+  await vi.advanceTimersByTimeAsync(1000);
+  await t.persistence.whenIdle();
+  return { t, slowA, slowSave, slowAdd };
+}
+
+type Opener = (t: Awaited<ReturnType<typeof scene>>['t'], p: Project) => Promise<void>;
+const fromFile: Opener = (t, p) => t.store.getState().openProjectByPath(`/jobs/${p.name.slice(-1).toLowerCase()}.kvn`);
+const fromList: Opener = (t, p) => t.store.getState().loadProject(p.id);
+
+describe('a second open while the first is still loading', () => {
+  it.each([
+    ['file A, then file B', fromFile, fromFile],
+    ['file A, then B from the recent list', fromFile, fromList],
+    ['A from the recent list, then file B', fromList, fromFile],
+    ['A from the recent list, then B from the recent list', fromList, fromList],
+  ])('%s: B stays current when A finishes last', async (_name, openA, openB) => {
+    const { t, slowA } = await scene();
+    const first = openA(t, A);
+    await vi.advanceTimersByTimeAsync(0);
+    await openB(t, B);
+    slowA.open();
+    await first;
+    await vi.advanceTimersByTimeAsync(1000);
+    await t.persistence.whenIdle();
+
+    const s = t.store.getState();
+    expect(s.currentProject?.id).toBe(B.id);
+    expect(s).toMatchObject({ projectFilePath: '/jobs/b.kvn', currentPageId: `${B.pdfs[0].id}:0`, isLoadingProject: false });
+    const bulkLoads = t.calls.filter((c) => c.command === 'markup_bulk_load');
+    expect(Object.keys(bulkLoads.at(-1)!.args.markups as object)).toEqual(Object.keys(B.markups));
+    expect((await t.persistence.loadProject(B.id))?.projectFilePath).toBe('/jobs/b.kvn');
+    expect((await t.persistence.loadProject(A.id))?.projectFilePath).toBe('/jobs/a.kvn');
+  });
+});
+
+describe('a save that finishes after another project became current', () => {
+  it.each([
+    ['Save to the file A was opened from', '/jobs/a.kvn', (t: Awaited<ReturnType<typeof scene>>['t']) => t.store.getState().saveProjectToFile()],
+    ['Save As a new file', '/jobs/a-copy.kvn', (t: Awaited<ReturnType<typeof scene>>['t']) => t.store.getState().saveProjectAs()],
+  ])('%s: the file and the saved state go to A, B keeps its own', async (_name, target, save) => {
+    const { t, slowA, slowSave } = await scene(target);
+    slowA.open();
+    await t.store.getState().loadProject(A.id);
+    t.store.getState().renamePdf(A.pdfs[0].id, 'changed.pdf');
+    const savedA = t.store.getState().currentProject!;
+    expect(hasUnsavedFileChanges(savedA)).toBe(true);
+
+    const saving = save(t);
+    await vi.advanceTimersByTimeAsync(0);
+    await t.store.getState().openProjectByPath('/jobs/b.kvn');
+    const openedB = t.store.getState().currentProject!;
+    slowSave.open();
+    expect(await saving).toBe(true);
+    await vi.advanceTimersByTimeAsync(1000);
+    await t.persistence.whenIdle();
+
+    const s = t.store.getState();
+    expect(s.currentProject).toEqual(openedB);
+    expect(s).toMatchObject({ projectFilePath: '/jobs/b.kvn', isSaving: false });
+    const storedA = await t.persistence.loadProject(A.id);
+    expect(storedA).toMatchObject({ projectFilePath: target, fileUpdatedAt: savedA.updatedAt, pdfs: [{ name: 'changed.pdf' }] });
+    expect(hasUnsavedFileChanges(storedA)).toBe(false);
+    expect((await t.persistence.loadProject(B.id))?.projectFilePath).toBe('/jobs/b.kvn');
+  });
+});
+
+describe('two saves of one project at once', () => {
+  it('the file is written in the order the saves were asked for, so it ends with the later state', async () => {
+    const { t, slowA } = await scene();
+    slowA.open();
+    await t.store.getState().loadProject(A.id);
+    const writes: { data: string; done: ReturnType<typeof gate> }[] = [];
+    vi.mocked(t.invoke).mockImplementation(async (command: string, args: Record<string, unknown>) => {
+      if (command !== 'save_project_bundle') return true as never;
+      const done = gate();
+      writes.push({ data: args.data as string, done });
+      await done.opened;
+      return null as never;
+    });
+    const first = t.store.getState().saveProjectToFile();
+    t.store.getState().renamePdf(A.pdfs[0].id, 'later.pdf');
+    const later = t.store.getState().currentProject!;
+    const second = t.store.getState().saveProjectToFile();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(writes).toHaveLength(1);
+    writes[0].done.open();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(writes).toHaveLength(2);
+    expect(t.store.getState().isSaving).toBe(true);
+    writes[1].done.open();
+    expect([await first, await second]).toEqual([true, true]);
+    expect(JSON.parse(writes[1].data).project.pdfs[0].name).toBe('later.pdf');
+    expect(t.store.getState()).toMatchObject({ isSaving: false, currentProject: { fileUpdatedAt: later.updatedAt } });
+    expect(hasUnsavedFileChanges(t.store.getState().currentProject)).toBe(false);
+  });
+});
+
+describe('PDFs still opening when another project becomes current', () => {
+  it('are added to the project they were chosen for, never to the one now shown', async () => {
+    const { t, slowA, slowAdd } = await scene();
+    slowA.open();
+    await t.store.getState().loadProject(A.id);
+    const adding = t.store.getState().uploadPdfs([{ path: '/plans/added.pdf', name: 'added.pdf' }]);
+    await vi.advanceTimersByTimeAsync(0);
+    await t.store.getState().openProjectByPath('/jobs/b.kvn');
+    const openedB = t.store.getState().currentProject!;
+    slowAdd.open();
+    expect(await adding).toMatchObject({ ok: true });
+    await vi.advanceTimersByTimeAsync(1000);
+    await t.persistence.whenIdle();
+
+    expect(t.store.getState()).toMatchObject({ currentProject: openedB, isUploadingPdfs: false });
+    const storedA = await t.persistence.loadProject(A.id);
+    expect(storedA?.pdfs.map((p) => p.name)).toEqual(['a.pdf', 'added.pdf']);
+    expect(storedA?.pdfs[1]).toMatchObject({ path: '/plans/added.pdf', pageCount: 1 });
+    expect(storedA?.updatedAt).not.toBe(A.updatedAt);
+    expect((await t.persistence.loadProject(B.id))?.pdfs.map((p) => p.name)).toEqual(['b.pdf']);
+  });
+});
+
+describe('revisions of the PDFs', () => {
+  it('rise with every opening of the project, from a file or from the list, so images of the file before are not reused', async () => {
+    const { t } = await scene();
+    const revision = () => t.store.getState().pdfRevisions[B.pdfs[0].id];
+    const opened = async (open: () => Promise<void>) => {
+      await open();
+      await vi.advanceTimersByTimeAsync(0);
+      return revision();
+    };
+    expect(await opened(() => t.store.getState().openProjectByPath('/jobs/b.kvn'))).toBe(1);
+    expect(await opened(() => t.store.getState().openProjectByPath('/jobs/b.kvn'))).toBe(2);
+    expect(await opened(() => t.store.getState().loadProject(B.id))).toBe(3);
   });
 });
