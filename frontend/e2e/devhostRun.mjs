@@ -35,6 +35,17 @@ export function launchChromium(args = []) {
   return chromium.launch({ executablePath: process.env.KORVANEL_CHROMIUM ?? "/usr/bin/chromium", headless: true, args });
 }
 
+/** The main window in a new browser page at `viewport`, once its layout shows; `errors` collects
+ * the page's uncaught errors. */
+export async function openMainPage(browser, host, viewport = { width: 1400, height: 900 }) {
+  const page = await browser.newPage({ viewport });
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(String(e)));
+  await page.goto(host.url);
+  await page.waitForSelector('[data-testid="app-layout"]', { timeout: 20000 });
+  return { page, errors };
+}
+
 /** The URL of a page of the built front end, with the run key the transport reads. */
 export function pageUrl(host, page) {
   return `${host.origin}/${page}#kvkey=${host.key}`;

@@ -40,6 +40,9 @@ kv_window_test(e2e.drawing_window e2e/drawing_window.e2e.mjs $<TARGET_FILE:korva
 # pressed as real keys: the selection behind the dialog stays, a dropped markup leaves it.
 kv_window_test(e2e.escape_window e2e/escape_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
 kv_window_test(e2e.window_pointer e2e/window_pointer.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
+# Real Shift presses and releases, S taps and wheel steps under a pointer held still: the snap
+# marker, the crosshair and the next click follow; the tool keys and the comparison's grab cursor too.
+kv_window_test(e2e.snap_still_pointer_window e2e/snap_still_pointer_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
 # The shell at twice the scale on a 2800 x 1800 screen with a window manager: sharp pages, clicks
 # and drags where the pointer is, drags ended by Escape and right-clicks, the title bar's
 # double-click and move, small and maximised windows.
@@ -104,6 +107,12 @@ kv_window_test(e2e.finding_window e2e/finding_window.e2e.mjs $<TARGET_FILE:korva
 set_tests_properties(e2e.finding_window PROPERTIES TIMEOUT 240 RESOURCE_LOCK x_display)
 add_test(NAME e2e.editing
   COMMAND ${NODE} e2e/editing.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
+  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+# The pointer held still while Shift, the snap toggle, the view, the page, the tool and the theme
+# change by keys and the wheel: the snap marker, the crosshair and the badge follow at once, and
+# the next click lands where they showed.
+add_test(NAME e2e.snap_still_pointer
+  COMMAND ${NODE} e2e/snap_still_pointer.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
 add_test(NAME e2e.pricing
   COMMAND ${NODE} e2e/pricing.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
@@ -183,3 +192,6 @@ add_test(NAME e2e.drawing_layer
   COMMAND ${NODE} e2e/drawing.e2e.mjs ${CMAKE_BINARY_DIR}/drawing-demo
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
 set_tests_properties(e2e.drawing_layer PROPERTIES TIMEOUT 120)
+# The shell's file chooser holds the input while it is up: a real click and Ctrl+O on the main
+# window beside it reach no page and open no second chooser.
+kv_window_test(e2e.file_dialog_window e2e/file_dialog_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})

@@ -22,11 +22,13 @@ import { createSelectWiring } from './selectWiring';
 import { SnapCursor, updateSnapCursor, type CursorSource } from './SnapCursor';
 import { needsRedrawPass } from './redrawScope';
 import { pointerStillOver } from './pointerStillOver';
+import { HeldShift } from './heldShift';
+import { hoverInputsChanged } from './hoverInputs';
 
-type Router = Pick<PointerRouter, 'down' | 'move' | 'up' | 'leave' | 'doubleClick' | 'key' | 'snapTarget' | 'cancelDrag'>;
+type Router = Pick<PointerRouter, 'down' | 'move' | 'rehover' | 'setShift' | 'up' | 'leave' | 'doubleClick' | 'key' | 'snapTarget' | 'cancelDrag'>;
 
 /** The router of a read-only page: input reaches no tool (the canvas still pans and zooms). */
-const READ_ONLY_ROUTER: Router = { down() {}, move: (input) => input.screen, up() {}, leave() {}, doubleClick() {}, key: () => false, snapTarget: () => null, cancelDrag: () => false };
+const READ_ONLY_ROUTER: Router = { down() {}, move: (input) => input.screen, rehover: () => null, setShift: () => false, up() {}, leave() {}, doubleClick() {}, key: () => false, snapTarget: () => null, cancelDrag: () => false };
 
 /** `readOnly`: panning and zooming only, as in page viewer windows. */
 export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
@@ -136,6 +138,7 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
         wiring.frameWhenShown(s.searchHighlights);
       }
       if (s.isAutoCountActive !== prev.isAutoCountActive || s.autoCountCandidates !== prev.autoCountCandidates) canvas.current?.requestRender();
+      if (hoverInputsChanged(s, prev)) rehover();
     });
     const stopFocus = searchFocus.subscribe((hit) => wiring.frameWhenShown([hit]));
     return () => {
@@ -161,6 +164,19 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
     if (wiring.cursor) updateSnapCursor(wiring.cursor, surface.current!, wiring.cursorSource, point);
   };
   const refreshCursor = () => moveCursor(cursorAt.current);
+  // Shift, the snap preference, the view, the tool or the page's markups changed under a pointer
+  // that stands still: the hover is done again where it stands, once the change is through (a
+  // store change made in the middle of a tool's step must not run into that step).
+  const rehoverQueued = useRef(false);
+  const rehover = () => {
+    if (rehoverQueued.current) return;
+    rehoverQueued.current = true;
+    queueMicrotask(() => {
+      rehoverQueued.current = false;
+      moveCursor(wiring.router.rehover());
+    });
+  };
+  useEffect(refreshCursor, [dark]);
 
   // The window's key dispatcher reaches the tools and the view through these while the page shows.
   useEffect(() => {
@@ -168,7 +184,7 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
     setCanvasKeys({
       key: (input) => {
         const taken = wiring.router.key(input);
-        refreshCursor();
+        rehover();
         return taken;
       },
       fitToScreen: () => canvas.current?.fitToScreen(),
@@ -177,23 +193,33 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
   }, [wiring, readOnly]);
 
   // A compare drag ends on a release anywhere, when the window loses focus or drag mode ends;
-  // Shift shows whether a press would grab the overlay.
+  // Shift shows whether a press would grab the overlay, and snaps or stops snapping at once.
   useEffect(() => {
     if (readOnly) return;
     const c = wiring.compare;
-    const onKey = (e: KeyboardEvent) => c.setShift(e.shiftKey);
+    const shift = new HeldShift();
+    const shiftIs = (held: boolean) => {
+      c.setShift(held);
+      if (wiring.router.setShift(held)) rehover();
+    };
+    const onKey = (e: KeyboardEvent) => shiftIs(shift.key(e));
+    const onBlur = () => {
+      c.release();
+      shift.reset();
+      shiftIs(false);
+    };
     const end = () => c.release();
     const unsubscribe = appStore.subscribe((s, prev) => s.compare !== prev.compare && c.stateChanged());
     window.addEventListener('keydown', onKey);
     window.addEventListener('keyup', onKey);
     window.addEventListener('pointerup', end);
-    window.addEventListener('blur', end);
+    window.addEventListener('blur', onBlur);
     return () => {
       unsubscribe();
       window.removeEventListener('keydown', onKey);
       window.removeEventListener('keyup', onKey);
       window.removeEventListener('pointerup', end);
-      window.removeEventListener('blur', end);
+      window.removeEventListener('blur', onBlur);
     };
   }, [wiring, readOnly]);
 
@@ -276,7 +302,10 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
           }}
           onRedraw={(pass: RedrawPass) => wiring.painter.redraw(pass, { ...wiring.view(), viewScale: pass.view.scale })}
           onSceneChange={readOnly ? undefined : compareOverlay.onSceneChange}
-          onViewChange={compareOverlay.viewChanged}
+          onViewChange={() => {
+            compareOverlay.viewChanged();
+            rehover();
+          }}
           compareLoading={compareOverlay.isCompareLoading}
         />
         {!readOnly && <ComparePanel loading={compareOverlay.isCompareLoading} />}

@@ -44,10 +44,14 @@ export interface KeyInput {
 /**
  * Routes the canvas's pointer and key events: panning, comparison, calibration, the panels'
  * region drags and clicks, the cut-out, the select tool and the drawing tools, in that order.
- * Keeps the last snap result for the next press.
+ * Keeps the last snap result for the next press, and where the pointer stands for a re-hover.
  */
 export class PointerRouter {
   private snapped: Point | null = null;
+  /** Where the pointer stands over the canvas (screen pixels); null once it has left it. */
+  private still: Point | null = null;
+  /** Whether Shift is held, from the last pointer event or key that told. */
+  private shift = false;
 
   constructor(
     private readonly host: ToolHost,
@@ -64,6 +68,7 @@ export class PointerRouter {
   down(input: PointerInput): void {
     const snap = this.host.snapshot();
     const world = this.view.toWorld(input.screen);
+    this.still = input.screen;
     if (input.button === 1 || (input.button === 0 && input.altKey)) {
       this.handlers.pan.start(input.screen);
       return;
@@ -72,6 +77,12 @@ export class PointerRouter {
     if (snap.comparing) {
       this.handlers.compare?.press(world, input);
       return;
+    }
+    // A Shift pressed or released where no key event reached the page (another window had the
+    // keyboard): the press goes by the state it carries, not by the hover before it.
+    if (input.shiftKey !== this.shift) {
+      this.shift = input.shiftKey;
+      this.updateSnap(world, input.shiftKey);
     }
     const event = this.pointer(this.snapped ?? world, world, input);
     if (snap.isCalibrating) return this.tools.pressCalibration(event);
@@ -88,16 +99,33 @@ export class PointerRouter {
 
   /** Returns the point the drawing tools use: the snapped vertex or the pointer's world point. */
   move(input: PointerInput): Point {
+    this.still = input.screen;
+    this.shift = input.shiftKey;
     const world = this.view.toWorld(input.screen);
-    if (this.handlers.pan.move(input.screen) || this.handlers.compare?.move(world) || this.handlers.select?.move(world, input)) {
-      // A snap target found before a pan or an edit no longer lies under the pointer.
-      this.snapped = null;
-      return world;
-    }
-    if (this.tools.isRegionDragging()) this.tools.moveRegion(world);
-    const point = this.updateSnap(world, input.shiftKey);
-    this.tools.moveTool(this.pointer(point, world, input));
-    return point;
+    if (this.handlers.pan.move(input.screen) || this.handlers.compare?.move(world)) return this.unsnapped(world);
+    return this.hover(world, input);
+  }
+
+  /**
+   * Re-hover at the last pointer position: what a move of the pointer to where it stands would do
+   * now, through the current view and with the held Shift. Shift pressed or released, snapping
+   * toggled, the view zoomed or panned, the page or its markups changed: the snap target, the
+   * preview and the badge follow at once, and the next press lands where they showed. Answers the
+   * point the drawing tools use; null while the pointer is not over the canvas.
+   */
+  rehover(): Point | null {
+    if (this.still === null) return null;
+    const world = this.view.toWorld(this.still);
+    // The pointer did not move: there is no pan or compare drag to carry on.
+    if (this.host.snapshot().comparing) return this.unsnapped(world);
+    return this.hover(world, { screen: this.still, button: -1, altKey: false, shiftKey: this.shift });
+  }
+
+  /** Shift pressed or released (a key, or the window losing the keyboard); true when that changed it. */
+  setShift(held: boolean): boolean {
+    if (held === this.shift) return false;
+    this.shift = held;
+    return true;
   }
 
   up(input: PointerInput): void {
@@ -112,9 +140,10 @@ export class PointerRouter {
     this.handlers.select?.release(world, input);
   }
 
-  /** The pointer left the canvas: no snap target remains. */
+  /** The pointer left the canvas: no snap target remains, and nothing to re-hover at. */
   leave(): void {
     this.snapped = null;
+    this.still = null;
   }
 
   /**
@@ -142,6 +171,21 @@ export class PointerRouter {
       return true;
     }
     return false;
+  }
+
+  /** The select tool's edits and the drawing tools' moves with the pointer at `world`. */
+  private hover(world: Point, input: PointerInput): Point {
+    if (this.handlers.select?.move(world, input)) return this.unsnapped(world);
+    if (this.tools.isRegionDragging()) this.tools.moveRegion(world);
+    const point = this.updateSnap(world, input.shiftKey);
+    this.tools.moveTool(this.pointer(point, world, input));
+    return point;
+  }
+
+  /** A snap target found before a pan or an edit no longer lies under the pointer. */
+  private unsnapped(world: Point): Point {
+    this.snapped = null;
+    return world;
   }
 
   private updateSnap(world: Point, shift: boolean): Point {

@@ -223,7 +223,11 @@ export class ToolController {
 
   private syncTool(): void {
     const snap = this.host.snapshot();
-    if (!snap.isCalibrating && this.calibration.phase !== 'idle') this.calibration = IDLE;
+    // Ended at its first click (Escape, a preset chosen): its line goes with it.
+    if (!snap.isCalibrating && this.calibration.phase !== 'idle') {
+      this.calibration = IDLE;
+      this.host.showPreview(null);
+    }
     if (!snap.isCuttingOut && this.cutout.phase !== 'idle') {
       this.cutout = IDLE;
       this.host.showPreview(null);
@@ -251,9 +255,11 @@ export class ToolController {
   /** Points clicked on one page mean nothing on another; the active markup is settled at the next press. */
   private pageChanged(page: string): void {
     this.page = page;
+    const lineOrBox = this.calibration.phase !== 'idle' || this.isRegionDragging();
     this.calibration = IDLE;
     this.region = regionDrag.initial;
     if (this.isDrawing()) this.resetShapes();
+    else if (lineOrBox) this.host.showPreview(null);
   }
 
   private resetShapes(): void {

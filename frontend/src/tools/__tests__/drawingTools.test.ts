@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { Canvas, PAGE_A, square } from './fakeHost';
+import { Canvas, PAGE_A, PAGE_B, square } from './fakeHost';
 
 /** A 100 by 100 area with a cut-out begun from its context menu. */
 function cuttingOutOfSquare(): Canvas {
@@ -355,6 +355,22 @@ describe('previews', () => {
     c.router.down(at(0, 0));
     c.router.move(at(30, 40));
     expect(c.store.previews.at(-1)).toEqual(preview);
+  });
+
+  it.each([
+    ['a calibration ended after its first click', { isCalibrating: true }, { isCalibrating: false }],
+    ['a calibration whose page is turned', { isCalibrating: true }, { currentPageId: PAGE_B }],
+    ['a region drag whose page is turned', { isBatchRenameActive: true }, { currentPageId: PAGE_B }],
+  ] as const)('%s leaves no line or box on the canvas', (_what, during, after) => {
+    const c = new Canvas();
+    c.store.ui = { ...c.store.ui, ...during };
+    c.tools.toolChanged();
+    c.press(0, 0);
+    c.hover(300, 400);
+    expect(c.store.previews.at(-1)).not.toBeNull();
+    c.store.ui = { ...c.store.ui, ...after };
+    c.tools.toolChanged();
+    expect(c.store.previews.at(-1)).toBeNull();
   });
 
   it('a highlight drag cut short by a tool change leaves no markup', () => {

@@ -140,15 +140,28 @@ export interface Gesture {
   clicks?: number;
 }
 
-/** A canvas with the identity view (one screen pixel per world unit unless a test zooms). */
+/**
+ * A canvas with the identity view: screen points are world points. `viewScale` alone changes the
+ * zoom the tools are told of (their pixel thresholds); `setView` moves the view itself.
+ */
 export class Canvas {
   readonly store = new FakeStore();
   readonly tools = new ToolController(this.store);
   panned: Point[] = [];
   viewScale = 1;
-  readonly router = new PointerRouter(this.store, this.tools, { toWorld: (p) => p, scale: () => this.viewScale }, {
-    pan: { start: (p) => void this.panned.push(p), move: () => false, end: () => false },
-  });
+  private view = { scale: 1, x: 0, y: 0 };
+  readonly router = new PointerRouter(
+    this.store,
+    this.tools,
+    { toWorld: (p) => ({ x: (p.x - this.view.x) / this.view.scale, y: (p.y - this.view.y) / this.view.scale }), scale: () => this.viewScale },
+    { pan: { start: (p) => void this.panned.push(p), move: () => false, end: () => false } },
+  );
+
+  /** Screen = world * scale + (x, y) from now on. */
+  setView(view: { scale: number; x: number; y: number }): void {
+    this.view = { ...view };
+    this.viewScale = view.scale;
+  }
 
   /** Picks a tool the way the top bar does, then tells the canvas as the store's subscription would. */
   pick(tool: ActiveTool): void {
@@ -171,6 +184,19 @@ export class Canvas {
       this.router.move(this.input(from.x + ((to.x - from.x) * i) / steps, from.y + ((to.y - from.y) * i) / steps, gesture));
     }
     this.router.up(this.input(to.x, to.y, gesture));
+  }
+
+  /** The pointer moved to a screen point (no button pressed or released). */
+  hover(x: number, y: number, gesture: Gesture = {}): Point {
+    return this.router.move(this.input(x, y, gesture));
+  }
+
+  press(x: number, y: number, gesture: Gesture = {}): void {
+    this.router.down(this.input(x, y, gesture));
+  }
+
+  release(x: number, y: number, gesture: Gesture = {}): void {
+    this.router.up(this.input(x, y, gesture));
   }
 
   clicks(points: [number, number][], gesture: Gesture = {}): void {
