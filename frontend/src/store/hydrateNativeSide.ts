@@ -14,8 +14,6 @@ export interface HydrationResult {
    * opened from a project file (which keeps no status), with an extraction the native side saw cut short.
    */
   interrupted: string[];
-  /** PDFs whose search index was built from other content than their file holds now (a plan revised under its id). */
-  outdated: string[];
 }
 
 /** Whether the native side holds the pages of an extraction of the PDF that never finished; false when it cannot tell. */
@@ -24,19 +22,6 @@ async function extractionCutShort(invoke: StoreDeps['invoke'], id: string): Prom
     return (await invoke<boolean>('ingestion_interrupted', { id })) === true;
   } catch (error) {
     console.warn(`[Ingestion] Could not ask about an unfinished extraction of ${id}:`, error);
-    return false;
-  }
-}
-
-/**
- * Whether the PDF's search index was built from other content than its file holds now, so that
- * search and page naming would read the drawing before; false when it cannot tell.
- */
-export async function indexOutdated(invoke: StoreDeps['invoke'], id: string, path: string): Promise<boolean> {
-  try {
-    return (await invoke<boolean>('index_outdated', { id, path })) === true;
-  } catch (error) {
-    console.warn(`[Ingestion] Could not compare the index of ${id} with its file:`, error);
     return false;
   }
 }
@@ -53,7 +38,6 @@ export async function hydrateNativeSide(project: Project, deps: Pick<StoreDeps, 
   );
   const unopened: string[] = [];
   const interrupted: string[] = [];
-  const outdated: string[] = [];
   for (const pdf of project.pdfs) {
     if (!pdf.path) {
       console.warn(`[Store] PDF ${pdf.name} (${pdf.id}) is missing path. Cannot re-hydrate.`);
@@ -61,10 +45,8 @@ export async function hydrateNativeSide(project: Project, deps: Pick<StoreDeps, 
       continue;
     }
     console.log(`[Store] Re-opening PDF: ${pdf.name} (${pdf.id})`);
-    let opened = false;
     try {
       await openPdf(deps.invoke, pdf.id, pdf.path);
-      opened = true;
     } catch (error) {
       console.error(`[Store] Failed to re-open PDF ${pdf.name}:`, error);
       unopened.push(pdf.id);
@@ -77,10 +59,7 @@ export async function hydrateNativeSide(project: Project, deps: Pick<StoreDeps, 
       interrupted.push(pdf.id);
     } else if (pdf.ingestionStatus === 'failed') {
       console.warn(`[Ingestion] Skipping failed ingestion retry on startup for ${pdf.name}`);
-    } else if (opened && (await indexOutdated(deps.invoke, pdf.id, pdf.path))) {
-      console.warn(`[Ingestion] ${pdf.name} differs from the file its search index was built from; extracting again`);
-      outdated.push(pdf.id);
     }
   }
-  return { project, unopened, interrupted, outdated };
+  return { project, unopened, interrupted };
 }

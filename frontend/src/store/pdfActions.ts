@@ -7,7 +7,6 @@ import { outlinePageNames, textPageNames, type IngestedPage, type OutlineEntry }
 import { pageIdOf, parsePageId } from '../project/pageIds';
 import type { PdfEntry, Project } from '../project/types';
 import { applyProjectChange } from './applyProjectChange';
-import { indexOutdated } from './hydrateNativeSide';
 import type { AppState, GetState, PdfOpenState, ProjectSlice, SetState, StoreDeps, UploadFile, UploadResult } from './types';
 
 type PdfActions = Pick<
@@ -27,6 +26,19 @@ function visibleIndices(pdf: PdfEntry): number[] {
 interface Opened {
   entry: PdfEntry;
   file: string;
+}
+
+/**
+ * Whether the PDF's search index was built from other content than its file holds now, so that
+ * search and page naming would read the drawing before; false when it cannot tell.
+ */
+async function indexOutdated(invoke: StoreDeps['invoke'], id: string, path: string): Promise<boolean> {
+  try {
+    return (await invoke<boolean>('index_outdated', { id, path })) === true;
+  } catch (error) {
+    console.warn(`[Ingestion] Could not compare the index of ${id} with its file:`, error);
+    return false;
+  }
 }
 
 export function createPdfActions(set: SetState, get: GetState, deps: StoreDeps): PdfActions {
@@ -118,7 +130,7 @@ export function createPdfActions(set: SetState, get: GetState, deps: StoreDeps):
       }
       const pdf = get().currentProject?.pdfs.find((p) => p.id === pdfId);
       if (!pdf?.path || !(await indexOutdated(deps.invoke, pdf.id, pdf.path))) return;
-      console.log(`[Ingestion] ${pdf.name} changed on disk; extracting its text again`);
+      console.log(`[Ingestion] ${pdf.name} differs from the file its search index was built from; extracting its text again`);
       get().resumeIngestion([pdf.id]);
     },
 

@@ -8,7 +8,7 @@ import { parseProjectFile, serializeProjectFile } from '../project/projectFile';
 import { proposedFileName } from '../project/proposedFileName';
 import type { Project } from '../project/types';
 import { createHistory } from './editActions';
-import { hydrateNativeSide, indexOutdated, type HydrationResult } from './hydrateNativeSide';
+import { hydrateNativeSide, type HydrationResult } from './hydrateNativeSide';
 import { createPdfActions } from './pdfActions';
 import type { AppState, GetState, PdfOpenState, ProjectSlice, SetState, StoreDeps } from './types';
 
@@ -127,7 +127,6 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
       return result;
     }
     const unopened: string[] = [];
-    const outdated = [...result.outdated];
     const pdfs = [];
     for (const pdf of result.project.pdfs) {
       const copy = result.unopened.includes(pdf.id) ? fresh.pdfs.find((p) => p.id === pdf.id) : undefined;
@@ -140,7 +139,6 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
           await openPdf(deps.invoke, pdf.id, copy.path);
           console.log(`[Store] Re-extracted PDF ${pdf.name} from ${path}`);
           pdfs.push({ ...pdf, path: copy.path });
-          if (pdf.ingestionStatus === 'completed' && (await indexOutdated(deps.invoke, pdf.id, copy.path))) outdated.push(pdf.id);
         } catch (error) {
           console.error(`[Store] Failed to re-open PDF ${pdf.name}:`, error);
           unopened.push(pdf.id);
@@ -148,7 +146,7 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
         }
       }
     }
-    return { ...result, project: { ...result.project, pdfs }, unopened, outdated };
+    return { ...result, project: { ...result.project, pdfs }, unopened };
   }
   function currentState(project: Project, extra: Partial<AppState>): Partial<AppState> {
     return {
@@ -161,6 +159,19 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
     };
   }
 
+  /**
+   * Resumes the extractions a hydration found cut short, then has every other opened PDF's index
+   * compared with its file (a plan revised under its id): after the opening, which the comparison
+   * (a hash for a file at a new place) need not hold up. One that failed stays failed.
+   */
+  function extractAsNeeded(result: HydrationResult) {
+    get().resumeIngestion(result.interrupted);
+    for (const pdf of result.project.pdfs) {
+      if (result.unopened.includes(pdf.id) || result.interrupted.includes(pdf.id) || pdf.ingestionStatus === 'failed') continue;
+      void get().refreshIngestion(pdf.id);
+    }
+  }
+
   /** Applies a finished hydration when its project is still the current one. */
   function hydrated(project: Project, result: HydrationResult) {
     set((s) => {
@@ -168,7 +179,7 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
       if (s.currentProject?.id !== project.id) return { pdfRevisions };
       return { pdfOpenStates: { ...s.pdfOpenStates, ...openedStates(project, result) }, pdfRevisions };
     });
-    if (get().currentProject?.id === project.id) get().resumeIngestion([...result.interrupted, ...result.outdated]);
+    if (get().currentProject?.id === project.id) extractAsNeeded(result);
   }
 
   /**
@@ -280,7 +291,7 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
             projectFilePath: result.project.projectFilePath ?? null,
           }),
         );
-        get().resumeIngestion([...result.interrupted, ...result.outdated]);
+        extractAsNeeded(result);
       } catch (error) {
         console.error(error);
         if (latest()) set({ isLoadingProject: false });

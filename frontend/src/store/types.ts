@@ -107,7 +107,7 @@ export interface ProjectSlice {
    * none running already); the native side goes on from the pages it had read. */
   resumeIngestion(pdfIds: readonly string[]): void;
   /** Extracts the PDF's text again when its file no longer holds what its search index was built
-   * from (it changed on disk); one running now is checked again once it ends. */
+   * from (revised under its id, or changed on disk); one running now is checked again once it ends. */
   refreshIngestion(pdfId: string): Promise<void>;
 }
 

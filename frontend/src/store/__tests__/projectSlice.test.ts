@@ -139,6 +139,7 @@ describe('opening projects', () => {
     await vi.advanceTimersByTimeAsync(1000);
     await t.persistence.whenIdle();
     await t.store.getState().loadProject(stored.id);
+    await vi.advanceTimersByTimeAsync(0);
     expect(ingestions()).toEqual(['pdf2', 'pdf2']);
     expect(t.calls.filter((c) => c.command === 'index_outdated').map((c) => c.args)).toEqual([
       { id: 'pdf1', path: '/plans/a.pdf' },
