@@ -120,8 +120,8 @@ Json estimate_args(const std::string& save_path) {
           {"savePath", save_path}};
 }
 
-// FIFOs, devices, links and trailing slashes: no read waits for a writer, no save replaces or
-// writes through what is there.
+// FIFOs, devices, the kernel's own files, links and trailing slashes: no read waits for a writer
+// or goes on without end, no save replaces or writes through what is there.
 TEST(HostileInput, SpecialFilesAreRefusedAsInputsAndOutputs) {
   test::ProjectScene s;
   const fs::path dir = s.tmp.path();
@@ -129,6 +129,16 @@ TEST(HostileInput, SpecialFilesAreRefusedAsInputsAndOutputs) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const fs::path link = dir / "link.pdf";
   fs::create_symlink(dir / "elsewhere.pdf", link);
+  // Regular files to the kernel, of no size, made up as they are read: MuPDF's repair of
+  // /proc/self/pagemap would read 8 bytes for every page of the address space.
+  auto kernel_file = [&](const std::string& name, const char* target) {
+    fs::create_symlink(target, dir / name);
+    return (dir / name).string();
+  };
+  const std::string pagemap_pdf = kernel_file("pagemap.pdf", "/proc/self/pagemap");
+  const fs::path kernel_bundle = dir / "kernel-bundle";
+  fs::create_directories(kernel_bundle);
+  fs::create_symlink("/proc/self/pagemap", kernel_bundle / "project.json");
   const std::string pdf = s.a.string(), project = s.two_pdfs().dump();
   struct Case {
     const char* command;
@@ -151,6 +161,17 @@ TEST(HostileInput, SpecialFilesAreRefusedAsInputsAndOutputs) {
       {"save_project_file", {{"path", fifo.string()}, {"data", project}}, "Cannot save the project there: it is not a regular file"},
       {"save_project_file", {{"path", link.string()}, {"data", project}}, "Cannot save the project there: a symbolic link is in its place"},
       {"generate_typst_estimate", estimate_args(fifo.string()), "Internal error: Failed to write PDF: it is not a regular file"},
+      {"open_file", {{"id", "k"}, {"path", pagemap_pdf}}, "PDF operation failed: Failed to open document: it is not a regular file"},
+      {"open_file", {{"id", "k"}, {"path", kernel_file("status.pdf", "/proc/self/status")}},
+       "PDF operation failed: Failed to open document: it is not a regular file"},
+      {"export_pdf", export_args(pagemap_pdf, (dir / "out.pdf").string()),
+       "PDF operation failed: Failed to open sibling doc: it is not a regular file"},
+      {"ingest_file", {{"id", "k"}, {"path", pagemap_pdf}}, "Internal error: Extraction failed: Failed to read file: it is not a regular file"},
+      {"load_project_file", {{"path", kernel_file("pagemap.json", "/proc/self/pagemap")}},
+       "Failed to read project file: it is not a regular file"},
+      {"load_project_bundle", {{"path", kernel_file("pagemap.kvn", "/proc/self/pagemap")}},
+       "Failed to read project file: it is not a regular file"},
+      {"load_project_bundle", {{"path", kernel_bundle.string()}}, ""},
   };
   for (const auto& c : cases) {
     Answer a = s.h.call(c.command, dump_json(c.args));

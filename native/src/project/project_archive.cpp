@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 
+#include "core/file_read.h"
 #include "core/path_lock.h"
 #include "core/temp_names.h"
 #include "project/extracted_pdf.h"
@@ -50,11 +51,12 @@ DoneResult write_entries(StoredZipWriter& zip, const std::string& pretty, const 
   for (const auto& [id, source] : project.copies) {
     std::string name = "pdfs/" + pdf_entry_stem(id) + ".pdf";
     if (auto r = zip.begin_entry(name); !r) return failed("Failed to start " + name + " archive entry: ", r.error());
-    UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!in) return failed("Failed to open PDF " + source + ": ", os_message(errno));
-    // The source was checked when the copy list was made; check the file actually opened too.
-    if (!starts_like_pdf(in.get())) return failed("Failed to open PDF " + source + ": ", "not a PDF file");
-    if (auto r = zip.write_from(in.get()); !r) return failed("Failed to copy PDF " + source + " into archive: ", r.error());
+    // The source was checked when the copy list was made; check the file actually opened too (a
+    // FIFO put in its place since must not hold the save).
+    auto in = open_regular_file(source, O_RDONLY);
+    if (!in) return failed("Failed to open PDF " + source + ": ", os_message(in.error()));
+    if (!starts_like_pdf(in->get())) return failed("Failed to open PDF " + source + ": ", "not a PDF file");
+    if (auto r = zip.write_from(in->get()); !r) return failed("Failed to copy PDF " + source + " into archive: ", r.error());
     if (auto r = zip.finish_entry(); !r) return failed("Failed to copy PDF " + source + " into archive: ", r.error());
     project_log("Added PDF " + id + " to .kvn archive");
   }
@@ -110,18 +112,18 @@ DoneResult save_project_archive(const fs::path& target, const std::string& proje
 }
 
 bool starts_like_zip(const fs::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  auto fd = open_regular_file(path, O_RDONLY);
   if (!fd) return false;
   char head[4] = {};
-  if (::pread(fd.get(), head, 4, 0) != 4) return false;
+  if (::pread(fd->get(), head, 4, 0) != 4) return false;
   std::string_view h(head, 4);
   return h == std::string_view("PK\x03\x04", 4) || h == std::string_view("PK\x05\x06", 4);
 }
 
 TextResult load_project_archive(const fs::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return failed("Failed to open project archive: ", os_message(errno));
-  auto zip = ZipReader::open(std::move(fd));
+  auto fd = open_regular_file(path, O_RDONLY);
+  if (!fd) return failed("Failed to open project archive: ", os_message(fd.error()));
+  auto zip = ZipReader::open(std::move(*fd));
   if (!zip) return failed("Failed to read project archive: ", zip.error());
   auto index = zip->locate("project.json");
   if (!index) return failed("Project archive missing project.json: ", index.error());
