@@ -1,6 +1,7 @@
 // Hostile input through the commands: nesting that would exhaust the stack, outlines too deep for
 // MuPDF, paths that are not regular files. Each gets a clear error and the process goes on.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <future>
 #include <thread>
 
 #include "core/file_read.h"
@@ -186,6 +188,44 @@ TEST(HostileInput, SpecialFilesAreRefusedAsInputsAndOutputs) {
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
   EXPECT_FALSE(fs::exists(dir / "elsewhere.pdf"));
   EXPECT_FALSE(fs::exists(dir / "new"));
+}
+
+// The path flips between a PDF and a FIFO while documents open from it: whichever file an opening
+// meets, it answers at once, with a page count or a refusal, and never waits for a writer.
+TEST(HostileInput, APathTurningIntoAFifoNeverHoldsAnOpening) {
+  test::ProjectScene s;
+  const fs::path fifo = s.tmp.path() / "pipe", flip = s.tmp.path() / "flip.pdf", next = s.tmp.path() / "next.pdf";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::copy_file(s.a, flip);
+  const std::string args = dump_json(Json{{"id", "flip"}, {"path", flip.string()}});
+  const Answer pages = s.h.call("open_file", args);
+  ASSERT_TRUE(pages.ok) << pages.json;
+  std::atomic<bool> done{false};
+  std::thread swapper([&] {
+    // The name itself changes kind (a symbolic link would be resolved before the opening).
+    for (bool to_fifo = true; !done; to_fifo = !to_fifo)
+      if (::link((to_fifo ? fifo : s.a).c_str(), next.c_str()) == 0) ::rename(next.c_str(), flip.c_str());
+  });
+  int opened = 0, refused = 0, held = 0;
+  for (int i = 0; i < 300 && !held; ++i) {
+    auto answer = std::make_shared<std::promise<Answer>>();
+    auto future = answer->get_future();
+    s.h.dispatcher.dispatch("open_file", args, [answer](Answer a) { answer->set_value(std::move(a)); });
+    if (future.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      ++held;
+      break;
+    }
+    Answer a = future.get();
+    a.ok ? ++opened : ++refused;
+    if (a.ok) EXPECT_EQ(a.json, pages.json);
+  }
+  done = true;
+  swapper.join();
+  // An opening that waits on a FIFO is let go, so that the test can end.
+  if (int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); writer >= 0) ::close(writer);
+  EXPECT_EQ(held, 0) << "an opening waited for the FIFO's writer";
+  EXPECT_GT(opened, 0);
+  EXPECT_GT(refused, 0);
 }
 
 // A relative output path would land wherever the process runs, ".." climbing out of it: from a

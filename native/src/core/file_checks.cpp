@@ -12,7 +12,7 @@ std::optional<std::string> input_file_problem(const std::string& path) {
   if (path.find('\0') != std::string::npos || ::stat(path.c_str(), &st) != 0) return std::nullopt;
   if (S_ISDIR(st.st_mode)) return std::string("it is a folder");
   struct statfs where {};
-  if (!S_ISREG(st.st_mode) || (::statfs(path.c_str(), &where) == 0 && is_kernel_file_system(where)))
+  if (!S_ISREG(st.st_mode) || (::statfs(path.c_str(), &where) == 0 && kv_is_kernel_file_system(&where)))
     return std::string("it is not a regular file");
   return std::nullopt;
 }

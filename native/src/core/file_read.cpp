@@ -19,7 +19,7 @@ Expected<UniqueFd, int> open_regular_file(const std::filesystem::path& path, int
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return unexpected(errno);
   if (S_ISDIR(st.st_mode)) return unexpected(EISDIR);
-  if (!S_ISREG(st.st_mode) || is_kernel_file(fd.get())) return unexpected(EINVAL);
+  if (!S_ISREG(st.st_mode) || kv_is_kernel_file(fd.get())) return unexpected(EINVAL);
   if (!(flags & O_NONBLOCK) && ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK) != 0) return unexpected(errno);
   if (size) *size = static_cast<std::size_t>(st.st_size);
   return fd;
