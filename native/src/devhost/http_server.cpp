@@ -122,7 +122,7 @@ class Connections {
  public:
   struct Entry {
     beast::tcp_stream stream;
-    std::atomic<bool> waiting{true};  // for the start of a request
+    std::atomic<bool> waiting{true};  // for the start of a request, or draining a refused one
     explicit Entry(tcp::socket s) : stream(std::move(s)) {}
   };
 
@@ -291,6 +291,8 @@ class Session {
   asio::awaitable<void> refuse(Response& res) {
     res.keep_alive(false);
     if (!co_await write(res)) co_return;
+    // Nothing is lost if it is closed to make room, as a connection waiting for a request is.
+    c_->waiting = true;
     beast::error_code ec;
     c_->stream.socket().shutdown(tcp::socket::shutdown_send, ec);
     c_->stream.expires_after(kLinger);
