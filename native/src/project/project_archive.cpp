@@ -11,6 +11,7 @@
 #include <set>
 #include <string_view>
 
+#include "core/file_read.h"
 #include "core/path_lock.h"
 #include "core/temp_names.h"
 #include "project/extracted_pdf.h"
@@ -73,12 +74,12 @@ std::vector<KeepSource> keep_sources(const std::vector<fs::path>& paths) {
   std::set<std::pair<dev_t, ino_t>> seen;
   for (const fs::path& path : paths) {
     if (path.empty()) continue;
-    // Not blocking, so that a FIFO put in the file's place cannot stall the save.
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    // A FIFO put in the file's place is refused, not waited on.
+    auto fd = open_regular_file(path, O_RDONLY);
     struct stat st {};
-    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || !fd_starts_like_zip(fd.get())) continue;
+    if (!fd || ::fstat(fd->get(), &st) != 0 || !fd_starts_like_zip(fd->get())) continue;
     if (!seen.emplace(st.st_dev, st.st_ino).second) continue;
-    auto zip = ZipReader::open(std::move(fd));
+    auto zip = ZipReader::open(std::move(*fd));
     if (!zip) {
       project_log("Not keeping PDFs of " + path.string() + ": " + zip.error());
       continue;
@@ -128,11 +129,12 @@ DoneResult copy_kept(StoredZipWriter& zip, const std::string& id, const KeptPdf&
 
 DoneResult copy_source(StoredZipWriter& zip, const std::string& id, const std::string& source, const std::string& name) {
   if (auto r = zip.begin_entry(name); !r) return failed("Failed to start " + name + " archive entry: ", r.error());
-  UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!in) return failed("Failed to open PDF " + source + ": ", os_message(errno));
-  // The source was checked when the copy list was made; check the file actually opened too.
-  if (!starts_like_pdf(in.get())) return failed("Failed to open PDF " + source + ": ", "not a PDF file");
-  if (auto r = zip.write_from(in.get()); !r) return failed("Failed to copy PDF " + source + " into archive: ", r.error());
+  // The source was checked when the copy list was made; check the file actually opened too (a
+  // FIFO put in its place since must not hold the save).
+  auto in = open_regular_file(source, O_RDONLY);
+  if (!in) return failed("Failed to open PDF " + source + ": ", os_message(in.error()));
+  if (!starts_like_pdf(in->get())) return failed("Failed to open PDF " + source + ": ", "not a PDF file");
+  if (auto r = zip.write_from(in->get()); !r) return failed("Failed to copy PDF " + source + " into archive: ", r.error());
   if (auto r = zip.finish_entry(); !r) return failed("Failed to copy PDF " + source + " into archive: ", r.error());
   project_log("Added PDF " + id + " to .kvn archive");
   return Unit{};
@@ -217,14 +219,14 @@ DoneResult save_project_archive(const fs::path& target, const std::string& proje
 }
 
 bool starts_like_zip(const fs::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  return fd && fd_starts_like_zip(fd.get());
+  auto fd = open_regular_file(path, O_RDONLY);
+  return fd && fd_starts_like_zip(fd->get());
 }
 
 TextResult load_project_archive(const fs::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return failed("Failed to open project archive: ", os_message(errno));
-  auto zip = ZipReader::open(std::move(fd));
+  auto fd = open_regular_file(path, O_RDONLY);
+  if (!fd) return failed("Failed to open project archive: ", os_message(fd.error()));
+  auto zip = ZipReader::open(std::move(*fd));
   if (!zip) return failed("Failed to read project archive: ", zip.error());
   auto index = zip->locate("project.json");
   if (!index) return failed("Project archive missing project.json: ", index.error());
