@@ -1,6 +1,7 @@
 // Shared by the browser tests and benchmarks: start korvanel-devhost and collect its output,
 // launch Debian's Chromium, and tally named checks.
 import { spawn } from "node:child_process";
+import path from "node:path";
 import { chromium } from "playwright-core";
 
 /** Starts the dev host on a free port; `output` collects its standard output and error, and
@@ -48,6 +49,25 @@ export async function openMainPage(browser, host, viewport = { width: 1400, heig
 /** The URL of a page of the built front end, with the run key the transport reads. */
 export function pageUrl(host, page) {
   return `${host.origin}/${page}#kvkey=${host.key}`;
+}
+
+/**
+ * The dev host with its data and temporary folders in `tmpDir` (PDFs extracted from project files
+ * go with the run), Chromium, and the main page shown. Shuts both down again when the page fails.
+ */
+export async function startOnMainPage(binary, distDir, tmpDir) {
+  const host = await startDevhost(binary, distDir, { XDG_DATA_HOME: path.join(tmpDir, "data"), TMPDIR: tmpDir }, true);
+  let browser;
+  try {
+    browser = await launchChromium();
+    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+    await page.goto(host.url);
+    await page.waitForSelector('[data-testid="app-layout"]', { timeout: 20000 });
+    return { host, browser, page };
+  } catch (error) {
+    await shutDown(browser, host);
+    throw error;
+  }
 }
 
 export function checklist(prefix) {

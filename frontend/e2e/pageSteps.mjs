@@ -83,3 +83,16 @@ export function recordAnswers(page, commands) {
     });
   }, commands);
 }
+
+/** Opens the project file and waits while its first PDF is still opening (the PDFs open after the
+ * project is shown): its id, file, first PDF and that PDF's open state. */
+export function openProjectFile(page, file) {
+  return page.evaluate(async (f) => {
+    const s = () => globalThis.__KORVANEL_STORE__.getState();
+    await s().openProjectByPath(f);
+    const p = s().currentProject;
+    const state = () => s().pdfOpenStates[p?.pdfs[0]?.id];
+    for (let i = 0; i < 200 && state() === "opening"; i++) await new Promise((r) => setTimeout(r, 25));
+    return { id: p?.id, path: s().projectFilePath, pdf: p?.pdfs[0], state: state() };
+  }, file);
+}

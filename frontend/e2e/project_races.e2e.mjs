@@ -8,8 +8,9 @@
 import { copyFileSync, existsSync, mkdtempSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { checklist, launchChromium, runChecked, shutDown, startDevhost } from "./devhostRun.mjs";
+import { checklist, runChecked, shutDown, startOnMainPage } from "./devhostRun.mjs";
 import { writeLargePdf } from "./largePdf.mjs";
+import { openProjectFile } from "./pageSteps.mjs";
 
 const [devhostBin, distDir, fixtureDir] = process.argv.slice(2);
 if (!devhostBin || !distDir || !fixtureDir) {
@@ -42,26 +43,11 @@ const pageImage = (page, pdfId) =>
     return { width, height };
   }, pdfId);
 
-const openFile = (page, file) =>
-  page.evaluate(async (f) => {
-    const s = () => globalThis.__KORVANEL_STORE__.getState();
-    await s().openProjectByPath(f);
-    const p = s().currentProject;
-    // The PDFs open after the project is shown.
-    const state = () => s().pdfOpenStates[p?.pdfs[0]?.id];
-    for (let i = 0; i < 200 && state() === "opening"; i++) await new Promise((r) => setTimeout(r, 25));
-    return { id: p?.id, path: s().projectFilePath, pdf: p?.pdfs[0], state: state() };
-  }, file);
-
 let host;
 let browser;
 await runChecked(checks, async () => {
-  // Extracted PDFs go to the temporary folder: this run's own, so that they go with it.
-  host = await startDevhost(devhostBin, distDir, { XDG_DATA_HOME: path.join(tmpDir, "data"), TMPDIR: tmpDir }, true);
-  browser = await launchChromium();
-  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-  await page.goto(host.url);
-  await page.waitForSelector('[data-testid="app-layout"]', { timeout: 20000 });
+  let page;
+  ({ host, browser, page } = await startOnMainPage(devhostBin, distDir, tmpDir));
 
   // Two projects saved to their files: one of a 384 MB plan, one of a letter plan; a count on each.
   const large = path.join(tmpDir, "large.pdf");
@@ -118,7 +104,7 @@ await runChecked(checks, async () => {
     s().updatePdf(id, { path: file });
     return s().saveProjectToFile();
   }, [made.Small.pdfId, revision]);
-  const reopened = await openFile(page, smallKvn);
+  const reopened = await openProjectFile(page, smallKvn);
   const after = await pageImage(page, made.Small.pdfId);
   const thumbAfter = await thumbnail(page, made.Small.pdfId);
   check("revision: the thumbnail shows the new plan", thumbAfter?.width === thumbBefore?.height && thumbAfter?.height === thumbBefore?.width, JSON.stringify({ thumbBefore, thumbAfter }));
@@ -129,7 +115,7 @@ await runChecked(checks, async () => {
   rmSync(reopened.pdf.path);
   const savedWithout = await page.evaluate(() => globalThis.__KORVANEL_STORE__.getState().saveProjectToFile());
   check("sources gone: the save succeeds", savedWithout && !existsSync(reopened.pdf.path));
-  const again = await openFile(page, smallKvn);
+  const again = await openProjectFile(page, smallKvn);
   const kept = await pageImage(page, made.Small.pdfId);
   check("sources gone: the file still holds the plan, which opens and draws", again.state === "open" && kept.width === 2376, JSON.stringify({ again, kept }));
 }, async () => {

@@ -47,6 +47,7 @@ std::vector<std::pair<std::string, Json>> valid_calls(const fs::path& dir) {
       {"search_document", {{"id", "d"}, {"query", "page"}}},
       {"ingest_file", {{"id", "d"}, {"path", pdf}}},
       {"ingestion_interrupted", {{"id", "d"}}},
+      {"index_outdated", {{"id", "d"}, {"path", pdf}}},
       {"search_index", {{"docId", "d"}, {"pageIdx", 0}, {"query", "page"}}},
       {"detect_count_candidates",
        {{"id", "d"}, {"pageIdx", 0}, {"x", 10}, {"y", 10}, {"width", 40}, {"height", 40}, {"zoom", 3}, {"minScore", 0.7}}},
@@ -58,7 +59,7 @@ std::vector<std::pair<std::string, Json>> valid_calls(const fs::path& dir) {
       {"get_all_markups", {{"pageId", "d:0"}}},
       {"markup_delete", {{"pageId", "d:0"}, {"markupId", "m2"}}},
       {"markup_clear", Json::object()},
-      {"save_project_bundle", {{"path", (dir / "p.kvn").string()}, {"data", project}}},
+      {"save_project_bundle", {{"path", (dir / "p.kvn").string()}, {"data", project}, {"previousPath", (dir / "p.kvn").string()}}},
       {"load_project_bundle", {{"path", (dir / "p.kvn").string()}}},
       {"save_project_file", {{"path", (dir / "p.json").string()}, {"data", project}}},
       {"load_project_file", {{"path", (dir / "p.json").string()}}},
@@ -91,7 +92,7 @@ std::vector<std::string> bad_values() {
 }
 
 bool is_path_key(const std::string& key) {
-  return key == "path" || key == "sourcePath" || key == "outputPath" || key == "savePath";
+  return key == "path" || key == "previousPath" || key == "sourcePath" || key == "outputPath" || key == "savePath";
 }
 
 TEST(CommandSweep, EveryArgumentOfEveryCommandTakesBadValues) {

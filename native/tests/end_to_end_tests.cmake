@@ -138,6 +138,11 @@ add_test(NAME e2e.keep_work
 add_test(NAME e2e.project_races
   COMMAND ${NODE} e2e/project_races.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+# Plans revised under their ids: search and the auto-count sample read the new drawing; Save As
+# keeps plans whose files are gone.
+add_test(NAME e2e.plan_revisions
+  COMMAND ${NODE} e2e/plan_revisions.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
+  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
 # The dev host killed mid-extraction and started again: the stored project resumes the extraction.
 add_test(NAME e2e.resume_extraction
   COMMAND ${NODE} e2e/resume_extraction.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
@@ -177,7 +182,7 @@ add_test(NAME e2e.compare
 kv_window_test(e2e.compare_window e2e/compare_window.e2e.mjs $<TARGET_FILE:korvanel> $<TARGET_FILE:window_shot> ${FIXTURE_DIR}
     ${CMAKE_BINARY_DIR}/e2e-output)
 set_tests_properties(e2e.compare_window PROPERTIES TIMEOUT 240 RESOURCE_LOCK x_display)
-set_tests_properties(e2e.devhost e2e.canvas e2e.compare e2e.road e2e.pricing e2e.estimates e2e.signin e2e.keep_work e2e.project_races e2e.sheets e2e.later_parts e2e.first_screen e2e.editing e2e.shell_webdriver e2e.reach_window e2e.reach_lists_window e2e.wizard_typing_window e2e.save_keys_window e2e.list_keys_window e2e.view_keys_window e2e.focus_keys_window e2e.window_pointer e2e.window_close e2e.session_end_window e2e.editing_window e2e.drawing_window e2e.escape_window e2e.shell_update e2e.shell_viewer_window e2e.shell_second_launch e2e.shell_estimates e2e.shell_signin PROPERTIES TIMEOUT 240)
+set_tests_properties(e2e.devhost e2e.canvas e2e.compare e2e.road e2e.pricing e2e.estimates e2e.signin e2e.keep_work e2e.project_races e2e.plan_revisions e2e.sheets e2e.later_parts e2e.first_screen e2e.editing e2e.shell_webdriver e2e.reach_window e2e.reach_lists_window e2e.wizard_typing_window e2e.save_keys_window e2e.list_keys_window e2e.view_keys_window e2e.focus_keys_window e2e.window_pointer e2e.window_close e2e.session_end_window e2e.editing_window e2e.drawing_window e2e.escape_window e2e.shell_update e2e.shell_viewer_window e2e.shell_second_launch e2e.shell_estimates e2e.shell_signin PROPERTIES TIMEOUT 240)
 # -noreset: the X server otherwise resets when its last client goes (a test's window closing before
 # the next session starts), and an application connecting meanwhile finds no display.
 # The real-window tests each start an X server: one at a time.

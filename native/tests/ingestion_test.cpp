@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -282,6 +283,52 @@ TEST(IngestFile, ImageFilesAreReadByOcr) {
   ASSERT_TRUE(r.is_object()) << r;
   EXPECT_EQ(r["metadata"]["mime_type"], "image/png");
   EXPECT_NE(r["text"].get<std::string>().find("A-101"), std::string::npos) << r["text"];
+}
+
+// A plan reopened under its id may be another revision: its index is outdated only when the
+// file's content differs from what the index was built from, whatever its place or time.
+TEST(IndexOutdated, OnlyOtherContentThanTheIndexWasBuiltFrom) {
+  test::TempDir dir;
+  test::Harness h(dir.path() / "data");
+  const fs::path plan = dir.path() / "plan.pdf";
+  fs::copy_file(test::fixture("text.pdf"), plan);
+  const auto outdated = [&](const std::string& id, const fs::path& file) {
+    return h.value("index_outdated", dump_json(Json{{"id", id}, {"path", file.string()}}));
+  };
+  ASSERT_TRUE(h.call("ingest_file", dump_json(Json{{"id", "d"}, {"path", plan.string()}})).ok);
+  const fs::path moved = dir.path() / "extracted-again.pdf";
+  fs::copy_file(plan, moved);
+  const fs::path revised = dir.path() / "revised.pdf";
+  fs::copy_file(test::fixture("letter.pdf"), revised);
+  fs::create_directories(dir.path() / "data" / "indices");
+  std::ofstream(dir.path() / "data" / "indices" / "old.json")
+      << R"({"doc_id":"old","text":"","pages":[],"page_count":1,"metadata":{}})";
+  std::ofstream(dir.path() / "data" / "indices" / "broken.json") << R"({"doc_id":"broken","te)";
+
+  const struct {
+    const char* name;
+    std::string id;
+    fs::path file;
+    bool outdated;
+  } cases[] = {
+      {"the file it was built from", "d", plan, false},
+      {"the same bytes at another place", "d", moved, false},
+      {"another revision", "d", revised, true},
+      {"a file that is gone", "d", dir.path() / "gone.pdf", false},
+      {"no index yet", "never", plan, false},
+      {"an index that records no source", "old", plan, true},
+      {"an index that no longer reads", "broken", plan, true},
+      {"an id that names no index file", "../d", revised, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(outdated(c.id, c.file), c.outdated) << c.name;
+
+  // Touched without a change: the hash, not the time, decides. Rebuilt from the revision: current.
+  fs::last_write_time(plan, fs::last_write_time(plan) + std::chrono::hours(1));
+  EXPECT_EQ(outdated("d", plan), false) << "touched";
+  fs::copy_file(revised, plan, fs::copy_options::overwrite_existing);
+  EXPECT_EQ(outdated("d", plan), true) << "revised in place";
+  ASSERT_TRUE(h.call("ingest_file", dump_json(Json{{"id", "d"}, {"path", plan.string()}})).ok);
+  EXPECT_EQ(outdated("d", plan), false) << "rebuilt";
 }
 
 TEST(SearchIndexCommand, MissingBrokenAndUnsafe) {

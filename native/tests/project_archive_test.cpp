@@ -135,7 +135,7 @@ TEST(ProjectArchive, SavingOverTheArchiveKeepsPdfsWhoseFilesAreGone) {
     test::FullDisk full(1500);  // room for the project's JSON, not for the first PDF (1967 bytes)
     full_disk = s.save("save_project_bundle", target, s.two_pdfs());
   }
-  EXPECT_EQ(Json::parse(full_disk.json).get<std::string>().rfind("Failed to copy pdfs/doc-a.pdf from the archive it replaces: File too large", 0), 0u)
+  EXPECT_EQ(Json::parse(full_disk.json).get<std::string>().rfind("Failed to copy pdfs/doc-a.pdf from " + target.string() + ": File too large", 0), 0u)
       << full_disk.json;
   EXPECT_EQ(read_bytes(target), before);
   EXPECT_EQ(temps_of(target), 0u);
@@ -143,7 +143,7 @@ TEST(ProjectArchive, SavingOverTheArchiveKeepsPdfsWhoseFilesAreGone) {
   testing::internal::CaptureStdout();
   ASSERT_TRUE(s.save("save_project_bundle", target, s.two_pdfs()).ok);
   std::string log = testing::internal::GetCapturedStdout();
-  EXPECT_NE(log.find("Kept PDF doc-a from the archive it replaces"), std::string::npos) << log;
+  EXPECT_NE(log.find("Kept PDF doc-a from " + target.string()), std::string::npos) << log;
   auto entries = local_entries(read_bytes(target));
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[1].name, "pdfs/doc-a.pdf");
@@ -162,6 +162,50 @@ TEST(ProjectArchive, SavingOverTheArchiveKeepsPdfsWhoseFilesAreGone) {
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[1].data, read_bytes(s.a));
   EXPECT_EQ(entries[2].data, b_bytes) << "kept again from the archive before";
+}
+
+// A project opened from its archive whose PDFs' files then went away (temporary copies swept),
+// saved as a new file: the PDFs come from the file the project was opened from. Where no file
+// holds them the save fails naming them, and writes nothing: the new file would lack the plans.
+TEST(ProjectArchive, SavingAsANewFileKeepsPdfsFromTheFileTheProjectCameFrom) {
+  test::ProjectScene s;
+  const fs::path job = s.tmp.path() / "job.kvn";
+  ASSERT_TRUE(s.save("save_project_bundle", job, s.two_pdfs()).ok);
+  const std::string a_bytes = read_bytes(s.a), b_bytes = read_bytes(s.b);
+  const Json opened = s.load("load_project_bundle", job);
+  std::vector<std::string> gone;
+  for (const auto& pdf : opened["project"]["pdfs"]) gone.push_back(pdf["path"].get<std::string>());
+  for (const auto& file : gone) fs::remove(file);
+  const fs::path other = s.tmp.path() / "other.kvn";  // another project's archive, without these PDFs
+  ASSERT_TRUE(s.save("save_project_bundle", other, test::project_file({})).ok);
+  const fs::path fifo = s.tmp.path() / "fifo.kvn";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string missing = "Cannot save the project: the files of these PDFs are gone and no project file holds a copy: \"plan.pdf\" (" +
+                              gone[0] + "), \"plan.pdf\" (" + gone[1] + ")";
+
+  struct Case {
+    const char* name;
+    fs::path previous;
+    bool kept;
+  };
+  for (const Case& c : {Case{"opened-from", job, true}, Case{"lacking", other, false}, Case{"fifo", fifo, false}, Case{"none", {}, false}}) {
+    const fs::path target = s.tmp.path() / (std::string("copy-") + c.name + ".kvn");
+    Json args{{"path", target.string()}, {"data", opened.dump()}};
+    if (!c.previous.empty()) args["previousPath"] = c.previous.string();
+    Answer saved = s.h.call("save_project_bundle", args.dump());
+    if (c.kept) {
+      ASSERT_TRUE(saved.ok) << c.name << ": " << saved.json;
+      auto entries = local_entries(read_bytes(target));
+      ASSERT_EQ(entries.size(), 3u) << c.name;
+      EXPECT_EQ(entries[1].data, a_bytes) << c.name;
+      EXPECT_EQ(entries[2].data, b_bytes) << c.name;
+    } else {
+      EXPECT_FALSE(saved.ok) << c.name;
+      EXPECT_EQ(Json::parse(saved.json).get<std::string>(), missing) << c.name;
+      EXPECT_FALSE(fs::exists(target)) << c.name;
+      EXPECT_EQ(temps_of(target), 0u) << c.name;
+    }
+  }
 }
 
 TEST(ProjectArchive, ReplacingKeepsABackupAndAFailedFinalMoveRestoresIt) {

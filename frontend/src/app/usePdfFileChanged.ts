@@ -11,6 +11,7 @@ export async function onPdfFileChanged(id: unknown): Promise<void> {
   if (typeof id === 'string') {
     forgetPageBox(id); // its first page may have another size now
     appStore.getState().raisePdfRevision(id);
+    void appStore.getState().refreshIngestion(id); // search and page names must read the new drawing
   }
   try {
     await invoke('invalidate_pdf_cache', { id });

@@ -29,8 +29,17 @@ function createScanner(): AutoCountScanner {
   });
 }
 
-/** The page box of the current page while the panel is open; null while loading or after a failure. */
-function usePageBox(active: boolean, pageId: string | null): { box: PageBox | null; loading: boolean } {
+/** The revision of the document the page belongs to (raised each time it is opened again). */
+function useRevision(pageId: string | null): number {
+  const documentId = pageId === null ? null : parsePageId(pageId)?.documentId;
+  return useAppStore((s) => (documentId ? (s.pdfRevisions[documentId] ?? 0) : 0));
+}
+
+/**
+ * The page box of the current page while the panel is open; null while loading or after a
+ * failure. Asked again for a new revision of the document: its page may have another size.
+ */
+function usePageBox(active: boolean, pageId: string | null, revision: number): { box: PageBox | null; loading: boolean } {
   const [state, setState] = useState<{ for: string | null; box: PageBox | null; loading: boolean }>({ for: null, box: null, loading: false });
   useEffect(() => {
     const page = pageId === null ? null : parsePageId(pageId);
@@ -44,11 +53,11 @@ function usePageBox(active: boolean, pageId: string | null): { box: PageBox | nu
     return () => {
       current = false;
     };
-  }, [active, pageId]);
+  }, [active, pageId, revision]);
   return state.for === pageId ? state : { box: null, loading: false };
 }
 
-function SamplePreview({ pageId, box, loading }: { pageId: string; box: PageBox | null; loading: boolean }) {
+function SamplePreview({ pageId, box, loading, revision }: { pageId: string; box: PageBox | null; loading: boolean; revision: number }) {
   const region = useAppStore((s) => s.autoCountRegion);
   const [loaded, setLoaded] = useState<string | null>(null);
   const page = parsePageId(pageId);
@@ -61,7 +70,7 @@ function SamplePreview({ pageId, box, loading }: { pageId: string; box: PageBox 
   }
   if (!box || !region || !page) return <div className="kv-ac-sample">Preview unavailable</div>;
   const tile = previewTile(region, box);
-  const url = schemeUrl(previewRoute(page.documentId, page.pageIndex, tile));
+  const url = schemeUrl(previewRoute(page.documentId, page.pageIndex, tile, revision));
   const size = previewSize(tile);
   return (
     <div className="kv-ac-sample">
@@ -86,7 +95,8 @@ export function AutoCountPanel() {
   const threshold = useAppStore((s) => s.autoCountThreshold);
   const scanner = useMemo(createScanner, []);
   const scan = useSyncExternalStore(scanner.subscribe, () => scanner.state);
-  const pageBox = usePageBox(active, pageId);
+  const revision = useRevision(pageId);
+  const pageBox = usePageBox(active, pageId, revision);
 
   // A new box (or a box on a page not scanned with it) starts a scan by itself.
   useEffect(() => {
@@ -162,7 +172,7 @@ export function AutoCountPanel() {
       <div className="kv-ac-body">
         <div className="kv-ac-left">
           <div className="kv-ac-label">Sample</div>
-          {pageId && <SamplePreview pageId={pageId} box={pageBox.box} loading={pageBox.loading} />}
+          {pageId && <SamplePreview pageId={pageId} box={pageBox.box} loading={pageBox.loading} revision={revision} />}
           <label className="kv-ac-label" htmlFor="kv-ac-threshold">
             Threshold <span>{Math.round(threshold * 100)}%</span>
           </label>

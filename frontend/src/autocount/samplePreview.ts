@@ -1,5 +1,6 @@
 // Where the sample preview's image comes from and how large it is shown.
 import type { PageBox } from '../canvas/pageBox';
+import { withRevision } from '../canvas/routes';
 import type { Region } from '../tools/types';
 
 /** World units per PDF point in which the detector and the sample box work. */
@@ -24,9 +25,10 @@ export function previewTile(region: Region, box: PageBox): { x: number; y: numbe
   return { x: tx, y: ty, w: Math.max(1, Math.min(x1, left + w + margin) - tx), h: Math.max(1, Math.min(y1, top + h + margin) - ty) };
 }
 
-export function previewRoute(documentId: string, pageIndex: number, tile: { x: number; y: number; w: number; h: number }): string {
+/** The tile route of the preview, with the document's revision so that a revised plan's sample is drawn anew. */
+export function previewRoute(documentId: string, pageIndex: number, tile: { x: number; y: number; w: number; h: number }, revision = 0): string {
   const f = (n: number) => n.toFixed(2);
-  return `/tile/${documentId}/${pageIndex}.png?zoom=${REQUEST_ZOOM}&x=${f(tile.x)}&y=${f(tile.y)}&w=${f(tile.w)}&h=${f(tile.h)}`;
+  return withRevision(`/tile/${documentId}/${pageIndex}.png?zoom=${REQUEST_ZOOM}&x=${f(tile.x)}&y=${f(tile.y)}&w=${f(tile.w)}&h=${f(tile.h)}`, revision);
 }
 
 /** The image's shown size in pixels: fitted into the preview box, magnified at most 4 times. */

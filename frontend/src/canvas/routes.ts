@@ -17,3 +17,11 @@ export function tileImageRoute(documentId: string, pageIndex: number, zoom: numb
   const q = [zoom, rect.x, rect.y, rect.w, rect.h].map(plainNumber);
   return `/rgba/tile/${documentId}/${pageIndex}.png?zoom=${q[0]}&x=${q[1]}&y=${q[2]}&w=${q[3]}&h=${q[4]}`;
 }
+
+/**
+ * The route with the document's revision once it has been opened again: the native side ignores
+ * it, and it keeps the web view from reusing an image of the same URL drawn from the file before.
+ */
+export function withRevision(route: string, revision: number): string {
+  return revision > 0 ? `${route}&rev=${revision}` : route;
+}

@@ -3,7 +3,7 @@
 import { useEffect, useRef, useState, type MouseEvent } from 'react';
 import { schemeUrl } from '../shell';
 import { pressable } from '../ui/pressable';
-import { plainNumber } from '../canvas/routes';
+import { plainNumber, withRevision } from '../canvas/routes';
 
 export const THUMBNAIL_ZOOM = 0.15;
 /** Cards this close to the visible area load. */
@@ -13,15 +13,11 @@ export function thumbnailRoute(pdfId: string, pageIndex: number): string {
   return `/page/${pdfId}/${pageIndex}.png?zoom=${plainNumber(THUMBNAIL_ZOOM)}`;
 }
 
-/**
- * The stored thumbnail of the page as a data URL, else the page-image route; once the document
- * has been opened again, with its revision, which the native side ignores and which keeps the
- * web view from reusing an image of the same URL drawn from the file before.
- */
+/** The stored thumbnail of the page as a data URL, else the page-image route with the document's revision. */
 export function thumbnailSource(pdfId: string, pageIndex: number, stored: readonly string[] | undefined, revision = 0): string {
   const png = stored?.[pageIndex];
   if (png) return `data:image/png;base64,${png}`;
-  return schemeUrl(thumbnailRoute(pdfId, pageIndex) + (revision > 0 ? `&rev=${revision}` : ''));
+  return schemeUrl(withRevision(thumbnailRoute(pdfId, pageIndex), revision));
 }
 
 interface Props {

@@ -11,7 +11,7 @@ import type { AppState, GetState, PdfOpenState, ProjectSlice, SetState, StoreDep
 
 type PdfActions = Pick<
   ProjectSlice,
-  'uploadPdfs' | 'deletePdf' | 'deletePage' | 'renamePdf' | 'updatePdf' | 'renamePage' | 'batchRenamePages' | 'resumeIngestion'
+  'uploadPdfs' | 'deletePdf' | 'deletePage' | 'renamePdf' | 'updatePdf' | 'renamePage' | 'batchRenamePages' | 'resumeIngestion' | 'refreshIngestion'
 >;
 
 function withoutPrefix<T>(record: Record<string, T>, prefix: string): Record<string, T> {
@@ -26,6 +26,19 @@ function visibleIndices(pdf: PdfEntry): number[] {
 interface Opened {
   entry: PdfEntry;
   file: string;
+}
+
+/**
+ * Whether the PDF's search index was built from other content than its file holds now, so that
+ * search and page naming would read the drawing before; false when it cannot tell.
+ */
+async function indexOutdated(invoke: StoreDeps['invoke'], id: string, path: string): Promise<boolean> {
+  try {
+    return (await invoke<boolean>('index_outdated', { id, path })) === true;
+  } catch (error) {
+    console.warn(`[Ingestion] Could not compare the index of ${id} with its file:`, error);
+    return false;
+  }
 }
 
 export function createPdfActions(set: SetState, get: GetState, deps: StoreDeps): PdfActions {
@@ -51,18 +64,24 @@ export function createPdfActions(set: SetState, get: GetState, deps: StoreDeps):
 
   /** PDF ids whose `ingest_file` has not answered yet. */
   const extracting = new Set<string>();
+  /** PDF ids whose file changed while their extraction ran: it may have read the file before. */
+  const changedWhileExtracting = new Set<string>();
 
   function startIngestion(entry: PdfEntry) {
     extracting.add(entry.id);
+    const ended = () => {
+      extracting.delete(entry.id);
+      if (changedWhileExtracting.delete(entry.id)) void get().refreshIngestion(entry.id);
+    };
     deps.invoke<{ pages?: IngestedPage[] }>('ingest_file', { id: entry.id, path: entry.path }).then(
       (result) => {
-        extracting.delete(entry.id);
         applyIngestion(entry.id, { pages: Array.isArray(result?.pages) ? result.pages : [] });
+        ended();
       },
       (error) => {
-        extracting.delete(entry.id);
         console.warn(`[Ingestion] Text extraction failed for ${entry.name}:`, error);
         applyIngestion(entry.id, null);
+        ended();
       },
     );
   }
@@ -104,6 +123,17 @@ export function createPdfActions(set: SetState, get: GetState, deps: StoreDeps):
   }
 
   return {
+    async refreshIngestion(pdfId) {
+      if (extracting.has(pdfId)) {
+        changedWhileExtracting.add(pdfId);
+        return;
+      }
+      const pdf = get().currentProject?.pdfs.find((p) => p.id === pdfId);
+      if (!pdf?.path || !(await indexOutdated(deps.invoke, pdf.id, pdf.path))) return;
+      console.log(`[Ingestion] ${pdf.name} differs from the file its search index was built from; extracting its text again`);
+      get().resumeIngestion([pdf.id]);
+    },
+
     resumeIngestion(pdfIds) {
       for (const pdf of get().currentProject?.pdfs ?? []) {
         if (!pdfIds.includes(pdf.id) || !pdf.path || extracting.has(pdf.id)) continue;

@@ -159,6 +159,19 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
     };
   }
 
+  /**
+   * Resumes the extractions a hydration found cut short, then has every other opened PDF's index
+   * compared with its file (a plan revised under its id): after the opening, which the comparison
+   * (a hash for a file at a new place) need not hold up. One that failed stays failed.
+   */
+  function extractAsNeeded(result: HydrationResult) {
+    get().resumeIngestion(result.interrupted);
+    for (const pdf of result.project.pdfs) {
+      if (result.unopened.includes(pdf.id) || result.interrupted.includes(pdf.id) || pdf.ingestionStatus === 'failed') continue;
+      void get().refreshIngestion(pdf.id);
+    }
+  }
+
   /** Applies a finished hydration when its project is still the current one. */
   function hydrated(project: Project, result: HydrationResult) {
     set((s) => {
@@ -166,7 +179,7 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
       if (s.currentProject?.id !== project.id) return { pdfRevisions };
       return { pdfOpenStates: { ...s.pdfOpenStates, ...openedStates(project, result) }, pdfRevisions };
     });
-    if (get().currentProject?.id === project.id) get().resumeIngestion(result.interrupted);
+    if (get().currentProject?.id === project.id) extractAsNeeded(result);
   }
 
   /**
@@ -176,10 +189,13 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
    */
   async function writeFile(target: string, project: Project): Promise<void> {
     const data = serializeProjectFile(project);
+    // The file the project came from holds the PDFs whose files have gone since (temporary
+    // copies swept): a Save As to a new file takes them from there.
+    const args = project.projectFilePath ? { path: target, data, previousPath: project.projectFilePath } : { path: target, data };
     const before = lastWriteTo.get(target);
     const write = (async () => {
       await before?.catch(() => {});
-      await deps.invoke('save_project_bundle', { path: target, data });
+      await deps.invoke('save_project_bundle', args);
     })();
     lastWriteTo.set(target, write);
     try {
@@ -275,7 +291,7 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
             projectFilePath: result.project.projectFilePath ?? null,
           }),
         );
-        get().resumeIngestion(result.interrupted);
+        extractAsNeeded(result);
       } catch (error) {
         console.error(error);
         if (latest()) set({ isLoadingProject: false });

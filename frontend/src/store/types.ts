@@ -106,6 +106,9 @@ export interface ProjectSlice {
   /** Starts text extraction again for these PDFs of the current project (those with a path and
    * none running already); the native side goes on from the pages it had read. */
   resumeIngestion(pdfIds: readonly string[]): void;
+  /** Extracts the PDF's text again when its file no longer holds what its search index was built
+   * from (revised under its id, or changed on disk); one running now is checked again once it ends. */
+  refreshIngestion(pdfId: string): Promise<void>;
 }
 
 export interface MarkupSlice {

@@ -29,6 +29,7 @@ std::vector<CommandSpec> command_table() {
       {"search_document", M::Task, cmd_search_document},
       {"ingest_file", M::Task, cmd_ingest_file},
       {"ingestion_interrupted", M::Task, cmd_ingestion_interrupted},
+      {"index_outdated", M::Task, cmd_index_outdated},
       {"search_index", M::Task, cmd_search_index},
       {"detect_count_candidates", M::TaskBlocking, cmd_detect_count_candidates},
       {"markup_add", M::Now, cmd_markup_add},

@@ -229,7 +229,7 @@ Expected<ExtractOutcome, std::string> DocumentExtractor::extract(const std::file
   const std::string key = *hash + "/" + settings_key(settings_);
   {
     std::lock_guard<std::mutex> g(cache_mutex_);
-    if (const auto* hit = cache_.get(key)) return ExtractOutcome{*hit, true};
+    if (const auto* hit = cache_.get(key)) return ExtractOutcome{*hit, true, *hash};
   }
   std::optional<ExtractionJournal> journal;
   if (kind.kind == FileKind::Pdf && !journal_file.empty()) journal.emplace(journal_file, key);
@@ -239,7 +239,7 @@ Expected<ExtractOutcome, std::string> DocumentExtractor::extract(const std::file
   auto result = std::make_shared<const Extraction>(std::move(*extraction));
   std::lock_guard<std::mutex> g(cache_mutex_);
   cache_.put(key, result);
-  return ExtractOutcome{result, false};
+  return ExtractOutcome{result, false, *hash};
 }
 
 }  // namespace kv

@@ -44,6 +44,7 @@ struct ExtractionSettings {
 struct ExtractOutcome {
   std::shared_ptr<const Extraction> result;  // shared with the cache
   bool from_cache = false;
+  std::string content_hash;  // of the file's bytes as they were read
 };
 
 class DocumentExtractor {

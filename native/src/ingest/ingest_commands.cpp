@@ -7,6 +7,7 @@
 #include "ingest/extraction_journal.h"
 #include "ingest/index_file.h"
 #include "ingest/index_search.h"
+#include "ingest/index_source.h"
 #include "ingest/ingestion_service.h"
 #include "ingest/log_text.h"
 
@@ -61,6 +62,17 @@ CommandResult cmd_ingestion_interrupted(ArgReader& args, CommandEnv& env) {
   const auto journal = extraction_journal_path(index_file_path(env.app->app_data_dir(), id));
   std::error_code ec;
   return Json(std::filesystem::is_regular_file(std::filesystem::symlink_status(journal, ec)));
+}
+
+CommandResult cmd_index_outdated(ArgReader& args, CommandEnv& env) {
+  auto id = args.text("id");
+  auto path = args.text("path");
+  if (args.failed()) return Json();
+  if (!is_safe_index_id(id)) return Json(false);
+  auto index = read_index_file(index_file_path(env.app->app_data_dir(), id));
+  // An index that no longer reads is of no use to search: build it again.
+  if (!index) return Json(true);
+  return Json(*index && index_outdated(**index, path));
 }
 
 CommandResult cmd_search_index(ArgReader& args, CommandEnv& env) {

@@ -14,6 +14,11 @@ CommandResult cmd_ingest_file(ArgReader& args, CommandEnv& env);
 // one that finished, failed or never ran, and for an id that names no index file.
 CommandResult cmd_ingestion_interrupted(ArgReader& args, CommandEnv& env);
 
+// index_outdated {"id", "path"}: true when the document's index was built from other content
+// than the file at "path" holds now (a plan revised under its id), or no longer reads; false
+// when it matches, when there is no index, and when the file cannot be examined.
+CommandResult cmd_index_outdated(ArgReader& args, CommandEnv& env);
+
 // search_index {"docId", "pageIdx", "query"}: snippets of the matches on one page; a document
 // without an index file answers no matches. Failures are plain texts.
 CommandResult cmd_search_index(ArgReader& args, CommandEnv& env);

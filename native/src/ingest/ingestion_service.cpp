@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "ingest/index_source.h"
 #include "ingest/log_text.h"
 #include "text/utf8_text.h"
 
@@ -51,6 +52,8 @@ Expected<IngestionResult, IngestionError> IngestionService::ingest_document(cons
   const auto st = std::filesystem::status(path, ec);
   if (ec || path.find('\0') != std::string::npos || !std::filesystem::exists(st))
     return unexpected(IngestionError{IngestionErrorKind::FileNotFound, utf8_lossy(path)});
+  // Examined before it is read: a file changed meanwhile then differs from what the index records.
+  auto source = stat_index_source(path);
   std::printf("Ingestion: Starting extraction for %s with backend tesseract\n", debug_quoted(path).c_str());
   std::fflush(stdout);
   const auto start = std::chrono::steady_clock::now();
@@ -64,7 +67,12 @@ Expected<IngestionResult, IngestionError> IngestionService::ingest_document(cons
   if (outcome->from_cache) std::printf("Ingestion: Extraction answered from the result cache\n");
   std::printf("Ingestion: Extraction finished in %s. Content len: %zu\n", elapsed_text(elapsed).c_str(),
               outcome->result->content.size());
-  return build_ingestion_result(doc_id, *outcome->result);
+  IngestionResult result = build_ingestion_result(doc_id, *outcome->result);
+  if (source) {
+    source->content_hash = outcome->content_hash;
+    record_index_source(result, *source);
+  }
+  return result;
 }
 
 }  // namespace kv

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
 
 #include "core/file_read.h"
 #include "core/path_lock.h"
@@ -46,15 +47,83 @@ DoneResult remove_path(const fs::path& p) {
 
 Unexpected<std::string> failed(const std::string& prefix, const std::string& message) { return unexpected(prefix + message); }
 
-// Copies one PDF's entry of the archive being replaced into the new one, streamed.
-DoneResult keep_from_previous(StoredZipWriter& zip, const ZipReader& previous, const std::string& id, const std::string& name) {
-  auto old = previous.locate_pdf(id);
-  if (!old) return Unit{};
+// An archive a save may take PDFs from whose files have gone, read from an open descriptor.
+struct KeepSource {
+  fs::path path;
+  ZipReader zip;
+};
+
+// Where the new archive's copy of such a PDF comes from: an entry of one of the keep sources.
+struct KeptPdf {
+  const KeepSource* source;
+  uint64_t index;
+  std::string entry;
+};
+
+bool fd_starts_like_zip(int fd) {
+  char head[4] = {};
+  if (::pread(fd, head, 4, 0) != 4) return false;
+  std::string_view h(head, 4);
+  return h == std::string_view("PK\x03\x04", 4) || h == std::string_view("PK\x05\x06", 4);
+}
+
+// The archives at `paths` that read, each file once (a save over the file the project came from
+// names it twice). Other files (none there, a folder, a legacy project file) are passed over.
+std::vector<KeepSource> keep_sources(const std::vector<fs::path>& paths) {
+  std::vector<KeepSource> out;
+  std::set<std::pair<dev_t, ino_t>> seen;
+  for (const fs::path& path : paths) {
+    if (path.empty()) continue;
+    // A FIFO put in the file's place is refused, not waited on.
+    auto fd = open_regular_file(path, O_RDONLY);
+    struct stat st {};
+    if (!fd || ::fstat(fd->get(), &st) != 0 || !fd_starts_like_zip(fd->get())) continue;
+    if (!seen.emplace(st.st_dev, st.st_ino).second) continue;
+    auto zip = ZipReader::open(std::move(*fd));
+    if (!zip) {
+      project_log("Not keeping PDFs of " + path.string() + ": " + zip.error());
+      continue;
+    }
+    out.push_back({path, std::move(*zip)});
+  }
+  return out;
+}
+
+std::string pdf_label(Json& value, const UncopiedPdf& pdf) {
+  for (Json* entry : project_pdf_entries(value)) {
+    const std::string* id = text_member(*entry, "id");
+    const std::string* name = text_member(*entry, "name");
+    if (id && *id == pdf.id) return "\"" + (name ? *name : pdf.id) + "\" (" + pdf.source + ")";
+  }
+  return pdf.id;
+}
+
+// The copy each PDF without a file keeps: the first source archive's that holds it. A PDF whose
+// file has gone and that no source holds fails the save, named: the new file would lack it, and
+// the user would learn only when opening it. One that never had a file here is left out.
+Expected<std::map<std::string, KeptPdf>, std::string> plan_kept_pdfs(NormalizedProject& project,
+                                                                   const std::vector<KeepSource>& sources) {
+  std::map<std::string, KeptPdf> kept;
+  std::string missing;
+  for (const UncopiedPdf& pdf : project.uncopied) {
+    auto holder = sources.begin();
+    std::optional<std::pair<uint64_t, std::string>> entry;
+    for (; holder != sources.end() && !(entry = holder->zip.locate_pdf(pdf.id)); ++holder) {}
+    if (entry) kept.emplace(pdf.id, KeptPdf{&*holder, entry->first, entry->second});
+    else if (!pdf.source.empty()) missing += (missing.empty() ? "" : ", ") + pdf_label(project.value, pdf);
+  }
+  if (!missing.empty())
+    return unexpected("Cannot save the project: the files of these PDFs are gone and no project file holds a copy: " + missing);
+  return kept;
+}
+
+// Streams a kept PDF's entry into the new archive under `name`.
+DoneResult copy_kept(StoredZipWriter& zip, const std::string& id, const KeptPdf& kept, const std::string& name) {
   if (auto r = zip.begin_entry(name); !r) return failed("Failed to start " + name + " archive entry: ", r.error());
-  auto r = previous.stream(old->first, [&zip](const char* data, std::size_t size) { return zip.write(data, size); });
+  auto r = kept.source->zip.stream(kept.index, [&zip](const char* data, std::size_t size) { return zip.write(data, size); });
   if (r) r = zip.finish_entry();
-  if (!r) return failed("Failed to copy " + old->second + " from the archive it replaces: ", r.error());
-  project_log("Kept PDF " + id + " from the archive it replaces");
+  if (!r) return failed("Failed to copy " + kept.entry + " from " + kept.source->path.string() + ": ", r.error());
+  project_log("Kept PDF " + id + " from " + kept.source->path.string());
   return Unit{};
 }
 
@@ -72,9 +141,9 @@ DoneResult copy_source(StoredZipWriter& zip, const std::string& id, const std::s
 }
 
 // Writes every entry of the archive into `zip`, in the order of the project's PDFs; each failure
-// names its step. A PDF with no file to copy keeps the copy `previous` (the archive this one
-// replaces) holds: its file may be gone while the project is open, and saving must not lose it.
-DoneResult write_entries(StoredZipWriter& zip, const std::string& pretty, NormalizedProject& project, const ZipReader* previous) {
+// names its step. A PDF with no file to copy takes its kept copy, when it has one.
+DoneResult write_entries(StoredZipWriter& zip, const std::string& pretty, NormalizedProject& project,
+                         const std::map<std::string, KeptPdf>& kept) {
   if (auto r = zip.begin_entry("project.json"); !r) return failed("Failed to start project.json archive entry: ", r.error());
   if (auto r = zip.write(pretty.data(), pretty.size()); !r) return failed("Failed to write project.json archive entry: ", r.error());
   if (auto r = zip.finish_entry(); !r) return failed("Failed to write project.json archive entry: ", r.error());
@@ -84,32 +153,20 @@ DoneResult write_entries(StoredZipWriter& zip, const std::string& pretty, Normal
     if (!id || !written.insert(*id).second) continue;
     std::string name = "pdfs/" + pdf_entry_stem(*id) + ".pdf";
     auto copy = std::find_if(project.copies.begin(), project.copies.end(), [&](const auto& c) { return c.first == *id; });
+    auto keep = kept.find(*id);
     DoneResult r = Unit{};
     if (copy != project.copies.end()) r = copy_source(zip, *id, copy->second, name);
-    else if (previous) r = keep_from_previous(zip, *previous, *id, name);
+    else if (keep != kept.end()) r = copy_kept(zip, *id, keep->second, name);
     if (!r) return r;
   }
   if (auto r = zip.finish(); !r) return failed("Failed to finalize project archive: ", r.error());
   return Unit{};
 }
 
-// The archive a save replaces, when the target is one that reads.
-std::optional<ZipReader> previous_archive(const fs::path& target) {
-  struct stat st {};
-  if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !starts_like_zip(target)) return std::nullopt;
-  auto fd = open_regular_file(target, O_RDONLY);
-  if (!fd) return std::nullopt;
-  auto zip = ZipReader::open(std::move(*fd));
-  if (!zip) {
-    project_log("Not keeping PDFs of the archive being replaced: " + zip.error());
-    return std::nullopt;
-  }
-  return std::move(*zip);
-}
-
 }  // namespace
 
-DoneResult save_project_archive(const fs::path& target, const std::string& project_json, const FileRenamer& rename) {
+DoneResult save_project_archive(const fs::path& target, const std::string& project_json, const FileRenamer& rename,
+                                const fs::path& opened_from) {
   fs::path parent = target.parent_path();
   std::error_code ec;
   if (!parent.empty() && !fs::exists(parent, ec)) {
@@ -124,13 +181,18 @@ DoneResult save_project_archive(const fs::path& target, const std::string& proje
 
   // Saves to one target take turns; each writes a temporary of its own.
   PathLock target_lock(target.string());
+  // PDFs whose files have gone (moved by the user, temporary copies swept) are kept from the file
+  // the project came from, or else from the one replaced: saving must not lose them. The target
+  // is read under its lock, so no other save of this process replaces it meanwhile.
+  std::vector<KeepSource> sources;
+  if (!project->uncopied.empty()) sources = keep_sources({opened_from, target});
+  auto kept = plan_kept_pdfs(*project, sources);
+  if (!kept) return unexpected(kept.error());
   const fs::path temp = sibling_temp_prefix(target) + random_uuid_v4().substr(0, 8);
   auto fd = create_new_file(temp, 0666);
   if (!fd) return failed("Failed to create temp project archive: ", fd.error());
   StoredZipWriter zip(std::move(*fd));
-  // Read under the target's lock: no other save of this process replaces it meanwhile.
-  auto previous = project->uncopied.empty() ? std::nullopt : previous_archive(target);
-  if (auto r = write_entries(zip, pretty, *project, previous ? &*previous : nullptr); !r) {
+  if (auto r = write_entries(zip, pretty, *project, *kept); !r) {
     ::unlink(temp.c_str());
     return r;
   }
@@ -158,11 +220,7 @@ DoneResult save_project_archive(const fs::path& target, const std::string& proje
 
 bool starts_like_zip(const fs::path& path) {
   auto fd = open_regular_file(path, O_RDONLY);
-  if (!fd) return false;
-  char head[4] = {};
-  if (::pread(fd->get(), head, 4, 0) != 4) return false;
-  std::string_view h(head, 4);
-  return h == std::string_view("PK\x03\x04", 4) || h == std::string_view("PK\x05\x06", 4);
+  return fd && fd_starts_like_zip(fd->get());
 }
 
 TextResult load_project_archive(const fs::path& path) {

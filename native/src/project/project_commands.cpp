@@ -27,14 +27,20 @@ CommandResult null_answer(DoneResult r) {
 
 }  // namespace
 
-DoneResult save_project_bundle(const std::string& path, const std::string& project_json) {
+DoneResult save_project_bundle(const std::string& path, const std::string& project_json, const std::string& previous_path) {
   auto resolved = validate_path_security(path);
   if (!resolved) return unexpected(resolved.error());
+  std::filesystem::path previous;
+  if (!previous_path.empty()) {
+    auto checked = validate_path_security(previous_path);
+    if (!checked) return unexpected(checked.error());
+    previous = *checked;
+  }
   struct stat st {};
   if (::stat(resolved->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return save_directory_bundle(*resolved, project_json);
   // The path as given: resolving it has followed a link at its end.
   if (auto why = output_file_problem(path)) return unexpected("Cannot save the project there: " + *why);
-  return save_project_archive(*resolved, project_json);
+  return save_project_archive(*resolved, project_json, rename_file, previous);
 }
 
 TextResult load_project_bundle(const std::string& path) {
@@ -55,8 +61,9 @@ TextResult load_project_bundle(const std::string& path) {
 CommandResult cmd_save_project_bundle(ArgReader& args, CommandEnv&) {
   auto path = args.text("path");
   auto data = args.text("data");
+  auto previous = args.get_optional<std::string>("previousPath");
   if (args.failed()) return Json();
-  return null_answer(save_project_bundle(path, data));
+  return null_answer(save_project_bundle(path, data, previous.value_or("")));
 }
 
 CommandResult cmd_load_project_bundle(ArgReader& args, CommandEnv&) {

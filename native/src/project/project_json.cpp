@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 
 #include "core/file_checks.h"
 #include "project/project_log.h"
@@ -73,7 +74,8 @@ bool readable(const std::string& path) { return ::access(path.c_str(), R_OK) == 
 Expected<NormalizedProject, std::string> normalize_project_json_for_bundle(const std::string& text) {
   auto parsed = parse_project_json(text);
   if (!parsed) return unexpected(parsed.error());
-  NormalizedProject out{std::move(*parsed), {}};
+  NormalizedProject out{std::move(*parsed), {}, {}};
+  std::map<std::string, std::string> gone;  // id -> the first source of it that was not found
   for (Json* entry : project_pdf_entries(out.value)) {
     const std::string* id_member = text_member(*entry, "id");
     if (!id_member) continue;
@@ -90,12 +92,10 @@ Expected<NormalizedProject, std::string> normalize_project_json_for_bundle(const
     // Only files that begin like a PDF are packed: a crafted project must not make a save copy
     // an arbitrary local file into the container. One that exists but cannot be read stays in
     // the list, so that the save fails naming why.
-    if (source->find('\0') != std::string::npos || !exists(*source) || input_file_problem(*source)) {
+    if (source->find('\0') != std::string::npos || !exists(*source) || input_file_problem(*source) ||
+        (readable(*source) && !file_starts_like_pdf(*source))) {
       project_log("PDF source not found for bundle copy: " + *source);
-      continue;
-    }
-    if (readable(*source) && !file_starts_like_pdf(*source)) {
-      project_log("PDF source not found for bundle copy: " + *source);
+      gone.emplace(id, *source);
       continue;
     }
     std::string source_copy = *source;
@@ -114,8 +114,10 @@ Expected<NormalizedProject, std::string> normalize_project_json_for_bundle(const
     if (!id) continue;
     auto listed = [&](const std::string& other) { return other == *id; };
     if (std::none_of(out.copies.begin(), out.copies.end(), [&](const auto& c) { return listed(c.first); }) &&
-        std::none_of(out.uncopied.begin(), out.uncopied.end(), listed))
-      out.uncopied.push_back(*id);
+        std::none_of(out.uncopied.begin(), out.uncopied.end(), [&](const auto& u) { return listed(u.id); })) {
+      auto source = gone.find(*id);
+      out.uncopied.push_back({*id, source == gone.end() ? std::string() : source->second});
+    }
   }
   remove_member_moving_last(out.value, "embeddedPdfs");
   return out;

@@ -33,10 +33,17 @@ void point_entry_at(Json& entry, const std::string& path);
 // Removes a member; the object's last member moves into the removed member's position.
 void remove_member_moving_last(Json& object, const std::string& key);
 
+// A PDF entry with no file to copy: its file has gone (`source` names where it was), or it never
+// had one on this machine (`source` is empty: a "blob:" or web address only).
+struct UncopiedPdf {
+  std::string id;
+  std::string source;
+};
+
 struct NormalizedProject {
   Json value;
   std::vector<std::pair<std::string, std::string>> copies;  // (document id, source path), in order
-  std::vector<std::string> uncopied;  // ids of the PDF entries with no file to copy, in order, once each
+  std::vector<UncopiedPdf> uncopied;  // in order, once per id
 };
 // Parses, picks each PDF's source (the first usable, existing PDF file of "path", "originalPath",
 // "url"), adds a missing "path", drops "embeddedPdfs". Logs skipped sources. Two entries of one id

@@ -61,6 +61,8 @@ describe('the sample preview', () => {
 
   it('the image route has two decimals and the shown size fits the box', () => {
     expect(previewRoute('doc', 2, { x: 98, y: 98.125, w: 14, h: 14 })).toBe('/tile/doc/2.png?zoom=3&x=98.00&y=98.13&w=14.00&h=14.00');
+    // Opened again (a revised plan): the revision keeps an image of the file before from being reused.
+    expect(previewRoute('doc', 2, { x: 98, y: 98.125, w: 14, h: 14 }, 3)).toBe('/tile/doc/2.png?zoom=3&x=98.00&y=98.13&w=14.00&h=14.00&rev=3');
     // 14 points at zoom 3 is 42 pixels: magnified min(180/42, 110/42, 4) = 2.62 times.
     expect(previewSize({ w: 14, h: 14 })).toEqual({ width: 110, height: 110 });
     // A long thin sample keeps its short side at 44 pixels.

@@ -27,12 +27,17 @@ export interface FakeStoreOptions {
   notify?: Notifier;
 }
 
+/** Answers of commands whose plain `true` would start work no test asked for. */
+const defaultAnswers: Record<string, (args: Record<string, unknown>) => unknown> = {
+  index_outdated: () => false,
+};
+
 export function fakeStore(options: FakeStoreOptions = {}) {
   const calls: Call[] = [];
   const saveDialogs: unknown[] = [];
   const invoke = vi.fn(async (command: string, args: Record<string, unknown>) => {
     calls.push({ command, args: structuredClone(args) });
-    const answer = options.answers?.[command];
+    const answer = options.answers?.[command] ?? defaultAnswers[command];
     return (answer ? answer(args) : true) as never;
   });
   const fs = new MemoryFs();

@@ -32,7 +32,7 @@ describe('opening projects', () => {
     expect(project.id).toMatch(/^00000000-0000-4000-8000-/);
     expect(project.markups['pdf1:0'][0].paths).toEqual([[{ x: 1, y: 1 }, { x: 2, y: 2 }, { x: 3, y: 3 }]]);
     expect(t.store.getState()).toMatchObject({ currentPageId: 'pdf1:0', projectFilePath: '/plans/job.kvn', isLoadingProject: false, sidebarView: 'pages' });
-    expect(t.calls.map((c) => c.command)).toEqual(['load_project_bundle', 'markup_bulk_load', 'open_file', 'ingestion_interrupted']);
+    expect(t.calls.map((c) => c.command)).toEqual(['load_project_bundle', 'markup_bulk_load', 'open_file', 'ingestion_interrupted', 'index_outdated']);
     expect(t.calls[1].args).toEqual({ markups: project.markups });
     expect([...t.fs.files.keys()].sort()).toEqual([`projects/${project.id}.json`, 'projects/index.json']);
   });
@@ -112,6 +112,65 @@ describe('opening projects', () => {
     answerIngestion({ pages: [] });
     await vi.advanceTimersByTimeAsync(0);
     expect(status()).toEqual(['completed', undefined, undefined]);
+  });
+
+  it('extracts again the PDFs whose file differs from what their index was built from, opened from a file or the in-app store', async () => {
+    const file: Project = {
+      ...createProject('Revised', '2026-01-01T00:00:00.000Z', 'p'),
+      pdfs: [pdf, { ...pdf, id: 'pdf2', path: '/plans/b.pdf' }],
+    };
+    const t = fakeStore({
+      answers: {
+        load_project_bundle: () => serializeProjectFile(file),
+        ingestion_interrupted: () => false,
+        index_outdated: (args) => args.id === 'pdf2',
+        ingest_file: () => ({ pages: [] }),
+      },
+    });
+    const ingestions = () => t.calls.filter((c) => c.command === 'ingest_file').map((c) => c.args.id);
+    await t.store.getState().openProjectByPath('/plans/job.kvn');
+    await vi.advanceTimersByTimeAsync(0);
+    expect(ingestions()).toEqual(['pdf2']);
+    expect(t.store.getState().currentProject!.pdfs.map((p) => p.ingestionStatus)).toEqual([undefined, 'completed']);
+
+    // Stored with its statuses: a completed extraction is compared, a failed one is left alone.
+    const stored = t.store.getState().currentProject!;
+    t.persistence.queueSave({ ...stored, pdfs: [{ ...stored.pdfs[0], ingestionStatus: 'failed' }, stored.pdfs[1]] });
+    await vi.advanceTimersByTimeAsync(1000);
+    await t.persistence.whenIdle();
+    await t.store.getState().loadProject(stored.id);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(ingestions()).toEqual(['pdf2', 'pdf2']);
+    expect(t.calls.filter((c) => c.command === 'index_outdated').map((c) => c.args)).toEqual([
+      { id: 'pdf1', path: '/plans/a.pdf' },
+      { id: 'pdf2', path: '/plans/b.pdf' },
+      { id: 'pdf2', path: '/plans/b.pdf' },
+    ]);
+  });
+
+  it('a PDF changed on disk while its text was being extracted is compared again once that ends', async () => {
+    const answers: ((pages: unknown) => void)[] = [];
+    let outdated = false;
+    const t = fakeStore({
+      answers: { index_outdated: () => outdated, ingest_file: () => new Promise((resolve) => answers.push(resolve)), open_file: () => openFileAnswer(1) },
+    });
+    t.store.getState().createProject('Watched');
+    await t.store.getState().uploadPdfs([{ path: '/plans/a.pdf', name: 'a.pdf' }]);
+    const id = t.store.getState().currentProject!.pdfs[0].id;
+    const ingestions = () => t.calls.filter((c) => c.command === 'ingest_file').length;
+    outdated = true;
+    await t.store.getState().refreshIngestion(id);
+    expect(ingestions()).toBe(1);
+    answers[0]({ pages: [] });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(ingestions()).toBe(2);
+    expect(t.store.getState().currentProject!.pdfs[0].ingestionStatus).toBe('processing');
+    outdated = false;
+    answers[1]({ pages: [] });
+    await vi.advanceTimersByTimeAsync(0);
+    await t.store.getState().refreshIngestion(id);
+    expect(ingestions()).toBe(2);
+    expect(t.store.getState().currentProject!.pdfs[0].ingestionStatus).toBe('completed');
   });
 
   it('a delete the store cannot do rejects and leaves the project listed and open', async () => {
@@ -233,6 +292,24 @@ describe('a save that finishes after another project became current', () => {
     expect(storedA).toMatchObject({ projectFilePath: target, fileUpdatedAt: savedA.updatedAt, pdfs: [{ name: 'changed.pdf' }] });
     expect(hasUnsavedFileChanges(storedA)).toBe(false);
     expect((await t.persistence.loadProject(B.id))?.projectFilePath).toBe('/jobs/b.kvn');
+  });
+});
+
+describe('saving names the file the project came from', () => {
+  it('so that PDFs whose files have gone are kept from it: opened from a file, saved as another, then saved again', async () => {
+    const { t, slowSave } = await scene('/jobs/a-copy.kvn');
+    slowSave.open();
+    await t.store.getState().openProjectByPath('/jobs/b.kvn');
+    expect(await t.store.getState().saveProjectAs()).toBe(true);
+    expect(await t.store.getState().saveProjectToFile()).toBe(true);
+    t.store.getState().createProject('New');
+    expect(await t.store.getState().saveProjectAs()).toBe(true);
+    const saves = t.calls.filter((c) => c.command === 'save_project_bundle').map((c) => [c.args.path, c.args.previousPath]);
+    expect(saves).toEqual([
+      ['/jobs/a-copy.kvn', '/jobs/b.kvn'],
+      ['/jobs/a-copy.kvn', '/jobs/a-copy.kvn'],
+      ['/jobs/a-copy.kvn', undefined],
+    ]);
   });
 });
 
