@@ -184,6 +184,8 @@ try {
       const s = () => store.getState();
       s().createProject("Other Job");
       await s().uploadPdfs([file]);
+      // Its pages named from their text before the save, so that the file holds the names too.
+      for (let i = 0; i < 400 && s().currentProject.pdfs[0].ingestionStatus === "processing"; i++) await new Promise((r) => setTimeout(r, 25));
       const pageId = s().currentPageId;
       s().addMarkup({ id: crypto.randomUUID(), type: "count", pageId, paths: [[{ x: 300, y: 300 }, { x: 600, y: 450 }, { x: 900, y: 300 }]], properties: { name: "Other count", count: 3 } });
       store.setState({ projectFilePath: kvn });
