@@ -578,7 +578,16 @@ export async function perform(page, action, ctx) {
       await page.mouse.down();
       await page.mouse.up();
       if (action.change.k === "shift" && !action.change.release) await page.keyboard.up("Shift");
-      await clicks(page, action.then);
+      // The view may have moved the next points off the canvas (onto the table below): those go
+      // just beside the pointer instead.
+      const surface = await state(page, () => document.querySelector('[data-testid="page-surface"]').getBoundingClientRect().toJSON());
+      const onSurface = ([px, py]) => px > surface.left + 10 && px < surface.right - 10 && py > surface.top + 10 && py < surface.bottom - 10;
+      for (const [px, py] of await toScreen(page, action.then)) {
+        const [cx, cy] = onSurface([px, py]) ? [px, py] : [at[0] + (at[0] + 40 < surface.right - 10 ? 40 : -40), at[1] + (at[1] + 30 < surface.bottom - 10 ? 30 : -30)];
+        await page.mouse.move(cx, cy);
+        await page.mouse.down();
+        await page.mouse.up();
+      }
       if (action.tool === "linear") await page.keyboard.press("Enter");
       await ctx.settled();
       const added = addedPoints(before, await pointTally(page));
@@ -588,7 +597,6 @@ export async function perform(page, action, ctx) {
         ctx.fault("still pointer", `no crosshair mid-${what} (pointer at ${at.map(Math.round)}, view ${JSON.stringify(view)})`);
         return null;
       }
-      const surface = await state(page, () => document.querySelector('[data-testid="page-surface"]').getBoundingClientRect().toJSON());
       const world = [(shown.at[0] - surface.left - view.x) / view.scale, (shown.at[1] - surface.top - view.y) / view.scale];
       const box = (await readSceneBox(page)) ?? { w: Infinity, h: Infinity };
       // A click off the page places nothing.
