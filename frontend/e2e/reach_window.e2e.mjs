@@ -2,7 +2,8 @@
 // click at its centre (xdotool, under xvfb-run): the tool buttons and "More" while the search field
 // with its hits fills the top bar, the wizard's switches at the foot of its scrolled step (where
 // the web view's overlay scrollbar takes the clicks near the right edge), and the remove button
-// of a PDF with a very long file name in the add-pages list. At 640 x 480 the top bar stays one
+// of a PDF with a very long file name in the add-pages list. Back at 1280 x 800 from a window wide
+// enough for the bar's extra buttons, the bar is the one it was. At 640 x 480 the top bar stays one
 // row clear of the window buttons: "Save Project" as an icon takes a real click and saves, the
 // tool buttons that left the bar are chosen from "More", and the open search field lies in reach.
 //   node e2e/reach_window.e2e.mjs <korvanel> <fixture folder>
@@ -126,15 +127,24 @@ await runWindowTest("reach window", "<korvanel> <fixtures>", async ({ args: [, f
   await keysTaken(app.sync, "Escape");
   await until(app, `return !document.querySelector('[role="dialog"]')`, "the add-pages dialog to close");
 
-  // A 640 x 480 window, the side panel open, the search field closed: the top bar holds in one row.
-  await app.script(`document.querySelector('[data-testid="title-bar"] button[aria-label="Close (Esc)"]')?.click(); return true;`);
-  await until(app, `return !document.querySelector(".kv-search-input")`, "the search field to close");
   const id = mainWindowId();
   const sizeTo = async (width, height) => {
     xdotool("windowsize", "--sync", id, width, height);
     await until(app, `return innerWidth === arguments[0] && innerHeight === arguments[1];`, `the window at ${width} x ${height}`, [width, height]);
     return windowGeometry(id);
   };
+  await app.script(`document.querySelector('[data-testid="title-bar"] button[aria-label="Close (Esc)"]')?.click(); return true;`);
+  await until(app, `return !document.querySelector(".kv-search-input")`, "the search field to close");
+  // Made wide enough for the extra buttons and back, in one step each (as a maximised window comes
+  // back): the bar at 1280 x 800 is the one it was before.
+  const barAt1280 = async () => (await until(app, TITLE_BAR, "the title bar")).buttons.map((b) => `${b.label}:${b.text}`);
+  const before = await barAt1280();
+  await sizeTo(1600, 800);
+  await sizeTo(1280, 800);
+  const after = await barAt1280();
+  check("1280 x 800 again after 1600 x 800: the top bar has the same buttons and texts", JSON.stringify(after) === JSON.stringify(before), JSON.stringify({ before, after }));
+
+  // A 640 x 480 window, the side panel open, the search field closed: the top bar holds in one row.
   const small = await sizeTo(640, 480);
   const bar = await until(app, TITLE_BAR, "the title bar");
   const covered = bar.buttons.filter((b) => !b.hits || !b.inside).map((b) => b.label);

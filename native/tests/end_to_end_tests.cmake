@@ -187,3 +187,6 @@ add_test(NAME e2e.drawing_layer
   COMMAND ${NODE} e2e/drawing.e2e.mjs ${CMAKE_BINARY_DIR}/drawing-demo
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
 set_tests_properties(e2e.drawing_layer PROPERTIES TIMEOUT 120)
+# The shell's file chooser holds the input while it is up: a real click and Ctrl+O on the main
+# window beside it reach no page and open no second chooser.
+kv_window_test(e2e.file_dialog_window e2e/file_dialog_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})

@@ -63,6 +63,9 @@ void GtkShell::dialog(const std::string& label, const std::string& kind, const J
                                          : directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
       GtkWidget* d = gtk_file_chooser_dialog_new(title.empty() ? nullptr : title.c_str(), parent, action, "_Cancel",
                                                  GTK_RESPONSE_CANCEL, save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+      // Modal like the message dialogs: otherwise the window behind keeps taking clicks and keys, and
+      // a second press of what opened the chooser opens another one over it.
+      gtk_window_set_modal(GTK_WINDOW(d), TRUE);
       GtkFileChooser* chooser = GTK_FILE_CHOOSER(d);
       bool multiple = !save && flag_arg(args, "multiple");
       gtk_file_chooser_set_select_multiple(chooser, multiple);
