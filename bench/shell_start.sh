@@ -3,8 +3,8 @@
 # first screen) and to its first ready signal (sent once the application's own first frame is painted,
 # with its listeners in place), and the page's own part of each (from the main page's request), beside
 # the floor under it (a web view made the way the shell makes one, loading a tiny page to its first
-# animation frame, and an empty GTK window to its first draw), and the wall time of a launch that
-# forwards to a running instance.
+# animation frame and to that frame painted, and an empty GTK window to its first draw), and the
+# wall time of a launch that forwards to a running instance.
 #   shell_start.sh <build folder> [runs]
 set -euo pipefail
 bin=$(realpath "$1/korvanel")
@@ -62,15 +62,21 @@ echo "  that run: ${mid#* }"
 echo "  the page's part, from its request to the ready signal: median $(printf '%s\n' "${pages[@]}" | median) ms"
 
 # The floor programs take their launch time before the exec, so their library loading counts.
+# The web view also says when its frame had been painted (a task after the frame, as the shell's
+# page reports its first screen): that is the figure to set beside our first painted frame.
 floor() {  # program label
-  local lines=() line
+  local lines=() line painted=()
   for _ in $(seq "$runs"); do
     line=$("$1" "$(date +%s%N)" 2>/dev/null) || { echo "bench: $1 failed" >&2; return 1; }
     lines+=("$(sed -n 's/.*first frame \([0-9]*\) ms after launch (\(.*\))/\1 \2/p' <<<"$line")")
+    painted+=($(sed -n 's/.*, painted \([0-9]*\).*/\1/p' <<<"$line"))
   done
   local mid
   mid=$(printf '%s\n' "${lines[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p")
   echo "$2: median ${mid%% *} ms of $runs (that run: ${mid#* })"
+  if [ ${#painted[@]} -eq "$runs" ]; then
+    echo "  that frame painted: median $(printf '%s\n' "${painted[@]}" | median) ms"
+  fi
 }
 floor "$(dirname "$bin")/bench/webview_floor" "floor, a web view as the shell makes it, tiny page to its first animation frame"
 floor "$(dirname "$bin")/bench/gtk_window_floor" "floor, an empty GTK window to its first draw"

@@ -2,7 +2,8 @@
 // a GTK window with a web view made the way the shell makes its main window (the same renderer
 // decisions, an ephemeral context, the "app" and "korvanel" schemes registered as secure and
 // CORS-enabled, a start-of-document user script, a message handler with reply), loading a tiny
-// page over the app scheme that reports its first animation frame. Built a second time without
+// page over the app scheme that reports its first animation frame, and its first painted frame (a
+// task after that frame, as the shell's page reports its own). Built a second time without
 // WebKit (KV_FLOOR_GTK_ONLY) as gtk_window_floor, an empty GTK program that stops at its window's
 // first draw.
 //   webview_floor | gtk_window_floor <launch time: nanoseconds since the epoch, taken before the exec>
@@ -23,7 +24,7 @@
 namespace {
 
 std::chrono::system_clock::time_point g_launch;
-long g_main = 0, g_gtk = 0, g_context = 0, g_view_made = 0, g_load = 0, g_view = 0, g_request = 0;
+long g_main = 0, g_gtk = 0, g_context = 0, g_view_made = 0, g_load = 0, g_view = 0, g_request = 0, g_frame = 0;
 
 long since_launch() {
   return static_cast<long>(
@@ -37,12 +38,13 @@ GtkWidget* new_window() {
   return window;
 }
 
-void report(const char* what) {
-  long frame = since_launch();
+// `frame`: when the first frame came; for the web view that is its animation frame, and now is
+// when it had been painted.
+void report(const char* what, long frame) {
   std::printf("%s first frame %ld ms after launch (main %ld, gtk_init done %ld", what, frame, g_main, g_gtk);
   if (g_view)
-    std::printf(", web context made %ld, view made %ld, load called %ld, view created and load started %ld, page requested %ld",
-                g_context, g_view_made, g_load, g_view, g_request);
+    std::printf(", web context made %ld, view made %ld, load called %ld, view created and load started %ld, page requested %ld, painted %ld",
+                g_context, g_view_made, g_load, g_view, g_request, since_launch());
   std::printf(")\n");
   std::fflush(stdout);
   std::_Exit(0);  // the figure is taken; the teardown is not part of it
@@ -53,7 +55,7 @@ void report(const char* what) {
 void start() {
   GtkWidget* window = new_window();
   g_signal_connect(window, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer) -> gboolean {
-                     report("empty GTK window:");
+                     report("empty GTK window:", since_launch());
                      return FALSE;
                    }), nullptr);
   gtk_widget_show_all(window);
@@ -62,10 +64,11 @@ void start() {
 #else
 
 // The page says it has a frame from its first animation frame callback, as the front end says
-// it is ready right after its first render.
+// it is ready right after its first render, and that the frame is painted from a task queued
+// there, as the shell's page says of its first screen.
 const char* kPage = R"HTML(<!doctype html><meta charset="utf-8"><title>floor</title>
 <body style="margin:0;background:#fff"><div id="root">Korvanel</div><script>
-requestAnimationFrame(() => window.webkit.messageHandlers.floor.postMessage("frame"));
+requestAnimationFrame(() => { const h = window.webkit.messageHandlers.floor; h.postMessage("frame"); setTimeout(() => h.postMessage("painted"), 0); });
 </script></body>)HTML";
 
 void on_app_scheme(WebKitURISchemeRequest* request, gpointer) {
@@ -78,8 +81,12 @@ void on_korvanel_scheme(WebKitURISchemeRequest* request, gpointer) {
   kv::finish_scheme_request(request, 404, {{"Content-Type", "text/plain"}}, std::make_shared<const kv::Bytes>());
 }
 
-gboolean on_frame_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer) {
-  report("web view:");
+gboolean on_frame_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply*, gpointer) {
+  if (!g_frame) g_frame = since_launch();
+  gchar* text = jsc_value_to_string(message);
+  const bool painted = std::strcmp(text, "painted") == 0;
+  g_free(text);
+  if (painted) report("web view:", g_frame);
   return TRUE;
 }
 

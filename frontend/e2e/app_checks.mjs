@@ -18,7 +18,7 @@ export async function appChecks({ browser, page, appUrl, check, buildDir, dataDi
   await page.waitForSelector('[data-testid="app-layout"]', { timeout: 20000 });
   const layout = await page.evaluate(() => ({
     rail: [...document.querySelectorAll(".kv-rail button[aria-label]")].map((b) => b.getAttribute("aria-label")),
-    mark: document.querySelector(".kv-rail img")?.getAttribute("alt"),
+    mark: document.querySelector(".kv-rail-mark")?.getAttribute("aria-label"),
     sidebar: document.querySelector('[data-testid="sidebar"] h2')?.textContent,
     tools: [...document.querySelectorAll(".kv-tool-grid button")].map((b) => b.getAttribute("aria-label")),
     titleBar: !!document.querySelector('[data-testid="title-bar"] [data-drag-region]'),

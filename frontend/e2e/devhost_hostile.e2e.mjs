@@ -2,9 +2,10 @@
 //   node e2e/devhost_hostile.e2e.mjs <korvanel-devhost> <built front end>
 // Runs it limited to 256 descriptors, holds 600 connections that never finish a request, and
 // checks that a good request is still answered; checks that refusals come from the header alone
-// (no body is read), that two Host headers are a bad request and that an over-long or malformed
-// header is answered before the connection closes; checks that the bodies held at once are
-// bounded in total, a declared length or a chunked body that would pass it refused.
+// (no body is read) and reach a client still sending that body, that two Host headers are a bad
+// request and that an over-long or malformed header is answered before the connection closes;
+// checks that the bodies held at once are bounded in total, a declared length or a chunked body
+// that would pass it refused.
 import { mkdtempSync, rmSync } from "node:fs";
 import net from "node:net";
 import os from "node:os";
@@ -60,13 +61,15 @@ function holdOpen(port, bytes) {
   });
 }
 
-/** Sends `head` and then a chunked body of 1 MB chunks until an answer comes or `limit` bytes are
- * sent; resolves with the status (0 without one) and the bytes sent. */
-function chunkedUntilAnswered(port, head, limit) {
+/** Sends `head` and then a body in 1 MB pieces until an answer comes or `limit` bytes are sent:
+ * chunked when `head` declares no length, else as they stand. Resolves with the status (0 without
+ * one) and the bytes sent. */
+function bodyUntilAnswered(port, head, limit) {
   return new Promise((resolve) => {
     const socket = net.connect(port, "127.0.0.1");
     const size = 1 << 20;
-    const chunk = `${size.toString(16)}\r\n${" ".repeat(size)}\r\n`;
+    const chunked = !/Content-Length:/i.test(head);
+    const piece = chunked ? `${size.toString(16)}\r\n${" ".repeat(size)}\r\n` : " ".repeat(size);
     let sent = 0;
     let text = "";
     let answered = false;
@@ -78,12 +81,12 @@ function chunkedUntilAnswered(port, head, limit) {
     const pump = () => {
       while (!answered && sent < limit) {
         sent += size;
-        if (!socket.write(chunk)) return socket.once("drain", pump);
+        if (!socket.write(piece)) return socket.once("drain", pump);
       }
       if (sent >= limit) done();
     };
     socket.on("connect", () => {
-      socket.write(`${head}Transfer-Encoding: chunked\r\n\r\n`);
+      socket.write(chunked ? `${head}Transfer-Encoding: chunked\r\n\r\n` : head);
       pump();
     });
     socket.on("data", (d) => {
@@ -136,6 +139,19 @@ await runChecked(
       check(`malformed request: ${name}`, (await rawExchange(port, bytes)) === 400);
 
     check("declared body over the largest one", (await rawExchange(port, invoke(good, "Content-Length: 600000000\r\n\r\n"))) === 413);
+    // Refused while the client is still sending the body: the answer reaches it, not a reset that
+    // took the answer with it. A few tries each, since a reset wins that race only now and then.
+    const assetPost = `POST /index.html HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n`;
+    for (const [name, head, status] of [
+      ["body over the largest one", invoke(good, "Content-Length: 600000000\r\n\r\n"), 413],
+      ["no key", invoke(noKey, "Content-Length: 100000000\r\n\r\n"), 403],
+      ["bad origin", invoke(badOrigin, "Content-Length: 100000000\r\n\r\n"), 400],
+      ["body too large for a file route", `${assetPost}Content-Length: 100000000\r\n\r\n`, 413],
+    ]) {
+      const got = [];
+      for (let i = 0; i < 4; i++) got.push((await bodyUntilAnswered(port, head, 200 << 20)).status);
+      check(`refused while its body is sent: ${name}`, got.every((s) => s === status), `statuses ${got}`);
+    }
 
     // Two requests that announce 500 MB each and send nothing hold nearly all the bodies the host
     // takes at once (1 GiB); larger ones are refused at once, small ones still pass.
@@ -154,8 +170,11 @@ await runChecked(
     check("two large bodies held at once", held);
     const refused = await rawExchange(port, invoke(good, "Content-Length: 300000000\r\n\r\n"), 10000).catch(() => 0);
     check("large declared body refused while others are held", refused === 503, `status ${refused}`);
+    const refusedSending = await bodyUntilAnswered(port, invoke(good, "Content-Length: 300000000\r\n\r\n"), 300 << 20);
+    check("large body refused while others are held, as it is sent", refusedSending.status === 503,
+      `status ${refusedSending.status} after ${refusedSending.sent} bytes`);
     check("small body passes while others are held", (await rawExchange(port, invoke(good, "Content-Length: 2\r\n\r\n{}"))) === 200);
-    const chunked = await chunkedUntilAnswered(port, invoke(good), 300 << 20);
+    const chunked = await bodyUntilAnswered(port, invoke(good), 300 << 20);
     check("chunked body refused once it would pass the total", chunked.status === 503 && chunked.sent < 200 << 20,
       `status ${chunked.status} after ${chunked.sent} bytes`);
     for (const s of holders) s.destroy();

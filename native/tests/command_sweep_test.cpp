@@ -108,8 +108,11 @@ TEST(CommandSweep, EveryArgumentOfEveryCommandTakesBadValues) {
   fs::create_symlink(dir / "loop-a", dir / "loop-b");
   fs::create_symlink(dir / "other" / "victim.pdf", dir / "into-other.pdf");
   fs::create_symlink("/dev/zero", dir / "to-zero");
+  // A regular file of no size to the kernel that never ends, under a name every reader takes.
+  fs::create_symlink("/proc/self/pagemap", dir / "to-pagemap.png");
   std::vector<std::string> paths;
-  for (const char* name : {"fifo", "folder", "folder/", "dangling", "loop-a", "into-other.pdf", "to-zero", "missing/x.pdf"})
+  for (const char* name : {"fifo", "folder", "folder/", "dangling", "loop-a", "into-other.pdf", "to-zero", "to-pagemap.png",
+                           "missing/x.pdf"})
     paths.push_back((dir / name).string());
   // Read only: a save never goes near them, whatever a check lets through.
   const std::vector<std::string> inputs_only = {"/dev/zero", "/dev/urandom", "/proc/self/mem", "/proc/self/status"};
@@ -158,7 +161,7 @@ TEST(CommandSweep, EveryArgumentOfEveryCommandTakesBadValues) {
   struct stat st {};
   ASSERT_EQ(::lstat((dir / "fifo").c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
-  for (const char* link : {"dangling", "loop-a", "into-other.pdf", "to-zero"}) EXPECT_TRUE(fs::is_symlink(dir / link)) << link;
+  for (const char* link : {"dangling", "loop-a", "into-other.pdf", "to-zero", "to-pagemap.png"}) EXPECT_TRUE(fs::is_symlink(dir / link)) << link;
   EXPECT_EQ(h.call("get_page_dimensions", R"({"id":"d","pageIdx":0})").json, "[0.0,0.0,612.0,792.0]");
 }
 

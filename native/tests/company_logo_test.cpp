@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <optional>
 #include <random>
@@ -7,6 +8,7 @@
 
 #include "file_bytes.h"
 #include "image_bytes.h"
+#include "settings/company_logo.h"
 #include "test_support.h"
 
 namespace kv {
@@ -120,6 +122,9 @@ TEST(CompanyLogo, RefusalsKeepTheEarlierLogo) {
   ASSERT_TRUE(s.import(s.source("first.png", test::encoded_image(".png", 2, 2))).ok);
   const std::string earlier = read_bytes(s.logo);
   fs::create_directories(s.tmp.path() / "folder.png");
+  // The kernel calls it a regular file of no size, and it gives 8 bytes for every page of the
+  // address space when read.
+  fs::create_symlink("/proc/self/pagemap", s.tmp.path() / "pagemap.png");
   std::string big(10 * 1024 * 1024, 'x');
   big[0] = 'B', big[1] = 'M';
 
@@ -133,6 +138,7 @@ TEST(CompanyLogo, RefusalsKeepTheEarlierLogo) {
       {s.source(".png", "x"), ext},
       {s.tmp.path() / "missing.png", "File not found: Company logo not found: No such file or directory (os error 2)"},
       {s.tmp.path() / "folder.png", "Validation error: Company logo path is not a file."},
+      {s.tmp.path() / "pagemap.png", "Validation error: Company logo path is not a file."},
       {s.source("exact.bmp", big), "Validation error: Could not decode logo image: "},
       {s.source("over.bmp", big + "x"), "Validation error: Company logo must be smaller than 10 MB."},
       {s.source("tiff-inside.png", std::string("II*\0", 4)),
@@ -164,6 +170,40 @@ TEST(CompanyLogo, RefusalsKeepTheEarlierLogo) {
   }
   EXPECT_EQ(error_text(s.import(s.tmp.path() / std::string("a\0b.png", 7))),
             "File not found: Company logo not found: file name contained an unexpected NUL byte");
+}
+
+// The path turns from a small logo into one over the limit and back as the imports run: whichever
+// file the import opened is the one whose size it checked.
+TEST(CompanyLogo, ALogoSwappedInAfterTheSizeCheckIsRefused) {
+  LogoHarness s;
+  const fs::path small = s.source("small.bmp", test::bmp_bytes(test::test_card(4, 4)));
+  const fs::path big = s.source("big.bmp", test::bmp_bytes(test::test_card(2000, 1800)));
+  ASSERT_GT(fs::file_size(big), kMaxLogoFileBytes);
+  const fs::path logo = s.tmp.path() / "logo.bmp", next = s.tmp.path() / "next.bmp";
+  fs::create_symlink(small, logo);
+  std::atomic<bool> done{false};
+  std::thread swapper([&] {
+    for (bool to_big = true; !done; to_big = !to_big) {
+      std::error_code ec;
+      fs::create_symlink(to_big ? big : small, next, ec);
+      fs::rename(next, logo, ec);
+    }
+  });
+  int small_ones = 0, refused = 0;
+  for (int i = 0; i < 300; ++i) {
+    Answer a = s.import(logo);
+    if (!a.ok) {
+      EXPECT_EQ(error_text(a), "Validation error: Company logo must be smaller than 10 MB.");
+      ++refused;
+      continue;
+    }
+    EXPECT_EQ(Json::parse(a.json)["width"], 4) << "an import past the size limit went through";
+    ++small_ones;
+  }
+  done = true;
+  swapper.join();
+  EXPECT_GT(small_ones, 0);
+  EXPECT_GT(refused, 0);
 }
 
 // The window's thread dispatches every command: a large logo decodes and encodes on a worker while

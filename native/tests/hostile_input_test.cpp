@@ -1,6 +1,7 @@
 // Hostile input through the commands: nesting that would exhaust the stack, outlines too deep for
 // MuPDF, paths that are not regular files. Each gets a clear error and the process goes on.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <future>
 #include <thread>
 
 #include "core/file_read.h"
@@ -120,8 +122,8 @@ Json estimate_args(const std::string& save_path) {
           {"savePath", save_path}};
 }
 
-// FIFOs, devices, links and trailing slashes: no read waits for a writer, no save replaces or
-// writes through what is there.
+// FIFOs, devices, the kernel's own files, links and trailing slashes: no read waits for a writer
+// or goes on without end, no save replaces or writes through what is there.
 TEST(HostileInput, SpecialFilesAreRefusedAsInputsAndOutputs) {
   test::ProjectScene s;
   const fs::path dir = s.tmp.path();
@@ -129,6 +131,16 @@ TEST(HostileInput, SpecialFilesAreRefusedAsInputsAndOutputs) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const fs::path link = dir / "link.pdf";
   fs::create_symlink(dir / "elsewhere.pdf", link);
+  // Regular files to the kernel, of no size, made up as they are read: MuPDF's repair of
+  // /proc/self/pagemap would read 8 bytes for every page of the address space.
+  auto kernel_file = [&](const std::string& name, const char* target) {
+    fs::create_symlink(target, dir / name);
+    return (dir / name).string();
+  };
+  const std::string pagemap_pdf = kernel_file("pagemap.pdf", "/proc/self/pagemap");
+  const fs::path kernel_bundle = dir / "kernel-bundle";
+  fs::create_directories(kernel_bundle);
+  fs::create_symlink("/proc/self/pagemap", kernel_bundle / "project.json");
   const std::string pdf = s.a.string(), project = s.two_pdfs().dump();
   struct Case {
     const char* command;
@@ -151,6 +163,17 @@ TEST(HostileInput, SpecialFilesAreRefusedAsInputsAndOutputs) {
       {"save_project_file", {{"path", fifo.string()}, {"data", project}}, "Cannot save the project there: it is not a regular file"},
       {"save_project_file", {{"path", link.string()}, {"data", project}}, "Cannot save the project there: a symbolic link is in its place"},
       {"generate_typst_estimate", estimate_args(fifo.string()), "Internal error: Failed to write PDF: it is not a regular file"},
+      {"open_file", {{"id", "k"}, {"path", pagemap_pdf}}, "PDF operation failed: Failed to open document: it is not a regular file"},
+      {"open_file", {{"id", "k"}, {"path", kernel_file("status.pdf", "/proc/self/status")}},
+       "PDF operation failed: Failed to open document: it is not a regular file"},
+      {"export_pdf", export_args(pagemap_pdf, (dir / "out.pdf").string()),
+       "PDF operation failed: Failed to open sibling doc: it is not a regular file"},
+      {"ingest_file", {{"id", "k"}, {"path", pagemap_pdf}}, "Internal error: Extraction failed: Failed to read file: it is not a regular file"},
+      {"load_project_file", {{"path", kernel_file("pagemap.json", "/proc/self/pagemap")}},
+       "Failed to read project file: it is not a regular file"},
+      {"load_project_bundle", {{"path", kernel_file("pagemap.kvn", "/proc/self/pagemap")}},
+       "Failed to read project file: it is not a regular file"},
+      {"load_project_bundle", {{"path", kernel_bundle.string()}}, ""},
   };
   for (const auto& c : cases) {
     Answer a = s.h.call(c.command, dump_json(c.args));
@@ -165,6 +188,44 @@ TEST(HostileInput, SpecialFilesAreRefusedAsInputsAndOutputs) {
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
   EXPECT_FALSE(fs::exists(dir / "elsewhere.pdf"));
   EXPECT_FALSE(fs::exists(dir / "new"));
+}
+
+// The path flips between a PDF and a FIFO while documents open from it: whichever file an opening
+// meets, it answers at once, with a page count or a refusal, and never waits for a writer.
+TEST(HostileInput, APathTurningIntoAFifoNeverHoldsAnOpening) {
+  test::ProjectScene s;
+  const fs::path fifo = s.tmp.path() / "pipe", flip = s.tmp.path() / "flip.pdf", next = s.tmp.path() / "next.pdf";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::copy_file(s.a, flip);
+  const std::string args = dump_json(Json{{"id", "flip"}, {"path", flip.string()}});
+  const Answer pages = s.h.call("open_file", args);
+  ASSERT_TRUE(pages.ok) << pages.json;
+  std::atomic<bool> done{false};
+  std::thread swapper([&] {
+    // The name itself changes kind (a symbolic link would be resolved before the opening).
+    for (bool to_fifo = true; !done; to_fifo = !to_fifo)
+      if (::link((to_fifo ? fifo : s.a).c_str(), next.c_str()) == 0) ::rename(next.c_str(), flip.c_str());
+  });
+  int opened = 0, refused = 0, held = 0;
+  for (int i = 0; i < 300 && !held; ++i) {
+    auto answer = std::make_shared<std::promise<Answer>>();
+    auto future = answer->get_future();
+    s.h.dispatcher.dispatch("open_file", args, [answer](Answer a) { answer->set_value(std::move(a)); });
+    if (future.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      ++held;
+      break;
+    }
+    Answer a = future.get();
+    a.ok ? ++opened : ++refused;
+    if (a.ok) EXPECT_EQ(a.json, pages.json);
+  }
+  done = true;
+  swapper.join();
+  // An opening that waits on a FIFO is let go, so that the test can end.
+  if (int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); writer >= 0) ::close(writer);
+  EXPECT_EQ(held, 0) << "an opening waited for the FIFO's writer";
+  EXPECT_GT(opened, 0);
+  EXPECT_GT(refused, 0);
 }
 
 // A relative output path would land wherever the process runs, ".." climbing out of it: from a

@@ -119,13 +119,13 @@ TEST(OcrModule, ACoreWithoutAWorkingModuleAnswersWithTheReason) {
   }
 }
 
-// A process that links the core starts without Tesseract, libcurl and what they pull in; each
-// loads with its module at its first use.
-TEST(LoadableModules, StartUpLoadsNeitherOcrNorNetworkLibraries) {
+// A process that links the core starts without Tesseract, libcurl, libzip and what they pull in;
+// each loads with its module at its first use.
+TEST(LoadableModules, StartUpLoadsNoOcrNetworkOrArchiveLibraries) {
   const std::string objects = run("LD_TRACE_LOADED_OBJECTS=1 '" KV_INVOKE_BIN "' 2>&1").first;
   ASSERT_NE(objects.find("libkorvanel_core.so"), std::string::npos) << objects;
   for (const char* lib : {"libtesseract", "liblept", "libarchive", "libgomp", "libkorvanel_ocr", "libcurl", "libgnutls",
-                          "libldap", "libssh2", "libkorvanel_net"})
+                          "libldap", "libssh2", "libkorvanel_net", "libzip", "libcrypto", "libkorvanel_archive"})
     EXPECT_EQ(objects.find(lib), std::string::npos) << lib << " loads at start:\n" << objects;
 }
 

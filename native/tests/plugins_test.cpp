@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <thread>
 
 #include "plugins/base64.h"
 #include "plugins/bridge.h"
@@ -58,6 +62,74 @@ TEST(HttpPlugin, EveryRedirectHopIsCheckedBeforeItIsSent) {
     } else {
       ASSERT_FALSE(r.has_value());
       EXPECT_EQ(r.error(), c.expect_error);
+    }
+  }
+}
+
+// Answers one GET on 127.0.0.1 with `size` bytes of body, with or without a Content-Length; it
+// stops early when the client goes away.
+class BodyServer {
+ public:
+  BodyServer(std::size_t size, bool announce) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    ::listen(fd_, 1);
+    thread_ = std::thread([this, size, announce] {
+      const int c = ::accept(fd_, nullptr, nullptr);
+      if (c < 0) return;
+      char request[4096];
+      (void)::recv(c, request, sizeof request, 0);
+      std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
+      if (announce) head += "Content-Length: " + std::to_string(size) + "\r\n";
+      head += "\r\n";
+      bool open = ::send(c, head.data(), head.size(), MSG_NOSIGNAL) > 0;
+      const std::string piece(1 << 20, 'x');
+      for (std::size_t sent = 0; open && sent < size; sent += piece.size())
+        open = ::send(c, piece.data(), std::min(piece.size(), size - sent), MSG_NOSIGNAL) > 0;
+      ::close(c);
+    });
+  }
+  ~BodyServer() {
+    ::shutdown(fd_, SHUT_RDWR);
+    thread_.join();
+    ::close(fd_);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+ private:
+  int fd_ = -1;
+  uint16_t port_ = 0;
+  std::thread thread_;
+};
+
+// A server that sends more than any hosted service answers is cut off at the limit with a clear
+// error, whether or not it announced the length; answers within it come whole.
+TEST(HttpPlugin, AnswersPastTheBodyLimitAreCutOff) {
+  struct Case {
+    std::size_t size;
+    bool announce;
+    bool taken;
+  } cases[] = {
+      {std::size_t{1} << 20, true, true},
+      {std::size_t{1} << 20, false, true},
+      {kMaxResponseBodyBytes + 1, true, false},
+      {std::size_t{256} << 20, false, false},
+  };
+  for (const auto& c : cases) {
+    BodyServer server(c.size, c.announce);
+    auto answer = curl_hop()(HttpRequest{"GET", server.url(), {}, {}});
+    if (c.taken) {
+      ASSERT_TRUE(answer.has_value()) << answer.error();
+      EXPECT_EQ(answer->body.size(), c.size);
+    } else {
+      ASSERT_FALSE(answer.has_value()) << c.size << " bytes taken in";
+      EXPECT_EQ(answer.error(), "response body larger than 64 MiB");
     }
   }
 }

@@ -2,9 +2,9 @@
 // the identity service's own, in the system browser; the page waits for its redirect.
 import * as Dialog from '@radix-ui/react-dialog';
 import { useState, useSyncExternalStore } from 'react';
-import mark from '../layout/mark-dark.svg';
 import { markReady } from '../shell';
 import { useAfterFirstPaint } from '../ui/afterNextPaint';
+import { KorvanelMark } from '../ui/brand';
 import { Button } from '../ui/Button';
 import type { HostedIdentity } from './hostedIdentity';
 import './signin.css';
@@ -39,7 +39,7 @@ export function SignInScreen({ identity }: { identity: HostedIdentity }) {
           <Dialog.Title className="kv-sr-only">Authentication</Dialog.Title>
           <div className="kv-signin-card">
             <div className="kv-signin-brand">
-              <img src={mark} alt="" width={28} height={28} />
+              <KorvanelMark size={28} />
               <span>Korvanel</span>
             </div>
             <h2>{mode === 'sign-in' ? 'Sign in' : 'Create your account'}</h2>

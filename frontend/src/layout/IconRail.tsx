@@ -1,11 +1,11 @@
 import { useAppStore } from '../store/appStore';
 import type { SidebarView } from '../store/types';
+import { KorvanelMark } from '../ui/brand';
 import { Icon } from '../ui/icons';
 import { Tip } from '../ui/Tip';
 import { laterMenu } from '../app/laterMenu';
 import { SettingsButton } from './SettingsButton';
 import { SIDEBAR_VIEWS } from './sidebarViews';
-import markUrl from './mark-dark.svg';
 
 const SettingsMenu = laterMenu<object>(
   () => import('./SettingsMenu').then((m) => m.SettingsMenu),
@@ -30,7 +30,7 @@ export function IconRail() {
 
   return (
     <nav className="kv-rail" aria-label="Views">
-      <img src={markUrl} alt="Korvanel" className="kv-rail-mark" width={32} height={32} />
+      <KorvanelMark label="Korvanel" className="kv-rail-mark" size={32} />
       {SIDEBAR_VIEWS.map(({ view, label, icon }) => (
         <Tip key={view} label={label}>
           <button type="button" aria-label={label} aria-pressed={sidebarView === view} className="kv-rail-button" onClick={() => choose(view)}>

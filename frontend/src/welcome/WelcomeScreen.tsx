@@ -2,9 +2,9 @@
 // the work area only, so the frameless window's own title bar can still move and close it.
 import { useEffect, useState } from 'react';
 import { appStore, useAppStore } from '../store/appStore';
+import { KorvanelLogoLong } from '../ui/brand';
 import { Button } from '../ui/Button';
 import { Icon } from '../ui/icons';
-import { KorvanelLogoLong } from './KorvanelLogoLong';
 import { lastModifiedText } from './relativeTime';
 import './welcome.css';
 

@@ -1,6 +1,9 @@
 #include "core/file_checks.h"
 
 #include <sys/stat.h>
+#include <sys/vfs.h>
+
+#include "core/kernel_files.h"
 
 namespace kv {
 
@@ -8,7 +11,9 @@ std::optional<std::string> input_file_problem(const std::string& path) {
   struct stat st {};
   if (path.find('\0') != std::string::npos || ::stat(path.c_str(), &st) != 0) return std::nullopt;
   if (S_ISDIR(st.st_mode)) return std::string("it is a folder");
-  if (!S_ISREG(st.st_mode)) return std::string("it is not a regular file");
+  struct statfs where {};
+  if (!S_ISREG(st.st_mode) || (::statfs(path.c_str(), &where) == 0 && kv_is_kernel_file_system(&where)))
+    return std::string("it is not a regular file");
   return std::nullopt;
 }
 

@@ -8,7 +8,8 @@
 
 namespace kv {
 
-// Why `path` cannot be read as a regular file (links followed), or nothing when it can. A missing
+// Why `path` cannot be read as a regular file (links followed; a file the kernel makes up, as in
+// /proc, counts as none), or nothing when it can. A missing
 // file is no problem here: the caller's own "not found" answer stands.
 std::optional<std::string> input_file_problem(const std::string& path);
 

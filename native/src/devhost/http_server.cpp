@@ -24,6 +24,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "acl/run_key.h"
 #include "assets/asset_path.h"
@@ -102,6 +103,7 @@ constexpr std::size_t kMaxOtherBody = 64 * 1024;
 constexpr auto kHeaderTimeout = std::chrono::seconds(10);
 constexpr auto kBodyTimeout = std::chrono::seconds(120);
 constexpr auto kWriteTimeout = std::chrono::seconds(30);
+constexpr auto kLinger = std::chrono::seconds(2);
 constexpr auto kEventPoll = std::chrono::milliseconds(10);
 constexpr auto kKeepAliveEvery = std::chrono::seconds(10);
 constexpr auto kAcceptBackoff = std::chrono::milliseconds(50);
@@ -120,7 +122,7 @@ class Connections {
  public:
   struct Entry {
     beast::tcp_stream stream;
-    std::atomic<bool> waiting{true};  // for the start of a request
+    std::atomic<bool> waiting{true};  // for the start of a request, or draining a refused one
     explicit Entry(tcp::socket s) : stream(std::move(s)) {}
   };
 
@@ -222,8 +224,7 @@ class Session {
       // Everything that decides whether a request may go on is read from its header: a refused
       // request never has its body read, and its connection closes after the answer.
       if (auto refused = refusal(head, target)) {
-        refused->keep_alive(false);
-        co_await write(*refused);
+        co_await refuse(*refused);
         co_return;
       }
       if (head.method() == http::verb::get && target.rfind("/events", 0) == 0) {
@@ -233,8 +234,7 @@ class Session {
       if (target.rfind("/invoke/", 0) != 0) {
         if (parser.content_length().value_or(0) > kMaxOtherBody) {
           Response res = plain(head, http::status::payload_too_large, "request body too large", "text/plain");
-          res.keep_alive(false);
-          co_await write(res);
+          co_await refuse(res);
           co_return;
         }
         parser.body_limit(kMaxOtherBody);
@@ -251,8 +251,7 @@ class Session {
         co_await http::async_read_some(c_->stream, buffer, parser, ec_token(ec));
         if (ec == http::error::body_limit) {
           Response res = plain(parser.get(), http::status::payload_too_large, "request body too large", "text/plain");
-          res.keep_alive(false);
-          co_await write(res);
+          co_await refuse(res);
         }
         if (ec) co_return;
         if (!share.grow_to(parser.get().body().size())) {
@@ -282,20 +281,34 @@ class Session {
 
   asio::awaitable<void> refuse_busy(const Head& head) {
     Response res = plain(head, http::status::service_unavailable, "too many request bodies at once", "text/plain");
+    co_await refuse(res);
+  }
+
+  // Answers a request whose body is left unread, and ends the connection. The client may still be
+  // sending that body: closing at once would reset the connection, and the reset can take the
+  // answer with it before the client reads it. So the sending side closes first, and what still
+  // comes is read and dropped until the client closes or a moment has passed.
+  asio::awaitable<void> refuse(Response& res) {
     res.keep_alive(false);
-    co_await write(res);
+    if (!co_await write(res)) co_return;
+    // Nothing is lost if it is closed to make room, as a connection waiting for a request is.
+    c_->waiting = true;
+    beast::error_code ec;
+    c_->stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+    c_->stream.expires_after(kLinger);
+    std::vector<char> dropped(64 * 1024);
+    while (!ec) co_await c_->stream.async_read_some(asio::buffer(dropped), ec_token(ec));
   }
 
   asio::awaitable<void> refuse_unread(http::status status) {
     Response res{status, 11};
     res.set(http::field::content_type, "text/plain");
     res.set(http::field::cache_control, "no-store");
-    res.keep_alive(false);
     res.body() = status == http::status::bad_request        ? "malformed request"
                  : status == http::status::payload_too_large ? "request body too large"
                                                              : "request header too large";
     res.prepare_payload();
-    co_await write(res);
+    co_await refuse(res);
   }
 
   asio::awaitable<bool> write(Response& res) {

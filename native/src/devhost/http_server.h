@@ -11,8 +11,9 @@
 // threads with asynchronous I/O; page images are drawn on a pool of their own, so slow pages never
 // hold up commands, files or events, and a queued image whose client hung up is not drawn. Slow
 // headers and bodies time out, bodies are bounded one by one and in total (a body that would pass
-// the total is refused with 503), and when connections would use up the
-// process's descriptors the oldest idle one is closed.
+// the total is refused with 503), a refusal is written before the unread body is dropped (so that
+// a client still sending it reads the answer rather than a reset), and when connections would use
+// up the process's descriptors the oldest idle one is closed.
 #pragma once
 
 #include <cstdint>

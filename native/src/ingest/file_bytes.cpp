@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -28,20 +29,23 @@ Expected<std::string, std::string> read_ingest_file(const fs::path& file) {
 namespace {
 
 // Reads the regular file in pieces of at most `chunk` bytes, handing each to `sink` until it
-// returns false or the file ends. Errors as read_ingest_file.
+// returns false or the bytes it held when opened are read. Errors as read_ingest_file.
 template <class Sink>
 Expected<Unit, std::string> read_pieces(const fs::path& file, std::size_t chunk, Sink sink) {
-  auto fd = open_regular_file(file, O_RDONLY);
+  std::size_t left = 0;
+  auto fd = open_regular_file(file, O_RDONLY, 0, &left);
   if (!fd) return unexpected(os_error_text(fd.error()));
   std::unique_ptr<char[]> buf(new char[chunk]);
-  for (;;) {
-    ssize_t n = ::read(fd->get(), buf.get(), chunk);
+  while (left > 0) {
+    ssize_t n = ::read(fd->get(), buf.get(), std::min(chunk, left));
     if (n < 0) {
       if (errno == EINTR) continue;
       return unexpected(os_error_text(errno));
     }
-    if (n == 0 || !sink(std::string_view(buf.get(), static_cast<std::size_t>(n)))) return Unit{};
+    if (n == 0 || !sink(std::string_view(buf.get(), static_cast<std::size_t>(n)))) break;
+    left -= static_cast<std::size_t>(n);
   }
+  return Unit{};
 }
 
 }  // namespace

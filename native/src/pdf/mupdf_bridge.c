@@ -5,16 +5,20 @@
 
 #include "pdf/mupdf_bridge.h"
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <math.h>
 #include <pthread.h>
 #include <stdatomic.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <mupdf/fitz.h>
 
+#include "core/kernel_files.h"
 #include "pdf/mupdf_bridge_internal.h"
 
 #define STORE_LIMIT (256u << 20)
@@ -161,18 +165,36 @@ void mupdf_drop_context(bridge_context *ctx) {
 
 static int32_t count_page_leaves(fz_context *fz, pdf_document *pdf, int *deepest);
 
+/* The file at `path` opened for reading if it is a regular one, else null. Opened here once and
+ * handed to MuPDF as it is: MuPDF's own opening by name would wait for ever on a FIFO, or read
+ * without end a kernel file, put in the place of the file that was checked a moment before. */
+static FILE *open_source_file(const char *path) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return NULL;
+  struct stat st;
+  FILE *file = NULL;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !kv_is_kernel_file(fd)) file = fdopen(fd, "rb");
+  if (!file) close(fd);
+  return file;
+}
+
 bridge_document *mupdf_open_document(bridge_context *ctx, const char *path, int *status) {
-  if (!ctx || !path) {
+  FILE *source = ctx && path ? open_source_file(path) : NULL;
+  if (!source) {
     if (status) *status = MUPDF_ERR_OPEN;
     return NULL;
   }
   fz_context *fz = ctx->ctx;
   fz_document *document = NULL;
   bridge_document *doc = NULL;
+  fz_stream *stream = NULL;
   fz_var(document);
   fz_var(doc);
+  fz_var(stream);
   fz_try(fz) {
-    document = fz_open_document(fz, path);
+    stream = fz_open_file_ptr_no_close(fz, source);
+    /* The name still picks the kind of document, as it does for an opening by name. */
+    document = fz_open_document_with_stream(fz, path, stream);
     /* A file locked with a user password would otherwise open and render as blank pages. */
     if (fz_needs_password(fz, document) && !fz_authenticate_password(fz, document, ""))
       fz_throw(fz, FZ_ERROR_GENERIC, "Document needs a password");
@@ -186,10 +208,13 @@ bridge_document *mupdf_open_document(bridge_context *ctx, const char *path, int 
     if (!doc) fz_throw(fz, FZ_ERROR_GENERIC, "Out of memory allocating bridge document");
     if (pthread_mutex_init(&doc->lock, NULL) != 0) fz_throw(fz, FZ_ERROR_GENERIC, "Failed to create document lock");
     doc->document = document;
+    doc->source = source;
   }
+  fz_always(fz) fz_drop_stream(fz, stream); /* the document holds its own reference */
   fz_catch(fz) {
     fz_drop_document(fz, document);
     free(doc);
+    fclose(source);
     if (status) *status = MUPDF_ERR_OPEN;
     return NULL;
   }
@@ -207,6 +232,7 @@ void mupdf_drop_document(bridge_context *ctx, bridge_document *doc) {
   release_document_lists(fz, doc);
   pthread_mutex_destroy(&doc->lock);
   fz_drop_document(fz, doc->document);
+  if (doc->source) fclose(doc->source);
   bridge_close_spool(doc);
   free(doc);
 }

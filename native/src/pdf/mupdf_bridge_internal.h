@@ -37,6 +37,7 @@ typedef struct display_list_entry {
 
 struct bridge_document {
   fz_document *document;
+  FILE *source; /* the opened document's file (MuPDF reads it but does not close it); null for a new one */
   /* The display lists: guarded by the bridge's one list lock (mupdf_bridge.c), which also keeps
    * the budget shared by every document. */
   display_list_entry entries[CACHE_SLOTS];

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 
+#include "core/file_read.h"
 #include "core/path_lock.h"
 #include "core/temp_names.h"
 #include "project/extracted_pdf.h"
@@ -59,11 +60,12 @@ DoneResult keep_from_previous(StoredZipWriter& zip, const ZipReader& previous, c
 
 DoneResult copy_source(StoredZipWriter& zip, const std::string& id, const std::string& source, const std::string& name) {
   if (auto r = zip.begin_entry(name); !r) return failed("Failed to start " + name + " archive entry: ", r.error());
-  UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!in) return failed("Failed to open PDF " + source + ": ", os_message(errno));
-  // The source was checked when the copy list was made; check the file actually opened too.
-  if (!starts_like_pdf(in.get())) return failed("Failed to open PDF " + source + ": ", "not a PDF file");
-  if (auto r = zip.write_from(in.get()); !r) return failed("Failed to copy PDF " + source + " into archive: ", r.error());
+  // The source was checked when the copy list was made; check the file actually opened too (a
+  // FIFO put in its place since must not hold the save).
+  auto in = open_regular_file(source, O_RDONLY);
+  if (!in) return failed("Failed to open PDF " + source + ": ", os_message(in.error()));
+  if (!starts_like_pdf(in->get())) return failed("Failed to open PDF " + source + ": ", "not a PDF file");
+  if (auto r = zip.write_from(in->get()); !r) return failed("Failed to copy PDF " + source + " into archive: ", r.error());
   if (auto r = zip.finish_entry(); !r) return failed("Failed to copy PDF " + source + " into archive: ", r.error());
   project_log("Added PDF " + id + " to .kvn archive");
   return Unit{};
@@ -95,9 +97,9 @@ DoneResult write_entries(StoredZipWriter& zip, const std::string& pretty, Normal
 std::optional<ZipReader> previous_archive(const fs::path& target) {
   struct stat st {};
   if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !starts_like_zip(target)) return std::nullopt;
-  UniqueFd fd(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
+  auto fd = open_regular_file(target, O_RDONLY);
   if (!fd) return std::nullopt;
-  auto zip = ZipReader::open(std::move(fd));
+  auto zip = ZipReader::open(std::move(*fd));
   if (!zip) {
     project_log("Not keeping PDFs of the archive being replaced: " + zip.error());
     return std::nullopt;
@@ -155,18 +157,18 @@ DoneResult save_project_archive(const fs::path& target, const std::string& proje
 }
 
 bool starts_like_zip(const fs::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  auto fd = open_regular_file(path, O_RDONLY);
   if (!fd) return false;
   char head[4] = {};
-  if (::pread(fd.get(), head, 4, 0) != 4) return false;
+  if (::pread(fd->get(), head, 4, 0) != 4) return false;
   std::string_view h(head, 4);
   return h == std::string_view("PK\x03\x04", 4) || h == std::string_view("PK\x05\x06", 4);
 }
 
 TextResult load_project_archive(const fs::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return failed("Failed to open project archive: ", os_message(errno));
-  auto zip = ZipReader::open(std::move(fd));
+  auto fd = open_regular_file(path, O_RDONLY);
+  if (!fd) return failed("Failed to open project archive: ", os_message(fd.error()));
+  auto zip = ZipReader::open(std::move(*fd));
   if (!zip) return failed("Failed to read project archive: ", zip.error());
   auto index = zip->locate("project.json");
   if (!index) return failed("Project archive missing project.json: ", index.error());

@@ -1,5 +1,6 @@
-// Reading a project archive with libzip: the archive's directory, named stored entries, streamed
-// copies. Entry names are never turned into paths. Errors are libzip's message texts. Never throws.
+// Reading a project archive: the archive's directory, named stored entries, streamed copies,
+// through the archive module (libzip), loaded by the first archive read. Entry names are never
+// turned into paths. Errors are libzip's message texts. Never throws.
 #pragma once
 
 #include <cstdint>
@@ -7,10 +8,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "project/archive_module_api.h"
 #include "settings/file_io.h"
-
-struct zip;
 
 namespace kv {
 
@@ -37,12 +38,15 @@ class ZipReader {
 
  private:
   struct Closer {
-    void operator()(zip* archive) const;
+    const ArchiveModuleApi* api;
+    void operator()(ZipArchive* archive) const { api->close(archive); }
   };
-  explicit ZipReader(zip* archive) : archive_(archive) {}
-  DoneResult check_stored(uint64_t index, uint64_t* size) const;
+  ZipReader(const ArchiveModuleApi* api, ZipArchive* archive) : api_(api), archive_(archive, Closer{api}) {}
+  // The entry's bytes, `chunk` at a time, to `sink`.
+  DoneResult read_entry(uint64_t index, std::size_t chunk, const ChunkSink& sink) const;
 
-  std::unique_ptr<zip, Closer> archive_;
+  const ArchiveModuleApi* api_;
+  std::unique_ptr<ZipArchive, Closer> archive_;
 };
 
 }  // namespace kv

@@ -6,6 +6,8 @@
 #include <array>
 #include <cerrno>
 
+#include "core/file_checks.h"
+#include "core/file_read.h"
 #include "settings/app_data.h"
 #include "settings/file_io.h"
 #include "settings/logo_image.h"
@@ -55,11 +57,14 @@ AppResult<CompanyLogoInfo> import_company_logo(const AppHandle& app, const std::
   struct stat st {};
   if (::stat(source.c_str(), &st) != 0)
     return unexpected(AppError::file_not_found("Company logo not found: " + os_message(errno)));
-  if (!S_ISREG(st.st_mode)) return unexpected(AppError::validation("Company logo path is not a file."));
+  if (!S_ISREG(st.st_mode) || input_file_problem(source_path))
+    return unexpected(AppError::validation("Company logo path is not a file."));
   if (static_cast<uint64_t>(st.st_size) > kMaxLogoFileBytes)
     return unexpected(AppError::validation("Company logo must be smaller than 10 MB."));
-  auto bytes = read_file_bytes(source);
-  if (!bytes) return unexpected(AppError::internal("Failed to read company logo: " + bytes.error()));
+  // Checked again on the file opened: one swapped in since the look above must not pass the limit.
+  auto bytes = read_file_contents(source, kMaxLogoFileBytes);
+  if (!bytes && bytes.error() == EFBIG) return unexpected(AppError::validation("Company logo must be smaller than 10 MB."));
+  if (!bytes) return unexpected(AppError::internal("Failed to read company logo: " + os_message(bytes.error())));
   auto image = decode_logo_image(*bytes);
   if (!image) return unexpected(AppError::validation("Could not decode logo image: " + image.error()));
   auto dir = get_company_logo_dir(app);

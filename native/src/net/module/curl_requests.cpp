@@ -10,8 +10,18 @@ namespace kv {
 
 namespace {
 
+struct BodySink {
+  std::string& body;
+  bool too_large = false;
+};
+
 std::size_t append_body(char* data, std::size_t size, std::size_t n, void* out) {
-  static_cast<std::string*>(out)->append(data, size * n);
+  auto* sink = static_cast<BodySink*>(out);
+  if (size * n > kMaxResponseBodyBytes - sink->body.size()) {
+    sink->too_large = true;
+    return 0;  // ends the transfer
+  }
+  sink->body.append(data, size * n);
   return size * n;
 }
 
@@ -57,10 +67,12 @@ Expected<HttpResponse, std::string> curl_send_request(const HttpRequest& req) {
     curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
   }
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, append_body);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &res.body);
+  BodySink body{res.body};
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, append_header);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &res.headers);
   CURLcode rc = curl_easy_perform(c);
+  if (body.too_large) return unexpected(std::string("response body larger than 64 MiB"));
   if (rc != CURLE_OK) return unexpected(std::string("request failed: ") + curl_easy_strerror(rc));
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
