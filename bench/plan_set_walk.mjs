@@ -8,9 +8,11 @@
 //     <plan set pdf> <second pdf> <report json> [rounds]
 //   node bench/plan_set_walk.mjs chromium <korvanel-devhost>:<front end> <plan set pdf> <second pdf> <report json> [rounds]
 // The plan set is built by bench/make_plan_set_500.sh; a round turns about 130 pages.
-import { readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { launchChromium, startDevhost } from "../frontend/e2e/devhostRun.mjs";
-import { openAppSession, startDriver, wd, windowGeometry, windowsNamed, xdotool } from "../frontend/e2e/webdriver.mjs";
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { openAppSession, startDriver, startWindowManager, wd, windowGeometry, windowsNamed, xdotool } from "../frontend/e2e/webdriver.mjs";
 
 const [engine, binary, planSet, secondPdf, reportPath, roundsArg] = process.argv.slice(2);
 if (!reportPath || !["window", "chromium"].includes(engine)) {
@@ -76,10 +78,11 @@ const STATE = `const s = globalThis.__KORVANEL_STORE__.getState(); const c = glo
  * send input, `viewer()` opens a viewer window from the page list's menu and closes it again.
  */
 async function realWindow() {
+  // A window manager, so that the viewer window is closed as a user closes it (Alt+F4).
+  const config = mkdtempSync(path.join(os.tmpdir(), "kv-walk-"));
+  const { wm } = await startWindowManager(config);
   const { driver, base } = await startDriver({ ...process.env });
   const app = await openAppSession(base, binary);
-  const mainHandle = await wd(base, "GET", `${app.route}/window`);
-  const handles = () => wd(base, "GET", `${app.route}/window/handles`);
   let win = null;
   const at = ([x, y]) => xdotool("mousemove", "--sync", win.X + x, win.Y + y);
   return {
@@ -107,22 +110,25 @@ async function realWindow() {
       xdotool("click", button);
     },
     type: (text) => xdotool("type", "--delay", 30, text),
-    // A viewer window opened from the menu, then closed as its own close request would.
+    // A viewer window opened from the menu, then closed with Alt+F4; the main window gets the keys again.
     async viewer(openIt) {
-      const before = await handles();
+      const named = () => windowsNamed(" - Plan Set Walk$");
       await openIt();
       let viewer = null;
-      for (const end = Date.now() + 30000; Date.now() < end && !viewer; await sleep(200)) viewer = (await handles()).find((h) => !before.includes(h)) ?? null;
+      for (const end = Date.now() + 30000; Date.now() < end && !viewer; await sleep(200)) viewer = named()[0] ?? null;
       if (!viewer) return false;
       await sleep(3000);
-      await wd(base, "POST", `${app.route}/window`, { handle: viewer });
-      await wd(base, "DELETE", `${app.route}/window`).catch(() => null);
-      await wd(base, "POST", `${app.route}/window`, { handle: mainHandle });
-      return true;
+      xdotool("windowactivate", "--sync", viewer);
+      xdotool("key", "alt+F4");
+      for (const end = Date.now() + 10000; Date.now() < end && named().length; ) await sleep(200);
+      xdotool("windowactivate", "--sync", windowsNamed("^Korvanel$")[0]);
+      return named().length === 0;
     },
     async end() {
       await app.end();
       driver.kill("SIGTERM");
+      wm.kill("SIGTERM");
+      rmSync(config, { recursive: true, force: true });
     },
   };
 }
