@@ -129,6 +129,18 @@ node "$(dirname "$0")/pages_view.mjs" "$build/korvanel-devhost" "$bench_dist" "$
 echo "== the largest sheet (14,400 x 10,187 pt) in the real window under Xvfb: first pixels against a letter page, memory"
 xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" node "$(dirname "$0")/window_large_sheet.mjs" "$(realpath "$build/korvanel")" "$(realpath "$fixtures")"
 
+echo "== a 500-sheet plan set of mixed sizes paged through as an estimator's day, compressed (BENCH_WALK_ROUNDS rounds of"
+echo "   about 130 page turns, thumbnails, search, zoom, markups, a second project, a viewer window): resident memory"
+echo "   of every process at start, after 100, 300, 500 pages and at the end (goal: flat once the caches are full), and"
+echo "   tapped Page Down to first pixels per round (goal: no slower at the end), real window under Xvfb, then Chromium"
+bash "$(dirname "$0")/make_plan_set_500.sh" "$fixtures" "$tmp/plan_set_500.pdf"
+walk_rounds=${BENCH_WALK_ROUNDS:-2}
+walk_build=$(realpath "$build") walk_second=$(realpath "$fixtures/dense_sheet.pdf")
+(cd "$(dirname "$0")/../frontend" && xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" node ../bench/plan_set_walk.mjs window \
+  "$walk_build/korvanel" "$tmp/plan_set_500.pdf" "$walk_second" "$tmp/walk_window.json" "$walk_rounds") 2>/dev/null | grep '^\[walk\]'
+(cd "$(dirname "$0")/../frontend" && node ../bench/plan_set_walk.mjs chromium "$walk_build/korvanel-devhost:$bench_dist" \
+  "$tmp/plan_set_500.pdf" "$walk_second" "$tmp/walk_chromium.json" "$walk_rounds") 2>/dev/null | grep '^\[walk\]'
+
 echo "== a page-image-sized body (17 MiB) over the window's korvanel scheme vs loopback HTTP, in this machine's WebKitGTK under Xvfb"
 xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" "$build/bench/scheme_body_window" 17 "$runs"
 

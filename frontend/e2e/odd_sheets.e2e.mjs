@@ -8,7 +8,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { checklist, launchChromium, runChecked, shutDown, startDevhost } from "./devhostRun.mjs";
-import { clickWorld, pageShown, settle, sleep } from "./pageSteps.mjs";
+import { clickWorld, pageShown, recordAnswers, settle, sleep, waitFor } from "./pageSteps.mjs";
 
 const [devhostBin, distDir, fixtureDir, outDir] = process.argv.slice(2);
 if (!devhostBin || !distDir || !fixtureDir || !outDir) {
@@ -70,7 +70,7 @@ const blue = (c) => c[2] > c[0] + 30;
 let host;
 let browser;
 await runChecked(checks, async () => {
-  host = await startDevhost(devhostBin, distDir, { XDG_DATA_HOME: path.join(tmpDir, "data") }, true);
+  host = await startDevhost(devhostBin, distDir, { XDG_DATA_HOME: path.join(tmpDir, "data"), KORVANEL_PROTOCOL_VERBOSE: "1" }, true);
   browser = await launchChromium();
   const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
   const errors = [];
@@ -81,6 +81,7 @@ await runChecked(checks, async () => {
   const added = await store(page, (p) => globalThis.__KORVANEL_STORE__.getState().uploadPdfs([{ path: p, name: "odd_sheets.pdf" }]), path.join(fixtureDir, "odd_sheets.pdf"));
   check("add: the odd sheets open", added.ok, JSON.stringify(added));
   const pdfId = await store(page, () => globalThis.__KORVANEL_STORE__.getState().currentProject.pdfs[0].id);
+  await recordAnswers(page, ["prefetch_pages"]);
 
   const drawn = [];
   let money = 0;
@@ -163,6 +164,23 @@ await runChecked(checks, async () => {
     money += want.area * 10;
     drawn.push({ sheet, pageId, points: { run: [cx, y0 - 30], count: [x0 - 60, cy], ring: [x0 + mx / 2, cy] } });
   }
+
+  // Page Down from a landscape letter sheet onto the smaller portrait one after it: the neighbour
+  // was warmed at the zoom its own first image asks for, so its first pixels come from the cache.
+  await store(page, (id) => globalThis.__KORVANEL_STORE__.getState().setCurrentPageId(id), `${pdfId}:2`);
+  await pageShown(page);
+  await waitFor(page, (id) => globalThis.__E2E_ANSWERED__.some(({ args }) => args.id === id && args.zoom === 3 && args.pages.includes(3)), pdfId, "the prefetch of page 4");
+  const warmed = await store(page, (id) => globalThis.__E2E_ANSWERED__.filter(({ args }) => args.id === id && args.pages.includes(3)).map(({ args }) => args.zoom), pdfId);
+  const mark = host.output.text.length;
+  await page.mouse.move(700, 400);
+  await page.keyboard.press("PageDown");
+  await pageShown(page);
+  const turnLog = host.output.text.slice(mark).split("\n").filter((l) => l.includes("Cache HIT") || l.includes(" rendered "));
+  check(
+    "Page Down onto a sheet of another size shows its first image from the prefetch cache",
+    turnLog.length > 0 && turnLog[0].includes(`RGBA Cache HIT for ("${pdfId}", 3, "rgba_`) && !turnLog[0].includes('"rgba_3.000"'),
+    JSON.stringify({ warmed, turnLog }),
+  );
 
   // Saved and opened again: the same markups, drawn where they were.
   const before = await store(page, () => globalThis.__KORVANEL_STORE__.getState().currentProject.markups);

@@ -11,7 +11,7 @@ import { pageFilterMatrix } from "./pageFilter";
 import { canvasPixelRatio } from "./pixelRatio";
 import type { ImageFetcher } from "./pageImageFetch";
 import { loadPageImage, type CanvasLog, type PageLoadTarget } from "./pageLoader";
-import { neighbourPages } from "./prefetch";
+import { neighbourPages, prefetchSteps } from "./prefetch";
 import { pageBoxSize } from "./pageBox";
 import { firstImageZoom, imageFitsBox } from "./firstImage";
 import { forgetPageBox, knownPageBox } from "./firstPageBox";
@@ -392,7 +392,7 @@ export class CanvasHost {
       // this task, the requests hold that frame back.
       await afterNextFrame(FOLLOW_UP_FRAME_LIMIT_MS);
       if (!isCurrent()) return;
-      this.prefetch(documentId, pageIndex, pageCount, first);
+      this.prefetch(documentId, pageIndex, pageCount, scene.screen);
       // Asked for only now: asked together, the small image queues behind the large one.
       if (outcome === "page" && first < PAGE_ZOOM) outcome = await loadPageImage(req, target, PAGE_ZOOM);
       if (outcome !== "too-large" || !isCurrent()) return;
@@ -416,13 +416,16 @@ export class CanvasHost {
     }
   }
 
-  private prefetch(documentId: string, pageIndex: number, pageCount: number, firstZoom: number): void {
+  private prefetch(documentId: string, pageIndex: number, pageCount: number, screen: Size): void {
     const pages = neighbourPages(pageIndex, pageCount, this.props.isPageDeleted);
     if (!pages.length) return;
     // The neighbours' first images first, so the next page shows as quickly as this one did.
-    const zooms = firstZoom < PAGE_ZOOM ? [firstZoom, PAGE_ZOOM] : [PAGE_ZOOM];
+    const dpr = canvasPixelRatio();
     const warm = async () => {
-      for (const zoom of zooms) await this.props.invoke("prefetch_pages", { id: documentId, pages, zoom });
+      const firstZooms = await Promise.all(
+        pages.map((i) => this.pageBox(documentId, i).box.then((box) => firstImageZoom(box, screen, dpr), () => null)),
+      );
+      for (const step of prefetchSteps(pages, firstZooms)) await this.props.invoke("prefetch_pages", { id: documentId, ...step });
     };
     warm().then(
       () => this.props.onPrefetched?.(documentId, pages),

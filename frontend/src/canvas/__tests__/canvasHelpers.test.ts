@@ -1,7 +1,8 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { afterNextFrame, FrameHold, FrameScheduler, latestOnly } from "../frameScheduler";
 import { pageFilterMatrix } from "../pageFilter";
-import { neighbourPages } from "../prefetch";
+import { firstImageZoom } from "../firstImage";
+import { neighbourPages, prefetchSteps } from "../prefetch";
 
 function apply(m: number[] | null, rgb: [number, number, number]): number[] {
   if (!m) return rgb;
@@ -36,6 +37,23 @@ describe("neighbour prefetch", () => {
     [3, 5, [2, 4], []],
   ])("page %d of %d with %j deleted prefetches %j", (page, count, deleted, expected) => {
     expect(neighbourPages(page, count, (i) => deleted.includes(i))).toEqual(expected);
+  });
+});
+
+describe("prefetch steps", () => {
+  // First zooms on a 1000 x 700 screen: a letter page, a 36 x 24 in sheet, a 30 x 20 in one.
+  const screen = { width: 1000, height: 700 };
+  const letter = firstImageZoom([0, 0, 612, 792], screen, 1);
+  const arch = firstImageZoom([0, 0, 2592, 1728], screen, 1);
+  const near = firstImageZoom([0, 0, 2160, 1440], screen, 1);
+  it.each([
+    ["same-size neighbours share one first step", [4, 6], [letter, letter], [[letter, [4, 6]], [3, [4, 6]]]],
+    ["each sheet of another size at its own first zoom", [4, 6], [arch, near], [[arch, [4]], [near, [6]], [3, [4, 6]]]],
+    ["a neighbour whose box is unknown gets only zoom 3", [4, 6], [null, arch], [[arch, [6]], [3, [4, 6]]]],
+    ["a page drawn at zoom 3 from the start gets no first step", [1], [3], [[3, [1]]]],
+    ["no neighbours, no prefetch", [], [], []],
+  ] as const)("%s", (_, pages, zooms, expected) => {
+    expect(prefetchSteps(pages, zooms).map((s) => [s.zoom, s.pages])).toEqual(expected);
   });
 });
 
