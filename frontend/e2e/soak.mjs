@@ -12,14 +12,18 @@
 // estimates view against its rows and against geometry, save and reopen giving the same project.
 // Actions check their own outcome too: a drag ended by Escape or a right-click changes nothing, a
 // ring closed by a double-click on its first corner stores it once, a press outside a modal dialog
-// leaves it open with its typing and its focus, and a menu pressed right after a relaunch opens.
-import { appendFileSync, existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+// leaves it open with its typing and its focus, a menu pressed right after a relaunch opens, a
+// click after Shift, the snap toggle, the view or the page changed under a still pointer lands
+// where the crosshair showed, two quick saves leave the file with the later state, a plan added
+// again comes as a new plan of the same pages, and of two overlapping opens the one asked for
+// last is shown with its own markups.
+import { appendFileSync, copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { launchChromium, shutDown, startDevhost } from "./devhostRun.mjs";
 import { answerFileDialogs, pageShown, sleep } from "./pageSteps.mjs";
 import { nextAction, perform, readScene } from "./soakActions.mjs";
-import { canonicalText, estimateItems, projectFaults, randomSource, shownQuantity } from "./soakModel.mjs";
+import { canonicalText, estimateItems, projectFaults, randomSource, shapelessMarkups, shownQuantity } from "./soakModel.mjs";
 
 const [devhostBin, distDir, fixtureDir, ...rest] = process.argv.slice(2);
 if (!devhostBin || !distDir || !fixtureDir) {
@@ -169,7 +173,29 @@ try {
   // file dialog); the dialogs of Save and Open answer the soak's own project file.
   const kvn = path.join(tmpDir, "soak.kvn");
   const model = historyModel();
+  // A second project file (another project, one plan and three counted points) for opens that
+  // overlap: each such open starts from this first state of it.
+  const otherKvn = path.join(tmpDir, "other.kvn");
+  const otherFirst = path.join(tmpDir, "other-first.kvn");
+  let otherForm = null;
+  async function otherProject() {
+    otherForm = fileForm(await page.evaluate(async ({ file, kvn }) => {
+      const store = globalThis.__KORVANEL_STORE__;
+      const s = () => store.getState();
+      s().createProject("Other Job");
+      await s().uploadPdfs([file]);
+      // Its pages named from their text before the save, so that the file holds the names too.
+      for (let i = 0; i < 400 && s().currentProject.pdfs[0].ingestionStatus === "processing"; i++) await new Promise((r) => setTimeout(r, 25));
+      const pageId = s().currentPageId;
+      s().addMarkup({ id: crypto.randomUUID(), type: "count", pageId, paths: [[{ x: 300, y: 300 }, { x: 600, y: 450 }, { x: 900, y: 300 }]], properties: { name: "Other count", count: 3 } });
+      store.setState({ projectFilePath: kvn });
+      await s().saveProjectToFile();
+      return s().currentProject;
+    }, { file: { path: path.join(fixtureDir, "letter.pdf"), name: "other.pdf" }, kvn: otherKvn }));
+    copyFileSync(otherKvn, otherFirst);
+  }
   async function freshProject() {
+    if (!otherForm) await otherProject();
     await page.evaluate(async ({ files, kvn }) => {
       const s = () => globalThis.__KORVANEL_STORE__.getState();
       s().createProject("Soak Job");
@@ -327,6 +353,68 @@ try {
     if (guide) await page.keyboard.press("Escape");
   }
 
+  const opened = () =>
+    page.waitForFunction(() => {
+      const s = globalThis.__KORVANEL_STORE__.getState();
+      return s.currentProject && !s.isLoadingProject && Object.values(s.pdfOpenStates ?? {}).every((v) => v === "open");
+    }, null, { timeout: 30000, polling: 50 });
+
+  /** Opens a project file by Ctrl+O and its dialog, and waits for its plans. */
+  async function openByKeys(file) {
+    await page.evaluate((f) => (globalThis.__E2E_OPEN_PATH__ = f), file);
+    await page.keyboard.press("Control+o");
+    await opened();
+    await pageShown(page);
+    const guide = await page.$('[data-testid="help-guide"]');
+    if (guide) await page.keyboard.press("Escape");
+    const p = await project(page);
+    model.reset(canonicalText(p.markups));
+    return p;
+  }
+
+  /**
+   * A project file opened while another open (of the same file or the other project's) is still
+   * under way: the project shown is the one asked for last, with its own markups in the front end
+   * and the native store; then the soak's own project is opened again.
+   */
+  async function openTwice({ first, second, gap }) {
+    const files = { soak: kvn, other: otherKvn };
+    const current = await page.evaluate(() => globalThis.__KORVANEL_STORE__.getState().projectFilePath);
+    if (current !== kvn) await openByKeys(kvn);
+    if (!(await save())) return;
+    const forms = { soak: fileForm(await project(page)), other: otherForm };
+    copyFileSync(otherFirst, otherKvn);
+    // The help guide a project opens with would keep the second Ctrl+O from the window.
+    const guideShown = await page.evaluate(() => {
+      const s = globalThis.__KORVANEL_STORE__.getState();
+      const was = s.preferences.showHelpGuideOnStartup;
+      s.setShowHelpGuideOnStartup(false);
+      return was;
+    });
+    await page.evaluate((f) => (globalThis.__E2E_OPEN_PATH__ = f), files[first]);
+    await page.keyboard.press("Control+o");
+    if (gap) await sleep(gap);
+    await page.evaluate((f) => (globalThis.__E2E_OPEN_PATH__ = f), files[second]);
+    await page.keyboard.press("Control+o");
+    await opened();
+    // An overtaken open that ends late must not take the window back.
+    await sleep(400);
+    await opened();
+    await pageShown(page);
+    await page.evaluate((was) => globalThis.__KORVANEL_STORE__.getState().setShowHelpGuideOnStartup(was), guideShown);
+    const p = await project(page);
+    const shownFile = await page.evaluate(() => globalThis.__KORVANEL_STORE__.getState().projectFilePath);
+    saw("overlapping opens");
+    const what = `${first} then ${second}, ${gap} ms apart`;
+    if (shownFile !== files[second]) fault("overlapping opens", `${what}: the window shows the project of ${shownFile}`);
+    else if (fileForm(p) !== forms[second]) fault("overlapping opens", `${what}: ${firstDifference(fileForm(p), forms[second])}`);
+    await nativeMatches();
+    model.reset(canonicalText(p.markups));
+    const guide = await page.$('[data-testid="help-guide"]');
+    if (guide) await page.keyboard.press("Escape");
+    if (second !== "soak") await openByKeys(kvn);
+  }
+
   /** Undo all the way, then redo all the way: the first and last states come back exactly. */
   async function sweep() {
     const start = await historyIds(page);
@@ -421,6 +509,7 @@ try {
     pageShown: () => pageShown(page),
     settled: () => settleFrame(),
     fault,
+    saw,
     async special(action) {
       if (action.t === "estimates") await estimatesMatch();
       else if (action.t === "save") await save();
@@ -428,12 +517,14 @@ try {
       else if (action.t === "sweep") await sweep();
       else if (action.t === "fresh") await freshProject();
       else if (action.t === "relaunch") await relaunch(action.early);
+      else if (action.t === "openTwice") await openTwice(action);
       else return `unknown action ${action.t}`;
       return null;
     },
   };
 
   const started = Date.now();
+  const reportedShapeless = new Set();
   for (step = 1; step <= steps; step++) {
     const scene = await readScene(page);
     const action = replayed ? replayed[step - 1] : step % (every * 4) === 0 ? { t: "sweep" } : nextAction(rng, scene, step, kinds);
@@ -456,6 +547,12 @@ try {
     await observeHistory(action.t === "undo" || action.t === "redo");
     const p = await project(page);
     for (const f of projectFaults(p)) fault("markup rules", f);
+    const idle = await page.evaluate(() => globalThis.__KORVANEL_STORE__.getState().activeTool === "select");
+    for (const m of idle ? shapelessMarkups(p) : []) {
+      if (reportedShapeless.has(m.id)) continue;
+      reportedShapeless.add(m.id);
+      fault("markup rules", `${m.type} ${m.id} left without a shape once no drawing is under way: ${JSON.stringify(m.paths)}`);
+    }
     saw("markup rules", Object.values(p.markups).reduce((n, l) => n + l.length, 0));
     const rejections = await page.evaluate(() => globalThis.__SOAK_REJECTIONS__.splice(0));
     for (const r of rejections) fault("unhandled rejection", r);

@@ -33,6 +33,9 @@ export async function readScene(page) {
   });
 }
 
+/** The current page's size in world units, or null without a page. */
+const readSceneBox = (page) => readScene(page).then((scene) => (scene.pageId ? scene.pageWorld : null));
+
 /** The world rectangle both on the page and on screen, shrunk by a margin; null when too small. */
 function drawable(scene) {
   const { view, surface, pageWorld } = scene;
@@ -99,6 +102,14 @@ const ACTION_WEIGHTS = [
   ["estimates", 2], ["save", 2], ["reopen", 1], ["drawBreak", 5], ["dragBreak", 4], ["dblclick", 2],
   ["highlight", 1], ["ruler", 1], ["freehand", 1], ["legend", 1], ["renamePage", 1],
   ["dragEnd", 4], ["ringClose", 3], ["relaunch", 1], ["keysDialog", 2], ["search", 2], ["earlyInput", 1],
+  ["still", 6], ["openTwice", 1], ["saveTwice", 1], ["readd", 1],
+];
+
+/** What changes under a still pointer mid-shape before the next click: keys, the snap button, the view, the page. */
+const STILL_CHANGES = [
+  { k: "shift", release: true }, { k: "shift", release: false }, { k: "snapKey" }, { k: "snapButton" },
+  { k: "wheel", dy: -200 }, { k: "wheel", dy: 200 }, { k: "hold", key: "w" }, { k: "hold", key: "a" },
+  { k: "hold", key: "s" }, { k: "hold", key: "d" }, { k: "PageDown" },
 ];
 
 /** The next action (of `kinds` when given): random but one an estimator could take in the window as it is. */
@@ -111,7 +122,7 @@ export function nextAction(rng, scene, step, kinds = null) {
   const targets = visibleMarkups(scene).filter((m) => onScreen(grabPoint(m)));
   const editable = targets.filter((m) => ["area", "linear", "segment"].includes(m.type));
   const kind = rng.weighted(ACTION_WEIGHTS.filter(([k]) => !kinds || kinds.includes(k)));
-  const measuring = ["area", "rect", "linear", "segment", "count", "abandon", "record", "drawBreak", "dblclick", "ringClose"].includes(kind);
+  const measuring = ["area", "rect", "linear", "segment", "count", "abandon", "record", "drawBreak", "dblclick", "ringClose", "still"].includes(kind);
   if (measuring && !scene.hasScale) return rng.chance(0.7) ? { t: "preset", name: rng.pick(PRESETS) } : { t: "calibrate", pts: [inside(area, rng), inside(area, rng)], text: `${rng.int(2, 40)}'`, outside: outsidePoint(rng) };
   switch (kind) {
     case "area": return { t: "draw", tool: "area", pts: polygon(rng, area, rng.int(3, 6)), finish: "Enter" };
@@ -209,6 +220,20 @@ export function nextAction(rng, scene, step, kinds = null) {
     case "keysDialog": return { t: "keysDialog", key: rng.pick(["F1", "Control+n"]), then: rng.pick(SHORTCUT_TOOLS) };
     case "search": return { t: "search", text: rng.pick(["", "A", "LIGHT", "note", "zz"]), enter: rng.int(0, 2), then: rng.pick(SHORTCUT_TOOLS) };
     case "earlyInput": return { t: "relaunch", early: rng.pick([["Escape"], ["Escape", "Control+n"], ["Escape", "1", "Control+n"]]) };
+    // The pointer held still near a corner (within snapping reach or just outside) mid-shape.
+    case "still": {
+      const tool = rng.pick(["linear", "linear", "segment", "count"]);
+      const corners = visibleMarkups(scene).flatMap((m) => m.paths.flat()).filter((v) => onScreen([v.x, v.y]));
+      const corner = corners.length && rng.chance(0.75) ? rng.pick(corners) : null;
+      const a = rng.range(0, 2 * Math.PI);
+      const d = rng.range(2, 16);
+      const at = corner ? clamp([corner.x + d * Math.cos(a), corner.y + d * Math.sin(a)]) : inside(area, rng);
+      const change = rng.pick(STILL_CHANGES);
+      return { t: "still", tool, before: Array.from({ length: tool === "linear" ? rng.int(1, 2) : 1 }, () => inside(area, rng)), at, change: change.k === "hold" ? { ...change, ms: rng.pick([150, 400, 900]) } : change, then: tool === "count" ? [] : [inside(area, rng)] };
+    }
+    case "openTwice": return { t: "openTwice", first: rng.pick(["soak", "other"]), second: rng.pick(["soak", "other"]), gap: rng.pick([0, 5, 20, 60]) };
+    case "saveTwice": return { t: "saveTwice", between: rng.pick([null, "Control+z", "Control+Shift+z", ...(scene.hasScale ? ["count"] : [])]), at: inside(area, rng) };
+    case "readd": return { t: "readd", index: rng.int(0, 9) };
     case "estimates": return { t: "estimates" };
     case "save": return { t: "save" };
     case "reopen": return { t: "reopen" };
@@ -290,6 +315,71 @@ async function pressOutside(page, testId, [fx, fy], ctx) {
   else if (after !== before) ctx.fault("dialog outside press", `${testId} field went from ${JSON.stringify(before)} to ${JSON.stringify(after)} after ${where}`);
   // The keys typed next belong to the dialog, not to the window's shortcuts behind it.
   else if (focus) ctx.fault("dialog outside press", `${testId} lost the focus to ${focus} after ${where}`);
+}
+
+/** Where the crosshair stands (page pixels) and whether it shows the snap marker. */
+const crosshair = (page) =>
+  state(page, () => {
+    const svg = document.querySelector('[data-testid="snap-cursor"]');
+    if (!svg) return { shown: false };
+    const box = svg.getBoundingClientRect();
+    const circle = svg.querySelector("circle");
+    return {
+      shown: svg.style.display !== "none",
+      at: [box.left + Number(circle.getAttribute("cx")), box.top + Number(circle.getAttribute("cy"))],
+      marker: svg.querySelector('rect[fill="#10B981"]')?.style.display !== "none",
+    };
+  });
+
+/** The view once it has stopped moving (a wheel zoom and a held pan key end a frame or two late). */
+async function restingView(page) {
+  let last = null;
+  for (let i = 0; i < 40; i++) {
+    const view = await state(page, () => globalThis.__KORVANEL_PAGE_CANVAS__.getView());
+    if (last && view.x === last.x && view.y === last.y && view.scale === last.scale) return view;
+    last = view;
+    await sleep(60);
+  }
+  return last;
+}
+
+/** Every point of every markup, as "x,y" texts with how often each occurs. */
+const pointTally = (page) =>
+  state(page, () => {
+    const tally = {};
+    for (const m of Object.values(globalThis.__KORVANEL_STORE__.getState().currentProject.markups).flat()) for (const path of m.paths) for (const p of path) tally[`${p.x},${p.y}`] = (tally[`${p.x},${p.y}`] ?? 0) + 1;
+    return tally;
+  });
+
+/** The points `after` holds more often than `before`. */
+const addedPoints = (before, after) => Object.entries(after).filter(([k, n]) => n > (before[k] ?? 0)).map(([k]) => k.split(",").map(Number));
+
+/** What changes under the still pointer, through the key, button, wheel or page turn `change` names. */
+async function changeUnderStillPointer(page, change, [x, y], ctx) {
+  if (change.k === "shift") {
+    await page.keyboard.down("Shift");
+    await ctx.settled();
+    if (change.release) await page.keyboard.up("Shift");
+  } else if (change.k === "snapKey") await page.keyboard.press("s");
+  else if (change.k === "snapButton") {
+    // In the bar where it is wide enough, else in its "More" menu.
+    const button = page.locator('[role="toolbar"][aria-label="Toggles"] button[aria-label^="Snap to point"]');
+    if (await button.isVisible()) await button.click();
+    else {
+      await page.click('[data-testid="title-bar"] button[aria-label="More"]');
+      await page.getByRole("menuitem", { name: /^Snap to point/ }).click();
+    }
+    await page.mouse.move(x, y);
+  } else if (change.k === "wheel") await page.mouse.wheel(0, change.dy);
+  else if (change.k === "hold") {
+    await page.keyboard.down(change.key);
+    await sleep(change.ms);
+    await page.keyboard.up(change.key);
+  } else if (change.k === "PageDown") {
+    await page.keyboard.press("PageDown");
+    await ctx.pageShown();
+  }
+  await ctx.settled();
 }
 
 /** Presses a tool's key and checks it chose the tool (the keyboard is with the window, not lost on the body). */
@@ -471,6 +561,109 @@ export async function perform(page, action, ctx) {
       await ctx.settled();
       await page.mouse.move(x2, y2, { steps: 4 });
       await page.mouse.up();
+      return null;
+    }
+    case "still": {
+      // Mid-shape, the pointer still: after the change the click lands where the crosshair shows.
+      await page.keyboard.press(TOOL_KEYS[action.tool]);
+      await clicks(page, action.before);
+      const [at] = await toScreen(page, [action.at]);
+      await page.mouse.move(...at);
+      await ctx.settled();
+      const before = await pointTally(page);
+      await changeUnderStillPointer(page, action.change, at, ctx);
+      const view = await restingView(page);
+      await ctx.settled();
+      const shown = await crosshair(page);
+      await page.mouse.down();
+      await page.mouse.up();
+      if (action.change.k === "shift" && !action.change.release) await page.keyboard.up("Shift");
+      // The view may have moved the next points off the canvas (onto the table below): those go
+      // just beside the pointer instead.
+      const surface = await state(page, () => document.querySelector('[data-testid="page-surface"]').getBoundingClientRect().toJSON());
+      const onSurface = ([px, py]) => px > surface.left + 10 && px < surface.right - 10 && py > surface.top + 10 && py < surface.bottom - 10;
+      for (const [px, py] of await toScreen(page, action.then)) {
+        const [cx, cy] = onSurface([px, py]) ? [px, py] : [at[0] + (at[0] + 40 < surface.right - 10 ? 40 : -40), at[1] + (at[1] + 30 < surface.bottom - 10 ? 30 : -30)];
+        await page.mouse.move(cx, cy);
+        await page.mouse.down();
+        await page.mouse.up();
+      }
+      if (action.tool === "linear") await page.keyboard.press("Enter");
+      await ctx.settled();
+      const added = addedPoints(before, await pointTally(page));
+      await page.keyboard.press("v");
+      const what = `${action.tool} after ${JSON.stringify(action.change)}`;
+      if (!shown.shown) {
+        ctx.fault("still pointer", `no crosshair mid-${what} (pointer at ${at.map(Math.round)}, view ${JSON.stringify(view)})`);
+        return null;
+      }
+      const world = [(shown.at[0] - surface.left - view.x) / view.scale, (shown.at[1] - surface.top - view.y) / view.scale];
+      const box = (await readSceneBox(page)) ?? { w: Infinity, h: Infinity };
+      // A click off the page places nothing.
+      if (added.length === 0 && !(world[0] >= 0 && world[1] >= 0 && world[0] <= box.w && world[1] <= box.h)) return "the pointer was off the page";
+      ctx.saw("click under a still pointer");
+      const onScreen = added.map(([wx, wy]) => [surface.left + wx * view.scale + view.x, surface.top + wy * view.scale + view.y]);
+      if (!onScreen.some(([px, py]) => Math.hypot(px - shown.at[0], py - shown.at[1]) <= 0.75)) {
+        ctx.fault("still pointer", `${what}: the crosshair showed ${shown.marker ? "the marker " : ""}at world ${world.map((v) => v.toFixed(2))}, the click placed ${JSON.stringify(added)} (pointer at ${at.map(Math.round)}, view ${JSON.stringify(view)}, now ${JSON.stringify(await restingView(page))})`);
+      }
+      return null;
+    }
+    case "readd": {
+      // A plan of the project added again: a new entry with the same pages, the rest untouched.
+      const project = () => state(page, () => globalThis.__KORVANEL_STORE__.getState().currentProject);
+      const before = await project();
+      const again = before.pdfs[action.index % before.pdfs.length];
+      if (!again?.path) return "no plan to add again";
+      await showSidebar(page, "pages", "Pages");
+      await page.click('button[aria-label="Add more pages"]');
+      if (!(await openDialog(page, "add-pages-dialog"))) return "no Add Pages dialog";
+      const asked = await state(page, (file) => {
+        const g = globalThis;
+        const was = g.__E2E_OPEN_PATH__;
+        g.__E2E_OPEN_PATH__ = [file];
+        return was;
+      }, again.path);
+      await page.click('[data-testid="add-pages-dialog"] .kv-drop-area');
+      const add = page.locator('[data-testid="add-pages-dialog"] button:has-text("Add 1 Files")');
+      const listed = await add.waitFor({ state: "visible", timeout: 3000 }).then(() => true, () => false);
+      await state(page, (was) => (globalThis.__E2E_OPEN_PATH__ = was), asked);
+      if (!listed) {
+        await page.keyboard.press("Escape");
+        return "the chosen plan was not listed";
+      }
+      await add.click();
+      await page.waitForSelector('[data-testid="add-pages-dialog"]', { state: "detached", timeout: 15000 });
+      await ctx.pageShown();
+      const after = await project();
+      const added = after.pdfs.filter((p) => !before.pdfs.some((b) => b.id === p.id));
+      ctx.saw("plan added again");
+      const openState = added[0] && (await state(page, (id) => globalThis.__KORVANEL_STORE__.getState().pdfOpenStates[id], added[0].id));
+      if (added.length !== 1 || added[0].pageCount !== again.pageCount || openState !== "open") {
+        ctx.fault("plan added again", `${again.name} (${again.pageCount} pages) added again gave ${JSON.stringify(added.map(({ id, name, pageCount }) => ({ id, name, pageCount })))}, ${openState}`);
+      } else if (canonicalText(after.markups) !== canonicalText(before.markups)) ctx.fault("plan added again", "the markups changed");
+      return null;
+    }
+    case "saveTwice": {
+      // Two saves in quick succession (an edit between them or none): the file ends with the later state.
+      await page.keyboard.press("Control+s");
+      if (action.between === "count") {
+        await page.keyboard.press("4");
+        await clicks(page, [action.at]);
+        await page.keyboard.press("v");
+      } else if (action.between) await page.keyboard.press(action.between);
+      await page.keyboard.press("Control+s");
+      const { file, saved, now } = await state(page, async () => {
+        const s = () => globalThis.__KORVANEL_STORE__.getState();
+        await s().fileWritesDone();
+        for (let i = 0; i < 400 && s().isSaving; i++) await new Promise((r) => setTimeout(r, 25));
+        const path = s().projectFilePath;
+        const text = path ? await globalThis.__KORVANEL_SHELL__.invoke("load_project_bundle", { path }) : "null";
+        return { file: path, saved: JSON.parse(text)?.project?.markups ?? null, now: s().currentProject.markups };
+      });
+      if (!file) return "no project file";
+      const [kept, wanted] = [canonicalText(saved), canonicalText(now)];
+      ctx.saw("two quick saves");
+      if (kept !== wanted) ctx.fault("two quick saves", `${file} after Ctrl+S, ${action.between ?? "nothing"}, Ctrl+S holds other markups than the project: ${kept.slice(0, 300)} <> ${wanted.slice(0, 300)}`);
       return null;
     }
     case "dragEnd": {

@@ -106,6 +106,15 @@ export function markupFaults(markup, pageKey) {
   return faults;
 }
 
+/**
+ * The markups with no path they could be drawn with. A drawing tool stores its markup at the first
+ * press, before its shape is done: once no drawing is under way none may be left so.
+ */
+export function shapelessMarkups(project) {
+  const least = (type) => (type === "area" || type === "highlight" ? 3 : type === "count" ? 1 : 2);
+  return Object.values(project?.markups ?? {}).flat().filter((m) => !(m.paths ?? []).some((path) => path.length >= least(m.type)));
+}
+
 /** Every stored markup's faults over the whole project. */
 export function projectFaults(project) {
   const faults = [];

@@ -50,6 +50,30 @@ export class HistoryManager<T extends object = State> {
   }
 
   /**
+   * Records the change from `before` to `after` as part of `entry` when that is still the last
+   * step (and no batch is open), so that one undo takes back both; a step left changing nothing
+   * goes. Otherwise records it as a step of its own.
+   */
+  pushInto(entry: HistoryEntry | null, before: T, after: T, actionType: string): void {
+    if (entry === null || this.past.at(-1) !== entry || this.isUndoingOrRedoing || this.batchBeforeState !== null) {
+      this.push(before, after, actionType);
+      return;
+    }
+    const to = withoutIgnored(after as State);
+    let start: State;
+    try {
+      start = applyPatchImmutable(withoutIgnored(before as State), entry.reversePatch);
+    } catch {
+      this.push(before, after, actionType);
+      return;
+    }
+    const patch = comparePatch(start, to);
+    if (patch.length === 0) this.past.pop();
+    else Object.assign(entry, { patch, reversePatch: comparePatch(to, start), timestamp: this.clock() });
+    this.future = [];
+  }
+
+  /**
    * The project before the last step, or null when there is none. A step whose patch no longer
    * applies (its PDF was removed, say) is dropped, so the steps before it stay reachable. While a
    * batch is open (a drag under way) there is none: the batch's step is made from the state it

@@ -60,8 +60,9 @@ function commandKey(key: string, e: KeyPress, ctx: HotkeyContext): boolean {
       s.copySelection();
       return true;
     case 'V':
-      s.paste();
+      // The shape being drawn is finished first, so that it stays one undo step and the paste the next.
       s.setActiveTool('select');
+      s.paste();
       return true;
     case 'S':
       console.log(e.shiftKey ? '[Hotkeys] Save As triggered (Ctrl+Shift+S)' : '[Hotkeys] Save triggered (Ctrl+S)');

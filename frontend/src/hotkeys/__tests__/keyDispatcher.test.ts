@@ -119,6 +119,22 @@ describe('the window key dispatcher', () => {
     expect([w.s().activeTool, w.s().selectedMarkupIds]).toEqual(['select', [pasted[0].id]]);
   });
 
+  it('Ctrl+V in the middle of a shape finishes the shape first: one undo takes the paste, the next the whole shape', async () => {
+    const w = windowOverStore();
+    w.s().addMarkup(markup('a', 'count', [[p(0, 0)]], { count: 1 }));
+    w.s().setSelection(['a']);
+    w.key(press('c', { ctrlKey: true }));
+    w.s().setActiveTool('area');
+    for (const [x, y] of [[100, 100], [300, 100], [300, 300]]) w.click(x, y);
+    w.key(press('v', { ctrlKey: true }));
+    const shown = () => w.list().map((m) => `${m.type} ${m.paths.map((path) => path.length).join(',')}`);
+    expect(shown()).toEqual(['count 1', 'area 3', 'count 1']);
+    w.key(press('z', { ctrlKey: true }));
+    await vi.waitFor(() => expect(shown()).toEqual(['count 1', 'area 3']));
+    w.key(press('z', { ctrlKey: true }));
+    await vi.waitFor(() => expect(shown()).toEqual(['count 1']));
+  });
+
   it('Page Down on the last page stays there', () => {
     const w = windowOverStore();
     w.t.store.setState({ currentProject: { ...w.s().currentProject!, pdfs: [{ id: 'doc', name: 'a.pdf', pageCount: 1 } as never] } });

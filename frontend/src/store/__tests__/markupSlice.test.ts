@@ -122,6 +122,35 @@ describe('markup slice', () => {
     expect(list()).toEqual([]);
   });
 
+  // A drawing tool adds its markup at the first press with no shape and writes the shape later.
+  it.each([
+    ['a run given its shape over two edits', 'linear', [[[p(0, 0)]], [[p(0, 0), p(30, 40)]]], ['addMarkup'], []],
+    ['an area given its shape', 'area', [[[p(0, 0), p(9, 0), p(9, 9)]]], ['addMarkup'], []],
+    ['a count given its first point', 'count', [[[p(5, 5)]]], ['addMarkup'], []],
+  ] as const)('%s is one undo step: undone it goes, redone it comes back whole', async (_, type, shapes, wanted, left) => {
+    state().addMarkup(markup('m0', 'note', [[p(0, 0), p(1, 1)]]));
+    state().addMarkup(markup('d', type, []));
+    for (const paths of shapes) state().updateMarkup('d', { paths: paths.map((path) => [...path]) });
+    const drawn = list();
+    expect(steps()).toEqual(['addMarkup', ...wanted]);
+    await state().undo();
+    expect(list().map((m) => m.id)).toEqual(['m0', ...left]);
+    await state().redo();
+    expect(list()).toEqual(drawn);
+    // Edits after the shape are steps of their own.
+    state().updateMarkup('d', { name: 'Renamed' });
+    expect(steps()).toEqual(['addMarkup', ...wanted, 'updateMarkup']);
+  });
+
+  it('a drawing given up before it had a shape leaves no undo step', async () => {
+    state().addMarkup(markup('m0', 'note', [[p(0, 0), p(1, 1)]]));
+    state().addMarkup(markup('d', 'area', []));
+    state().deleteMarkup('d');
+    expect(steps()).toEqual(['addMarkup']);
+    await state().undo();
+    expect(list()).toEqual([]);
+  });
+
   it('changes nothing without a current project', () => {
     const empty = fakeStore();
     empty.store.getState().addMarkup(markup('m', 'note', [[p(0, 0), p(1, 1)]]));
