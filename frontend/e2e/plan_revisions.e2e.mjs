@@ -3,8 +3,9 @@
 // A plan saved anew into the project file, and one rewritten on disk while open: search reads the
 // new drawing and the auto-count sample shows it. The plan's files gone: Save As to a new file
 // takes the plan from the file the project came from; with no copy left anywhere the save fails
-// naming the plan and writes nothing.
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
+// naming the plan and writes nothing. The project file opened with no index for its plan: search
+// finds the plan's text. Saved into a folder with the plan's file gone: the folder holds the plan.
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { checklist, runChecked, shutDown, startOnMainPage } from "./devhostRun.mjs";
@@ -68,6 +69,7 @@ await runChecked(checks, async () => {
   const revA = revision("plan-a.pdf", "Alpha Revision Plan");
   const revB = revision("plan-b.pdf", "Bravo Revision Plan");
   const revC = revision("plan-c.pdf", "Charlie Revision Plan");
+  const revCBytes = readFileSync(revC);
   const jobKvn = path.join(tmpDir, "job.kvn");
   const pdfId = await page.evaluate(async ([file, kvn]) => {
     const store = globalThis.__KORVANEL_STORE__;
@@ -99,7 +101,7 @@ await runChecked(checks, async () => {
   const sampleB = await settle(() => sample(page), (v) => v !== null, 10000);
   const freshB = await sample(page, true);
   check("auto-count: the sample shows the plan", sampleB !== null && sampleB.hash === freshB?.hash, JSON.stringify({ sampleB, freshB }));
-  writeFileSync(reopened.pdf.path, readFileSync(revC));
+  writeFileSync(reopened.pdf.path, revCBytes);
   // Shown anew once the image of the new file has loaded; the image before stays 10 s at most.
   const sampleC = await settle(() => sample(page), (v) => v !== null && v.src !== sampleB?.src, 10000);
   const freshC = await sample(page, true);
@@ -129,6 +131,28 @@ await runChecked(checks, async () => {
   const savedLost = await save(page, true);
   const told = await settle(() => page.evaluate(() => document.body.innerText), (t) => t.includes("Failed to save project"), 5000);
   check("Save As, no copy anywhere: the save fails and names the plan", !savedLost && told.includes('no project file holds a copy: "plan.pdf"') && !existsSync(path.join(lost, "Revised Job.kvn")), JSON.stringify({ savedLost, told: told.slice(0, 400) }));
+
+  // The project file opened where its plan has no index (another machine, a cleared data folder):
+  // the plan is extracted again and search finds its text.
+  renameSync(path.join(tmpDir, "moved-away.kvn"), copyKvn);
+  const indexFiles = readdirSync(path.join(tmpDir, "data"), { recursive: true }).filter((f) => path.basename(path.dirname(f)) === "indices");
+  for (const f of indexFiles) rmSync(path.join(tmpDir, "data", f));
+  const unindexed = await openProjectFile(page, copyKvn);
+  const afterClear = await hitsOnceIndexed(page, pdfId, "charlie", []);
+  const status = await settle(() => page.evaluate(() => globalThis.__KORVANEL_STORE__.getState().currentProject.pdfs[0].ingestionStatus), (v) => v === "completed", 10000);
+  check("no index on this machine: the opened plan is extracted and search finds it", indexFiles.length > 0 && unindexed.state === "open" && afterClear.charlie === 1 && status === "completed", JSON.stringify({ indexFiles, unindexed, afterClear, status }));
+
+  // Its file gone again, saved as into an existing folder: the folder gets the plan from the file
+  // the project came from.
+  rmSync(unindexed.pdf.path);
+  const folders = path.join(tmpDir, "folders");
+  const bundle = path.join(folders, "Revised Job.kvn");
+  mkdirSync(bundle, { recursive: true });
+  await answerFileDialogs(page, folders);
+  const savedFolder = await save(page, true);
+  const inBundle = existsSync(path.join(bundle, "pdfs")) ? readdirSync(path.join(bundle, "pdfs")) : [];
+  const bundled = inBundle.length === 1 ? readFileSync(path.join(bundle, "pdfs", inBundle[0])) : Buffer.alloc(0);
+  check("Save As into a folder, file gone: the folder holds the plan", savedFolder && existsSync(path.join(bundle, "project.json")) && bundled.equals(revCBytes), JSON.stringify({ savedFolder, inBundle, size: bundled.length }));
 }, async () => {
   await shutDown(browser, host);
   rmSync(tmpDir, { recursive: true, force: true });

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "project/project_archive.h"
+#include "project/project_paths.h"
 #include "full_disk.h"
 #include "project_fixtures.h"
 
@@ -165,12 +166,16 @@ TEST(ProjectArchive, SavingOverTheArchiveKeepsPdfsWhoseFilesAreGone) {
 }
 
 // A project opened from its archive whose PDFs' files then went away (temporary copies swept),
-// saved as a new file: the PDFs come from the file the project was opened from. Where no file
-// holds them the save fails naming them, and writes nothing: the new file would lack the plans.
+// saved as a new archive or into a folder: the PDFs come from the file the project was opened
+// from (archive or folder). Where no file holds them the save fails naming them, and writes
+// nothing: the new file would lack the plans.
 TEST(ProjectArchive, SavingAsANewFileKeepsPdfsFromTheFileTheProjectCameFrom) {
   test::ProjectScene s;
   const fs::path job = s.tmp.path() / "job.kvn";
   ASSERT_TRUE(s.save("save_project_bundle", job, s.two_pdfs()).ok);
+  const fs::path job_folder = s.tmp.path() / "job-folder";
+  fs::create_directory(job_folder);
+  ASSERT_TRUE(s.save("save_project_bundle", job_folder, s.two_pdfs()).ok);
   const std::string a_bytes = read_bytes(s.a), b_bytes = read_bytes(s.b);
   const Json opened = s.load("load_project_bundle", job);
   std::vector<std::string> gone;
@@ -188,24 +193,40 @@ TEST(ProjectArchive, SavingAsANewFileKeepsPdfsFromTheFileTheProjectCameFrom) {
     fs::path previous;
     bool kept;
   };
-  for (const Case& c : {Case{"opened-from", job, true}, Case{"lacking", other, false}, Case{"fifo", fifo, false}, Case{"none", {}, false}}) {
-    const fs::path target = s.tmp.path() / (std::string("copy-") + c.name + ".kvn");
-    Json args{{"path", target.string()}, {"data", opened.dump()}};
-    if (!c.previous.empty()) args["previousPath"] = c.previous.string();
-    Answer saved = s.h.call("save_project_bundle", args.dump());
-    if (c.kept) {
-      ASSERT_TRUE(saved.ok) << c.name << ": " << saved.json;
-      auto entries = local_entries(read_bytes(target));
-      ASSERT_EQ(entries.size(), 3u) << c.name;
-      EXPECT_EQ(entries[1].data, a_bytes) << c.name;
-      EXPECT_EQ(entries[2].data, b_bytes) << c.name;
-    } else {
-      EXPECT_FALSE(saved.ok) << c.name;
-      EXPECT_EQ(Json::parse(saved.json).get<std::string>(), missing) << c.name;
-      EXPECT_FALSE(fs::exists(target)) << c.name;
-      EXPECT_EQ(temps_of(target), 0u) << c.name;
+  for (const bool into_folder : {false, true}) {
+    for (const Case& c : {Case{"opened-from", job, true}, Case{"opened-from-folder", job_folder, true},
+                          Case{"lacking", other, false}, Case{"fifo", fifo, false}, Case{"none", {}, false}}) {
+      const std::string name = std::string(c.name) + (into_folder ? " into a folder" : " into an archive");
+      const fs::path target = s.tmp.path() / (std::string("copy-") + c.name + (into_folder ? "-folder" : ".kvn"));
+      if (into_folder) fs::create_directory(target);
+      Json args{{"path", target.string()}, {"data", opened.dump()}};
+      if (!c.previous.empty()) args["previousPath"] = c.previous.string();
+      Answer saved = s.h.call("save_project_bundle", args.dump());
+      if (!c.kept) {
+        EXPECT_FALSE(saved.ok) << name;
+        EXPECT_EQ(Json::parse(saved.json).get<std::string>(), missing) << name;
+        EXPECT_FALSE(fs::exists(into_folder ? target / "project.json" : target)) << name;
+        EXPECT_EQ(into_folder ? 0u : temps_of(target), 0u) << name;
+        if (into_folder) EXPECT_TRUE(fs::is_empty(target / "pdfs")) << name;
+      } else if (into_folder) {
+        ASSERT_TRUE(saved.ok) << name << ": " << saved.json;
+        EXPECT_EQ(read_bytes(pdf_sidecar_path(target / "pdfs", "doc-a")), a_bytes) << name;
+        EXPECT_EQ(read_bytes(pdf_sidecar_path(target / "pdfs", "doc-b")), b_bytes) << name;
+        const Json reopened = s.load("load_project_bundle", target);
+        EXPECT_EQ(reopened["project"]["pdfs"][1]["path"], pdf_sidecar_path(target / "pdfs", "doc-b").string()) << name;
+      } else {
+        ASSERT_TRUE(saved.ok) << name << ": " << saved.json;
+        auto entries = local_entries(read_bytes(target));
+        ASSERT_EQ(entries.size(), 3u) << name;
+        EXPECT_EQ(entries[1].data, a_bytes) << name;
+        EXPECT_EQ(entries[2].data, b_bytes) << name;
+      }
     }
   }
+  // Saved again into a folder that holds them, with nothing to take them from: they stay.
+  const fs::path kept_folder = s.tmp.path() / "copy-opened-from-folder";
+  ASSERT_TRUE(s.h.call("save_project_bundle", Json{{"path", kept_folder.string()}, {"data", opened.dump()}}.dump()).ok);
+  EXPECT_EQ(read_bytes(pdf_sidecar_path(kept_folder / "pdfs", "doc-a")), a_bytes);
 }
 
 TEST(ProjectArchive, ReplacingKeepsABackupAndAFailedFinalMoveRestoresIt) {

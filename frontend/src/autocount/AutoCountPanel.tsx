@@ -98,13 +98,15 @@ export function AutoCountPanel() {
   const revision = useRevision(pageId);
   const pageBox = usePageBox(active, pageId, revision);
 
-  // A new box (or a box on a page not scanned with it) starts a scan by itself.
+  // A new box (or a box on a page not scanned with it, or a plan revised) starts a scan by itself:
+  // candidates of the drawing before are cleared, so "Apply" places none of them.
   useEffect(() => {
     // Ended from elsewhere (another tool, batch rename): a reply still out is dropped.
     if (!active) return scanner.close();
     scanner.maybeScan();
     const stopStore = appStore.subscribe((s, prev) => {
-      if (s.autoCountRegion !== prev.autoCountRegion || s.currentPageId !== prev.currentPageId || s.isAutoCountActive !== prev.isAutoCountActive) scanner.maybeScan();
+      if (s.autoCountRegion !== prev.autoCountRegion || s.currentPageId !== prev.currentPageId || s.isAutoCountActive !== prev.isAutoCountActive || s.pdfRevisions !== prev.pdfRevisions)
+        scanner.maybeScan();
     });
     const stopScanner = scanner.subscribe(() => scanner.maybeScan());
     return () => {

@@ -11,6 +11,8 @@ export interface ScanState {
   isAutoCountActive: boolean;
   autoCountRegion: Region | null;
   autoCountThreshold: number;
+  /** Raised each time a document is opened again: its drawing may have changed. */
+  pdfRevisions: Record<string, number>;
 }
 
 export interface ScanDeps {
@@ -35,14 +37,17 @@ interface DetectorResult {
   score: number;
 }
 
-/** Document, page and sample box joined by ":"; numbers in their shortest decimal form. */
-export function scanKey(documentId: string, pageIndex: number, region: Region): string {
-  return [documentId, pageIndex, region.x, region.y, region.width, region.height].map(String).join(':');
+/**
+ * Document, its revision, page and sample box joined by ":"; numbers in their shortest decimal
+ * form. With the revision, candidates found on the drawing before it was revised are stale.
+ */
+export function scanKey(documentId: string, revision: number, pageIndex: number, region: Region): string {
+  return [documentId, revision, pageIndex, region.x, region.y, region.width, region.height].map(String).join(':');
 }
 
 function keyOf(s: ScanState): string | null {
   const page = s.currentPageId === null ? null : parsePageId(s.currentPageId);
-  return page && s.autoCountRegion ? scanKey(page.documentId, page.pageIndex, s.autoCountRegion) : null;
+  return page && s.autoCountRegion ? scanKey(page.documentId, s.pdfRevisions[page.documentId] ?? 0, page.pageIndex, s.autoCountRegion) : null;
 }
 
 export class AutoCountScanner extends ViewState<ScanView> {
@@ -53,7 +58,7 @@ export class AutoCountScanner extends ViewState<ScanView> {
     super({ scanning: false, message: '' });
   }
 
-  /** Scans when the panel has a box on a page that was not scanned with it yet. */
+  /** Scans when the panel has a box on a page (of this revision) that was not scanned with it yet. */
   maybeScan(): void {
     const s = this.deps.state();
     const key = keyOf(s);
@@ -79,8 +84,8 @@ export class AutoCountScanner extends ViewState<ScanView> {
     const s = this.deps.state();
     const page = s.currentPageId === null ? null : parsePageId(s.currentPageId);
     const region = s.autoCountRegion;
-    if (!page || !region) return;
-    const key = scanKey(page.documentId, page.pageIndex, region);
+    const key = keyOf(s);
+    if (!page || !region || key === null) return;
     const request = ++this.latest;
     const threshold = s.autoCountThreshold;
     const minScore = requestMinScore(threshold);

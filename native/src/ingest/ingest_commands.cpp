@@ -72,7 +72,10 @@ CommandResult cmd_index_outdated(ArgReader& args, CommandEnv& env) {
   auto index = read_index_file(index_file_path(env.app->app_data_dir(), id));
   // An index that no longer reads is of no use to search: build it again.
   if (!index) return Json(true);
-  return Json(*index && index_outdated(**index, path));
+  // No index at all (a project from another machine, a cleared data folder): search needs one
+  // built, as for a file just added, when there is a file to build it from.
+  if (!*index) return Json(stat_index_source(path).has_value());
+  return Json(index_outdated(**index, path));
 }
 
 CommandResult cmd_search_index(ArgReader& args, CommandEnv& env) {

@@ -15,8 +15,8 @@ CommandResult cmd_ingest_file(ArgReader& args, CommandEnv& env);
 CommandResult cmd_ingestion_interrupted(ArgReader& args, CommandEnv& env);
 
 // index_outdated {"id", "path"}: true when the document's index was built from other content
-// than the file at "path" holds now (a plan revised under its id), or no longer reads; false
-// when it matches, when there is no index, and when the file cannot be examined.
+// than the file at "path" holds now (a plan revised under its id), no longer reads, or is not
+// there at all; false when it matches and when the file cannot be examined.
 CommandResult cmd_index_outdated(ArgReader& args, CommandEnv& env);
 
 // search_index {"docId", "pageIdx", "query"}: snippets of the matches on one page; a document

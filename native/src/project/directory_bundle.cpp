@@ -10,6 +10,7 @@
 
 #include "core/path_lock.h"
 #include "core/temp_names.h"
+#include "project/kept_pdfs.h"
 #include "project/project_json.h"
 #include "project/project_log.h"
 #include "project/project_paths.h"
@@ -48,13 +49,30 @@ Expected<std::optional<StagedCopy>, std::string> stage_pdf(const std::string& id
   return std::optional<StagedCopy>(StagedCopy{id, temp, target});
 }
 
+// Streams a PDF kept in an archive into a private temporary beside `target`.
+Expected<StagedCopy, std::string> stage_kept(const std::string& id, const KeptPdf& kept, const fs::path& target) {
+  fs::path temp = sibling_temp_prefix(target) + random_uuid_v4().substr(0, 8);
+  auto out = create_new_file(temp, 0644);
+  if (!out) return unexpected("Failed to copy PDF " + id + ": " + out.error());
+  int fd = out->get();
+  auto copied = kept.source->zip.stream(kept.index, [fd](const char* data, std::size_t size) { return write_all(fd, data, size); });
+  int close_err = out->close_checked();
+  if (!copied || close_err) {
+    ::unlink(temp.c_str());
+    return unexpected("Failed to copy " + kept.entry + " from " + kept.source->path.string() + ": " +
+                      (copied ? os_message(close_err) : copied.error()));
+  }
+  project_log("Kept PDF " + id + " from " + kept.source->path.string());
+  return StagedCopy{id, temp, target};
+}
+
 void discard(const std::vector<StagedCopy>& staged) {
   for (const auto& s : staged) ::unlink(s.temp.c_str());
 }
 
 }  // namespace
 
-DoneResult save_directory_bundle(const fs::path& folder, const std::string& project_json) {
+DoneResult save_directory_bundle(const fs::path& folder, const std::string& project_json, const fs::path& opened_from) {
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) return unexpected("Failed to create bundle directory: " + ec.message());
@@ -67,8 +85,24 @@ DoneResult save_directory_bundle(const fs::path& folder, const std::string& proj
   // Saves into one bundle take turns. Every PDF is copied before anything of the previous bundle
   // is replaced, so a failed copy (a full disk, an unreadable file) leaves it as it was.
   PathLock bundle_lock(folder.string());
+  // A PDF whose file has gone keeps the copy this bundle or the project file it came from holds.
+  take_copies_from_bundles(*project, {folder, opened_from});
+  std::vector<KeepSource> sources;
+  if (!project->uncopied.empty()) sources = keep_sources({opened_from});
+  auto kept = plan_kept_pdfs(*project, sources);
+  if (!kept) return unexpected(kept.error());
   std::vector<StagedCopy> staged;
   std::vector<std::pair<std::string, fs::path>> placed;
+  for (const auto& [id, pdf] : *kept) {
+    fs::path copy = pdf_sidecar_path(pdfs, id);
+    auto s = stage_kept(id, pdf, copy);
+    if (!s) {
+      discard(staged);
+      return unexpected(s.error());
+    }
+    staged.push_back(std::move(*s));
+    placed.emplace_back(id, copy);
+  }
   for (const auto& [id, source] : project->copies) {
     fs::path copy = pdf_sidecar_path(pdfs, id);
     auto s = stage_pdf(id, source, copy);

@@ -9,12 +9,12 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <string_view>
 
 #include "core/file_read.h"
 #include "core/path_lock.h"
 #include "core/temp_names.h"
 #include "project/extracted_pdf.h"
+#include "project/kept_pdfs.h"
 #include "project/project_json.h"
 #include "project/project_log.h"
 #include "project/project_paths.h"
@@ -46,76 +46,6 @@ DoneResult remove_path(const fs::path& p) {
 }
 
 Unexpected<std::string> failed(const std::string& prefix, const std::string& message) { return unexpected(prefix + message); }
-
-// An archive a save may take PDFs from whose files have gone, read from an open descriptor.
-struct KeepSource {
-  fs::path path;
-  ZipReader zip;
-};
-
-// Where the new archive's copy of such a PDF comes from: an entry of one of the keep sources.
-struct KeptPdf {
-  const KeepSource* source;
-  uint64_t index;
-  std::string entry;
-};
-
-bool fd_starts_like_zip(int fd) {
-  char head[4] = {};
-  if (::pread(fd, head, 4, 0) != 4) return false;
-  std::string_view h(head, 4);
-  return h == std::string_view("PK\x03\x04", 4) || h == std::string_view("PK\x05\x06", 4);
-}
-
-// The archives at `paths` that read, each file once (a save over the file the project came from
-// names it twice). Other files (none there, a folder, a legacy project file) are passed over.
-std::vector<KeepSource> keep_sources(const std::vector<fs::path>& paths) {
-  std::vector<KeepSource> out;
-  std::set<std::pair<dev_t, ino_t>> seen;
-  for (const fs::path& path : paths) {
-    if (path.empty()) continue;
-    // A FIFO put in the file's place is refused, not waited on.
-    auto fd = open_regular_file(path, O_RDONLY);
-    struct stat st {};
-    if (!fd || ::fstat(fd->get(), &st) != 0 || !fd_starts_like_zip(fd->get())) continue;
-    if (!seen.emplace(st.st_dev, st.st_ino).second) continue;
-    auto zip = ZipReader::open(std::move(*fd));
-    if (!zip) {
-      project_log("Not keeping PDFs of " + path.string() + ": " + zip.error());
-      continue;
-    }
-    out.push_back({path, std::move(*zip)});
-  }
-  return out;
-}
-
-std::string pdf_label(Json& value, const UncopiedPdf& pdf) {
-  for (Json* entry : project_pdf_entries(value)) {
-    const std::string* id = text_member(*entry, "id");
-    const std::string* name = text_member(*entry, "name");
-    if (id && *id == pdf.id) return "\"" + (name ? *name : pdf.id) + "\" (" + pdf.source + ")";
-  }
-  return pdf.id;
-}
-
-// The copy each PDF without a file keeps: the first source archive's that holds it. A PDF whose
-// file has gone and that no source holds fails the save, named: the new file would lack it, and
-// the user would learn only when opening it. One that never had a file here is left out.
-Expected<std::map<std::string, KeptPdf>, std::string> plan_kept_pdfs(NormalizedProject& project,
-                                                                   const std::vector<KeepSource>& sources) {
-  std::map<std::string, KeptPdf> kept;
-  std::string missing;
-  for (const UncopiedPdf& pdf : project.uncopied) {
-    auto holder = sources.begin();
-    std::optional<std::pair<uint64_t, std::string>> entry;
-    for (; holder != sources.end() && !(entry = holder->zip.locate_pdf(pdf.id)); ++holder) {}
-    if (entry) kept.emplace(pdf.id, KeptPdf{&*holder, entry->first, entry->second});
-    else if (!pdf.source.empty()) missing += (missing.empty() ? "" : ", ") + pdf_label(project.value, pdf);
-  }
-  if (!missing.empty())
-    return unexpected("Cannot save the project: the files of these PDFs are gone and no project file holds a copy: " + missing);
-  return kept;
-}
 
 // Streams a kept PDF's entry into the new archive under `name`.
 DoneResult copy_kept(StoredZipWriter& zip, const std::string& id, const KeptPdf& kept, const std::string& name) {
@@ -185,6 +115,7 @@ DoneResult save_project_archive(const fs::path& target, const std::string& proje
   // the project came from, or else from the one replaced: saving must not lose them. The target
   // is read under its lock, so no other save of this process replaces it meanwhile.
   std::vector<KeepSource> sources;
+  take_copies_from_bundles(*project, {opened_from});
   if (!project->uncopied.empty()) sources = keep_sources({opened_from, target});
   auto kept = plan_kept_pdfs(*project, sources);
   if (!kept) return unexpected(kept.error());

@@ -37,7 +37,7 @@ DoneResult save_project_bundle(const std::string& path, const std::string& proje
     previous = *checked;
   }
   struct stat st {};
-  if (::stat(resolved->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return save_directory_bundle(*resolved, project_json);
+  if (::stat(resolved->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return save_directory_bundle(*resolved, project_json, previous);
   // The path as given: resolving it has followed a link at its end.
   if (auto why = output_file_problem(path)) return unexpected("Cannot save the project there: " + *why);
   return save_project_archive(*resolved, project_json, rename_file, previous);

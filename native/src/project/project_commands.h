@@ -10,9 +10,9 @@
 
 namespace kv {
 
-// An existing folder gets a directory bundle; any other path an archive, which takes the PDFs
+// An existing folder gets a directory bundle; any other path an archive. Either takes the PDFs
 // whose files have gone from `previous_path` (the project file the project was opened from or
-// last saved to; may be empty) or from the archive it replaces.
+// last saved to; may be empty) or from the file it replaces.
 DoneResult save_project_bundle(const std::string& path, const std::string& project_json, const std::string& previous_path = {});
 // A path that is not a regular file is read as a directory bundle; a file as an archive when it
 // starts like a zip, otherwise as a legacy file.

@@ -123,7 +123,7 @@ describe('the scan', () => {
   }
   function harness() {
     const calls: Call[] = [];
-    const state: ScanState = { currentPageId: 'doc:2', isAutoCountActive: true, autoCountRegion: REGION, autoCountThreshold: 0.78 };
+    const state: ScanState = { currentPageId: 'doc:2', isAutoCountActive: true, autoCountRegion: REGION, autoCountThreshold: 0.78, pdfRevisions: {} };
     const candidates: AutoCountCandidate[][] = [];
     const toasts: string[] = [];
     const debug: string[] = [];
@@ -226,6 +226,31 @@ describe('the scan', () => {
   });
 
   it('the scan key joins the numbers in their shortest form', () => {
-    expect(scanKey('doc', 0, { x: 1.5, y: 20, width: 0.1 + 0.2, height: 3e-7 })).toBe('doc:0:1.5:20:0.30000000000000004:3e-7');
+    expect(scanKey('doc', 2, 0, { x: 1.5, y: 20, width: 0.1 + 0.2, height: 3e-7 })).toBe('doc:2:0:1.5:20:0.30000000000000004:3e-7');
+  });
+
+  it.each([
+    ['after the scan', true],
+    ['while it runs', false],
+  ])('a plan revised %s: the old candidates go and the new drawing is scanned', async (_name, settledFirst) => {
+    const h = harness();
+    h.scanner.subscribe(() => h.scanner.maybeScan()); // as the panel does
+    h.scanner.maybeScan();
+    if (settledFirst) {
+      h.calls[0].resolve(results);
+      await vi.waitFor(() => expect(h.scanner.state.scanning).toBe(false));
+      expect(h.candidates.at(-1)).toHaveLength(results.length);
+    }
+    h.state.pdfRevisions = { doc: 1 };
+    h.scanner.maybeScan();
+    if (!settledFirst) {
+      h.calls[0].resolve(results);
+      await vi.waitFor(() => expect(h.debug).toContain('[AutoCount] scan:stale_result_dropped'));
+    }
+    await vi.waitFor(() => expect(h.calls).toHaveLength(2));
+    expect(h.candidates.at(-1)).toEqual([]);
+    h.calls[1].resolve([results[0]]);
+    await vi.waitFor(() => expect(h.scanner.state.message).toBe('Found 1 candidate'));
+    expect(h.candidates.at(-1)).toHaveLength(1);
   });
 });
