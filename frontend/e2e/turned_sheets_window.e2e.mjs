@@ -4,7 +4,8 @@
 // zooms and middle-button pans between the clicks, each click landing under the crosshair; undo
 // and redo pressed in the middle of a shape, and a long chain of them; a vertex dragged, two
 // markups selected and nudged; the area copied onto the other sheet; saved, reopened and
-// exported, the export drawing each markup where the screen does.
+// exported, the export drawing each markup where the screen does; a shape whose markup an undo
+// took away still made by Enter.
 //   node e2e/turned_sheets_window.e2e.mjs <korvanel> <fixture folder>
 import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
@@ -274,4 +275,21 @@ await runWindowTest("turned sheets window", "<korvanel> <fixtures>", async ({ ar
   check("the export draws the run, the count and the area's ring of the turned, cropped sheet where the screen did, and nothing beside them",
     onA.every(coloured) && offA.every(plain), JSON.stringify({ onA, offA }));
   check("the export draws the copy pasted on the sheet turned the other way where the screen did", onB.every(coloured), JSON.stringify({ onB, pastedPoint }));
+
+  // A count's click on the other sheet, then a run's two points, Ctrl+Z (the count goes) and
+  // Enter: the run shown is made.
+  await showPageQuarter(app, pageB, QUARTER_INCH);
+  const [bx0, by0, bx1] = other.slice(1).map((v) => v * 3);
+  await key("4");
+  await clickWorld(bx0 - 60, by0, "a counted symbol on the other sheet");
+  await key("2");
+  const runB = [[bx0, by0 - 60], [bx1, by0 - 60]];
+  for (const [x, y] of runB) await clickWorld(x, y, "a run's point on the other sheet");
+  await key("ctrl+z");
+  await until(app, `return !(globalThis.__KORVANEL_STORE__.getState().currentProject.markups[arguments[0]] ?? []).some((m) => m.type === "count")`, "the count undone", [pageB]);
+  await key("Return");
+  await sleep(300);
+  const afterEnter = (await markups(pageB)).filter((m) => m.type !== "area");
+  check("a run's points, Ctrl+Z and Enter: the undo takes the count, the run shown is made where it was clicked",
+    afterEnter.length === 1 && afterEnter[0].type === "linear" && offBy(afterEnter[0].paths, runB) <= 4 && (await shapeless()).length === 0, JSON.stringify(afterEnter));
 });
