@@ -46,6 +46,7 @@ std::vector<std::pair<std::string, Json>> valid_calls(const fs::path& dir) {
       {"search_page", {{"id", "d"}, {"pageIdx", 0}, {"query", "page"}}},
       {"search_document", {{"id", "d"}, {"query", "page"}}},
       {"ingest_file", {{"id", "d"}, {"path", pdf}}},
+      {"cancel_ingestion", {{"id", "d"}}},
       {"ingestion_interrupted", {{"id", "d"}}},
       {"index_outdated", {{"id", "d"}, {"path", pdf}}},
       {"search_index", {{"docId", "d"}, {"pageIdx", 0}, {"query", "page"}}},

@@ -109,6 +109,10 @@ export interface ProjectSlice {
   /** Extracts the PDF's text again when its file no longer holds what its search index was built
    * from (revised under its id, or changed on disk); one running now is checked again once it ends. */
   refreshIngestion(pdfId: string): Promise<void>;
+  /** Cancels the running text extractions of PDFs the current project does not hold (its
+   * project closed, the PDF removed), so that the OCR of pages nobody waits for stops; one of a
+   * project opened again goes on from the pages it had read. */
+  stopIngestionsElsewhere(): void;
 }
 
 export interface MarkupSlice {

@@ -28,6 +28,7 @@ std::vector<CommandSpec> command_table() {
       {"search_page", M::Task, cmd_search_page},
       {"search_document", M::Task, cmd_search_document},
       {"ingest_file", M::Task, cmd_ingest_file},
+      {"cancel_ingestion", M::Now, cmd_cancel_ingestion},
       {"ingestion_interrupted", M::Task, cmd_ingestion_interrupted},
       {"index_outdated", M::Task, cmd_index_outdated},
       {"search_index", M::Task, cmd_search_index},
