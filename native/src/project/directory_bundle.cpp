@@ -167,9 +167,8 @@ TextResult load_directory_bundle(const fs::path& folder) {
   for (Json* entry : project_pdf_entries(*value)) {
     const std::string* id = text_member(*entry, "id");
     if (!id) continue;
-    fs::path copy = pdf_sidecar_path(folder / "pdfs", *id);
-    if (!fs::exists(copy, ec)) copy = folder / "pdfs" / (safe_pdf_file_stem(*id) + ".pdf");  // an older bundle
-    if (fs::exists(copy, ec)) point_entry_at(*entry, path_text(copy));
+    fs::path copy = existing_bundle_copy(folder / "pdfs", *id);
+    if (!copy.empty()) point_entry_at(*entry, path_text(copy));
   }
   std::string compact = compact_project_json(*value);
   project_log("Loaded directory bundle from: " + folder.string() + " (" + std::to_string(compact.size()) + " bytes)");
