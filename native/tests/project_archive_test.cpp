@@ -207,7 +207,9 @@ TEST(ProjectArchive, SavingAsANewFileKeepsPdfsFromTheFileTheProjectCameFrom) {
         EXPECT_EQ(Json::parse(saved.json).get<std::string>(), missing) << name;
         EXPECT_FALSE(fs::exists(into_folder ? target / "project.json" : target)) << name;
         EXPECT_EQ(into_folder ? 0u : temps_of(target), 0u) << name;
-        if (into_folder) EXPECT_TRUE(fs::is_empty(target / "pdfs")) << name;
+        if (into_folder) {
+          EXPECT_FALSE(fs::exists(target / "pdfs")) << name;
+        }
       } else if (into_folder) {
         ASSERT_TRUE(saved.ok) << name << ": " << saved.json;
         EXPECT_EQ(read_bytes(pdf_sidecar_path(target / "pdfs", "doc-a")), a_bytes) << name;
