@@ -13,7 +13,7 @@ export type AppStore = StoreApi<AppState>;
 
 /** The window's state store from its three slices, working through the given dependencies. */
 export function createAppStore(deps: StoreDeps): AppStore {
-  return createStore<AppState>()((set, get) => ({
+  const store = createStore<AppState>()((set, get) => ({
     ...createProjectSlice(set, get, deps),
     ...createMarkupSlice(set, get, deps),
     ...createUiSlice(set, get, deps),
@@ -23,4 +23,8 @@ export function createAppStore(deps: StoreDeps): AppStore {
     ...createTemplatesSlice(set, get, deps),
     ...createEstimatesSlice(set, get, deps),
   }));
+  store.subscribe((state, prev) => {
+    if (prev.currentProject && prev.currentProject.id !== state.currentProject?.id) void state.closeDocumentsOf(prev.currentProject);
+  });
+  return store;
 }
