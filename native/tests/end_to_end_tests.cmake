@@ -67,6 +67,8 @@ kv_window_test(e2e.reach_lists_window e2e/reach_lists_window.e2e.mjs $<TARGET_FI
 kv_window_test(e2e.wizard_typing_window e2e/wizard_typing_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
 # Save and Save As pressed as real keys on a project that cannot be saved: both say so.
 kv_window_test(e2e.save_keys_window e2e/save_keys_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
+# The help guide opened with a project leaves a real Ctrl+O and a real click on Open their file chooser.
+kv_window_test(e2e.guide_open_window e2e/guide_open_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
 # The takeoff table and the page list by keyboard alone: Tab to a header, a group, a row, a PDF and its
 # buttons; Enter and Space press them.
 kv_window_test(e2e.list_keys_window e2e/list_keys_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
