@@ -141,6 +141,11 @@ walk_build=$(realpath "$build") walk_second=$(realpath "$fixtures/dense_sheet.pd
 (cd "$(dirname "$0")/../frontend" && node ../bench/plan_set_walk.mjs chromium "$walk_build/korvanel-devhost:$bench_dist" \
   "$tmp/plan_set_500.pdf" "$walk_second" "$tmp/walk_chromium.json" "$walk_rounds") 2>/dev/null | grep '^\[walk\]'
 
+echo "== 20 projects opened one after another, each with its own copy of the 500-sheet set: resident memory of the"
+echo "   shell after each (goal: level once its caches are full; the documents of a project left are closed), real window"
+(cd "$(dirname "$0")/../frontend" && xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" node ../bench/project_switches.mjs \
+  "$walk_build/korvanel" "$tmp/plan_set_500.pdf" 20) 2>/dev/null | grep '^\[switches\]'
+
 echo "== a page-image-sized body (17 MiB) over the window's korvanel scheme vs loopback HTTP, in this machine's WebKitGTK under Xvfb"
 xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" "$build/bench/scheme_body_window" 17 "$runs"
 

@@ -78,6 +78,7 @@ std::vector<std::pair<std::string, Json>> valid_calls(const fs::path& dir) {
        {{"sourcePath", pdf}, {"outputPath", (dir / "out.pdf").string()}, {"pageIndices", {0}},
         {"markups", {{"0", {markup("m1")}}}}, {"legend", nullptr}, {"includeAreaLabels", true}}},
       {"diagnostic_log", {{"level", "info"}, {"message", "m"}}},
+      {"close_documents", {{"ids", {"gone"}}}},
   };
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 TEST(Dispatcher, TableHoldsEveryCommandOnce) {
   auto table = command_table();
-  EXPECT_EQ(table.size(), 41u);
+  EXPECT_EQ(table.size(), 42u);
   for (std::size_t i = 0; i < table.size(); ++i)
     for (std::size_t j = i + 1; j < table.size(); ++j) EXPECT_NE(table[i].name, table[j].name);
 }

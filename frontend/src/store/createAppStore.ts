@@ -23,9 +23,12 @@ export function createAppStore(deps: StoreDeps): AppStore {
     ...createTemplatesSlice(set, get, deps),
     ...createEstimatesSlice(set, get, deps),
   }));
-  // A project left behind takes its PDFs' OCR with it: the next one's would wait behind it.
+  // A project left behind takes its PDFs' OCR and its open documents with it:
+  // the next one's OCR would wait behind it, and the documents hold memory all day.
   store.subscribe((state, before) => {
-    if (state.currentProject?.id !== before.currentProject?.id) state.stopIngestionsElsewhere();
+    if (state.currentProject?.id === before.currentProject?.id) return;
+    state.stopIngestionsElsewhere();
+    if (before.currentProject) void state.closeDocumentsOf(before.currentProject);
   });
   return store;
 }

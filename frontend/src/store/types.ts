@@ -38,6 +38,8 @@ export interface StoreDeps {
   templates?: TemplateDeps;
   /** Messages the user must see (toasts in the window); none by default. */
   notify?: Notifier;
+  /** The documents the window's open viewer windows draw from; none by default. */
+  viewerDocuments?: () => Promise<Set<string>>;
 }
 
 export interface Notifier {
@@ -66,6 +68,8 @@ export type PdfOpenState = 'opening' | 'open' | 'failed';
 
 export interface ProjectSlice {
   currentProject: Project | null;
+  /** Closes on the native side the documents of a project left, but those still wanted. */
+  closeDocumentsOf(project: Project): Promise<void>;
   projects: ProjectIndexEntry[];
   currentPageId: PageId | null;
   projectFilePath: string | null;

@@ -17,6 +17,7 @@ std::vector<CommandSpec> command_table() {
   using M = CommandMode;
   return {
       {"open_file", M::Task, cmd_open_file},
+      {"close_documents", M::Task, cmd_close_documents},
       {"get_page_image_bytes", M::Task, cmd_get_page_image_bytes},
       {"prefetch_pages", M::Task, cmd_prefetch_pages},
       {"invalidate_pdf_cache", M::Task, cmd_invalidate_pdf_cache},
