@@ -39,6 +39,11 @@ kv_window_test(e2e.drawing_window e2e/drawing_window.e2e.mjs $<TARGET_FILE:korva
 # Escape in the calibration dialog's field, and after the area tool drops the markup it began,
 # pressed as real keys: the selection behind the dialog stays, a dropped markup leaves it.
 kv_window_test(e2e.escape_window e2e/escape_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
+# Takeoff with real X input on turned and cropped sheets: calibration by clicks, zooms and pans
+# between clicks, undo and redo mid-shape and in a long chain, edits, a copy onto another turn,
+# reopen and the export's pixels where the screen drew.
+kv_window_test(e2e.turned_sheets_window e2e/turned_sheets_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
+set_tests_properties(e2e.turned_sheets_window PROPERTIES TIMEOUT 240 RESOURCE_LOCK x_display)
 kv_window_test(e2e.window_pointer e2e/window_pointer.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
 # Real Shift presses and releases, S taps and wheel steps under a pointer held still: the snap
 # marker, the crosshair and the next click follow; the tool keys and the comparison's grab cursor too.
