@@ -6,13 +6,11 @@
 // to right after it (and its time to first pixels), and while the thumbnails of a set of 120
 // dense 36 x 24 in sheets are scrolled end to end.
 //   xvfb-run -a -s "-screen 0 1600x1000x24" node bench/window_main_thread_hold.mjs <korvanel> <fixture folder>
-import { mkdtempSync, rmSync } from "node:fs";
-import os from "node:os";
 import path from "node:path";
-import { startDriver, wd } from "../frontend/e2e/webdriver.mjs";
+import { wd } from "../frontend/e2e/webdriver.mjs";
+import { runWindowBench } from "./windowSession.mjs";
 
 const [binary, fixtureDir] = process.argv.slice(2);
-const dataHome = mkdtempSync(path.join(os.tmpdir(), "kv-hold-bench-"));
 
 // Runs in the page: the probe, kept on globalThis between calls.
 const PROBE = `
@@ -34,11 +32,7 @@ const PROBE = `
     stop() { this.running = false; return { longest: this.longest, count: this.count }; },
   };`;
 
-let driver, base, session, failed = false;
-try {
-  ({ driver, base } = await startDriver({ ...process.env, XDG_DATA_HOME: dataHome }));
-  session = (await wd(base, "POST", "/session", { capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args: ["--automation"] } } } })).sessionId;
-  const s = `/session/${session}`;
+await runWindowBench(binary, "real window main thread hold", async ({ base, s }) => {
   const run = (body, ...args) =>
     wd(base, "POST", `${s}/execute/async`, {
       script: `const done = arguments[arguments.length - 1]; ${PROBE}
@@ -49,10 +43,6 @@ try {
         (async () => { ${body} })().then(done, (e) => done({ failed: String(e) }));`,
       args,
     });
-  for (let i = 0; i < 100; i++) {
-    if (await wd(base, "POST", `${s}/execute/sync`, { script: "return !!document.querySelector('[data-testid=app-layout]');", args: [] })) break;
-    await new Promise((r) => setTimeout(r, 100));
-  }
 
   const opened = await run(
     `st().createProject("Hold bench");
@@ -64,33 +54,31 @@ try {
   );
   if (!opened.ok) throw new Error(`the plan set did not open: ${JSON.stringify(opened)}`);
 
+  // Turns to sheet `to` (after showing sheet `from` first, when given) and times its first pixels,
+  // probing the main thread from the turn until its zoom-3 image has long arrived.
+  const turn = (to, from = null) =>
+    run(
+      `if (arguments[2] !== null) {
+         st().setCurrentPageId(arguments[0] + ":" + arguments[2]);
+         await until(shown);
+       }
+       globalThis.__holdProbe.start();
+       const t0 = performance.now();
+       st().setCurrentPageId(arguments[0] + ":" + arguments[1]);
+       await until(shown);
+       const first = performance.now() - t0;
+       await sleep(6000);
+       return { first, ...globalThis.__holdProbe.stop() };`,
+      opened.pdf,
+      to,
+      from,
+    );
   // A sheet far from the one shown (not prefetched): its first image, then its zoom-3 image.
-  const large = await run(
-    `globalThis.__holdProbe.start();
-     const t0 = performance.now();
-     st().setCurrentPageId(arguments[0] + ":12");
-     await until(shown);
-     const first = performance.now() - t0;
-     await sleep(6000);
-     return { first, ...globalThis.__holdProbe.stop() };`,
-    opened.pdf,
-  );
+  const large = await turn(12);
   await run(`await sleep(3000); return null;`);
-
   // The sheet right after another, turned to as soon as that one shows (its zoom-3 image is then
   // on its way).
-  const next = await run(
-    `st().setCurrentPageId(arguments[0] + ":18");
-     await until(shown);
-     globalThis.__holdProbe.start();
-     const t0 = performance.now();
-     st().setCurrentPageId(arguments[0] + ":19");
-     await until(shown);
-     const first = performance.now() - t0;
-     await sleep(6000);
-     return { first, ...globalThis.__holdProbe.stop() };`,
-    opened.pdf,
-  );
+  const next = await turn(19, 18);
 
   // The thumbnails of 120 dense sheets, scrolled end to end.
   const thumbs = await run(
@@ -129,12 +117,4 @@ try {
   console.log(`  sheet turned to right after another: first pixels ${next.first?.toFixed(0)} ms, longest hold ${next.longest?.toFixed(0)} ms`);
   console.log(`  thumbnails of 120 dense sheets scrolled: longest hold ${thumbs.longest?.toFixed(0)} ms over ${thumbs.ms?.toFixed(0)} ms, ${thumbs.asked} images asked for, ${thumbs.loaded} loaded (lazily: those still in view) (one warmed alone: ${thumbs.warm?.join(", ")} ms)`);
   if (large.failed || next.failed || thumbs.failed) throw new Error(JSON.stringify({ large, next, thumbs }));
-} catch (e) {
-  failed = true;
-  console.error("bench: real window main thread hold failed:", e?.stack ?? e);
-} finally {
-  if (session) await wd(base, "DELETE", `/session/${session}`).catch(() => {});
-  driver?.kill("SIGTERM");
-  rmSync(dataHome, { recursive: true, force: true });
-}
-process.exit(failed ? 1 : 0);
+});
