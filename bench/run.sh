@@ -129,6 +129,13 @@ node "$(dirname "$0")/pages_view.mjs" "$build/korvanel-devhost" "$bench_dist" "$
 echo "== the largest sheet (14,400 x 10,187 pt) in the real window under Xvfb: first pixels against a letter page, memory"
 xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" node "$(dirname "$0")/window_large_sheet.mjs" "$(realpath "$build/korvanel")" "$(realpath "$fixtures")"
 
+echo "== how long page images hold the window's thread, where the page-image handler answers: the zoom-3 image of a"
+echo "   30 x 20 in sheet asked cold and after warming, a page-list image, and the next sheet's first image while the"
+echo "   large one is drawn by the prefetch; then the same in the real window under Xvfb (longest round trip of a"
+echo "   command answered on that thread while a sheet opens, the next is turned to, and thumbnails scroll)"
+"$build/bench/large_sheet_hold_bench"
+xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" node "$(dirname "$0")/window_main_thread_hold.mjs" "$(realpath "$build/korvanel")" "$(realpath "$fixtures")"
+
 echo "== a 500-sheet plan set of mixed sizes paged through as an estimator's day, compressed (BENCH_WALK_ROUNDS rounds of"
 echo "   about 130 page turns, thumbnails, search, zoom, markups, a second project, a viewer window): resident memory"
 echo "   of every process at start, after 100, 300, 500 pages and at the end (goal: flat once the caches are full), and"

@@ -39,6 +39,7 @@ std::vector<std::pair<std::string, Json>> valid_calls(const fs::path& dir) {
       {"get_page_dimensions", {{"id", "d"}, {"pageIdx", 0}}},
       {"get_page_image_bytes", {{"id", "d"}, {"pageNumber", 0}, {"zoom", 0.5}}},
       {"prefetch_pages", {{"id", "d"}, {"pages", {0}}, {"zoom", 0.5}}},
+      {"prefetch_thumbnails", {{"id", "d"}, {"pages", {0}}, {"zoom", 0.15}}},
       {"invalidate_pdf_cache", {{"id", "d"}}},
       {"has_ocr_support", Json::object()},
       {"extract_page_text", {{"id", "d"}, {"pageIdx", 0}}},

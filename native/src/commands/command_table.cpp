@@ -20,6 +20,7 @@ std::vector<CommandSpec> command_table() {
       {"close_documents", M::Task, cmd_close_documents},
       {"get_page_image_bytes", M::Task, cmd_get_page_image_bytes},
       {"prefetch_pages", M::Task, cmd_prefetch_pages},
+      {"prefetch_thumbnails", M::Task, cmd_prefetch_thumbnails},
       {"invalidate_pdf_cache", M::Task, cmd_invalidate_pdf_cache},
       {"get_page_dimensions", M::Task, cmd_get_page_dimensions},
       {"has_ocr_support", M::Now, cmd_has_ocr_support},
