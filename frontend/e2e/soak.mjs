@@ -16,14 +16,19 @@
 // click after Shift, the snap toggle, the view or the page changed under a still pointer lands
 // where the crosshair showed, two quick saves leave the file with the later state, a plan added
 // again comes as a new plan of the same pages, and of two overlapping opens the one asked for
-// last is shown with its own markups.
+// last is shown with its own markups. Mid-shape (e2e/soakMidShape.mjs): after an undo or a redo no
+// markup is left without a shape, the points shown go into a markup on Enter and into none on
+// Escape, Escape in each tool state changes nothing stored, a multi-selection pastes whole on
+// another page, each undo and redo of a vertex-drag chain gives that step's state, and another
+// project opened mid-shape comes as its file holds it. The sweep also redoes and undoes again
+// the steps undone before it.
 import { appendFileSync, copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { launchChromium, shutDown, startDevhost } from "./devhostRun.mjs";
 import { answerFileDialogs, pageShown, sleep } from "./pageSteps.mjs";
-import { nextAction, perform, readScene } from "./soakActions.mjs";
-import { canonicalText, estimateItems, projectFaults, randomSource, shapelessMarkups, shownQuantity } from "./soakModel.mjs";
+import { clicks, nextAction, perform, readScene, TOOL_KEYS } from "./soakActions.mjs";
+import { canonicalText, estimateItems, markupsText, projectFaults, randomSource, shapelessMarkups, shownQuantity } from "./soakModel.mjs";
 
 const [devhostBin, distDir, fixtureDir, ...rest] = process.argv.slice(2);
 if (!devhostBin || !distDir || !fixtureDir) {
@@ -211,7 +216,7 @@ try {
     const before = existsSync(kvn) ? statSync(kvn).mtimeMs : 0;
     await page.keyboard.press("Control+s");
     for (let i = 0; i < 200 && (existsSync(kvn) ? statSync(kvn).mtimeMs : 0) === before; i++) await sleep(50);
-    model.reset(canonicalText((await project(page)).markups));
+    model.reset(markupsText((await project(page)).markups));
   }
   await answerFileDialogs(page, tmpDir);
   await freshProject();
@@ -224,7 +229,7 @@ try {
   async function observeHistory(byHistoryKey) {
     await settleFrame();
     const [ids, p] = await Promise.all([historyIds(page), project(page)]);
-    const problem = model.observe(ids, canonicalText(p.markups), byHistoryKey);
+    const problem = model.observe(ids, markupsText(p.markups), byHistoryKey);
     if (problem) fault("undo history", problem);
     return { ids, p };
   }
@@ -348,7 +353,7 @@ try {
     const opened = fileForm(p);
     saw("reopen");
     if (opened !== saved) fault("save and reopen", firstDifference(opened, saved));
-    model.reset(canonicalText(p.markups));
+    model.reset(markupsText(p.markups));
     const guide = await page.$('[data-testid="help-guide"]');
     if (guide) await page.keyboard.press("Escape");
   }
@@ -368,7 +373,7 @@ try {
     const guide = await page.$('[data-testid="help-guide"]');
     if (guide) await page.keyboard.press("Escape");
     const p = await project(page);
-    model.reset(canonicalText(p.markups));
+    model.reset(markupsText(p.markups));
     return p;
   }
 
@@ -409,16 +414,44 @@ try {
     if (shownFile !== files[second]) fault("overlapping opens", `${what}: the window shows the project of ${shownFile}`);
     else if (fileForm(p) !== forms[second]) fault("overlapping opens", `${what}: ${firstDifference(fileForm(p), forms[second])}`);
     await nativeMatches();
-    model.reset(canonicalText(p.markups));
+    model.reset(markupsText(p.markups));
     const guide = await page.$('[data-testid="help-guide"]');
     if (guide) await page.keyboard.press("Escape");
     if (second !== "soak") await openByKeys(kvn);
   }
 
-  /** Undo all the way, then redo all the way: the first and last states come back exactly. */
+  /**
+   * Another project opened in the middle of a shape: it comes as its file holds it (no point of
+   * the shape in it, nothing shapeless), a shape begun there and given up leaves it so, and the
+   * soak's project opened again is as it was saved before the shape began.
+   */
+  async function switchMidShape({ tool, before, after }) {
+    const current = await page.evaluate(() => globalThis.__KORVANEL_STORE__.getState().projectFilePath);
+    if (current !== kvn) await openByKeys(kvn);
+    if (!(await save())) return;
+    const saved = fileForm(await project(page));
+    copyFileSync(otherFirst, otherKvn);
+    await page.keyboard.press(TOOL_KEYS[tool]);
+    await clicks(page, before);
+    const other = await openByKeys(otherKvn);
+    saw("project switched mid-shape");
+    if (fileForm(other) !== otherForm) fault("project switched mid-shape", `the other project opened mid-${tool}: ${firstDifference(fileForm(other), otherForm)}`);
+    for (const m of shapelessMarkups(other)) fault("project switched mid-shape", `${m.type} ${m.id} without a shape in the project opened mid-${tool}`);
+    await page.keyboard.press(TOOL_KEYS[tool]);
+    await clicks(page, after);
+    await page.keyboard.press("Escape");
+    await page.keyboard.press("v");
+    const mine = await openByKeys(kvn);
+    if (fileForm(mine) !== saved) fault("project switched mid-shape", `the project left mid-${tool} and opened again: ${firstDifference(fileForm(mine), saved)}`);
+  }
+
+  /**
+   * Undo all the way, then redo all the way: the first and last states come back exactly. Steps
+   * undone before the sweep are then redone and undone again, landing on the same state too.
+   */
   async function sweep() {
     const start = await historyIds(page);
-    const end = canonicalText((await project(page)).markups);
+    const end = markupsText((await project(page)).markups);
     for (let i = 0; i < start.past.length; i++) {
       await page.keyboard.press("Control+z");
       await observeHistory(true);
@@ -430,9 +463,16 @@ try {
       await page.keyboard.press("Control+Shift+z");
       await observeHistory(true);
     }
-    const top = canonicalText((await project(page)).markups);
+    const top = markupsText((await project(page)).markups);
     saw("undo and redo all", start.past.length);
     if (top !== end) fault("redo all", firstDifference(top, end));
+    for (const key of [...start.future.map(() => "Control+Shift+z"), ...start.future.map(() => "Control+z")]) {
+      await page.keyboard.press(key);
+      await observeHistory(true);
+    }
+    const back = markupsText((await project(page)).markups);
+    saw("redo and undo of the future", start.future.length);
+    if (back !== end) fault("redo and undo of the future", firstDifference(back, end));
     await nativeMatches();
   }
 
@@ -500,7 +540,7 @@ try {
     saw("relaunch");
     const opened = fileForm(p);
     if (opened !== saved) fault("relaunch and open", firstDifference(opened, saved));
-    model.reset(canonicalText(p.markups));
+    model.reset(markupsText(p.markups));
     const guide = await page.$('[data-testid="help-guide"]');
     if (guide) await page.keyboard.press("Escape");
   }
@@ -510,6 +550,7 @@ try {
     settled: () => settleFrame(),
     fault,
     saw,
+    afterHistoryKey: () => observeHistory(true),
     async special(action) {
       if (action.t === "estimates") await estimatesMatch();
       else if (action.t === "save") await save();
@@ -518,6 +559,7 @@ try {
       else if (action.t === "fresh") await freshProject();
       else if (action.t === "relaunch") await relaunch(action.early);
       else if (action.t === "openTwice") await openTwice(action);
+      else if (action.t === "switchMidShape") await switchMidShape(action);
       else return `unknown action ${action.t}`;
       return null;
     },

@@ -2,9 +2,10 @@
 // `nextAction` from a seeded random source and what the window shows, and carried out by
 // `perform` with real pointer and key input through the harness.
 import { sleep } from "./pageSteps.mjs";
-import { canonicalText, closedOnFirstCornerFault, unchangedByEndedDrag } from "./soakModel.mjs";
+import { MID_SHAPE_WEIGHTS, midShapeAction, performMidShape } from "./soakMidShape.mjs";
+import { canonicalText, closedOnFirstCornerFault, markupsText, unchangedByEndedDrag } from "./soakModel.mjs";
 
-const TOOL_KEYS = { area: "1", linear: "2", segment: "3", count: "4", note: "5" };
+export const TOOL_KEYS = { area: "1", linear: "2", segment: "3", count: "4", note: "5" };
 const BREAK_KEYS = ["Control+z", "Control+Shift+z", "Delete", "Escape", "PageDown", "PageUp", "v", "1", "2", "4", "Control+c", "Control+v", "ArrowLeft", "f", "c", "r", "x", "Control+s", "Control+Shift+s", "Control+o"];
 /** Tool keys and the tool each chooses: a shortcut pressed after a dialog or field has closed must reach the window. */
 const SHORTCUT_TOOLS = [["2", "linear"], ["4", "count"], ["1", "area"], ["3", "segment"]];
@@ -102,7 +103,7 @@ const ACTION_WEIGHTS = [
   ["estimates", 2], ["save", 2], ["reopen", 1], ["drawBreak", 5], ["dragBreak", 4], ["dblclick", 2],
   ["highlight", 1], ["ruler", 1], ["freehand", 1], ["legend", 1], ["renamePage", 1],
   ["dragEnd", 4], ["ringClose", 3], ["relaunch", 1], ["keysDialog", 2], ["search", 2], ["earlyInput", 1],
-  ["still", 6], ["openTwice", 1], ["saveTwice", 1], ["readd", 1],
+  ["still", 6], ["openTwice", 1], ["saveTwice", 1], ["readd", 1], ...MID_SHAPE_WEIGHTS,
 ];
 
 /** What changes under a still pointer mid-shape before the next click: keys, the snap button, the view, the page. */
@@ -122,6 +123,21 @@ export function nextAction(rng, scene, step, kinds = null) {
   const targets = visibleMarkups(scene).filter((m) => onScreen(grabPoint(m)));
   const editable = targets.filter((m) => ["area", "linear", "segment"].includes(m.type));
   const kind = rng.weighted(ACTION_WEIGHTS.filter(([k]) => !kinds || kinds.includes(k)));
+  /** A drag of a shown vertex of a measured markup, or null when none is on screen. */
+  const vertexDrag = () => {
+    if (editable.length === 0) return null;
+    const m = rng.pick(editable);
+    const vertices = m.paths.flat().filter((v) => onScreen([v.x, v.y]));
+    if (vertices.length === 0) return null;
+    const v = rng.pick(vertices);
+    const d = rng.range(10, 200);
+    const a = rng.range(0, 2 * Math.PI);
+    return { t: "vertex", sel: grabPoint(m), from: pt(v.x, v.y), to: clamp([v.x + d * Math.cos(a), v.y + d * Math.sin(a)]) };
+  };
+  if (MID_SHAPE_WEIGHTS.some(([k]) => k === kind)) {
+    if (!scene.hasScale) return { t: "preset", name: rng.pick(PRESETS) };
+    return midShapeAction(kind, rng, { inside: () => inside(area, rng), grabs: targets.map(grabPoint), vertexDrag, rows: scene.rows, step }) ?? { t: "fit" };
+  }
   const measuring = ["area", "rect", "linear", "segment", "count", "abandon", "record", "drawBreak", "dblclick", "ringClose", "still"].includes(kind);
   if (measuring && !scene.hasScale) return rng.chance(0.7) ? { t: "preset", name: rng.pick(PRESETS) } : { t: "calibrate", pts: [inside(area, rng), inside(area, rng)], text: `${rng.int(2, 40)}'`, outside: outsidePoint(rng) };
   switch (kind) {
@@ -149,16 +165,7 @@ export function nextAction(rng, scene, step, kinds = null) {
     }
     case "click": return targets.length ? { t: "click", at: grabPoint(rng.pick(targets)) } : { t: "click", at: inside(area, rng) };
     case "box": return { t: "box", from: inside(area, rng), to: inside(area, rng) };
-    case "vertex": {
-      if (editable.length === 0) return { t: "fit" };
-      const m = rng.pick(editable);
-      const vertices = m.paths.flat().filter((v) => onScreen([v.x, v.y]));
-      if (vertices.length === 0) return { t: "fit" };
-      const v = rng.pick(vertices);
-      const d = rng.range(10, 200);
-      const a = rng.range(0, 2 * Math.PI);
-      return { t: "vertex", sel: grabPoint(m), from: pt(v.x, v.y), to: clamp([v.x + d * Math.cos(a), v.y + d * Math.sin(a)]) };
-    }
+    case "vertex": return vertexDrag() ?? { t: "fit" };
     case "move": {
       if (targets.length === 0) return { t: "fit" };
       const at = grabPoint(rng.pick(targets));
@@ -249,7 +256,7 @@ async function toScreen(page, points) {
   return points.map(([wx, wy]) => [box.x + wx * view.scale + view.x, box.y + wy * view.scale + view.y]);
 }
 
-async function clicks(page, points, { button = "left", shift = false } = {}) {
+export async function clicks(page, points, { button = "left", shift = false } = {}) {
   if (shift) await page.keyboard.down("Shift");
   for (const [x, y] of await toScreen(page, points)) {
     await page.mouse.move(x, y);
@@ -259,7 +266,7 @@ async function clicks(page, points, { button = "left", shift = false } = {}) {
   if (shift) await page.keyboard.up("Shift");
 }
 
-async function drag(page, from, to, button = "left") {
+export async function drag(page, from, to, button = "left") {
   const [[x0, y0], [x1, y1]] = await toScreen(page, [from, to]);
   await page.mouse.move(x0, y0);
   await page.mouse.down({ button });
@@ -267,7 +274,7 @@ async function drag(page, from, to, button = "left") {
   await page.mouse.up({ button });
 }
 
-const state = (page, fn, arg) => page.evaluate(fn, arg);
+export const state = (page, fn, arg) => page.evaluate(fn, arg);
 const openDialog = (page, testId, timeout = 3000) => page.waitForSelector(`[data-testid="${testId}"]`, { timeout }).then(() => true, () => false);
 
 /** Opens a sidebar view by its rail button (a second click on the open view would close it). */
@@ -288,12 +295,12 @@ async function pageButton(page, index) {
 }
 
 /** Every page's markups as text, and the number of undo steps. */
-const markupsAndSteps = (page) =>
+export const markupsAndSteps = (page) =>
   state(page, () => {
     const s = globalThis.__KORVANEL_STORE__.getState();
     const last = s.history.past.at(-1);
     return { markups: s.currentProject.markups, steps: s.history.past.length, last: last && `${last.actionType} ${JSON.stringify(last.patch).slice(0, 300)}` };
-  }).then(({ markups, ...rest }) => ({ markups: canonicalText(markups), ...rest }));
+  }).then(({ markups, ...rest }) => ({ markups: markupsText(markups), ...rest }));
 
 /** How many paths each markup has, by id. */
 const pathCounts = (page) => state(page, () => Object.fromEntries(Object.values(globalThis.__KORVANEL_STORE__.getState().currentProject.markups).flat().map((m) => [m.id, m.paths.length])));
@@ -344,7 +351,7 @@ async function restingView(page) {
 }
 
 /** Every point of every markup, as "x,y" texts with how often each occurs. */
-const pointTally = (page) =>
+export const pointTally = (page) =>
   state(page, () => {
     const tally = {};
     for (const m of Object.values(globalThis.__KORVANEL_STORE__.getState().currentProject.markups).flat()) for (const path of m.paths) for (const p of path) tally[`${p.x},${p.y}`] = (tally[`${p.x},${p.y}`] ?? 0) + 1;
@@ -397,7 +404,21 @@ async function shortcutReaches(page, [key, tool], after, ctx) {
   await page.keyboard.press("v");
 }
 
-async function selectAt(page, at) {
+/** Types `value` into the properties panel's field `label` of the selection; a note when there is none. */
+export async function typeIntoProperty(page, label, value) {
+  await showSidebar(page, "properties", "Properties");
+  const field = page.locator(`[data-testid="sidebar"] input[aria-label="${label}"]`).first();
+  if (!(await field.isVisible().catch(() => false))) return `no field ${label}`;
+  await field.click();
+  await page.keyboard.press("Control+a");
+  await page.keyboard.type(value);
+  await page.keyboard.press("Enter");
+  // Focus off the field, so the next keys reach the window's shortcuts.
+  await page.click('[data-testid="sidebar"] h2');
+  return null;
+}
+
+export async function selectAt(page, at) {
   await page.keyboard.press("v");
   await clicks(page, [at]);
 }
@@ -530,16 +551,7 @@ export async function perform(page, action, ctx) {
       await selectAt(page, action.sel);
       const selected = await state(page, () => globalThis.__KORVANEL_STORE__.getState().selectedMarkupIds.length);
       if (selected === 0) return "nothing selected";
-      await showSidebar(page, "properties", "Properties");
-      const field = page.locator(`[data-testid="sidebar"] input[aria-label="${action.label}"]`).first();
-      if (!(await field.isVisible().catch(() => false))) return `no field ${action.label}`;
-      await field.click();
-      await page.keyboard.press("Control+a");
-      await page.keyboard.type(action.value);
-      await page.keyboard.press("Enter");
-      // Focus off the field, so the next keys reach the window's shortcuts.
-      await page.click('[data-testid="sidebar"] h2');
-      return null;
+      return typeIntoProperty(page, action.label, action.value);
     }
     case "drawBreak": {
       await page.keyboard.press(TOOL_KEYS[action.tool]);
@@ -811,6 +823,12 @@ export async function perform(page, action, ctx) {
       }
       return null;
     }
+    case "midHistory":
+    case "midStep":
+    case "escapeAll":
+    case "copyMany":
+    case "vertexChain":
+      return performMidShape(page, action, ctx);
     default:
       return ctx.special(action);
   }

@@ -32,6 +32,9 @@ export function canonicalText(value) {
   return JSON.stringify(value, (_, v) => (v && typeof v === "object" && !Array.isArray(v) ? Object.fromEntries(Object.keys(v).sort().map((k) => [k, v[k]])) : v));
 }
 
+/** The markups as text, a page's empty list left out: it holds what no list holds. */
+export const markupsText = (markups) => canonicalText(Object.fromEntries(Object.entries(markups).filter(([, list]) => list.length > 0)));
+
 const shoelace = (ring) => {
   let s = 0;
   for (let i = 0; i < ring.length; i++) {

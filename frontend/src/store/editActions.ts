@@ -23,9 +23,16 @@ export const HISTORY_TEXTS = {
  * A drawing tool adds its markup at the first press, before it has a shape: the steps never hold
  * such a markup, so the step that gives it its shape adds it whole, a step of another kind taken
  * meanwhile is a step of its own, and no undo or redo lands on a markup that is drawn nowhere.
+ * A page's empty list is as good as none: the list that first press made on a page with no
+ * markups, left empty when the shape is given up, is no step either.
  */
 export function createHistory(): HistoryManager<Project> {
-  return new HistoryManager<Project>(100, Date.now, withoutShapelessMarkups);
+  return new HistoryManager<Project>(100, Date.now, (project) => withoutEmptyPageLists(withoutShapelessMarkups(project)));
+}
+
+function withoutEmptyPageLists(project: Project): Project {
+  if (!Object.values(project.markups).some((list) => list.length === 0)) return project;
+  return { ...project, markups: Object.fromEntries(Object.entries(project.markups).filter(([, list]) => list.length > 0)) };
 }
 
 export function createEditActions(set: SetState, get: GetState, deps: StoreDeps): EditSlice {

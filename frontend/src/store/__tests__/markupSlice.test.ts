@@ -176,6 +176,26 @@ describe('markup slice', () => {
     expect(list().map(label)).toEqual(shown);
   });
 
+  // A shape begun and given up (Escape deletes the markup its first press added) is no step, on a
+  // page that never had markups or on one whose last markup went, however the page was left.
+  it.each([
+    ['a page with no markups', []],
+    ['a page whose last markup was deleted', ['drawn', 'delete']],
+    ['a page whose last markup was deleted, then undone and redone', ['drawn', 'delete', 'undo', 'redo']],
+  ] as const)('a shape given up on %s records no step', async (_, before) => {
+    for (const action of before) {
+      if (action === 'drawn') state().addMarkup(markup('m0', 'segment', [[p(0, 0), p(3, 4)]], { value: 5 }));
+      if (action === 'delete') state().deleteMarkup('m0');
+      if (action === 'undo') await state().undo();
+      if (action === 'redo') await state().redo();
+    }
+    const past = steps();
+    state().addMarkup(markup('d', 'linear', []));
+    state().deleteMarkup('d');
+    expect(steps()).toEqual(past);
+    expect(list()).toEqual([]);
+  });
+
   it('changes nothing without a current project', () => {
     const empty = fakeStore();
     empty.store.getState().addMarkup(markup('m', 'note', [[p(0, 0), p(1, 1)]]));
