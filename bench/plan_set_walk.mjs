@@ -9,10 +9,11 @@
 //   node bench/plan_set_walk.mjs chromium <korvanel-devhost>:<front end> <plan set pdf> <second pdf> <report json> [rounds]
 // The plan set is built by bench/make_plan_set_500.sh; a round turns about 130 pages.
 import { launchChromium, startDevhost } from "../frontend/e2e/devhostRun.mjs";
-import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { openAppSession, startDriver, startWindowManager, wd, windowGeometry, windowsNamed, xdotool } from "../frontend/e2e/webdriver.mjs";
+import { memory } from "./process_memory.mjs";
 
 const [engine, binary, planSet, secondPdf, reportPath, roundsArg] = process.argv.slice(2);
 if (!reportPath || !["window", "chromium"].includes(engine)) {
@@ -21,51 +22,6 @@ if (!reportPath || !["window", "chromium"].includes(engine)) {
 }
 const rounds = Number(roundsArg ?? 4);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-/** The processes below `root` (the driver): pid and name, read from /proc. */
-function descendants(root) {
-  const parents = new Map();
-  for (const d of readdirSync("/proc")) {
-    if (!/^\d+$/.test(d)) continue;
-    try {
-      const stat = readFileSync(`/proc/${d}/stat`, "utf8");
-      const close = stat.lastIndexOf(")");
-      parents.set(Number(d), { ppid: Number(stat.slice(close + 2).split(" ")[1]), name: stat.slice(stat.indexOf("(") + 1, close) });
-    } catch {
-      // gone meanwhile
-    }
-  }
-  const out = [];
-  const walk = (pid) => {
-    for (const [child, p] of parents) if (p.ppid === pid) out.push({ pid: child, name: p.name }, ...[]), walk(child);
-  };
-  walk(root);
-  return out;
-}
-
-function kib(text, key) {
-  const m = text.match(new RegExp(`^${key}:\\s+(\\d+) kB`, "m"));
-  return m ? Number(m[1]) : null;
-}
-
-/** Resident and proportional memory (MiB) of each process by name. */
-function memory(root) {
-  const out = {};
-  for (const { pid, name } of descendants(root)) {
-    try {
-      const status = readFileSync(`/proc/${pid}/status`, "utf8");
-      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
-      // Chromium's processes share one name: its --type tells them apart.
-      const type = readFileSync(`/proc/${pid}/cmdline`, "utf8").match(/[\0 ]--type=([^\0 ]+)/)?.[1];
-      const label = type ? `${name}:${type}` : name;
-      const key = out[label] ? `${label}#${pid}` : label;
-      out[key] = { rss: Math.round(kib(status, "VmRSS") / 1024), pss: Math.round(kib(rollup, "Pss") / 1024), hwm: Math.round(kib(status, "VmHWM") / 1024) };
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return out;
-}
 
 const STATE = `const s = globalThis.__KORVANEL_STORE__.getState(); const c = globalThis.__KORVANEL_PAGE_CANVAS__;
   return { page: s.currentPageId, shown: c?.shownPage() ?? null, loading: c?.isLoading() ?? true,

@@ -129,6 +129,13 @@ node "$(dirname "$0")/pages_view.mjs" "$build/korvanel-devhost" "$bench_dist" "$
 echo "== the largest sheet (14,400 x 10,187 pt) in the real window under Xvfb: first pixels against a letter page, memory"
 xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" node "$(dirname "$0")/window_large_sheet.mjs" "$(realpath "$build/korvanel")" "$(realpath "$fixtures")"
 
+echo "== how long page images hold the window's thread, where the page-image handler answers: the zoom-3 image of a"
+echo "   30 x 20 in sheet asked cold and after warming, a page-list image, and the next sheet's first image while the"
+echo "   large one is drawn by the prefetch; then the same in the real window under Xvfb (longest round trip of a"
+echo "   command answered on that thread while a sheet opens, the next is turned to, and thumbnails scroll)"
+"$build/bench/large_sheet_hold_bench"
+xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" node "$(dirname "$0")/window_main_thread_hold.mjs" "$(realpath "$build/korvanel")" "$(realpath "$fixtures")"
+
 echo "== a 500-sheet plan set of mixed sizes paged through as an estimator's day, compressed (BENCH_WALK_ROUNDS rounds of"
 echo "   about 130 page turns, thumbnails, search, zoom, markups, a second project, a viewer window): resident memory"
 echo "   of every process at start, after 100, 300, 500 pages and at the end (goal: flat once the caches are full), and"
@@ -140,6 +147,11 @@ walk_build=$(realpath "$build") walk_second=$(realpath "$fixtures/dense_sheet.pd
   "$walk_build/korvanel" "$tmp/plan_set_500.pdf" "$walk_second" "$tmp/walk_window.json" "$walk_rounds") 2>/dev/null | grep '^\[walk\]'
 (cd "$(dirname "$0")/../frontend" && node ../bench/plan_set_walk.mjs chromium "$walk_build/korvanel-devhost:$bench_dist" \
   "$tmp/plan_set_500.pdf" "$walk_second" "$tmp/walk_chromium.json" "$walk_rounds") 2>/dev/null | grep '^\[walk\]'
+
+echo "== 20 projects opened one after another, each with its own copy of the 500-sheet set: resident memory of the"
+echo "   shell after each (goal: level once its caches are full; the documents of a project left are closed), real window"
+(cd "$(dirname "$0")/../frontend" && xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" node ../bench/project_switches.mjs \
+  "$walk_build/korvanel" "$tmp/plan_set_500.pdf" 20) 2>/dev/null | grep '^\[switches\]'
 
 echo "== a page-image-sized body (17 MiB) over the window's korvanel scheme vs loopback HTTP, in this machine's WebKitGTK under Xvfb"
 xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" "$build/bench/scheme_body_window" 17 "$runs"

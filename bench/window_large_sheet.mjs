@@ -3,11 +3,11 @@
 // 10,187 points), with the memory of the window's processes (the application and WebKit's) at
 // rest before and at its peak while the sheet loads, is fitted, then zoomed in and panned.
 //   xvfb-run node bench/window_large_sheet.mjs <korvanel> <fixture folder>
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
-import os from "node:os";
+import { readFileSync, readdirSync } from "node:fs";
 import path from "node:path";
-import { startDriver, wd } from "../frontend/e2e/webdriver.mjs";
+import { wd } from "../frontend/e2e/webdriver.mjs";
 import { emptyWebglFrameSource, medianFloor } from "./webglFloor.mjs";
+import { runWindowBench } from "./windowSession.mjs";
 
 const [binary, fixtureDir] = process.argv.slice(2);
 
@@ -35,16 +35,7 @@ function descendantsPssMb() {
   return kb / 1024;
 }
 
-const dataHome = mkdtempSync(path.join(os.tmpdir(), "kv-window-bench-"));
-let driver, base, session, failed = false;
-try {
-  ({ driver, base } = await startDriver({ ...process.env, XDG_DATA_HOME: dataHome }));
-  session = (await wd(base, "POST", "/session", { capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args: ["--automation"] } } } })).sessionId;
-  const s = `/session/${session}`;
-  for (let i = 0; i < 100; i++) {
-    if (await wd(base, "POST", `${s}/execute/sync`, { script: "return !!document.querySelector('[data-testid=app-layout]');", args: [] })) break;
-    await new Promise((r) => setTimeout(r, 100));
-  }
+await runWindowBench(binary, "real window large sheet", async ({ base, s }) => {
   const open = (file, name, views) =>
     wd(base, "POST", `${s}/execute/async`, {
       script: `const done = arguments[arguments.length - 1];
@@ -90,12 +81,4 @@ try {
   );
   console.log(`  empty WebGL floor in the window (a new canvas cleared, to the next frame): ${floor.toFixed(0)} ms`);
   console.log(`  memory of the window's processes: ${before.toFixed(0)} MB before the sheet, peak ${peak.toFixed(0)} MB while it loads, zooms and pans (goal < 1 GB)`);
-} catch (e) {
-  failed = true;
-  console.error("bench: real window large sheet failed:", e?.stack ?? e);
-} finally {
-  if (session) await wd(base, "DELETE", `/session/${session}`).catch(() => {});
-  driver?.kill("SIGTERM");
-  rmSync(dataHome, { recursive: true, force: true });
-}
-process.exit(failed ? 1 : 0);
+});

@@ -3,7 +3,8 @@
 // Pages of a busy drawing set (12,500 strokes a sheet), more of them at once than the server has
 // I/O threads, are drawn while a command and a static file are asked for: both must be answered
 // before any of the pages is drawn. Then requests for more pages are dropped by their clients while they
-// wait behind the ones being drawn: those are never drawn.
+// wait behind the ones being drawn: those are never drawn. Last, the sheet after a large one is
+// drawn while the large one's prefetch still draws.
 import { mkdtempSync, rmSync } from "node:fs";
 import http from "node:http";
 import os from "node:os";
@@ -97,6 +98,18 @@ await runChecked(
     check("a later page still drawn", (await later.done) === 200);
     const drawnDropped = [10, 11, 12, 13].filter(entered);
     check("pages of gone clients that waited are not drawn", drawnDropped.length === 0, `drawn: ${drawnDropped.join(", ")}`);
+
+    // The sheet after a large one, asked for while the prefetch (a command on a worker) still
+    // draws the large sheet's zoom-3 image, is drawn beside it at once, not after it.
+    const large = invoke("prefetch_pages", { id: "slow", pages: [20], zoom: 3 });
+    let largeDone = false;
+    large.done.then(() => (largeDone = true));
+    await new Promise((r) => setTimeout(r, 100));
+    const next = request(port, { path: `/korvanel/rgba/page/slow/21.png?zoom=0.5&kvkey=${key}`, headers: { Host: headers.Host } });
+    const nextStatus = await next.done;
+    const nextFirst = !largeDone;
+    check("the next sheet is shown while the large sheet is still being drawn", nextStatus === 200 && nextFirst, `status ${nextStatus}`);
+    check("the large sheet prefetched", (await large.done) === 200);
     check("dev host still running", host.child.exitCode === null);
   },
   async () => {

@@ -39,6 +39,7 @@ std::vector<std::pair<std::string, Json>> valid_calls(const fs::path& dir) {
       {"get_page_dimensions", {{"id", "d"}, {"pageIdx", 0}}},
       {"get_page_image_bytes", {{"id", "d"}, {"pageNumber", 0}, {"zoom", 0.5}}},
       {"prefetch_pages", {{"id", "d"}, {"pages", {0}}, {"zoom", 0.5}}},
+      {"prefetch_thumbnails", {{"id", "d"}, {"pages", {0}}, {"zoom", 0.15}}},
       {"invalidate_pdf_cache", {{"id", "d"}}},
       {"has_ocr_support", Json::object()},
       {"extract_page_text", {{"id", "d"}, {"pageIdx", 0}}},
@@ -46,6 +47,7 @@ std::vector<std::pair<std::string, Json>> valid_calls(const fs::path& dir) {
       {"search_page", {{"id", "d"}, {"pageIdx", 0}, {"query", "page"}}},
       {"search_document", {{"id", "d"}, {"query", "page"}}},
       {"ingest_file", {{"id", "d"}, {"path", pdf}}},
+      {"cancel_ingestion", {{"id", "d"}}},
       {"ingestion_interrupted", {{"id", "d"}}},
       {"index_outdated", {{"id", "d"}, {"path", pdf}}},
       {"search_index", {{"docId", "d"}, {"pageIdx", 0}, {"query", "page"}}},
@@ -77,6 +79,7 @@ std::vector<std::pair<std::string, Json>> valid_calls(const fs::path& dir) {
        {{"sourcePath", pdf}, {"outputPath", (dir / "out.pdf").string()}, {"pageIndices", {0}},
         {"markups", {{"0", {markup("m1")}}}}, {"legend", nullptr}, {"includeAreaLabels", true}}},
       {"diagnostic_log", {{"level", "info"}, {"message", "m"}}},
+      {"close_documents", {{"ids", {"gone"}}}},
   };
 }
 

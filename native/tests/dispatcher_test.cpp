@@ -10,7 +10,7 @@ namespace {
 
 TEST(Dispatcher, TableHoldsEveryCommandOnce) {
   auto table = command_table();
-  EXPECT_EQ(table.size(), 40u);
+  EXPECT_EQ(table.size(), 43u);
   for (std::size_t i = 0; i < table.size(); ++i)
     for (std::size_t j = i + 1; j < table.size(); ++j) EXPECT_NE(table[i].name, table[j].name);
 }
@@ -35,6 +35,7 @@ TEST(Dispatcher, AnswersAndErrors) {
       {"get_page_dimensions", R"({"id":"nope","pageIdx":0})", false, R"("Document not found: nope")"},
       {"get_page_image_bytes", R"({"id":"nope","pageNumber":0,"zoom":1})", false, R"("Document not found: nope")"},
       {"prefetch_pages", R"({"id":"nope","pages":[0,1],"zoom":3})", true, "null"},
+      {"prefetch_thumbnails", R"({"id":"nope","pages":[0],"zoom":0.15})", true, "null"},
       {"open_file", R"({"id":"d"})", false,
        R"("invalid args `path` for command `open_file`: command open_file missing required key path")"},
   };

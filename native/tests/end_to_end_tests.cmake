@@ -39,6 +39,11 @@ kv_window_test(e2e.drawing_window e2e/drawing_window.e2e.mjs $<TARGET_FILE:korva
 # Escape in the calibration dialog's field, and after the area tool drops the markup it began,
 # pressed as real keys: the selection behind the dialog stays, a dropped markup leaves it.
 kv_window_test(e2e.escape_window e2e/escape_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
+# Takeoff with real X input on turned and cropped sheets: calibration by clicks, zooms and pans
+# between clicks, undo and redo mid-shape and in a long chain, edits, a copy onto another turn,
+# reopen and the export's pixels where the screen drew.
+kv_window_test(e2e.turned_sheets_window e2e/turned_sheets_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
+set_tests_properties(e2e.turned_sheets_window PROPERTIES TIMEOUT 240 RESOURCE_LOCK x_display)
 kv_window_test(e2e.window_pointer e2e/window_pointer.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
 # Real Shift presses and releases, S taps and wheel steps under a pointer held still: the snap
 # marker, the crosshair and the next click follow; the tool keys and the comparison's grab cursor too.
@@ -67,6 +72,8 @@ kv_window_test(e2e.reach_lists_window e2e/reach_lists_window.e2e.mjs $<TARGET_FI
 kv_window_test(e2e.wizard_typing_window e2e/wizard_typing_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
 # Save and Save As pressed as real keys on a project that cannot be saved: both say so.
 kv_window_test(e2e.save_keys_window e2e/save_keys_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
+# The help guide opened with a project leaves a real Ctrl+O and a real click on Open their file chooser.
+kv_window_test(e2e.guide_open_window e2e/guide_open_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
 # The takeoff table and the page list by keyboard alone: Tab to a header, a group, a row, a PDF and its
 # buttons; Enter and Space press them.
 kv_window_test(e2e.list_keys_window e2e/list_keys_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
@@ -182,11 +189,11 @@ add_test(NAME e2e.compare
 kv_window_test(e2e.compare_window e2e/compare_window.e2e.mjs $<TARGET_FILE:korvanel> $<TARGET_FILE:window_shot> ${FIXTURE_DIR}
     ${CMAKE_BINARY_DIR}/e2e-output)
 set_tests_properties(e2e.compare_window PROPERTIES TIMEOUT 240 RESOURCE_LOCK x_display)
-set_tests_properties(e2e.devhost e2e.canvas e2e.compare e2e.road e2e.pricing e2e.estimates e2e.signin e2e.keep_work e2e.project_races e2e.plan_revisions e2e.sheets e2e.later_parts e2e.first_screen e2e.editing e2e.shell_webdriver e2e.reach_window e2e.reach_lists_window e2e.wizard_typing_window e2e.save_keys_window e2e.list_keys_window e2e.view_keys_window e2e.focus_keys_window e2e.window_pointer e2e.window_close e2e.session_end_window e2e.editing_window e2e.drawing_window e2e.escape_window e2e.shell_update e2e.shell_viewer_window e2e.shell_second_launch e2e.shell_estimates e2e.shell_signin PROPERTIES TIMEOUT 240)
+set_tests_properties(e2e.devhost e2e.canvas e2e.compare e2e.road e2e.pricing e2e.estimates e2e.signin e2e.keep_work e2e.project_races e2e.plan_revisions e2e.sheets e2e.later_parts e2e.first_screen e2e.editing e2e.shell_webdriver e2e.reach_window e2e.reach_lists_window e2e.wizard_typing_window e2e.save_keys_window e2e.guide_open_window e2e.list_keys_window e2e.view_keys_window e2e.focus_keys_window e2e.window_pointer e2e.window_close e2e.session_end_window e2e.editing_window e2e.drawing_window e2e.escape_window e2e.shell_update e2e.shell_viewer_window e2e.shell_second_launch e2e.shell_estimates e2e.shell_signin PROPERTIES TIMEOUT 240)
 # -noreset: the X server otherwise resets when its last client goes (a test's window closing before
 # the next session starts), and an application connecting meanwhile finds no display.
 # The real-window tests each start an X server: one at a time.
-set_tests_properties(e2e.shell_webdriver e2e.reach_window e2e.reach_lists_window e2e.wizard_typing_window e2e.save_keys_window e2e.list_keys_window e2e.view_keys_window e2e.focus_keys_window e2e.window_pointer e2e.window_close e2e.session_end_window e2e.editing_window e2e.drawing_window e2e.escape_window e2e.shell_update e2e.shell_viewer_window e2e.shell_second_launch e2e.shell_estimates e2e.shell_signin PROPERTIES RESOURCE_LOCK x_display)
+set_tests_properties(e2e.shell_webdriver e2e.reach_window e2e.reach_lists_window e2e.wizard_typing_window e2e.save_keys_window e2e.guide_open_window e2e.list_keys_window e2e.view_keys_window e2e.focus_keys_window e2e.window_pointer e2e.window_close e2e.session_end_window e2e.editing_window e2e.drawing_window e2e.escape_window e2e.shell_update e2e.shell_viewer_window e2e.shell_second_launch e2e.shell_estimates e2e.shell_signin PROPERTIES RESOURCE_LOCK x_display)
 # The markup layer on a bare PixiJS stage in headless Chromium (a demo page built for the test).
 add_test(NAME e2e.drawing_layer
   COMMAND ${NODE} e2e/drawing.e2e.mjs ${CMAKE_BINARY_DIR}/drawing-demo

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <future>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -249,6 +250,57 @@ TEST(ExtractionJournal, AnIngestionKilledMidwayResumesWhereItStopped) {
   for (const auto& page : result["pages"])
     EXPECT_NE(page["text"].get<std::string>().find("ELECTRICAL SCHEDULE"), std::string::npos) << page["text"];
   EXPECT_TRUE(fs::exists(index_file_path(app_dir, "set")));
+  EXPECT_FALSE(fs::exists(journal));
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+// A project closed in the middle of OCR-ing a scanned set: its extraction is cancelled, stops
+// reading pages, writes no index and leaves what it read for the next ingestion to go on from.
+TEST(ExtractionJournal, ACancelledIngestionStopsAndTheNextGoesOnFromItsPages) {
+  test::TempDir dir;
+  const fs::path data = dir.path() / "data";
+  test::Harness h(data);
+  // Content of its own, so that no result cached by an earlier test in the process answers.
+  const std::string pdf = (dir.path() / "set.pdf").string();
+  test::write_bytes(pdf, test::read_bytes(test::fixture("bench_scan_20.pdf")) + "\n% " + pdf + "\n");
+  const auto args = dump_json(Json{{"id", "set"}, {"path", pdf}});
+  EXPECT_EQ(h.call("cancel_ingestion", dump_json(Json{{"id", "set"}})).json, "0");  // nothing runs yet
+
+  std::promise<Answer> first;
+  std::thread ingesting([&] { first.set_value(h.call("ingest_file", args)); });
+  const fs::path index = index_file_path(data, "set");
+  const fs::path journal = extraction_journal_path(index);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while ((!fs::exists(journal) || page_lines(journal).empty()) && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const std::string cancelled = h.call("cancel_ingestion", dump_json(Json{{"id", "set"}})).json;
+  const Answer answer = first.get_future().get();
+  ingesting.join();
+  EXPECT_EQ(cancelled, "1");
+  ASSERT_FALSE(answer.ok) << answer.json;
+  EXPECT_EQ(Json::parse(answer.json), "Internal error: Extraction failed: cancelled");
+  EXPECT_FALSE(fs::exists(index));
+  ASSERT_TRUE(fs::exists(journal));
+  const std::size_t read_before = page_lines(journal).size();
+  EXPECT_GE(read_before, 1u);
+  EXPECT_LT(read_before, 20u) << "every page was read after the cancel";
+  EXPECT_EQ(h.call("ingestion_interrupted", dump_json(Json{{"id", "set"}})).json, "true");
+
+  testing::internal::CaptureStdout();
+  auto again = h.call("ingest_file", args);
+  const std::string log = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(again.ok) << again.json;
+  EXPECT_NE(log.find("Ingestion: Resuming an unfinished extraction: "), std::string::npos) << log;
+  const Json result = Json::parse(again.json);
+  ASSERT_EQ(result["pages"].size(), 20u);
+  for (const auto& page : result["pages"])
+    EXPECT_NE(page["text"].get<std::string>().find("SHEET A-1"), std::string::npos) << page["text"];
+  EXPECT_TRUE(fs::exists(index));
   EXPECT_FALSE(fs::exists(journal));
 }
 

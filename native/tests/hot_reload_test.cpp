@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "pdf/doc_state.h"
+#include "pdf/document_lookup.h"
 #include "pdf/page_commands.h"
 #include "protocol/page_image_protocol.h"
 #include "test_support.h"
@@ -133,6 +134,65 @@ TEST(HotReload, OneWatcherForAllDocumentsAndNoLeaksOnReopen) {
   state.file_watcher->unwatch("b");
   rewrite_in_place(dir.path() / "b.pdf", letter);
   EXPECT_EQ(settle(*app, before + 1), before + 1);
+}
+
+// A project left lets go of its documents: the file handle, the watch and the cached images go;
+// a command still drawing from one finishes with it, and documents of the other project stay.
+TEST(HotReload, ClosedDocumentsLetGoOfTheirFilesWatchesAndImages) {
+  test::TempDir dir;
+  std::string letter = bytes_of(test::fixture("letter.pdf"));
+  for (const char* name : {"left.pdf", "kept.pdf"}) std::ofstream(dir.path() / name, std::ios::binary) << letter;
+  test::Harness h;
+  auto open = [&](const std::string& id, const char* name) {
+    return h.call("open_file", dump_json(Json{{"id", id}, {"path", (dir.path() / name).string()}}));
+  };
+  ASSERT_TRUE(open("kept", "kept.pdf").ok);
+  const std::size_t fds = entries_in("/proc/self/fd");
+  ASSERT_TRUE(open("left", "left.pdf").ok);
+  ASSERT_TRUE(open("left2", "left.pdf").ok);
+  for (const char* id : {"left", "kept"}) prefetch_pages(h.state, id, {0, 1}, 0.5f);
+  auto cached = [&](const std::string& id) {
+    std::size_t n = 0;
+    for (const auto& key : h.state.rgba_cache.lock()->keys()) n += key.doc_id == id ? 1 : 0;
+    return n;
+  };
+  ASSERT_EQ(cached("left"), 2u);
+  auto found = shared_document(h.state, "left");  // a search still running on it
+  ASSERT_TRUE(found);
+  std::shared_ptr<MuPdfDoc> in_use = std::move(*found);
+
+  struct Case {
+    const char* args;
+    std::string answer;
+  } cases[] = {
+      {R"({"ids":["left","left2","never-opened"]})", "null"},
+      {R"({"ids":["left"]})", "null"},  // closed twice
+      {R"({"ids":"left"})",
+       R"("invalid args `ids` for command `close_documents`: invalid type: string \"left\", expected a sequence")"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(h.call("close_documents", c.args).json, c.answer) << c.args;
+
+  for (const char* id : {"left", "left2"})
+    EXPECT_EQ(h.value("get_page_dimensions", dump_json(Json{{"id", id}, {"pageIdx", 0}})), Json("Document not found: " + std::string(id)));
+  EXPECT_EQ(h.value("get_page_dimensions", R"({"id":"kept","pageIdx":0})"), Json::parse("[0.0,0.0,612.0,792.0]"));
+  EXPECT_EQ(cached("left"), 0u);
+  EXPECT_EQ(cached("kept"), 2u);
+  EXPECT_EQ(h.state.file_watcher->watched_count(), 1u);
+  prefetch_pages(h.state, "left", {2}, 0.5f);  // a prefetch that comes late caches nothing
+  EXPECT_EQ(cached("left"), 0u);
+
+  // The running command still reads its handle; the file closes when it lets go.
+  EXPECT_TRUE(in_use->get_page_bounds(0));
+  in_use.reset();
+  EXPECT_EQ(entries_in("/proc/self/fd"), fds);
+
+  // A save of the left file reopens nothing and tells no one; the kept one still reports.
+  const std::size_t before = changes(*h.app);
+  rewrite_in_place(dir.path() / "left.pdf", letter);
+  EXPECT_EQ(settle(*h.app, before), before);
+  EXPECT_TRUE(h.state.documents.read()->count("left") == 0);
+  rewrite_in_place(dir.path() / "kept.pdf", letter);
+  EXPECT_EQ(settle(*h.app, before + 1), before + 1);
 }
 
 }  // namespace

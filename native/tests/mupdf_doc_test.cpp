@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <functional>
 #include <string>
 #include <utility>
@@ -162,6 +165,51 @@ TEST(MuPdfDocLock, PoisonedHandleAnswersStateLockEverywhere) {
   doc.reset();
   EXPECT_NE(testing::internal::GetCapturedStderr().find("MuPdfInner mutex poisoned during drop; attempting cleanup"),
             std::string::npos);
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+// Drawing a large sheet (the zoom-3 image of a 30 x 20 in sheet, 112 MB) leaves its document free:
+// the next page of the same document, asked for meanwhile, is drawn at once rather than after the
+// large one, and both images are whole.
+TEST(MuPdfDocConcurrency, ThePageAfterALargeSheetDrawsWhileTheSheetDraws) {
+  auto doc = open_fixture("plan_set_30x20.pdf");
+  ASSERT_TRUE(doc);
+  // Both lists built: what is left of each render is drawing.
+  ASSERT_TRUE(doc->prepare_page(0));
+  ASSERT_TRUE(doc->prepare_page(1));
+  struct Case {
+    const char* what;
+    std::function<bool()> draw_next;
+  };
+  const std::vector<Case> cases = {
+      {"page", [&] { return doc->render_page_rgba_body(1, 0.25f).has_value(); }},
+      {"tile", [&] { return doc->render_tile_rgba_body(1, 1.0f, 0, 0, 400, 300).has_value(); }},
+      {"pixmap", [&] { return doc->render_page_rgba(1, 0.25f).has_value(); }},
+  };
+  for (const auto& c : cases) {
+    std::atomic<bool> started{false}, large_done{false};
+    AppResult<RenderedRgbaBody> large = unexpected(AppError::internal("not drawn"));
+    std::thread sheet([&] {
+      started = true;
+      large = doc->render_page_rgba_body(0, 3.0f);
+      large_done = true;
+    });
+    while (!started) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    const bool next_ok = c.draw_next();
+    const bool next_first = !large_done;
+    sheet.join();
+    EXPECT_TRUE(next_ok) << c.what;
+    EXPECT_TRUE(next_first) << c.what << ": waited for the large sheet's whole render";
+    ASSERT_TRUE(large) << large.error().message();
+    EXPECT_EQ(large->width, 6480u);
+    EXPECT_EQ(large->height, 4320u);
+  }
 }
 
 }  // namespace

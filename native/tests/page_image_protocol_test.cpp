@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <thread>
 
 #include "pdf/doc_state.h"
 #include "pdf/page_commands.h"
@@ -325,6 +329,109 @@ TEST(PackRgbaBody, HeaderThenPixelsUnchanged) {
   EXPECT_EQ(le32(b, 8), 1u);
   EXPECT_EQ(le32(b, 12), 8u);
   EXPECT_EQ(Bytes(b.begin() + 16, b.end()), p.data);
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+// A render of an image already under way (as a worker's prefetch is) is waited for: the request
+// takes that render's outcome instead of rendering the image a second time, and renders it itself
+// only when the running one rendered nothing.
+TEST_F(ProtocolTest, ARequestWaitsForTheRenderUnderWay) {
+  // A stand-in image no render would give: whoever answers with it took the running render's.
+  const auto marker = std::make_shared<const Bytes>(Bytes{'M', 'P', 'X', 'R', 1, 0, 0, 0, 1, 0, 0, 0, 4, 0, 0, 0,
+                                                          9, 9, 9, 255});
+  struct Case {
+    std::string route;
+    CacheKey key;
+    RenderOutcome outcome;  // what the running render ends with
+    int status;
+    bool marker_answer;
+  };
+  const std::vector<Case> cases = {
+      {"/rgba/page/ID/0.png", {"ID", 0, "rgba_3.000"}, {marker, {}}, 200, true},
+      {"/page/ID/1.png?zoom=0.15", {"ID", 1, "0.15"}, {marker, {}}, 200, true},
+      {"/rgba/page/ID/2.png", {"ID", 2, "rgba_3.000"}, {nullptr, "PDF operation failed: tile too large"}, 413, false},
+      {"/rgba/tile/ID/2.png", {"ID", 2, "rgba_tile_0_0_200_150_6.0"}, {nullptr, "PDF operation failed: x"}, 404, false},
+      // Nothing rendered (its document was gone then): the request renders the page itself.
+      {"/rgba/page/ID/3.png", {"ID", 3, "rgba_3.000"}, {}, 200, false},
+  };
+  for (const auto& c : cases) {
+    auto joined = state.render_flights.lead_or_wait(c.key);
+    auto lead = std::get_if<RenderFlights::Lead>(&joined);
+    ASSERT_TRUE(lead) << c.route;
+    std::atomic<bool> answered{false};
+    ProtocolResponse r;
+    std::thread request([&] {
+      r = get(c.route);
+      answered = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(answered) << c.route << ": answered before the running render ended";
+    lead->finish(c.outcome);
+    request.join();
+    EXPECT_EQ(r.status, c.status) << c.route;
+    EXPECT_EQ(r.body == marker, c.marker_answer) << c.route;
+    if (c.status == 200 && !c.marker_answer) EXPECT_GT(r.body->size(), marker->size()) << c.route;
+  }
+}
+
+// prefetch_pages and prefetch_thumbnails wait for a render of the same image under way instead of
+// rendering it again; the image it gives stays the cached one.
+TEST_F(ProtocolTest, PrefetchWaitsForTheRenderUnderWay) {
+  const auto marker = std::make_shared<const Bytes>(Bytes{1, 2, 3});
+  struct Case {
+    CacheKey key;
+    std::function<void()> prefetch;
+    Guarded<ImageCache>* cache;
+  };
+  const std::vector<Case> cases = {
+      {{"ID", 1, "rgba_3.000"}, [&] { prefetch_pages(state, "ID", {1}, 3.0f); }, &state.rgba_cache},
+      {{"ID", 1, "0.15"}, [&] { prefetch_thumbnails(state, "ID", {1}, 0.15f); }, &state.page_cache},
+  };
+  for (const auto& c : cases) {
+    auto joined = state.render_flights.lead_or_wait(c.key);
+    auto lead = std::get_if<RenderFlights::Lead>(&joined);
+    ASSERT_TRUE(lead);
+    std::thread prefetch(c.prefetch);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    c.cache->lock()->put(c.key, marker);
+    lead->finish(RenderOutcome{marker, {}});
+    prefetch.join();
+    const SharedBytes* held = c.cache->lock()->peek(c.key);
+    ASSERT_TRUE(held) << c.key.variant;
+    EXPECT_EQ(*held, marker) << c.key.variant << ": rendered again";
+  }
+}
+
+// The thumbnails are warmed into the PNG cache under the key the page list's image route asks
+// for, so the handler answers that route from the cache; bad pages are skipped.
+TEST_F(ProtocolTest, PrefetchThumbnailsFillsThePngCache) {
+  prefetch_thumbnails(state, "ID", {-1, 0, 5}, 0.15f);
+  EXPECT_TRUE(png_cached(0, "0.15"));
+  EXPECT_FALSE(png_cached(5, "0.15"));
+  EXPECT_FALSE(png_cached(-1, "0.15"));
+  const SharedBytes warmed = *state.page_cache.lock()->peek(CacheKey{"ID", 0, "0.15"});
+  auto r = get("/page/ID/0.png?zoom=0.15");
+  ASSERT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, warmed);
+  prefetch_thumbnails(state, "nope", {0}, 0.15f);  // an unknown document: nothing, no error
+}
+
+// Scrolling the page list of a plan set warms every sheet's small image once: all of them stay,
+// so scrolling back is answered from the cache instead of drawing them again.
+TEST(PageListImages, EverySheetOfALargeSetStaysCached) {
+  AppState state;
+  auto app = std::make_shared<test::RecordingAppHandle>();
+  ASSERT_EQ(open_file(state, app, "set", test::fixture("sheet_set_500.pdf")).value().page_count, 500);
+  std::vector<int32_t> pages(500);
+  for (int32_t i = 0; i < 500; i++) pages[i] = i;
+  prefetch_thumbnails(state, "set", pages, 0.15f);
+  auto cache = state.page_cache.lock();
+  for (int32_t page : {0, 1, 250, 499}) EXPECT_TRUE(cache->contains(CacheKey{"set", page, "0.15"})) << page;
 }
 
 }  // namespace

@@ -112,6 +112,22 @@ TEST(RegionText, CadTitleBlocksAreReadOnTurnedSheetsAndWithTheirFrame) {
   EXPECT_EQ(text.find("  "), std::string::npos) << "no empty lines: " << text;
 }
 
+// A sheet number set large under a small "SHEET", boxed by the title block's rules, as a batch
+// rename box around that cell takes it: both lines, on scans of 200 and 300 dpi.
+TEST(RegionText, ScannedSheetNumberUnderItsLabelIsRead) {
+  auto doc = open_fixture("scanned_sheet_number.pdf");
+  ASSERT_TRUE(doc);
+  const struct {
+    float x, y, width, height;
+    const char* wanted;
+  } boxes[] = {{1446, 2019, 306, 240, "A-109"}, {1446, 2019, 306, 240, "SHEET"}, {915, 1926, 600, 60, "FIRST FLOOR PLAN"}};
+  for (int32_t page : {0, 1})
+    for (const auto& b : boxes) {
+      const std::string text = region_text(*doc, page, region_in_points(b.x, b.y, b.width, b.height, 3));
+      EXPECT_NE(text.find(b.wanted), std::string::npos) << "page " << page << ", " << b.wanted << ": " << text;
+    }
+}
+
 TEST(RegionText, HugeOrNonFiniteRegionsGiveNoOcrText) {
   auto doc = open_fixture("scanned.pdf");
   ASSERT_TRUE(doc);

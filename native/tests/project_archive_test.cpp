@@ -207,7 +207,9 @@ TEST(ProjectArchive, SavingAsANewFileKeepsPdfsFromTheFileTheProjectCameFrom) {
         EXPECT_EQ(Json::parse(saved.json).get<std::string>(), missing) << name;
         EXPECT_FALSE(fs::exists(into_folder ? target / "project.json" : target)) << name;
         EXPECT_EQ(into_folder ? 0u : temps_of(target), 0u) << name;
-        if (into_folder) EXPECT_TRUE(fs::is_empty(target / "pdfs")) << name;
+        if (into_folder) {
+          EXPECT_FALSE(fs::exists(target / "pdfs")) << name;
+        }
       } else if (into_folder) {
         ASSERT_TRUE(saved.ok) << name << ": " << saved.json;
         EXPECT_EQ(read_bytes(pdf_sidecar_path(target / "pdfs", "doc-a")), a_bytes) << name;
@@ -227,6 +229,35 @@ TEST(ProjectArchive, SavingAsANewFileKeepsPdfsFromTheFileTheProjectCameFrom) {
   const fs::path kept_folder = s.tmp.path() / "copy-opened-from-folder";
   ASSERT_TRUE(s.h.call("save_project_bundle", Json{{"path", kept_folder.string()}, {"data", opened.dump()}}.dump()).ok);
   EXPECT_EQ(read_bytes(pdf_sidecar_path(kept_folder / "pdfs", "doc-a")), a_bytes);
+}
+
+// A folder written before copies' names carried a hash holds them under the plain stem: a save
+// whose plan's file has gone takes it from there, as opening that folder finds it.
+TEST(ProjectArchive, SavingKeepsPdfsFromAFolderOfTheOldestLayout) {
+  test::ProjectScene s;
+  const fs::path old_folder = s.tmp.path() / "old-job";
+  fs::create_directories(old_folder / "pdfs");
+  const std::string id = "plan 1";  // kept as "plan_1.pdf" then, "plan_1-<hash>.pdf" now
+  const Json project = test::project_file({test::pdf_entry(id, (s.tmp.path() / "swept.pdf").string())});
+  test::write_bytes(old_folder / "project.json", project.dump());
+  fs::copy_file(s.a, old_folder / "pdfs" / "plan_1.pdf");
+  const std::string bytes = read_bytes(s.a);
+  ASSERT_EQ(s.load("load_project_bundle", old_folder)["project"]["pdfs"][0]["path"], (old_folder / "pdfs" / "plan_1.pdf").string());
+
+  for (const bool into_folder : {false, true}) {
+    const fs::path target = s.tmp.path() / (into_folder ? "new-job" : "new-job.kvn");
+    if (into_folder) fs::create_directory(target);
+    Answer saved = s.h.call("save_project_bundle",
+                            Json{{"path", target.string()}, {"data", project.dump()}, {"previousPath", old_folder.string()}}.dump());
+    ASSERT_TRUE(saved.ok) << into_folder << ": " << saved.json;
+    if (into_folder) {
+      EXPECT_EQ(read_bytes(pdf_sidecar_path(target / "pdfs", id)), bytes);
+    } else {
+      auto entries = local_entries(read_bytes(target));
+      ASSERT_EQ(entries.size(), 2u);
+      EXPECT_EQ(entries[1].data, bytes);
+    }
+  }
 }
 
 TEST(ProjectArchive, ReplacingKeepsABackupAndAFailedFinalMoveRestoresIt) {

@@ -364,7 +364,14 @@ export class CanvasHost {
         this.frame();
       },
     };
-    const req = { fetcher: this.fetcher, url: (r: string) => this.url(r), documentId, pageIndex, log };
+    const req = {
+      fetcher: this.fetcher,
+      url: (r: string) => this.url(r),
+      documentId,
+      pageIndex,
+      log,
+      warm: (zoom: number) => this.props.invoke("prefetch_pages", { id: documentId, pages: [pageIndex], zoom }),
+    };
     try {
       const pageBox = await box;
       if (!isCurrent()) return;

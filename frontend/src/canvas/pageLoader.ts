@@ -32,6 +32,9 @@ export interface PageLoadRequest {
   documentId: string;
   pageIndex: number;
   log: CanvasLog;
+  /** Renders the image at `zoom` into the native cache on a worker, so that the page-image
+   * request, answered on the window's thread, only copies it; a failure is left to the fetch. */
+  warm?(zoom: number): Promise<unknown>;
 }
 
 export type PageLoadOutcome = "page" | "too-large" | "stale";
@@ -59,6 +62,10 @@ export async function loadPageImage<T>(
   zoom: number,
   bodies: ImageBodies = "rgba",
 ): Promise<PageLoadOutcome> {
+  if (req.warm) {
+    await req.warm(zoom).catch(() => undefined);
+    if (!target.isCurrent()) return "stale";
+  }
   let res;
   try {
     const url = req.url(pageImageRoute(req.documentId, req.pageIndex, zoom));

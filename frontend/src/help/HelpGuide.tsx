@@ -117,10 +117,19 @@ export function HelpGuide() {
   const [tab, setTab] = useState<HelpTab>('Quick Start');
   const giveFocusBack = useFocusReturn(open);
   return (
-    <Dialog.Root open={open} onOpenChange={setHelpGuideOpen}>
+    // Not modal: the guide opens by itself with a project, and the Open or New press the user
+    // makes right after must reach its button rather than the veil (the veil lets it through).
+    // A press outside closes it; focus moving out does not (a menu it was opened from hands the
+    // focus back to its button as the guide opens).
+    <Dialog.Root open={open} onOpenChange={setHelpGuideOpen} modal={false}>
       <Dialog.Portal>
-        <Dialog.Overlay className="kv-dialog-overlay" />
-        <Dialog.Content className="kv-dialog kv-help-guide" data-testid="help-guide" onCloseAutoFocus={giveFocusBack}>
+        <div className="kv-dialog-overlay kv-help-veil" />
+        <Dialog.Content
+          className="kv-dialog kv-help-guide"
+          data-testid="help-guide"
+          onCloseAutoFocus={giveFocusBack}
+          onFocusOutside={(e) => e.preventDefault()}
+        >
           <Dialog.Title className="kv-dialog-title">Help Guide</Dialog.Title>
           <Dialog.Description className="kv-visually-hidden">Quick Start, Tools, Shortcuts & Commands and Advanced: how to take off quantities with Korvanel.</Dialog.Description>
           <div role="tablist" className="kv-help-tabs">

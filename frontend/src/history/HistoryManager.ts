@@ -33,44 +33,25 @@ export class HistoryManager<T extends object = State> {
   isUndoingOrRedoing = false;
   batchBeforeState: T | null = null;
 
+  /**
+   * `recorded` gives what the steps hold of a state: the steps are made from it and applied to
+   * it, so what it leaves out is never brought back by an undo or a redo.
+   */
   constructor(
     readonly maxHistory = 100,
     private readonly clock: () => number = Date.now,
+    private readonly recorded: (state: T) => T = (state) => state,
   ) {}
 
   push(before: T, after: T, actionType: string): void {
     if (this.isUndoingOrRedoing || this.batchBeforeState !== null) return;
-    const from = withoutIgnored(before as State);
-    const to = withoutIgnored(after as State);
+    const from = withoutIgnored(this.recorded(before) as State);
+    const to = withoutIgnored(this.recorded(after) as State);
     const patch = comparePatch(from, to);
     if (patch.length === 0) return;
     this.past.push({ patch, reversePatch: comparePatch(to, from), timestamp: this.clock(), actionType });
     this.future = [];
     if (this.past.length > this.maxHistory) this.past.shift();
-  }
-
-  /**
-   * Records the change from `before` to `after` as part of `entry` when that is still the last
-   * step (and no batch is open), so that one undo takes back both; a step left changing nothing
-   * goes. Otherwise records it as a step of its own.
-   */
-  pushInto(entry: HistoryEntry | null, before: T, after: T, actionType: string): void {
-    if (entry === null || this.past.at(-1) !== entry || this.isUndoingOrRedoing || this.batchBeforeState !== null) {
-      this.push(before, after, actionType);
-      return;
-    }
-    const to = withoutIgnored(after as State);
-    let start: State;
-    try {
-      start = applyPatchImmutable(withoutIgnored(before as State), entry.reversePatch);
-    } catch {
-      this.push(before, after, actionType);
-      return;
-    }
-    const patch = comparePatch(start, to);
-    if (patch.length === 0) this.past.pop();
-    else Object.assign(entry, { patch, reversePatch: comparePatch(to, start), timestamp: this.clock() });
-    this.future = [];
   }
 
   /**
@@ -167,7 +148,7 @@ export class HistoryManager<T extends object = State> {
   private apply(current: T, patch: PatchOperation[], actionType: string): HistoryStepResult<T> {
     this.isUndoingOrRedoing = true;
     try {
-      return { ok: true, project: applyPatchImmutable(current as State, patch) as T, actionType };
+      return { ok: true, project: applyPatchImmutable(this.recorded(current) as State, patch) as T, actionType };
     } catch (error) {
       return { ok: false, error, actionType };
     } finally {

@@ -28,13 +28,17 @@ export function isFileCommand(e: KeyPress): boolean {
 }
 
 /**
- * Whether the open dialogs (each flagged true when it is the welcome card) keep the key from the
- * window: every dialog keeps every key, except that the welcome card, which holds no field, leaves
- * the window its file commands (it is on screen whenever no project is open).
+ * Whether the open dialogs (each flagged true when it leaves the window its file commands) keep
+ * the key from the window: every dialog keeps every key, except that the welcome card and the help
+ * guide, which hold no text field, leave the window its file commands (the card is on screen
+ * whenever no project is open, the guide opens by itself with a project).
  */
-export function dialogsKeepKey(welcomeFlags: readonly boolean[], e: KeyPress): boolean {
-  return welcomeFlags.some((welcome) => !welcome || !isFileCommand(e));
+export function dialogsKeepKey(leaveFileCommands: readonly boolean[], e: KeyPress): boolean {
+  return leaveFileCommands.some((leaves) => !leaves || !isFileCommand(e));
 }
+
+/** The dialogs that leave the window its file commands. */
+const LEAVE_FILE_COMMANDS = '[data-testid="welcome-screen"], [data-testid="help-guide"]';
 
 /** A text field, a list box, an editable element or a dialog has the keyboard for `e` (see dialogsKeepKey). */
 export function keysTakenByPage(e: KeyPress, doc: Document = document): boolean {
@@ -42,5 +46,5 @@ export function keysTakenByPage(e: KeyPress, doc: Document = document): boolean 
   if (el instanceof HTMLInputElement || el instanceof HTMLTextAreaElement || el instanceof HTMLSelectElement) return true;
   if (el instanceof HTMLElement && el.isContentEditable) return true;
   const dialogs = [...doc.querySelectorAll('[role="dialog"], [role="alertdialog"]')];
-  return dialogsKeepKey(dialogs.map((d) => d.closest('[data-testid="welcome-screen"]') !== null), e);
+  return dialogsKeepKey(dialogs.map((d) => d.closest(LEAVE_FILE_COMMANDS) !== null), e);
 }

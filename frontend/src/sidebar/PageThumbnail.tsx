@@ -4,6 +4,7 @@ import { useEffect, useRef, useState, type MouseEvent } from 'react';
 import { schemeUrl } from '../shell';
 import { pressable } from '../ui/pressable';
 import { plainNumber, withRevision } from '../canvas/routes';
+import { warmThumbnail } from './thumbnailWarm';
 
 export const THUMBNAIL_ZOOM = 0.15;
 /** Cards this close to the visible area load. */
@@ -40,6 +41,20 @@ export function PageThumbnail({ pdfId, pageIndex, name, current, marked, stored,
   // A failure belongs to its source: the document opened again may answer.
   const [failedSrc, setFailedSrc] = useState<string | null>(null);
   const failed = failedSrc === src;
+  // A page-image route is asked for once its image has been warmed off the window's thread.
+  const needsWarm = !stored?.[pageIndex];
+  const [warmedSrc, setWarmedSrc] = useState<string | null>(null);
+  useEffect(() => {
+    if (!near || !needsWarm) return;
+    let live = true;
+    void warmThumbnail(pdfId, pageIndex, THUMBNAIL_ZOOM).then(() => {
+      if (live) setWarmedSrc(src);
+    });
+    return () => {
+      live = false;
+    };
+  }, [near, needsWarm, pdfId, pageIndex, src]);
+  const ready = near && !failed && (!needsWarm || warmedSrc === src);
   useEffect(() => {
     const el = card.current;
     if (!el || typeof IntersectionObserver === 'undefined') return setNear(true);
@@ -67,7 +82,7 @@ export function PageThumbnail({ pdfId, pageIndex, name, current, marked, stored,
       {...pressable(onSelect)}
       onContextMenu={onMenu}
     >
-      <div className="kv-thumb-frame">{near && !failed && <img src={src} alt={name} loading="lazy" decoding="async" onError={() => setFailedSrc(src)} />}</div>
+      <div className="kv-thumb-frame">{ready && <img src={src} alt={name} loading="lazy" decoding="async" onError={() => setFailedSrc(src)} />}</div>
       <span className="kv-thumb-badge">{pageIndex + 1}</span>
       {marked && <span className="kv-thumb-mark" aria-label="Has takeoffs" />}
       <button

@@ -5,7 +5,8 @@ import { MarkupDirtyTracker } from '../markups/MarkupDirtyTracker';
 import { ProjectPersistence } from '../persistence/ProjectPersistence';
 import { memoryStorage, shellStoreFs, type KeyValueStorage } from '../persistence/storeFs';
 import { newUuid } from '../project/ids';
-import { dialog, invoke, platformSchemeBase } from '../shell';
+import { dialog, invoke, platformSchemeBase, windows } from '../shell';
+import { viewerDocuments } from '../viewer/openViewers';
 import { windowTemplateDeps } from '../templates/windowTemplateDeps';
 import { createAppStore, type AppStore } from './createAppStore';
 import { forwardClock } from './forwardClock';
@@ -34,6 +35,7 @@ export const appStore: AppStore = createAppStore({
   now: forwardClock(),
   newId: newUuid,
   schemeBase: platformSchemeBase,
+  viewerDocuments: () => viewerDocuments(windows.allWindows),
   dialogs: { open: dialog.open, save: dialog.save },
   templates: windowTemplateDeps,
   notify: {

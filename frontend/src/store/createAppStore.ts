@@ -13,7 +13,7 @@ export type AppStore = StoreApi<AppState>;
 
 /** The window's state store from its three slices, working through the given dependencies. */
 export function createAppStore(deps: StoreDeps): AppStore {
-  return createStore<AppState>()((set, get) => ({
+  const store = createStore<AppState>()((set, get) => ({
     ...createProjectSlice(set, get, deps),
     ...createMarkupSlice(set, get, deps),
     ...createUiSlice(set, get, deps),
@@ -23,4 +23,12 @@ export function createAppStore(deps: StoreDeps): AppStore {
     ...createTemplatesSlice(set, get, deps),
     ...createEstimatesSlice(set, get, deps),
   }));
+  // A project left behind takes its PDFs' OCR and its open documents with it:
+  // the next one's OCR would wait behind it, and the documents hold memory all day.
+  store.subscribe((state, before) => {
+    if (state.currentProject?.id === before.currentProject?.id) return;
+    state.stopIngestionsElsewhere();
+    if (before.currentProject) void state.closeDocumentsOf(before.currentProject);
+  });
+  return store;
 }

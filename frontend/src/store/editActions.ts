@@ -2,6 +2,7 @@
 // (one undo step), mirrored into the native markup store.
 import type { Point } from '../geometry/types';
 import { HistoryManager } from '../history/HistoryManager';
+import { withoutShapelessMarkups } from '../markups/shapelessMarkups';
 import { deleteSelectionEdit, moveSelectionEdit, pastedCopies, selectionWithout, type ListEdit } from '../markups/selectionEdits';
 import type { MarkupData, PageId } from '../markups/types';
 import { markupPageKey } from '../markups/types';
@@ -18,8 +19,13 @@ export const HISTORY_TEXTS = {
   hiddenSkipped: (n: number) => `${n} hidden item${n > 1 ? 's' : ''} skipped.`,
 } as const;
 
+/**
+ * A drawing tool adds its markup at the first press, before it has a shape: the steps never hold
+ * such a markup, so the step that gives it its shape adds it whole, a step of another kind taken
+ * meanwhile is a step of its own, and no undo or redo lands on a markup that is drawn nowhere.
+ */
 export function createHistory(): HistoryManager<Project> {
-  return new HistoryManager<Project>(100);
+  return new HistoryManager<Project>(100, Date.now, withoutShapelessMarkups);
 }
 
 export function createEditActions(set: SetState, get: GetState, deps: StoreDeps): EditSlice {

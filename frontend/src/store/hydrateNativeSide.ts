@@ -3,7 +3,11 @@
 // short (the application quit or crashed while it ran) listed for resuming.
 import { openPdf } from '../canvas/firstPageBox';
 import type { Project } from '../project/types';
+import { InFlight } from './inFlight';
 import type { StoreDeps } from './types';
+
+/** Hydrations under way by project id: a project left meanwhile has its documents closed after. */
+export const hydrationsInFlight = new InFlight();
 
 export interface HydrationResult {
   project: Project;
@@ -30,7 +34,11 @@ async function extractionCutShort(invoke: StoreDeps['invoke'], id: string): Prom
  * Always replaces the native markup set, empty or not, so that the markups of the project shown
  * before never linger there. Per-document failures are logged; it never rejects.
  */
-export async function hydrateNativeSide(project: Project, deps: Pick<StoreDeps, 'invoke' | 'markupSync'>): Promise<HydrationResult> {
+export function hydrateNativeSide(project: Project, deps: Pick<StoreDeps, 'invoke' | 'markupSync'>): Promise<HydrationResult> {
+  return hydrationsInFlight.track(project.id, hydrate(project, deps));
+}
+
+async function hydrate(project: Project, deps: Pick<StoreDeps, 'invoke' | 'markupSync'>): Promise<HydrationResult> {
   console.log('[Store] Hydrating backend for project:', project.name);
   deps.markupSync.bulkLoad(project.markups).then(
     (count) => console.log(`[R-Tree] Bulk loaded ${count} markups`),

@@ -1,4 +1,3 @@
-import type { HistoryEntry } from '../history/HistoryManager';
 import { findLegendMarkup, newLegendMarkup } from '../markups/legend';
 import { findMarkup } from '../markups/lookup';
 import { applyMarkupPatch, moveMarkupVertex, type MarkupEdit } from '../markups/markupEdits';
@@ -19,43 +18,20 @@ export function createMarkupSlice(set: SetState, get: GetState, deps: StoreDeps)
   const change = (actionType: string | null, fn: (p: Project) => Project, extra?: Partial<AppState>) =>
     set((state) => applyProjectChange(state, deps, actionType, fn, extra));
   /** A markup's removal, which also takes it out of the selection. */
-  const removal = (actionType: string | null, pageId: PageId, index: number, id: string) =>
+  const removal = (actionType: string, pageId: PageId, index: number, id: string) =>
     set((state) => applyProjectChange(state, deps, actionType, (p) => withPageList(p, pageId, p.markups[pageId].filter((_, i) => i !== index)), selectionWithout(state, [id]) ?? {}));
-
-  /**
-   * The undo step that added a markup with no shape yet (a drawing tool's first press): the edits
-   * that go on to give it its shape, or take it away again, join that step, so that no undo or
-   * redo lands on the markup without a shape (drawn nowhere, listed nowhere, yet kept in the file).
-   */
-  let emptyAdd: { id: string; entry: HistoryEntry } | null = null;
-
-  /**
-   * Carries out `edit` of the markup `id` (given the undo step type to record, or null for none):
-   * as part of the step that added it empty while it is that markup, else as a step of its own.
-   */
-  function editStep(id: string, actionType: string, edit: (stepType: string | null) => void): void {
-    const joined = emptyAdd?.id === id ? emptyAdd : null;
-    const before = get().currentProject;
-    if (joined === null || !before) {
-      edit(actionType);
-      return;
-    }
-    edit(null);
-    const after = get().currentProject!;
-    get().history.pushInto(joined.entry, before, after, actionType);
-    const markup = Object.values(after.markups).flat().find((m) => m.id === id);
-    if (!markup || !isShapeless(markup)) emptyAdd = null;
-  }
 
   /** Applies an edit of the markup at a known place: replaced in position, or deleted as empty. */
   function applyEdit(pageId: PageId, index: number, id: string, edit: MarkupEdit, replaceType: string) {
     if (edit.kind === 'delete') {
-      editStep(id, 'deleteMarkup-auto', (type) => removal(type, pageId, index, id));
+      removal('deleteMarkup-auto', pageId, index, id);
       deps.dirtyTracker.markDeleted(id);
       deps.markupSync.syncMarkupDelete(pageId, id);
       return;
     }
-    editStep(id, replaceType, (type) => change(type, (p) => withPageList(p, pageId, p.markups[pageId].map((m, i) => (i === index ? edit.markup : m)))));
+    // The history holds no markup without a shape: the edit that gives one its shape adds it.
+    const stepType = isShapeless(get().currentProject!.markups[pageId][index]) ? 'addMarkup' : replaceType;
+    change(stepType, (p) => withPageList(p, pageId, p.markups[pageId].map((m, i) => (i === index ? edit.markup : m))));
     deps.dirtyTracker.markDirty(id);
     deps.markupSync.syncMarkupUpdate(pageId, id, edit.markup);
   }
@@ -71,7 +47,7 @@ export function createMarkupSlice(set: SetState, get: GetState, deps: StoreDeps)
   function remove(id: string): void {
     const at = locate(id);
     if (!at) return;
-    editStep(id, 'deleteMarkup', (type) => removal(type, at.pageId, at.index, id));
+    removal('deleteMarkup', at.pageId, at.index, id);
     deps.dirtyTracker.markDeleted(id);
     deps.markupSync.syncMarkupDelete(at.pageId, id);
   }
@@ -93,11 +69,7 @@ export function createMarkupSlice(set: SetState, get: GetState, deps: StoreDeps)
       // Filed and mirrored under the same page id, "default" for a markup made with no page.
       const pageId = markupPageKey(markup.pageId);
       const filed = markup.pageId === pageId ? markup : { ...markup, pageId };
-      const last = get().history.past.at(-1);
       change('addMarkup', (p) => withPageList(p, pageId, [...(p.markups[pageId] ?? []), filed]));
-      // No step of its own while a batch is open: then there is none for its shape to join.
-      const entry = get().history.past.at(-1);
-      emptyAdd = isShapeless(filed) && entry && entry !== last ? { id: filed.id, entry } : null;
       deps.dirtyTracker.markAdded(filed.id);
       deps.markupSync.syncMarkupAdd(filed);
     },

@@ -11,8 +11,20 @@ import type { AppState, GetState, PdfOpenState, ProjectSlice, SetState, StoreDep
 
 type PdfActions = Pick<
   ProjectSlice,
-  'uploadPdfs' | 'deletePdf' | 'deletePage' | 'renamePdf' | 'updatePdf' | 'renamePage' | 'batchRenamePages' | 'resumeIngestion' | 'refreshIngestion'
+  | 'uploadPdfs'
+  | 'deletePdf'
+  | 'deletePage'
+  | 'renamePdf'
+  | 'updatePdf'
+  | 'renamePage'
+  | 'batchRenamePages'
+  | 'resumeIngestion'
+  | 'refreshIngestion'
+  | 'stopIngestionsElsewhere'
 >;
+
+/** How a cancelled extraction's `ingest_file` fails. */
+const cancelledExtraction = 'Extraction failed: cancelled';
 
 function withoutPrefix<T>(record: Record<string, T>, prefix: string): Record<string, T> {
   return Object.fromEntries(Object.entries(record).filter(([key]) => !key.startsWith(prefix)));
@@ -64,6 +76,9 @@ export function createPdfActions(set: SetState, get: GetState, deps: StoreDeps):
 
   /** PDF ids whose `ingest_file` has not answered yet. */
   const extracting = new Set<string>();
+  /** Of those, the ones cancelled. */
+  const cancelled = new Set<string>();
+  const inCurrentProject = (id: string) => !!get().currentProject?.pdfs.some((p) => p.id === id);
   /** PDF ids whose file changed while their extraction ran: it may have read the file before. */
   const changedWhileExtracting = new Set<string>();
 
@@ -71,6 +86,7 @@ export function createPdfActions(set: SetState, get: GetState, deps: StoreDeps):
     extracting.add(entry.id);
     const ended = () => {
       extracting.delete(entry.id);
+      cancelled.delete(entry.id);
       if (changedWhileExtracting.delete(entry.id)) void get().refreshIngestion(entry.id);
     };
     deps.invoke<{ pages?: IngestedPage[] }>('ingest_file', { id: entry.id, path: entry.path }).then(
@@ -79,6 +95,12 @@ export function createPdfActions(set: SetState, get: GetState, deps: StoreDeps):
         ended();
       },
       (error) => {
+        if (cancelled.has(entry.id) && String(error).includes(cancelledExtraction)) {
+          ended();
+          // Its project was opened again before the answer came: it goes on from where it stopped.
+          if (inCurrentProject(entry.id)) get().resumeIngestion([entry.id]);
+          return;
+        }
         console.warn(`[Ingestion] Text extraction failed for ${entry.name}:`, error);
         applyIngestion(entry.id, null);
         ended();
@@ -123,6 +145,14 @@ export function createPdfActions(set: SetState, get: GetState, deps: StoreDeps):
   }
 
   return {
+    stopIngestionsElsewhere() {
+      for (const id of extracting) {
+        if (cancelled.has(id) || inCurrentProject(id)) continue;
+        cancelled.add(id);
+        deps.invoke('cancel_ingestion', { id }).catch((error) => console.warn(`[Ingestion] Could not cancel the extraction of ${id}:`, error));
+      }
+    },
+
     async refreshIngestion(pdfId) {
       if (extracting.has(pdfId)) {
         changedWhileExtracting.add(pdfId);
@@ -199,6 +229,7 @@ export function createPdfActions(set: SetState, get: GetState, deps: StoreDeps):
       const current = get().currentPageId;
       const movePage = current?.startsWith(prefix) ? { currentPageId: rest.length > 0 ? pageIdOf(rest[0].id, 0) : null } : {};
       change((p) => ({ ...p, pdfs: rest, markups: withoutPrefix(p.markups, prefix), pageMetadata: withoutPrefix(p.pageMetadata, prefix) }), movePage);
+      get().stopIngestionsElsewhere();
       // No step of the history may bring back what was on its pages.
       get().history.forget(([member, key]) => (member === 'markups' || member === 'pageMetadata') && key?.startsWith(prefix) === true);
       const hadMarkups = Object.entries(project.markups).some(([key, list]) => key.startsWith(prefix) && list.length > 0);

@@ -9,6 +9,7 @@ import { proposedFileName } from '../project/proposedFileName';
 import type { Project } from '../project/types';
 import { createHistory } from './editActions';
 import { hydrateNativeSide, type HydrationResult } from './hydrateNativeSide';
+import { createLeftDocumentCloser } from './leftDocuments';
 import { createPdfActions } from './pdfActions';
 import type { AppState, GetState, PdfOpenState, ProjectSlice, SetState, StoreDeps } from './types';
 
@@ -71,6 +72,13 @@ function missingSource(project: Project, states: Record<string, PdfOpenState>) {
 
 export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps): ProjectSlice {
   const remembered = rememberedIn(deps);
+  /** Projects being loaded before they become current: their documents are wanted already. */
+  const loading = new Set<Project>();
+  const leave = createLeftDocumentCloser({
+    invoke: deps.invoke,
+    wanted: () => new Set([get().currentProject, ...loading].flatMap((p) => p?.pdfs.map((pdf) => pdf.id) ?? [])),
+    viewerDocuments: deps.viewerDocuments ?? (async () => new Set()),
+  });
   /**
    * Opens take tickets: only the latest open (or create) may make its project current. A slow
    * open overtaken by a later one drops its result, whatever order they finish in.
@@ -242,6 +250,7 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
 
   return {
     currentProject: null,
+    closeDocumentsOf: leave,
     projects: [],
     currentPageId: null,
     projectFilePath: null,
@@ -279,9 +288,18 @@ export function createProjectSlice(set: SetState, get: GetState, deps: StoreDeps
           return;
         }
         const normalized = normalizeCountMarkups(withoutShapelessMarkups(stored), deps.now);
-        const result = await reextract(await hydrateNativeSide(normalized, deps));
+        loading.add(normalized);
+        let result: HydrationResult;
+        try {
+          result = await reextract(await hydrateNativeSide(normalized, deps));
+        } finally {
+          loading.delete(normalized);
+        }
         // Overtaken while its PDFs opened: the later open has sent its own markups since.
-        if (!latest()) return;
+        if (!latest()) {
+          void leave(result.project);
+          return;
+        }
         deps.persistence.queueSave(result.project);
         set(
           currentState(result.project, {

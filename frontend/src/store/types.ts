@@ -38,6 +38,8 @@ export interface StoreDeps {
   templates?: TemplateDeps;
   /** Messages the user must see (toasts in the window); none by default. */
   notify?: Notifier;
+  /** The documents the window's open viewer windows draw from; none by default. */
+  viewerDocuments?: () => Promise<Set<string>>;
 }
 
 export interface Notifier {
@@ -66,6 +68,8 @@ export type PdfOpenState = 'opening' | 'open' | 'failed';
 
 export interface ProjectSlice {
   currentProject: Project | null;
+  /** Closes on the native side the documents of a project left, but those still wanted. */
+  closeDocumentsOf(project: Project): Promise<void>;
   projects: ProjectIndexEntry[];
   currentPageId: PageId | null;
   projectFilePath: string | null;
@@ -109,6 +113,10 @@ export interface ProjectSlice {
   /** Extracts the PDF's text again when its file no longer holds what its search index was built
    * from (revised under its id, or changed on disk); one running now is checked again once it ends. */
   refreshIngestion(pdfId: string): Promise<void>;
+  /** Cancels the running text extractions of PDFs the current project does not hold (its
+   * project closed, the PDF removed), so that the OCR of pages nobody waits for stops; one of a
+   * project opened again goes on from the pages it had read. */
+  stopIngestionsElsewhere(): void;
 }
 
 export interface MarkupSlice {

@@ -239,7 +239,7 @@ export class ToolController {
     this.tool = next;
     const points = this.machine?.points() ?? [];
     const active = this.run.active();
-    if (FINISHED_ON_TOOL_CHANGE.has(previous) && snap.recordingMarkupId === null && points.length > 0 && active !== null) {
+    if (FINISHED_ON_TOOL_CHANGE.has(previous) && snap.recordingMarkupId === null && points.length > 0) {
       finishShape(this.run, previous as DrawingTool, points);
       this.run.forget();
     } else if (snap.recordingMarkupId !== null) {

@@ -2,6 +2,7 @@
 import { newUuid } from '../project/ids';
 import type { Project } from '../project/types';
 import { windows } from '../shell';
+import { noteViewer } from './openViewers';
 import { VIEWER_SIZE, VIEWER_TITLE, viewerLabel, viewerPath } from './viewerParams';
 
 type CreateWindow = (label: string, options: windows.WindowOptions) => Promise<void>;
@@ -11,6 +12,7 @@ export async function openPageViewer(project: Project, pageId: string, create: C
   const label = viewerLabel(makeId());
   try {
     await create(label, { url: viewerPath(project.id, pageId), title: VIEWER_TITLE, ...VIEWER_SIZE });
+    noteViewer(label, project.pdfs.map((p) => p.id));
     return true;
   } catch (error) {
     console.error('Window creation error:', error);

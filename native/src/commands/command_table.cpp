@@ -17,8 +17,10 @@ std::vector<CommandSpec> command_table() {
   using M = CommandMode;
   return {
       {"open_file", M::Task, cmd_open_file},
+      {"close_documents", M::Task, cmd_close_documents},
       {"get_page_image_bytes", M::Task, cmd_get_page_image_bytes},
       {"prefetch_pages", M::Task, cmd_prefetch_pages},
+      {"prefetch_thumbnails", M::Task, cmd_prefetch_thumbnails},
       {"invalidate_pdf_cache", M::Task, cmd_invalidate_pdf_cache},
       {"get_page_dimensions", M::Task, cmd_get_page_dimensions},
       {"has_ocr_support", M::Now, cmd_has_ocr_support},
@@ -28,6 +30,7 @@ std::vector<CommandSpec> command_table() {
       {"search_page", M::Task, cmd_search_page},
       {"search_document", M::Task, cmd_search_document},
       {"ingest_file", M::Task, cmd_ingest_file},
+      {"cancel_ingestion", M::Now, cmd_cancel_ingestion},
       {"ingestion_interrupted", M::Task, cmd_ingestion_interrupted},
       {"index_outdated", M::Task, cmd_index_outdated},
       {"search_index", M::Task, cmd_search_index},

@@ -13,6 +13,7 @@
 #include "core/error.h"
 #include "core/guarded.h"
 #include "core/lru_cache.h"
+#include "core/render_flights.h"
 #include "markup/markup_state.h"
 
 namespace kv {
@@ -28,7 +29,9 @@ using DocumentMap = std::unordered_map<std::string, std::shared_ptr<MuPdfDoc>>;
 // Both image caches hold immutable shared bodies, so a hit is answered without a copy.
 using ImageCache = LruCache<CacheKey, SharedBytes, CacheKeyHash>;
 
-inline constexpr std::size_t kPngCacheCapacity = 20;
+// The page list shows every page of a plan set as a small PNG (tens of KB): the count leaves room
+// for a set of hundreds of sheets, the byte budget below bounds the memory.
+inline constexpr std::size_t kPngCacheCapacity = 1024;
 inline constexpr std::size_t kDefaultRgbaCacheCapacity = 8;
 // Bytes each image cache may hold besides its count. The RGBA one fits three of the largest
 // images a render gives (128 MB each): the sheet shown and both neighbours the canvas prefetches,
@@ -49,6 +52,7 @@ struct AppState {
   RwGuarded<DocumentMap> documents;
   Guarded<ImageCache> page_cache;  // PNG pages and tiles
   Guarded<ImageCache> rgba_cache;  // RgbaBody pages and tiles
+  RenderFlights render_flights;    // images of either cache being rendered
   RwGuarded<MarkupStore> markups;
   Guarded<std::optional<std::string>> pending_open_path;
 

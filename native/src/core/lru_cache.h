@@ -41,6 +41,12 @@ class LruCache {
   // Presence without touching recency.
   bool contains(const K& key) const { return index_.count(key) != 0; }
 
+  // The value without touching recency; the pointer lives until the next change.
+  const V* peek(const K& key) const {
+    auto it = index_.find(key);
+    return it == index_.end() ? nullptr : &std::get<1>(*it->second);
+  }
+
   // Inserts or replaces, as the most recently used entry, after evicting the least recently used
   // ones until both the count and the weight fit. A value heavier than the whole budget is not
   // kept (and an entry of its key goes, as it is outdated): false.

@@ -123,7 +123,7 @@ Extraction assemble(std::vector<std::string> contents, Json metadata) {
 }
 
 Expected<Extraction, std::string> extract_pdf(const std::filesystem::path& path, const ExtractionSettings& s,
-                                              ExtractionJournal* journal) {
+                                              ExtractionJournal* journal, const std::atomic<bool>* cancelled) {
   auto first = MuPdfDoc::open(path.string());
   if (!first) return unexpected(first.error().message());
   const int32_t count = (*first)->page_count();
@@ -137,7 +137,9 @@ Expected<Extraction, std::string> extract_pdf(const std::filesystem::path& path,
     std::printf("Ingestion: Resuming an unfinished extraction: %zu pages read before\n", journal->done_count());
     std::fflush(stdout);
   }
+  const auto stopped = [cancelled] { return cancelled && cancelled->load(); };
   workers.for_each(count, OcrWorkers::Priority::Background, [&](int worker, int page) {
+    if (stopped()) return;  // the pages left go by at once, so work queued behind them starts
     if (journal) {
       if (auto done = journal->done(page)) {
         contents[static_cast<size_t>(page)] = std::move(*done);
@@ -160,6 +162,7 @@ Expected<Extraction, std::string> extract_pdf(const std::filesystem::path& path,
     contents[static_cast<size_t>(page)] = page_content(*handle, page, s);
     if (journal) journal->record(page, contents[static_cast<size_t>(page)]);
   });
+  if (stopped()) return unexpected(std::string(kExtractionCancelled));
   return assemble(std::move(contents), std::move(metadata));
 }
 
@@ -207,7 +210,8 @@ DocumentExtractor& DocumentExtractor::shared() {
 }
 
 Expected<ExtractOutcome, std::string> DocumentExtractor::extract(const std::filesystem::path& path,
-                                                                  const std::filesystem::path& journal_file) {
+                                                                  const std::filesystem::path& journal_file,
+                                                                  const std::atomic<bool>* cancelled) {
   if (auto why = input_file_problem(path.string())) return unexpected("Failed to read file: " + *why);
   auto head = read_ingest_head(path, kSniffBytes);
   if (!head) return unexpected("Failed to read file: " + head.error());
@@ -233,7 +237,7 @@ Expected<ExtractOutcome, std::string> DocumentExtractor::extract(const std::file
   }
   std::optional<ExtractionJournal> journal;
   if (kind.kind == FileKind::Pdf && !journal_file.empty()) journal.emplace(journal_file, key);
-  auto extraction = kind.kind == FileKind::Pdf ? extract_pdf(path, settings_, journal ? &*journal : nullptr)
+  auto extraction = kind.kind == FileKind::Pdf ? extract_pdf(path, settings_, journal ? &*journal : nullptr, cancelled)
                                                : extract_image(image, kind.mime);
   if (!extraction) return unexpected(extraction.error());
   auto result = std::make_shared<const Extraction>(std::move(*extraction));

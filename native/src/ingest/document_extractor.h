@@ -7,6 +7,7 @@
 // Results are cached in memory by a hash of the file's bytes and the settings.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -41,6 +42,8 @@ struct ExtractionSettings {
   int ocr_dpi = 300;  // a page without any text-layer character is read by OCR at this resolution
 };
 
+inline constexpr const char* kExtractionCancelled = "cancelled";
+
 struct ExtractOutcome {
   std::shared_ptr<const Extraction> result;  // shared with the cache
   bool from_cache = false;
@@ -57,9 +60,11 @@ class DocumentExtractor {
   // Errors are message texts ("not a PDF or an image file", "Failed to read file: ...").
   // With a `journal` file, a PDF's pages are recorded there as they are read, and pages recorded
   // by an earlier extraction of the same content and settings are taken from it, not read again
-  // (see ExtractionJournal). Thread-safe; never throws but bad_alloc.
+  // (see ExtractionJournal). Once `cancelled` is set no further page is read and the extraction
+  // fails with kExtractionCancelled, cached nowhere. Thread-safe; never throws but bad_alloc.
   Expected<ExtractOutcome, std::string> extract(const std::filesystem::path& path,
-                                                const std::filesystem::path& journal = {});
+                                                const std::filesystem::path& journal = {},
+                                                const std::atomic<bool>* cancelled = nullptr);
 
  private:
   ExtractionSettings settings_;

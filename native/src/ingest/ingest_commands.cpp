@@ -8,6 +8,7 @@
 #include "ingest/index_file.h"
 #include "ingest/index_search.h"
 #include "ingest/index_source.h"
+#include "ingest/ingestion_cancels.h"
 #include "ingest/ingestion_service.h"
 #include "ingest/log_text.h"
 
@@ -26,7 +27,11 @@ class JournalRemoval {
   explicit JournalRemoval(std::filesystem::path index_file) : index_file_(std::move(index_file)) {}
   JournalRemoval(const JournalRemoval&) = delete;
   JournalRemoval& operator=(const JournalRemoval&) = delete;
-  ~JournalRemoval() { remove_extraction_journal(index_file_); }
+  ~JournalRemoval() {
+    if (!index_file_.empty()) remove_extraction_journal(index_file_);
+  }
+  // A cancelled extraction is one cut short: what it read stays for the next one to go on from.
+  void keep() { index_file_.clear(); }
 
  private:
   std::filesystem::path index_file_;
@@ -43,9 +48,14 @@ CommandResult cmd_ingest_file(ArgReader& args, CommandEnv& env) {
   // Pages are recorded beside the index as they are read, so that an extraction cut short by a
   // quit or a crash resumes where it stopped on the next ingestion of the document.
   const auto file = index_file_path(env.app->app_data_dir(), id);
-  const JournalRemoval journal_goes(file);
-  auto result = IngestionService::ingest_document(id, path, DocumentExtractor::shared(), extraction_journal_path(file));
-  if (!result) return internal(result.error().message());
+  JournalRemoval journal_goes(file);
+  const IngestionRun run(id);
+  auto result = IngestionService::ingest_document(id, path, DocumentExtractor::shared(), extraction_journal_path(file),
+                                                  &run.cancelled());
+  if (!result) {
+    if (run.cancelled()) journal_goes.keep();
+    return internal(result.error().message());
+  }
   Json json = to_json(*result);
   std::string bytes = dump_json(json);
   auto written = write_index_file(file, bytes);
@@ -53,6 +63,12 @@ CommandResult cmd_ingest_file(ArgReader& args, CommandEnv& env) {
   std::printf("[Ingestion] Saved index to %s\n", debug_quoted(file.string()).c_str());
   std::fflush(stdout);
   return json;
+}
+
+CommandResult cmd_cancel_ingestion(ArgReader& args, CommandEnv&) {
+  auto id = args.text("id");
+  if (args.failed()) return Json();
+  return Json(IngestionCancels::shared().cancel(id));
 }
 
 CommandResult cmd_ingestion_interrupted(ArgReader& args, CommandEnv& env) {

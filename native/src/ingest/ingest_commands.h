@@ -9,6 +9,12 @@ namespace kv {
 // IngestionResult. Every failure is an AppError::Internal text.
 CommandResult cmd_ingest_file(ArgReader& args, CommandEnv& env);
 
+// cancel_ingestion {"id"}: stops the running extractions of the document (its project closed, the
+// PDF removed): no further page is read, their ingest_file fails and writes no index, and what
+// they read is kept for the next ingestion to go on from, as after an interrupted one. Answers
+// how many were running.
+CommandResult cmd_cancel_ingestion(ArgReader& args, CommandEnv& env);
+
 // ingestion_interrupted {"id"}: true when an extraction of the document was cut short (the
 // process ended while it ran) and left its pages for the next ingestion to go on from; false for
 // one that finished, failed or never ran, and for an id that names no index file.

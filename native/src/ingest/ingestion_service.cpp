@@ -47,7 +47,8 @@ IngestionResult build_ingestion_result(const std::string& doc_id, const Extracti
 Expected<IngestionResult, IngestionError> IngestionService::ingest_document(const std::string& doc_id,
                                                                             const std::string& path,
                                                                             DocumentExtractor& extractor,
-                                                                            const std::filesystem::path& journal) {
+                                                                            const std::filesystem::path& journal,
+                                                                            const std::atomic<bool>* cancelled) {
   std::error_code ec;
   const auto st = std::filesystem::status(path, ec);
   if (ec || path.find('\0') != std::string::npos || !std::filesystem::exists(st))
@@ -57,7 +58,7 @@ Expected<IngestionResult, IngestionError> IngestionService::ingest_document(cons
   std::printf("Ingestion: Starting extraction for %s with backend tesseract\n", debug_quoted(path).c_str());
   std::fflush(stdout);
   const auto start = std::chrono::steady_clock::now();
-  auto outcome = extractor.extract(path, journal);
+  auto outcome = extractor.extract(path, journal, cancelled);
   const auto elapsed = std::chrono::steady_clock::now() - start;
   if (!outcome) {
     std::printf("Ingestion: Failed after %s: %s\n", elapsed_text(elapsed).c_str(), outcome.error().c_str());

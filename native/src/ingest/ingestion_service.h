@@ -22,12 +22,13 @@ struct IngestionError {
 
 class IngestionService {
  public:
-  // Writes the "Ingestion:" log lines to standard output. `journal`: see DocumentExtractor::extract.
-  // Never throws but bad_alloc.
+  // Writes the "Ingestion:" log lines to standard output. `journal` and `cancelled`: see
+  // DocumentExtractor::extract. Never throws but bad_alloc.
   static Expected<IngestionResult, IngestionError> ingest_document(const std::string& doc_id,
                                                                    const std::string& path,
                                                                    DocumentExtractor& extractor,
-                                                                   const std::filesystem::path& journal = {});
+                                                                   const std::filesystem::path& journal = {},
+                                                                   const std::atomic<bool>* cancelled = nullptr);
 };
 
 // The record from an extraction: with per-page contents each page's range covers its text and

@@ -4,7 +4,8 @@
 pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract lept)
 add_library(korvanel_ocr MODULE
   ${CMAKE_CURRENT_LIST_DIR}/module/tesseract_engine.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/module/leptonica_decode.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/module/leptonica_decode.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/module/region_reads.cpp)
 target_include_directories(korvanel_ocr PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
 # Only the entry point is exported: the module's own functions never bind to the core's.
 set_target_properties(korvanel_ocr PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)

@@ -60,6 +60,24 @@ AppResult<bool> reopen_file(AppState& state, const std::string& id, const std::s
   return true;
 }
 
+AppResult<Unit> close_document(AppState& state, const std::string& id) {
+  // The watch goes first, so that no save reopens the document behind the close.
+  state.file_watcher->unwatch(id);
+  std::shared_ptr<MuPdfDoc> closing;
+  {
+    auto docs = state.documents.write();
+    if (docs.poisoned()) return unexpected(AppError::state_lock());
+    auto it = docs->find(id);
+    if (it == docs->end()) return Unit{};
+    closing = std::move(it->second);
+    docs->erase(it);
+    // Under the lock, as a replacement does: images are cached only while their document is
+    // registered, so none of this one's comes in after these are gone.
+    drop_all_cached_images(state, id);
+  }
+  return Unit{};  // `closing` closes here, outside the lock, unless a command still uses it
+}
+
 namespace {
 
 // The first page is what the front end asks for next (its box, then its image): its display
@@ -90,6 +108,14 @@ CommandResult cmd_open_file(ArgReader& args, CommandEnv& env) {
   if (!with_box) return Json(opened->page_count);
   Json box = opened->first_page_box ? page_box_json(*opened->first_page_box) : Json(nullptr);
   return Json{{"page_count", opened->page_count}, {"first_page_box", std::move(box)}};
+}
+
+CommandResult cmd_close_documents(ArgReader& args, CommandEnv& env) {
+  auto ids = args.get<std::vector<std::string>>("ids");
+  if (args.failed()) return Json();
+  for (const auto& id : ids)
+    if (auto closed = close_document(env.state, id); !closed) return app_error(closed.error());
+  return Json();
 }
 
 }  // namespace kv

@@ -1,4 +1,4 @@
-// The document registry's command: open_file.
+// The document registry's commands: open_file, close_documents.
 #pragma once
 
 #include <optional>
@@ -29,5 +29,13 @@ AppResult<OpenedFile> open_file(AppState& state, const std::shared_ptr<AppHandle
 // images, PNG and RGBA. True when it replaced the document; false when `id` is closed or now
 // names another file. A file that does not open leaves the document as it was (the error).
 AppResult<bool> reopen_file(AppState& state, const std::string& id, const std::string& path);
+
+// close_documents {"ids"}: closes the documents of a project the front end has left: each leaves
+// the registry with its cached images and its file watch. A command still drawing from one keeps
+// its handle until it ends; an image it finishes is not cached. Unknown ids are passed over.
+CommandResult cmd_close_documents(ArgReader& args, CommandEnv& env);
+
+// The body of close_documents for one id. Errors: StateLock for a poisoned registry.
+AppResult<Unit> close_document(AppState& state, const std::string& id);
 
 }  // namespace kv

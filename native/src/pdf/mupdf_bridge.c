@@ -638,32 +638,82 @@ static uint8_t *encode_png(fz_context *fz, fz_pixmap *pix, size_t *length) {
   return out;
 }
 
-uint8_t *mupdf_render_page_rgba_into(bridge_context *ctx, bridge_document *doc, int32_t page, int32_t *width,
-                                     int32_t *height, int32_t *stride, int *status, float zoom, mupdf_pixel_sink sink,
-                                     void *user) {
+/* ---- kept page lists, drawn on the drawing thread's own context ---- */
+
+struct bridge_page_list {
+  fz_display_list *list; /* one reference */
+  float bounds[4];
+  int line_art_only;
+  int graphics_aa, text_aa;
+  float min_line_width;
+};
+
+/* Each thread that draws a kept list does so on a clone of the base context of its own, made at
+ * its first drawing and dropped when the thread ends: a document's context is free meanwhile for
+ * whoever holds its document. */
+static pthread_key_t draw_context_key;
+static pthread_once_t draw_key_once = PTHREAD_ONCE_INIT;
+
+static void drop_draw_context(void *fz) { fz_drop_context(fz); }
+
+static void make_draw_context_key(void) { pthread_key_create(&draw_context_key, drop_draw_context); }
+
+static fz_context *draw_context(void) {
+  pthread_once(&draw_key_once, make_draw_context_key);
+  fz_context *fz = pthread_getspecific(draw_context_key);
+  if (fz) return fz;
+  pthread_once(&base_once, make_base_context);
+  if (!base_context) return NULL;
+  fz = fz_clone_context(base_context);
+  if (fz && pthread_setspecific(draw_context_key, fz) != 0) {
+    fz_drop_context(fz);
+    fz = NULL;
+  }
+  return fz;
+}
+
+bridge_page_list *mupdf_keep_page_list(bridge_context *ctx, bridge_document *doc, int32_t page, int *status) {
   if (!status) return NULL;
-  if (!bridge_usable(ctx, doc) || !width || !height || !stride || !sink) {
+  bridge_page_list *kept = bridge_usable(ctx, doc) ? calloc(1, sizeof *kept) : NULL;
+  if (!kept) {
     fail(status);
     return NULL;
   }
-  fz_context *fz = ctx->ctx;
-  uint8_t *buffer = NULL;
-  fz_display_list *list = NULL;
-  fz_var(buffer);
-  fz_var(list);
-  fz_try(fz) {
-    float b[4];
-    list = cached_list(ctx, doc, page, b, status);
-    if (!list) fz_throw(fz, FZ_ERROR_GENERIC, "Failed to build display list");
-    int32_t w = bridge_pixel_extent(b[2] - b[0], zoom), h = bridge_pixel_extent(b[3] - b[1], zoom);
-    if (!bridge_size_in_range(w, h)) {
-      *status = MUPDF_ERR_SIZE;
-      fz_throw(fz, FZ_ERROR_GENERIC, "Pixmap dimensions exceed maximum");
-    }
-    buffer = draw_list_rgba(fz, list, placement(zoom, b[0], b[1]), w, h, (rgba_out){width, height, stride}, sink,
-                            user, ctx->line_art_only);
+  kept->list = cached_list(ctx, doc, page, kept->bounds, status);
+  if (!kept->list) {
+    fail(status);
+    free(kept);
+    return NULL;
   }
-  fz_always(fz) fz_drop_display_list(fz, list);
+  fz_context *fz = ctx->ctx;
+  kept->line_art_only = ctx->line_art_only;
+  kept->graphics_aa = fz_graphics_aa_level(fz);
+  kept->text_aa = fz_text_aa_level(fz);
+  kept->min_line_width = fz_graphics_min_line_width(fz);
+  return kept;
+}
+
+void mupdf_drop_page_list(bridge_page_list *kept) {
+  if (!kept) return;
+  /* Dropping takes only MuPDF's allocation lock, which any clone shares. */
+  fz_context *fz = draw_context();
+  fz_drop_display_list(fz ? fz : base_context, kept->list);
+  free(kept);
+}
+
+int mupdf_tile_size_in_range(float zoom, float w, float h) {
+  return bridge_size_in_range(bridge_pixel_extent(w, zoom), bridge_pixel_extent(h, zoom));
+}
+
+static uint8_t *draw_kept(fz_context *fz, const bridge_page_list *kept, fz_matrix ctm, int32_t w, int32_t h,
+                          rgba_out out, mupdf_pixel_sink sink, void *user, int *status) {
+  uint8_t *buffer = NULL;
+  fz_var(buffer);
+  /* The thread's context draws for every document: the settings come with each list. */
+  fz_set_graphics_aa_level(fz, kept->graphics_aa);
+  fz_set_text_aa_level(fz, kept->text_aa);
+  fz_set_graphics_min_line_width(fz, kept->min_line_width);
+  fz_try(fz) buffer = draw_list_rgba(fz, kept->list, ctm, w, h, out, sink, user, kept->line_art_only);
   fz_catch(fz) {
     bridge_fail_render(fz, status);
     return NULL;
@@ -672,12 +722,60 @@ uint8_t *mupdf_render_page_rgba_into(bridge_context *ctx, bridge_document *doc, 
   return buffer;
 }
 
+uint8_t *mupdf_draw_page_list_rgba_into(bridge_page_list *kept, int32_t *width, int32_t *height, int32_t *stride,
+                                        int *status, float zoom, mupdf_pixel_sink sink, void *user) {
+  if (!status) return NULL;
+  fz_context *fz = kept && width && height && stride && sink ? draw_context() : NULL;
+  if (!fz) {
+    fail(status);
+    return NULL;
+  }
+  const float *b = kept->bounds;
+  const int32_t w = bridge_pixel_extent(b[2] - b[0], zoom), h = bridge_pixel_extent(b[3] - b[1], zoom);
+  if (!bridge_size_in_range(w, h)) {
+    *status = MUPDF_ERR_SIZE;
+    return NULL;
+  }
+  return draw_kept(fz, kept, placement(zoom, b[0], b[1]), w, h, (rgba_out){width, height, stride}, sink, user,
+                   status);
+}
+
+uint8_t *mupdf_draw_tile_list_rgba_into(bridge_page_list *kept, int32_t *width, int32_t *height, int32_t *stride,
+                                        int *status, float zoom, float x, float y, float w, float h,
+                                        mupdf_pixel_sink sink, void *user) {
+  if (!status) return NULL;
+  if (!mupdf_tile_size_in_range(zoom, w, h)) {
+    *status = MUPDF_ERR_SIZE;
+    return NULL;
+  }
+  fz_context *fz = kept && width && height && stride && sink ? draw_context() : NULL;
+  if (!fz) {
+    fail(status);
+    return NULL;
+  }
+  return draw_kept(fz, kept, placement(zoom, x, y), bridge_pixel_extent(w, zoom), bridge_pixel_extent(h, zoom),
+                   (rgba_out){width, height, stride}, sink, user, status);
+}
+
+uint8_t *mupdf_render_page_rgba_into(bridge_context *ctx, bridge_document *doc, int32_t page, int32_t *width,
+                                     int32_t *height, int32_t *stride, int *status, float zoom, mupdf_pixel_sink sink,
+                                     void *user) {
+  if (!status) return NULL;
+  if (!bridge_usable(ctx, doc) || !width || !height || !stride || !sink) {
+    fail(status);
+    return NULL;
+  }
+  bridge_page_list *kept = mupdf_keep_page_list(ctx, doc, page, status);
+  uint8_t *out = kept ? mupdf_draw_page_list_rgba_into(kept, width, height, stride, status, zoom, sink, user) : NULL;
+  mupdf_drop_page_list(kept);
+  return out;
+}
+
 uint8_t *mupdf_render_tile_rgba_into(bridge_context *ctx, bridge_document *doc, int32_t page, int32_t *width,
                                      int32_t *height, int32_t *stride, int *status, float zoom, float x, float y,
                                      float w, float h, mupdf_pixel_sink sink, void *user) {
   if (!status) return NULL;
-  int32_t pw = bridge_pixel_extent(w, zoom), ph = bridge_pixel_extent(h, zoom);
-  if (!bridge_size_in_range(pw, ph)) {
+  if (!mupdf_tile_size_in_range(zoom, w, h)) {
     *status = MUPDF_ERR_SIZE;
     return NULL;
   }
@@ -685,25 +783,11 @@ uint8_t *mupdf_render_tile_rgba_into(bridge_context *ctx, bridge_document *doc, 
     fail(status);
     return NULL;
   }
-  fz_context *fz = ctx->ctx;
-  uint8_t *buffer = NULL;
-  fz_display_list *list = NULL;
-  fz_var(buffer);
-  fz_var(list);
-  fz_try(fz) {
-    float b[4];
-    list = cached_list(ctx, doc, page, b, status);
-    if (!list) fz_throw(fz, FZ_ERROR_GENERIC, "Failed to build display list");
-    buffer = draw_list_rgba(fz, list, placement(zoom, x, y), pw, ph, (rgba_out){width, height, stride}, sink, user,
-                            ctx->line_art_only);
-  }
-  fz_always(fz) fz_drop_display_list(fz, list);
-  fz_catch(fz) {
-    bridge_fail_render(fz, status);
-    return NULL;
-  }
-  *status = MUPDF_OK;
-  return buffer;
+  bridge_page_list *kept = mupdf_keep_page_list(ctx, doc, page, status);
+  uint8_t *out =
+      kept ? mupdf_draw_tile_list_rgba_into(kept, width, height, stride, status, zoom, x, y, w, h, sink, user) : NULL;
+  mupdf_drop_page_list(kept);
+  return out;
 }
 
 uint8_t *mupdf_render_page_to_rgba(bridge_context *ctx, bridge_document *doc, int32_t page, int32_t *width,

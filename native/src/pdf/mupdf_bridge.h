@@ -9,7 +9,9 @@
  * dropped, with the context it was opened on, before that context is dropped.
  *
  * Threads: a context, and everything made from it, may be used by one thread at a time only. The
- * bridge does not enforce this; callers serialise (MuPdfDoc holds a mutex around every call).
+ * bridge does not enforce this; callers serialise (MuPdfDoc holds a mutex around every call). The
+ * one exception is a kept page list (mupdf_keep_page_list): it is drawn on the calling thread's
+ * own context, so drawing it may overlap with any call on its document.
  */
 #ifndef KORVANEL_MUPDF_BRIDGE_H
 #define KORVANEL_MUPDF_BRIDGE_H
@@ -98,6 +100,29 @@ uint8_t *mupdf_render_page_rgba_into(bridge_context *ctx, bridge_document *doc, 
 uint8_t *mupdf_render_tile_rgba_into(bridge_context *ctx, bridge_document *doc, int32_t page, int32_t *width,
                                      int32_t *height, int32_t *stride, int *status, float zoom, float x, float y,
                                      float w, float h, mupdf_pixel_sink sink, void *user);
+
+/* A page's display list held for drawing, with the drawing settings (anti-aliasing, thinnest
+ * line, line art only) of the context it was kept on. */
+typedef struct bridge_page_list bridge_page_list;
+
+/* The page's list from the document's cache (built into it when missing), with a reference of the
+ * caller's: release with mupdf_drop_page_list, on any thread. Called like the other functions on
+ * ctx (serialised). Null on failure with *status 4, or 10 when the work limit cut the build short;
+ * *status must hold 0 on entry. */
+bridge_page_list *mupdf_keep_page_list(bridge_context *ctx, bridge_document *doc, int32_t page, int *status);
+/* Null is ignored. */
+void mupdf_drop_page_list(bridge_page_list *list);
+/* Whether a tile of w x h points at `zoom` is within the render size limits. */
+int mupdf_tile_size_in_range(float zoom, float w, float h);
+
+/* The RGBA renders of a kept list into the sink's block, as mupdf_render_page_rgba_into and
+ * mupdf_render_tile_rgba_into do, drawn on the calling thread's own MuPDF context: any number of
+ * threads may draw lists of one document at once, while its context builds another. */
+uint8_t *mupdf_draw_page_list_rgba_into(bridge_page_list *list, int32_t *width, int32_t *height, int32_t *stride,
+                                        int *status, float zoom, mupdf_pixel_sink sink, void *user);
+uint8_t *mupdf_draw_tile_list_rgba_into(bridge_page_list *list, int32_t *width, int32_t *height, int32_t *stride,
+                                        int *status, float zoom, float x, float y, float w, float h,
+                                        mupdf_pixel_sink sink, void *user);
 
 /* Always 1: OCR is served by the Tesseract layer of the core. */
 int mupdf_has_ocr_support(void);

@@ -17,18 +17,23 @@ namespace kv {
 
 namespace {
 
-// Hands a bridge buffer back to the bridge however the copy out of it ends.
-class BridgeBuffer {
+// Hands what the bridge gave back to it (`Release`) however the use of it ends: a render buffer,
+// a kept page list (on whichever thread lets go of it).
+template <class T, void (*Release)(T*)>
+class BridgeHandle {
  public:
-  explicit BridgeBuffer(uint8_t* p) : p_(p) {}
-  ~BridgeBuffer() { mupdf_free_buffer(p_); }
-  BridgeBuffer(const BridgeBuffer&) = delete;
-  BridgeBuffer& operator=(const BridgeBuffer&) = delete;
-  const uint8_t* get() const { return p_; }
+  explicit BridgeHandle(T* p) : p_(p) {}
+  ~BridgeHandle() { Release(p_); }
+  BridgeHandle(const BridgeHandle&) = delete;
+  BridgeHandle& operator=(const BridgeHandle&) = delete;
+  T* get() const { return p_; }
 
  private:
-  uint8_t* p_;
+  T* p_;
 };
+
+using BridgeBuffer = BridgeHandle<uint8_t, mupdf_free_buffer>;
+using KeptList = BridgeHandle<bridge_page_list, mupdf_drop_page_list>;
 
 // What failed, e.g. {"Failed to render page ", 3, " to RGBA"}.
 struct Failure {
@@ -45,45 +50,42 @@ AppError render_error(int status, const Failure& f) {
                        ")");
 }
 
-// The bridge call writes width, height, stride and status; this turns them into a result.
-template <class Render>
-AppResult<RgbaPixmap> rgba(Render render, const Failure& what) {
-  int32_t width = 0, height = 0, stride = 0;
-  int status = MUPDF_OK;
-  BridgeBuffer buffer(render(&width, &height, &stride, &status));
-  if (!buffer.get()) return unexpected(render_error(status, what));
-  const size_t size = static_cast<size_t>(stride) * static_cast<size_t>(height);
-  RgbaPixmap out;
-  out.data.assign(buffer.get(), buffer.get() + size);
-  out.width = static_cast<uint32_t>(width);
-  out.height = static_cast<uint32_t>(height);
-  out.stride = static_cast<uint32_t>(stride);
-  return out;
-}
-
-// Sink for the in-place renders: the pixels go right after the body's header. Never throws.
-uint8_t* body_sink(void* user, size_t size) {
+// Where a kept list is drawn: a vector grown to the pixels, which start `Offset` bytes in (after
+// an RgbaBody's header, or at once). Never throws.
+template <std::size_t Offset>
+uint8_t* vector_sink(void* user, size_t size) {
   try {
-    auto* body = static_cast<std::vector<uint8_t>*>(user);
-    body->resize(kRgbaHeaderSize + size);
-    return body->data() + kRgbaHeaderSize;
+    auto* bytes = static_cast<std::vector<uint8_t>*>(user);
+    bytes->resize(Offset + size);
+    return bytes->data() + Offset;
   } catch (...) {
     return nullptr;
   }
 }
 
-template <class Render>
-AppResult<RenderedRgbaBody> rgba_body(Render render, const Failure& what) {
+// Draws the kept list with `draw(list, width, height, stride, status, sink, vector)`, pixels
+// `Offset` bytes into the vector.
+template <std::size_t Offset, class Draw>
+AppResult<RenderedRgbaBody> draw_kept(const KeptList& list, int status, const Failure& what, Draw draw) {
+  if (!list.get()) return unexpected(render_error(status, what));
   RenderedRgbaBody out;
   int32_t width = 0, height = 0, stride = 0;
-  int status = MUPDF_OK;
-  if (!render(&width, &height, &stride, &status, &out.body)) return unexpected(render_error(status, what));
+  if (!draw(list.get(), &width, &height, &stride, &status, vector_sink<Offset>, &out.body))
+    return unexpected(render_error(status, what));
   out.width = static_cast<uint32_t>(width);
   out.height = static_cast<uint32_t>(height);
   out.stride = static_cast<uint32_t>(stride);
-  write_rgba_header(out.body.data(), out.width, out.height, out.stride);
+  if (Offset == kRgbaHeaderSize) write_rgba_header(out.body.data(), out.width, out.height, out.stride);
   return out;
 }
+
+AppResult<RgbaPixmap> as_pixmap(AppResult<RenderedRgbaBody> drawn) {
+  if (!drawn) return unexpected(std::move(drawn).error());
+  return RgbaPixmap{std::move(drawn->body), drawn->width, drawn->height, drawn->stride};
+}
+
+Failure page_failure(int32_t page) { return Failure{"Failed to render page ", page, " to RGBA"}; }
+Failure tile_failure(int32_t page) { return Failure{"Failed to render tile for page ", page, " to RGBA"}; }
 
 template <class Render>
 AppResult<std::vector<uint8_t>> png(Render render, const Failure& what) {
@@ -146,45 +148,47 @@ bool MuPdfDoc::prepare_page(int32_t page) {
   return !l.poisoned() && mupdf_prepare_page(l->ctx, l->doc, page) == 1;
 }
 
-AppResult<RgbaPixmap> MuPdfDoc::render_page_rgba(int32_t page, float zoom) {
+bridge_page_list* MuPdfDoc::keep_page_list(int32_t page, int* status, bool* poisoned) {
   auto l = inner_.lock();
-  if (l.poisoned()) return unexpected(AppError::state_lock());
-  return rgba(
-      [&](int32_t* w, int32_t* h, int32_t* s, int* st) {
-        return mupdf_render_page_to_rgba(l->ctx, l->doc, page, w, h, s, st, zoom);
-      },
-      Failure{"Failed to render page ", page, " to RGBA"});
+  *poisoned = l.poisoned();
+  return *poisoned ? nullptr : mupdf_keep_page_list(l->ctx, l->doc, page, status);
 }
 
+// The mutex is held only while the list is looked up or built: drawing it, the long part of a
+// large sheet, leaves the document free for the next page. A tile's size is refused before the
+// page is touched.
+template <std::size_t Offset>
+AppResult<RenderedRgbaBody> MuPdfDoc::draw(int32_t page, float zoom, const std::optional<PageBounds>& tile) {
+  const Failure what = tile ? tile_failure(page) : page_failure(page);
+  if (inner_.is_poisoned()) return unexpected(AppError::state_lock());
+  if (tile && !mupdf_tile_size_in_range(zoom, (*tile)[2], (*tile)[3]))
+    return unexpected(render_error(MUPDF_ERR_SIZE, what));
+  int status = MUPDF_OK;
+  bool poisoned = false;
+  KeptList list(keep_page_list(page, &status, &poisoned));
+  if (poisoned) return unexpected(AppError::state_lock());
+  return draw_kept<Offset>(list, status, what,
+                           [&](bridge_page_list* p, int32_t* w, int32_t* h, int32_t* s, int* st,
+                               mupdf_pixel_sink sink, void* user) {
+                             if (!tile) return mupdf_draw_page_list_rgba_into(p, w, h, s, st, zoom, sink, user);
+                             const auto& [x, y, tw, th] = *tile;
+                             return mupdf_draw_tile_list_rgba_into(p, w, h, s, st, zoom, x, y, tw, th, sink, user);
+                           });
+}
+
+AppResult<RgbaPixmap> MuPdfDoc::render_page_rgba(int32_t page, float zoom) { return as_pixmap(draw<0>(page, zoom, std::nullopt)); }
+
 AppResult<RgbaPixmap> MuPdfDoc::render_tile_rgba(int32_t page, float zoom, float x, float y, float w, float h) {
-  auto l = inner_.lock();
-  if (l.poisoned()) return unexpected(AppError::state_lock());
-  return rgba(
-      [&](int32_t* pw, int32_t* ph, int32_t* s, int* st) {
-        return mupdf_render_tile_to_rgba(l->ctx, l->doc, page, pw, ph, s, st, zoom, x, y, w, h);
-      },
-      Failure{"Failed to render tile for page ", page, " to RGBA"});
+  return as_pixmap(draw<0>(page, zoom, PageBounds{x, y, w, h}));
 }
 
 AppResult<RenderedRgbaBody> MuPdfDoc::render_page_rgba_body(int32_t page, float zoom) {
-  auto l = inner_.lock();
-  if (l.poisoned()) return unexpected(AppError::state_lock());
-  return rgba_body(
-      [&](int32_t* w, int32_t* h, int32_t* s, int* st, std::vector<uint8_t>* body) {
-        return mupdf_render_page_rgba_into(l->ctx, l->doc, page, w, h, s, st, zoom, body_sink, body);
-      },
-      Failure{"Failed to render page ", page, " to RGBA"});
+  return draw<kRgbaHeaderSize>(page, zoom, std::nullopt);
 }
 
 AppResult<RenderedRgbaBody> MuPdfDoc::render_tile_rgba_body(int32_t page, float zoom, float x, float y, float w,
                                                             float h) {
-  auto l = inner_.lock();
-  if (l.poisoned()) return unexpected(AppError::state_lock());
-  return rgba_body(
-      [&](int32_t* pw, int32_t* ph, int32_t* s, int* st, std::vector<uint8_t>* body) {
-        return mupdf_render_tile_rgba_into(l->ctx, l->doc, page, pw, ph, s, st, zoom, x, y, w, h, body_sink, body);
-      },
-      Failure{"Failed to render tile for page ", page, " to RGBA"});
+  return draw<kRgbaHeaderSize>(page, zoom, PageBounds{x, y, w, h});
 }
 
 AppResult<std::vector<uint8_t>> MuPdfDoc::render_page_to_buffer(int32_t page, float zoom) {

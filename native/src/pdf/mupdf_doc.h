@@ -1,11 +1,13 @@
 // MuPdfDoc: the native core's handle on one open PDF.
 //
-// Owns a bridge context and document, serialises every bridge call behind its own mutex, copies
-// bridge buffers into owned values and turns status codes into AppError. A method called while the
-// mutex is poisoned answers AppError::StateLock without reaching the bridge. None of them throws.
+// Owns a bridge context and document, serialises every bridge call behind its own mutex (the RGBA
+// renders draw their page's display list after releasing it), copies bridge buffers into owned
+// values and turns status codes into AppError. A method called while the mutex is poisoned answers
+// AppError::StateLock without reaching the bridge. None of them throws.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -52,6 +54,8 @@ class MuPdfDoc {
   // Builds the page's display list into the cache ahead of its first render. False when the page
   // does not load or the mutex is poisoned.
   bool prepare_page(int32_t page);
+  // The RGBA renders hold the handle's mutex only to look up or build the page's display list;
+  // they draw it after releasing it, so renders of one document overlap.
   AppResult<RgbaPixmap> render_page_rgba(int32_t page, float zoom);
   AppResult<RgbaPixmap> render_tile_rgba(int32_t page, float zoom, float x, float y, float w, float h);
   // The same renders drawn straight into a complete RgbaBody (header included), with no copy of
@@ -77,6 +81,14 @@ class MuPdfDoc {
 
  private:
   MuPdfDoc(std::string path, MuPdfInner inner, int32_t page_count, bool owns_context);
+
+  // The page's display list kept under the mutex, for drawing once it is released; null with
+  // *status set, or with *poisoned when the mutex is.
+  bridge_page_list* keep_page_list(int32_t page, int* status, bool* poisoned);
+  // The RGBA renders of the page, or of the tile x, y, w, h when given: pixels `Offset` bytes into
+  // the result's bytes (after an RgbaBody's header, or at once).
+  template <std::size_t Offset>
+  AppResult<RenderedRgbaBody> draw(int32_t page, float zoom, const std::optional<PageBounds>& tile);
 
   std::string path_;
   Guarded<MuPdfInner> inner_;

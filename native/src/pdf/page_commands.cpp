@@ -36,24 +36,53 @@ AppResult<Bytes> get_page_image_bytes(AppState& state, const std::string& id, in
   return with_document(state, id, [&](MuPdfDoc& doc) { return doc.render_page_to_buffer(page, zoom); });
 }
 
+namespace {
+
+// Puts the image of `key` into `images` unless it is there or being rendered (then its render is
+// waited for): `render(MuPdfDoc&)` gives the bytes or an error. Bad pages are skipped silently.
+template <class Render>
+void warm_image(AppState& state, Guarded<ImageCache>& images, const CacheKey& key, Render render) {
+  auto cached = [&] {
+    auto cache = images.lock();
+    return !cache.poisoned() && cache->contains(key);
+  };
+  if (cached()) return;
+  auto joined = state.render_flights.lead_or_wait(key);
+  auto* lead = std::get_if<RenderFlights::Lead>(&joined);
+  if (!lead || cached()) return;
+  auto docs = state.documents.read();
+  if (docs.poisoned()) return;
+  auto it = docs->find(key.doc_id);
+  if (it == docs->end() || key.page < 0 || key.page >= it->second->page_count()) return;
+  auto rendered = render(*it->second);
+  if (!rendered) return lead->finish(RenderOutcome{nullptr, rendered.error().message()});
+  // Inserted under the documents lock, as the page-image handler does: a document replaced
+  // meanwhile drops the id's images after this one is in, never before.
+  auto body = std::make_shared<const Bytes>(std::move(*rendered));
+  {
+    auto cache = images.lock();
+    if (!cache.poisoned()) cache->put(key, body);
+  }
+  lead->finish(RenderOutcome{std::move(body), {}});
+}
+
+}  // namespace
+
 void prefetch_pages(AppState& state, const std::string& id, const std::vector<int32_t>& pages, float zoom) {
   for (int32_t page : pages) {
-    CacheKey key{id, page, rgba_page_variant(zoom)};
-    {
-      auto cache = state.rgba_cache.lock();
-      if (!cache.poisoned() && cache->contains(key)) continue;
-    }
-    auto docs = state.documents.read();
-    if (docs.poisoned()) continue;
-    auto it = docs->find(id);
-    if (it == docs->end() || page < 0 || page >= it->second->page_count()) continue;
-    auto rendered = it->second->render_page_rgba_body(page, zoom);
-    if (!rendered) continue;
-    // Inserted under the documents lock, as the page-image handler does: a document replaced
-    // meanwhile drops the id's images after this one is in, never before.
-    auto body = std::make_shared<const Bytes>(std::move(rendered->body));
-    auto cache = state.rgba_cache.lock();
-    if (!cache.poisoned()) cache->put(std::move(key), std::move(body));
+    warm_image(state, state.rgba_cache, CacheKey{id, page, rgba_page_variant(zoom)},
+               [&](MuPdfDoc& doc) -> AppResult<Bytes> {
+                 auto rendered = doc.render_page_rgba_body(page, zoom);
+                 if (!rendered) return unexpected(rendered.error());
+                 return std::move(rendered->body);
+               });
+  }
+}
+
+void prefetch_thumbnails(AppState& state, const std::string& id, const std::vector<int32_t>& pages, float zoom) {
+  for (int32_t page : pages) {
+    warm_image(state, state.page_cache, CacheKey{id, page, png_page_variant(zoom)},
+               [&](MuPdfDoc& doc) { return doc.render_page_to_buffer(page, zoom); });
   }
 }
 
@@ -94,13 +123,25 @@ CommandResult cmd_get_page_image_bytes(ArgReader& args, CommandEnv& env) {
   return to_command_result(get_page_image_bytes(env.state, id, page, zoom));
 }
 
-CommandResult cmd_prefetch_pages(ArgReader& args, CommandEnv& env) {
+namespace {
+
+// The arguments of both prefetch commands: "id", "pages", "zoom".
+template <class Prefetch>
+CommandResult prefetch_command(ArgReader& args, CommandEnv& env, Prefetch prefetch) {
   auto id = args.text("id");
   auto pages = args.i32_array("pages");
   auto zoom = args.f32("zoom");
   if (args.failed()) return Json();
-  prefetch_pages(env.state, id, pages, zoom);
+  prefetch(env.state, id, pages, zoom);
   return Json();
+}
+
+}  // namespace
+
+CommandResult cmd_prefetch_pages(ArgReader& args, CommandEnv& env) { return prefetch_command(args, env, prefetch_pages); }
+
+CommandResult cmd_prefetch_thumbnails(ArgReader& args, CommandEnv& env) {
+  return prefetch_command(args, env, prefetch_thumbnails);
 }
 
 CommandResult cmd_invalidate_pdf_cache(ArgReader& args, CommandEnv& env) {

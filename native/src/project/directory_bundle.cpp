@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -78,9 +79,6 @@ DoneResult save_directory_bundle(const fs::path& folder, const std::string& proj
   if (ec) return unexpected("Failed to create bundle directory: " + ec.message());
   auto project = normalize_project_json_for_bundle(project_json);
   if (!project) return unexpected(project.error());
-  fs::path pdfs = folder / "pdfs";
-  fs::create_directories(pdfs, ec);
-  if (ec) return unexpected("Failed to create pdfs directory: " + ec.message());
 
   // Saves into one bundle take turns. Every PDF is copied before anything of the previous bundle
   // is replaced, so a failed copy (a full disk, an unreadable file) leaves it as it was.
@@ -91,25 +89,29 @@ DoneResult save_directory_bundle(const fs::path& folder, const std::string& proj
   if (!project->uncopied.empty()) sources = keep_sources({opened_from});
   auto kept = plan_kept_pdfs(*project, sources);
   if (!kept) return unexpected(kept.error());
+  fs::path pdfs = folder / "pdfs";
+  const bool had_pdfs = fs::is_directory(pdfs, ec);
+  fs::create_directories(pdfs, ec);
+  if (ec) return unexpected("Failed to create pdfs directory: " + ec.message());
   std::vector<StagedCopy> staged;
+  // A failed save leaves the folder as it found it: no copies, and no "pdfs" it made.
+  auto fail = [&](const std::string& message) {
+    discard(staged);
+    if (!had_pdfs) ::rmdir(pdfs.c_str());
+    return unexpected(message);
+  };
   std::vector<std::pair<std::string, fs::path>> placed;
   for (const auto& [id, pdf] : *kept) {
     fs::path copy = pdf_sidecar_path(pdfs, id);
     auto s = stage_kept(id, pdf, copy);
-    if (!s) {
-      discard(staged);
-      return unexpected(s.error());
-    }
+    if (!s) return fail(s.error());
     staged.push_back(std::move(*s));
     placed.emplace_back(id, copy);
   }
   for (const auto& [id, source] : project->copies) {
     fs::path copy = pdf_sidecar_path(pdfs, id);
     auto s = stage_pdf(id, source, copy);
-    if (!s) {
-      discard(staged);
-      return unexpected(s.error());
-    }
+    if (!s) return fail(s.error());
     if (*s) staged.push_back(std::move(**s));
     placed.emplace_back(id, copy);
   }
@@ -128,23 +130,18 @@ DoneResult save_directory_bundle(const fs::path& folder, const std::string& proj
   fs::path file = folder / "project.json", backup = folder / "project.json.bak";
   fs::path temp = sibling_temp_prefix(file) + random_uuid_v4().substr(0, 8);
   auto fd = create_new_file(temp, 0666);
-  if (!fd) {
-    discard(staged);
-    return unexpected("Failed to write temp project file: " + fd.error());
-  }
+  if (!fd) return fail("Failed to write temp project file: " + fd.error());
   auto written = write_all(fd->get(), pretty.data(), pretty.size());
   int close_err = fd->close_checked();
   if (!written || close_err) {
     ::unlink(temp.c_str());
-    discard(staged);
-    return unexpected("Failed to write temp project file: " + (written ? os_message(close_err) : written.error()));
+    return fail("Failed to write temp project file: " + (written ? os_message(close_err) : written.error()));
   }
   for (const auto& s : staged) {
     if (::rename(s.temp.c_str(), s.target.c_str()) != 0) {
       const int err = errno;
       ::unlink(temp.c_str());
-      discard(staged);
-      return unexpected("Failed to copy PDF " + s.id + ": " + os_message(err));
+      return fail("Failed to copy PDF " + s.id + ": " + os_message(err));
     }
   }
   if (fs::exists(file, ec) && !link_as_backup(file, backup)) {
@@ -167,9 +164,8 @@ TextResult load_directory_bundle(const fs::path& folder) {
   for (Json* entry : project_pdf_entries(*value)) {
     const std::string* id = text_member(*entry, "id");
     if (!id) continue;
-    fs::path copy = pdf_sidecar_path(folder / "pdfs", *id);
-    if (!fs::exists(copy, ec)) copy = folder / "pdfs" / (safe_pdf_file_stem(*id) + ".pdf");  // an older bundle
-    if (fs::exists(copy, ec)) point_entry_at(*entry, path_text(copy));
+    fs::path copy = existing_bundle_copy(folder / "pdfs", *id);
+    if (!copy.empty()) point_entry_at(*entry, path_text(copy));
   }
   std::string compact = compact_project_json(*value);
   project_log("Loaded directory bundle from: " + folder.string() + " (" + std::to_string(compact.size()) + " bytes)");

@@ -13,7 +13,7 @@ namespace kv {
 // Copies the PDFs into "pdfs/", points their entries at the copies and replaces "project.json"
 // through "project.json.tmp" and "project.json.bak". A PDF whose file has gone keeps the copy the
 // bundle holds or `opened_from` (the project file the project came from, archive or folder; may
-// be empty) holds; one neither holds fails the save, named, and nothing is replaced.
+// be empty) holds; one neither holds fails the save, named. A failed save writes nothing.
 DoneResult save_directory_bundle(const std::filesystem::path& folder, const std::string& project_json,
                                  const std::filesystem::path& opened_from = {});
 

@@ -40,8 +40,8 @@ void take_copies_from_bundles(NormalizedProject& project, const std::vector<fs::
   for (const fs::path& folder : paths) {
     if (!is_folder(folder)) continue;
     std::erase_if(project.uncopied, [&](const UncopiedPdf& pdf) {
-      const fs::path copy = pdf_sidecar_path(folder / "pdfs", pdf.id);
-      if (!file_starts_like_pdf(copy)) return false;
+      const fs::path copy = existing_bundle_copy(folder / "pdfs", pdf.id);
+      if (copy.empty() || !file_starts_like_pdf(copy)) return false;
       project.copies.emplace_back(pdf.id, copy.string());
       return true;
     });

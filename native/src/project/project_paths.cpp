@@ -72,6 +72,13 @@ std::string pdf_entry_stem(const std::string& id) {
 
 fs::path pdf_sidecar_path(const fs::path& folder, const std::string& id) { return folder / (pdf_entry_stem(id) + ".pdf"); }
 
+fs::path existing_bundle_copy(const fs::path& pdfs_folder, const std::string& id) {
+  std::error_code ec;
+  for (fs::path copy : {pdf_sidecar_path(pdfs_folder, id), pdfs_folder / (safe_pdf_file_stem(id) + ".pdf")})
+    if (fs::exists(copy, ec)) return copy;
+  return {};
+}
+
 PathResult sibling_with_suffix(const fs::path& path, const std::string& suffix) {
   fs::path clean = without_trailing_separators(path.string());
   if (!clean.has_filename() || clean.filename() == "..") return unexpected("Invalid path: missing file name: " + path.string());

@@ -27,6 +27,10 @@ std::string pdf_entry_stem(const std::string& document_id);
 // folder / (pdf_entry_stem + ".pdf")
 std::filesystem::path pdf_sidecar_path(const std::filesystem::path& folder, const std::string& document_id);
 
+// The document's copy in a bundle's "pdfs" folder: under its sidecar name, or under the plain stem
+// a bundle written before the hash uses; empty when neither exists.
+std::filesystem::path existing_bundle_copy(const std::filesystem::path& pdfs_folder, const std::string& document_id);
+
 // The path with `suffix` appended to its last component; a name too long to take the suffix is
 // first shortened as fitted_file_name does, so the sibling can always be made.
 PathResult sibling_with_suffix(const std::filesystem::path& path, const std::string& suffix);

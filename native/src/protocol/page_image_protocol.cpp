@@ -7,6 +7,7 @@
 #include <exception>
 #include <string_view>
 
+#include "core/render_flights.h"
 #include "protocol/float_text.h"
 #include "protocol/grey_body.h"
 #include "protocol/runs_body.h"
@@ -181,65 +182,45 @@ ProtocolResponse ok_page(SharedBytes body, Accepted accepted, const CacheKey& ke
   return ok_rgba(std::move(body));
 }
 
-ProtocolResponse handle(AppState& state, const std::string& uri, Accepted accepted) {
-  log_out("Protocol: ENTERING HANDLER for " + uri);
-  log_out("Protocol: Raw URI: " + uri);
-  std::string path, query;
-  split_uri(uri, path, query);
-  log_out("Protocol: Parsed Path: " + path);
-  if (path[0] != '/') path.insert(path.begin(), '/');
-  log_out("Protocol: Normalized Path: " + path);
+bool is_rgba(Route route) { return route == Route::RgbaPage || route == Route::RgbaTile; }
 
-  auto starts = [&](std::string_view p) { return path.compare(0, p.size(), p) == 0; };
+// One parsed request.
+struct Request {
   Route route;
-  if (path.size() >= 6 && starts("/page/")) route = Route::PngPage;
-  else if (path.size() >= 6 && starts("/tile/")) route = Route::PngTile;
-  else if (path.size() >= 11 && starts("/rgba/page/")) route = Route::RgbaPage;
-  else if (path.size() >= 11 && starts("/rgba/tile/")) route = Route::RgbaTile;
-  else {
-    log_out("Protocol ERROR: Path does not start with /page/, /rgba/page/, or /rgba/tile/: '" + path + "'");
-    return not_found(uri);
-  }
-  const bool rgba = route == Route::RgbaPage || route == Route::RgbaTile;
-  const bool tile = route == Route::PngTile || route == Route::RgbaTile;
-
-  auto pieces = split_all(path, '/');
-  std::size_t need = rgba ? 5 : 4;
-  if (pieces.size() < need) {
-    if (route == Route::PngPage) log_out("Protocol: Invalid segment length: " + std::to_string(pieces.size()));
-    return not_found(uri);
-  }
-  std::string doc_id(pieces[need - 2]);
-  auto page = parse_page_piece(pieces[need - 1]);
-  if (!page) {
-    if (route == Route::PngPage) log_out("Protocol: Invalid page number in path: " + std::string(pieces[need - 1]));
-    return not_found(uri);
-  }
-
-  float zoom = tile ? 6.0f : 3.0f;
+  const std::string& uri;
+  CacheKey key;
+  float zoom;
   TileRect rect;
-  read_query(query, tile, zoom, rect);
+  Accepted accepted;
+};
 
-  CacheKey key{doc_id, *page, {}};
-  switch (route) {
-    case Route::PngPage: key.variant = fixed_text(zoom, 2); break;
-    case Route::PngTile: key.variant = tile_variant("tile_", rect, zoom); break;
-    case Route::RgbaPage: key.variant = rgba_page_variant(zoom); break;
-    case Route::RgbaTile: key.variant = tile_variant("rgba_tile_", rect, zoom); break;
-  }
+ProtocolResponse ok_image(const Request& r, SharedBytes body) {
+  if (r.route == Route::RgbaPage) return ok_page(std::move(body), r.accepted, r.key);
+  if (r.route == Route::RgbaTile) return ok_rgba(std::move(body));
+  return ok_png(std::move(body));
+}
 
-  if (rgba) {
-    if (auto hit = cache_lookup(state.rgba_cache, key)) {
-      if (route == Route::RgbaPage) {
-        log_out("Protocol: RGBA Cache HIT for " + key_text(key));
-        return ok_page(std::move(*hit), accepted, key);
-      }
-      log_out("Protocol: RGBA Tile Cache HIT");
-      return ok_rgba(std::move(*hit));
-    }
-  } else if (auto hit = cache_lookup(state.page_cache, key)) {
-    if (route == Route::PngPage) log_out("Protocol: Cache HIT for " + key_text(key));
-    return ok_png(std::move(*hit));
+// 413 for an RGBA image refused as too large (the front end then asks for tiles), else 404.
+ProtocolResponse render_failed(const Request& r, const std::string& error) {
+  if (is_rgba(r.route) && error.find("too large") != std::string::npos) return status_only(413);
+  return not_found(r.uri);
+}
+
+// Renders the request's image (as its lead) and answers it.
+ProtocolResponse render_and_answer(AppState& state, const Request& r, RenderFlights::Lead& lead) {
+  const Route route = r.route;
+  const bool rgba = is_rgba(route);
+  const std::string& uri = r.uri;
+  const CacheKey& key = r.key;
+  const std::string& doc_id = key.doc_id;
+  const int32_t page = key.page;
+  const float zoom = r.zoom;
+  const TileRect& rect = r.rect;
+  Guarded<ImageCache>& cache = rgba ? state.rgba_cache : state.page_cache;
+  // A render that ended between the lookup and the lead put its image in the cache first.
+  if (auto hit = cache_lookup(cache, key)) {
+    lead.finish(RenderOutcome{*hit, {}});
+    return ok_image(r, std::move(*hit));
   }
 
   auto docs = state.documents.read();
@@ -259,19 +240,20 @@ ProtocolResponse handle(AppState& state, const std::string& uri, Accepted accept
   }
   MuPdfDoc& doc = *it->second;
 
-  if (rgba && (*page < 0 || *page >= doc.page_count())) {
+  if (rgba && (page < 0 || page >= doc.page_count())) {
     log_err(std::string(route == Route::RgbaPage ? "Protocol: RGBA page out of range: doc="
                                                  : "Protocol: RGBA tile page out of range: doc=") +
-            doc_id + ", page=" + std::to_string(*page) + ", page_count=" + std::to_string(doc.page_count()));
+            doc_id + ", page=" + std::to_string(page) + ", page_count=" + std::to_string(doc.page_count()));
     return status_only(404);
   }
 
   if (!rgba) {
-    auto png = route == Route::PngPage ? doc.render_page_to_buffer(*page, zoom)
-                                       : doc.render_tile_to_buffer(*page, zoom, rect.x, rect.y, rect.w, rect.h);
+    auto png = route == Route::PngPage ? doc.render_page_to_buffer(page, zoom)
+                                       : doc.render_tile_to_buffer(page, zoom, rect.x, rect.y, rect.w, rect.h);
     if (!png) {
       log_err((route == Route::PngPage ? "Protocol: Render error: " : "Protocol: Tile render error: ") +
               png.error().message());
+      lead.finish(RenderOutcome{nullptr, png.error().message()});
       return not_found(uri);
     }
     if (route == Route::PngPage) {
@@ -284,16 +266,17 @@ ProtocolResponse handle(AppState& state, const std::string& uri, Accepted accept
     }
     auto body = std::make_shared<const Bytes>(std::move(*png));
     cache_insert(state.page_cache, key, body);
+    lead.finish(RenderOutcome{body, {}});
     return ok_png(std::move(body));
   }
 
-  auto pixmap = route == Route::RgbaPage ? doc.render_page_rgba_body(*page, zoom)
-                                         : doc.render_tile_rgba_body(*page, zoom, rect.x, rect.y, rect.w, rect.h);
+  auto pixmap = route == Route::RgbaPage ? doc.render_page_rgba_body(page, zoom)
+                                         : doc.render_tile_rgba_body(page, zoom, rect.x, rect.y, rect.w, rect.h);
   if (!pixmap) {
     std::string text = pixmap.error().message();
     log_err((route == Route::RgbaPage ? "Protocol: RGBA render error: " : "Protocol: RGBA tile render error: ") + text);
-    if (text.find("too large") != std::string::npos) return status_only(413);
-    return not_found(uri);
+    lead.finish(RenderOutcome{nullptr, text});
+    return render_failed(r, text);
   }
   if (route == Route::RgbaPage) {
     log_out("Protocol: RGBA page rendered " + std::to_string(pixmap->width) + "x" + std::to_string(pixmap->height) +
@@ -306,14 +289,84 @@ ProtocolResponse handle(AppState& state, const std::string& uri, Accepted accept
   }
   auto body = std::make_shared<const Bytes>(std::move(pixmap->body));
   cache_insert(state.rgba_cache, key, body);
-  return route == Route::RgbaPage ? ok_page(std::move(body), accepted, key) : ok_rgba(std::move(body));
+  lead.finish(RenderOutcome{body, {}});
+  return ok_image(r, std::move(body));
 }
+
+
+ProtocolResponse handle(AppState& state, const std::string& uri, Accepted accepted) {
+  log_out("Protocol: ENTERING HANDLER for " + uri);
+  log_out("Protocol: Raw URI: " + uri);
+  std::string path, query;
+  split_uri(uri, path, query);
+  log_out("Protocol: Parsed Path: " + path);
+  if (path[0] != '/') path.insert(path.begin(), '/');
+  log_out("Protocol: Normalized Path: " + path);
+
+  auto starts = [&](std::string_view p) { return path.compare(0, p.size(), p) == 0; };
+  Route route;
+  if (path.size() >= 6 && starts("/page/")) route = Route::PngPage;
+  else if (path.size() >= 6 && starts("/tile/")) route = Route::PngTile;
+  else if (path.size() >= 11 && starts("/rgba/page/")) route = Route::RgbaPage;
+  else if (path.size() >= 11 && starts("/rgba/tile/")) route = Route::RgbaTile;
+  else {
+    log_out("Protocol ERROR: Path does not start with /page/, /rgba/page/, or /rgba/tile/: '" + path + "'");
+    return not_found(uri);
+  }
+  const bool rgba = is_rgba(route);
+  const bool tile = route == Route::PngTile || route == Route::RgbaTile;
+
+  auto pieces = split_all(path, '/');
+  std::size_t need = rgba ? 5 : 4;
+  if (pieces.size() < need) {
+    if (route == Route::PngPage) log_out("Protocol: Invalid segment length: " + std::to_string(pieces.size()));
+    return not_found(uri);
+  }
+  std::string doc_id(pieces[need - 2]);
+  auto page = parse_page_piece(pieces[need - 1]);
+  if (!page) {
+    if (route == Route::PngPage) log_out("Protocol: Invalid page number in path: " + std::string(pieces[need - 1]));
+    return not_found(uri);
+  }
+
+  Request r{route, uri, {doc_id, *page, {}}, tile ? 6.0f : 3.0f, {}, accepted};
+  read_query(query, tile, r.zoom, r.rect);
+  switch (route) {
+    case Route::PngPage: r.key.variant = png_page_variant(r.zoom); break;
+    case Route::PngTile: r.key.variant = tile_variant("tile_", r.rect, r.zoom); break;
+    case Route::RgbaPage: r.key.variant = rgba_page_variant(r.zoom); break;
+    case Route::RgbaTile: r.key.variant = tile_variant("rgba_tile_", r.rect, r.zoom); break;
+  }
+  const CacheKey& key = r.key;
+  Guarded<ImageCache>& cache = rgba ? state.rgba_cache : state.page_cache;
+  if (auto hit = cache_lookup(cache, key)) {
+    if (route == Route::RgbaPage) log_out("Protocol: RGBA Cache HIT for " + key_text(key));
+    else if (route == Route::RgbaTile) log_out("Protocol: RGBA Tile Cache HIT");
+    else if (route == Route::PngPage) log_out("Protocol: Cache HIT for " + key_text(key));
+    return ok_image(r, std::move(*hit));
+  }
+  // The image being rendered already (warmed by a command on a worker) is waited for, not
+  // rendered again.
+  for (;;) {
+    auto joined = state.render_flights.lead_or_wait(key);
+    if (auto* lead = std::get_if<RenderFlights::Lead>(&joined)) return render_and_answer(state, r, *lead);
+    auto& outcome = std::get<RenderOutcome>(joined);
+    if (outcome.body) {
+      log_out("Protocol: Waited for the render under way of " + key_text(key));
+      return ok_image(r, std::move(outcome.body));
+    }
+    if (outcome.error) return render_failed(r, *outcome.error);
+  }
+}
+
 
 }  // namespace
 
 bool protocol_verbose_logs() { return std::getenv("KORVANEL_PROTOCOL_VERBOSE") != nullptr; }
 
 std::string rgba_page_variant(float zoom) { return "rgba_" + fixed_text(zoom, 3); }
+
+std::string png_page_variant(float zoom) { return fixed_text(zoom, 2); }
 
 ProtocolResponse ok_rgba(SharedBytes body) {
   ProtocolResponse r;

@@ -35,6 +35,8 @@ ProtocolResponse ok_rgba(SharedBytes body);
 
 // The RGBA page cache variant: "rgba_" and the zoom with 3 decimals.
 std::string rgba_page_variant(float zoom);
+// The PNG page cache variant: the zoom with 2 decimals.
+std::string png_page_variant(float zoom);
 
 // True while KORVANEL_PROTOCOL_VERBOSE is set (any value); read at every log point.
 bool protocol_verbose_logs();

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { InvokeFn } from "../canvasProps";
 import { imageFitsBox } from "../firstImage";
-import { forgetPageBox, knownPageBox, openPdf } from "../firstPageBox";
+import { closePdfs, forgetPageBox, knownPageBox, openPdf } from "../firstPageBox";
 import type { PageBox } from "../pageBox";
 
 /** open_file answers held until `answer` or `fail` is called, in any order. */
@@ -78,6 +78,28 @@ describe("first page box from the open", () => {
     await next;
     forgetPageBox("e");
     expect(knownPageBox("e", 0)).toBeNull();
+  });
+});
+
+describe("a close and an open of one id", () => {
+  it("the open waits for the close under way, so the close cannot take the document it opens", async () => {
+    const sent: string[] = [];
+    let closed = () => {};
+    const invoke = ((command: string, args: Record<string, unknown>) => {
+      sent.push(`${command} ${JSON.stringify(args.ids ?? args.id)}`);
+      if (command === "close_documents") return new Promise<unknown>((r) => (closed = () => r(null)));
+      return Promise.resolve({ page_count: 1, first_page_box: LETTER });
+    }) as InvokeFn;
+    const closing = closePdfs(invoke, ["x", "y"]);
+    const reopened = openPdf(invoke, "x", "/plans/x.pdf");
+    const other = openPdf(invoke, "z", "/plans/z.pdf");
+    await other;
+    expect(sent).toEqual(['close_documents ["x","y"]', 'open_file "z"']);
+    closed();
+    await closing;
+    expect(await reopened).toBe(1);
+    expect(sent).toEqual(['close_documents ["x","y"]', 'open_file "z"', 'open_file "x"']);
+    expect(knownPageBox("x", 0)).toEqual(LETTER);
   });
 });
 

@@ -64,6 +64,32 @@ describe("page load", () => {
     await expect(loadPageImage(request(() => 404).req, target().t, 3)).rejects.toThrow("Failed to fetch RGBA: 404");
   });
 
+  // The image is rendered into the native cache by a command on a worker first, so the fetch
+  // that the window's thread answers finds it there; a failed warming still fetches.
+  it.each([
+    ["warmed, then fetched", true, () => Promise.resolve(null), ["warm 2 at 3", "fetch /rgba/page/d/2.png?zoom=3"], "page"],
+    ["warming failed, fetched all the same", true, () => Promise.reject("no"), ["warm 2 at 3", "fetch /rgba/page/d/2.png?zoom=3"], "page"],
+    ["left while warming: never fetched", false, () => Promise.resolve(null), ["warm 2 at 3"], "stale"],
+  ])("%s", async (_name, stillCurrent, warmed, order, outcome) => {
+    const r = request(() => 200);
+    const seen: string[] = [];
+    let current = true;
+    const req = {
+      ...r.req,
+      fetcher: (url: string, init: Parameters<typeof r.req.fetcher>[1]) => {
+        seen.push(`fetch ${url.replace("http://h/korvanel", "")}`);
+        return r.req.fetcher(url, init);
+      },
+      warm: (zoom: number) => {
+        seen.push(`warm ${r.req.pageIndex} at ${zoom}`);
+        current = stillCurrent;
+        return warmed();
+      },
+    };
+    expect(await loadPageImage(req, target(() => current).t, 3)).toBe(outcome);
+    expect(seen).toEqual(order);
+  });
+
   it("drops answers for a page no longer shown", async () => {
     const whole = request(() => 200);
     const stale = target(() => false);

@@ -25,6 +25,8 @@ export interface FakeStoreOptions {
   saveAnswer?: string | null | Promise<string | null>;
   templates?: TemplateDeps;
   notify?: Notifier;
+  /** The documents viewer windows draw from; none by default. */
+  viewerDocuments?: () => Promise<Set<string>>;
 }
 
 /** Answers of commands whose plain `true` would start work no test asked for. */
@@ -63,6 +65,7 @@ export function fakeStore(options: FakeStoreOptions = {}) {
     },
     templates: options.templates,
     notify: options.notify,
+    viewerDocuments: options.viewerDocuments,
   });
   return { store, calls, saveDialogs, fs, persistence, dirtyTracker, invoke };
 }

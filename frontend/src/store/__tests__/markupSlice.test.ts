@@ -151,6 +151,31 @@ describe('markup slice', () => {
     expect(list()).toEqual([]);
   });
 
+  // Undo and redo pressed while a shape is being drawn, or a step of another kind taken between a
+  // markup's first press and its shape: no undo or redo may land on the markup with no shape.
+  const shapeless = () => list().filter((m) => m.paths.every((path) => path.length < 2)).map((m) => m.id);
+  it.each([
+    ['a visibility toggle before the shape', ['toggle', 'shape', 'undo'], ['m0'], ['m0:hidden']],
+    ['a visibility toggle before the shape, undone twice', ['toggle', 'shape', 'undo', 'undo'], ['m0'], ['m0']],
+    ['an edit of another markup before the shape, then redone', ['rename', 'shape', 'undo', 'redo'], ['m0', 'd'], ['m0:Renamed', 'd']],
+    ['a redo pressed mid-shape after an undo', ['undo', 'redo'], ['m0'], ['m0']],
+    ['a visibility toggle before the shape, undone and redone', ['toggle', 'shape', 'undo', 'undo', 'redo', 'redo'], ['m0', 'd'], ['m0:hidden', 'd']],
+  ] as const)('%s leaves no markup without a shape', async (_, actions, ids, shown) => {
+    state().addMarkup(markup('m0', 'segment', [[p(0, 0), p(3, 4)]], { value: 5 }));
+    state().addMarkup(markup('d', 'linear', []));
+    for (const action of actions) {
+      if (action === 'toggle') state().toggleMarkupVisibility('m0');
+      if (action === 'rename') state().updateMarkup('m0', { name: 'Renamed' });
+      if (action === 'shape') state().updateMarkup('d', { paths: [[p(0, 0), p(30, 40)]] });
+      if (action === 'undo') await state().undo();
+      if (action === 'redo') await state().redo();
+      if (action === 'undo' || action === 'redo') expect(shapeless()).toEqual([]);
+    }
+    expect(list().map((m) => m.id)).toEqual(ids);
+    const label = (m: MarkupData) => m.id + (m.properties.hidden ? ':hidden' : m.properties.name === 'Renamed' ? ':Renamed' : '');
+    expect(list().map(label)).toEqual(shown);
+  });
+
   it('changes nothing without a current project', () => {
     const empty = fakeStore();
     empty.store.getState().addMarkup(markup('m', 'note', [[p(0, 0), p(1, 1)]]));

@@ -83,7 +83,8 @@ describe('history after removing a PDF', () => {
     t.calls.length = 0;
     state().deletePdf(a);
     await vi.advanceTimersByTimeAsync(0);
-    expect(t.calls.map((c) => c.command)).toEqual(['markup_bulk_load']);
+    // Its extraction, still running, is cancelled as well.
+    expect(t.calls.map((c) => c.command)).toEqual(['cancel_ingestion', 'markup_bulk_load']);
     expect(filed(lastBulkLoad())).toEqual({ [`${b}:0`]: ['k'] });
   });
 
@@ -93,6 +94,6 @@ describe('history after removing a PDF', () => {
     t.calls.length = 0;
     state().deletePdf(a);
     await vi.advanceTimersByTimeAsync(0);
-    expect(t.calls).toEqual([]);
+    expect(t.calls).toEqual([{ command: 'cancel_ingestion', args: { id: a } }]);
   });
 });

@@ -3,6 +3,7 @@ import { serializeProjectFile } from '../../project/projectFile';
 import { createProject } from '../../project/newProject';
 import type { Project } from '../../project/types';
 import { hasUnsavedFileChanges } from '../projectSlice';
+import type { AppState } from '../types';
 import { fakeStore, openFileAnswer } from './fakeStore';
 
 beforeEach(() => {
@@ -379,5 +380,52 @@ describe('revisions of the PDFs', () => {
     expect(await opened(() => t.store.getState().openProjectByPath('/jobs/b.kvn'))).toBe(1);
     expect(await opened(() => t.store.getState().openProjectByPath('/jobs/b.kvn'))).toBe(2);
     expect(await opened(() => t.store.getState().loadProject(B.id))).toBe(3);
+  });
+});
+
+describe('extractions nobody waits for', () => {
+  const cancelledAnswer = 'Internal error: Extraction failed: cancelled';
+
+  async function extractingStoredProject() {
+    const answers: Array<{ resolve: (v: unknown) => void; reject: (e: unknown) => void }> = [];
+    const t = fakeStore({ answers: { ingest_file: () => new Promise((resolve, reject) => answers.push({ resolve, reject })) } });
+    const made = t.store.getState().createProject('Stored');
+    t.persistence.queueSave({ ...made, pdfs: [{ ...pdf, ingestionStatus: 'processing' as const }, { ...pdf, id: 'pdf2', path: '/plans/b.pdf', ingestionStatus: 'processing' as const }] });
+    await vi.advanceTimersByTimeAsync(1000);
+    await t.persistence.whenIdle();
+    await t.store.getState().loadProject(made.id);
+    const commands = (name: string) => t.calls.filter((c) => c.command === name).map((c) => c.args.id);
+    expect(commands('ingest_file')).toEqual(['pdf1', 'pdf2']);
+    return { t, made, answers, commands };
+  }
+
+  it.each([
+    ['another project is made current', (s: AppState) => void s.createProject('Other'), ['pdf1', 'pdf2']],
+    ['the project is deleted', (s: AppState) => void s.deleteProject(s.currentProject!.id), ['pdf1', 'pdf2']],
+    ['one PDF is removed', (s: AppState) => s.deletePdf('pdf1'), ['pdf1']],
+  ])('are cancelled when %s, once, and a cancelled one is not marked failed', async (_, leave, stopped) => {
+    const { t, answers, commands } = await extractingStoredProject();
+    leave(t.store.getState());
+    await vi.advanceTimersByTimeAsync(0);
+    t.store.getState().stopIngestionsElsewhere();
+    expect(commands('cancel_ingestion')).toEqual(stopped);
+    stopped.forEach((id) => answers[['pdf1', 'pdf2'].indexOf(id)].reject(cancelledAnswer));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(commands('ingest_file')).toEqual(['pdf1', 'pdf2']);
+    const left = t.store.getState().currentProject?.pdfs ?? [];
+    expect(left.map((p) => p.ingestionStatus)).toEqual(left.map(() => 'processing'));
+  });
+
+  it('of a project opened again before the cancel is answered go on', async () => {
+    const { t, made, answers, commands } = await extractingStoredProject();
+    t.store.getState().createProject('Other');
+    await t.store.getState().loadProject(made.id);
+    expect(commands('cancel_ingestion')).toEqual(['pdf1', 'pdf2']);
+    expect(commands('ingest_file')).toEqual(['pdf1', 'pdf2']);  // still running: not started twice
+    answers[0].reject(cancelledAnswer);
+    answers[1].reject('Internal error: Extraction failed: not a PDF or an image file');
+    await vi.advanceTimersByTimeAsync(0);
+    expect(commands('ingest_file')).toEqual(['pdf1', 'pdf2', 'pdf1']);
+    expect(t.store.getState().currentProject!.pdfs.map((p) => p.ingestionStatus)).toEqual(['processing', 'failed']);
   });
 });

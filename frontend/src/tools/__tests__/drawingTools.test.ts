@@ -232,6 +232,27 @@ describe('ending a tool run leaves no empty markup', () => {
   });
 });
 
+
+// An undo pressed mid-shape takes a step before the shape, and with it the markup the shape was
+// begun in (the history holds none without a shape): the points shown still make the shape.
+describe('a shape whose markup an undo took away', () => {
+  it.each([
+    ['area', 'Enter', [[0, 0], [100, 0], [100, 100]], 5000],
+    ['linear', 'Enter', [[0, 0], [300, 400]], 500],
+    ['area', 'select', [[0, 0], [100, 0], [100, 100]], 5000],
+    ['linear', 'count', [[0, 0], [300, 400]], 500],
+  ] as const)('%s: its points, then %s, make it in a markup of its own', (tool, end, points, value) => {
+    const c = new Canvas();
+    c.pick(tool);
+    c.clicks(points.map(([x, y]) => [x, y]));
+    c.store.project = { ...c.store.project, markups: {} };
+    if (end === 'Enter') c.key('Enter');
+    else c.pick(end);
+    const made = c.ofType(tool);
+    expect(made.map((m) => [m.paths, m.properties.value])).toEqual([[[points.map(([x, y]) => ({ x, y }))], value]]);
+    expect(c.tools.pointsInProgress()).toEqual([]);
+  });
+});
 describe('count tool', () => {
   it('ten clicks give one count of 10', () => {
     const c = new Canvas();

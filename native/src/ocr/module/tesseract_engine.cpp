@@ -17,6 +17,7 @@
 #include "core/otsu.h"
 #include "ocr/module/leptonica_decode.h"
 #include "ocr/module/leptonica_pix.h"
+#include "ocr/module/region_reads.h"
 #include "ocr/ocr_module_api.h"
 
 namespace kv {
@@ -340,14 +341,24 @@ std::optional<OcrPage> recognise_layout(const char* tessdata, const GrayImage& i
   if (layout == OcrLayout::Page) prepared = prepare_scan(image, pix.get());
   Pix* read = prepared.pix ? prepared.pix.get() : pix.get();
   auto& api = engine->api();
+  const auto read_as = [&](tesseract::PageSegMode mode) {
+    api.SetPageSegMode(mode);
+    std::optional<OcrPage> out;
+    recognise_upright(api, read, static_cast<int>(placement.scale * 72.0f + 0.5f), layout == OcrLayout::Page,
+                      [&](tesseract::TessBaseAPI& a, const Turn& turn) {
+                        out = read_layout(a, ReadToPage{turn, prepared.degrees, placement});
+                      });
+    return out;
+  };
+  if (layout == OcrLayout::Page) return read_as(tesseract::PSM_AUTO);
   // A region is read as one column of lines found by layout analysis, not as one block of text: a
-  // title block boxed with its frame read as one block comes back as noise.
-  api.SetPageSegMode(layout == OcrLayout::Page ? tesseract::PSM_AUTO : tesseract::PSM_SINGLE_COLUMN);
-  std::optional<OcrPage> out;
-  recognise_upright(api, read, static_cast<int>(placement.scale * 72.0f + 0.5f), layout == OcrLayout::Page,
-                    [&](tesseract::TessBaseAPI& a, const Turn& turn) {
-                      out = read_layout(a, ReadToPage{turn, prepared.degrees, placement});
-                    });
+  // title block boxed with its frame read as one block comes back as noise. One column loses a
+  // line set much larger than the one above it (the sheet number under "SHEET"), so the region is
+  // read once more as sparse text, each piece on its own, for the lines the first read missed.
+  std::optional<OcrPage> out = read_as(tesseract::PSM_SINGLE_COLUMN);
+  const std::optional<OcrPage> sparse = read_as(tesseract::PSM_SPARSE_TEXT);
+  if (!out) return sparse;
+  if (sparse) add_missed_lines(*out, *sparse);
   return out;
 }
 
