@@ -202,3 +202,8 @@ set_tests_properties(e2e.drawing_layer PROPERTIES TIMEOUT 120)
 # The shell's file chooser holds the input while it is up: a real click and Ctrl+O on the main
 # window beside it reach no page and open no second chooser.
 kv_window_test(e2e.file_dialog_window e2e/file_dialog_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
+# An estimator's day on two gnuplot plan sheets: calibrated and taken off with real clicks, priced,
+# and the CSV, the estimate PDF and the workbook checked against figures worked out by hand, again
+# after edits and an undo, and over pages at 203 items.
+kv_window_test(e2e.estimate_day_window e2e/estimate_day_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
+set_tests_properties(e2e.estimate_day_window PROPERTIES TIMEOUT 600 RESOURCE_LOCK x_display)

@@ -172,13 +172,41 @@ TEST_F(EstimatePdf, LongWordsWrapInsideTheirColumn) {
       << "only the client name's characters lie right of the description column";
 }
 
+TEST_F(EstimatePdf, NamesInScriptsBeyondLatinPrintAsText) {
+  // Each name's characters come back from the page: a glyph missing from every bundled face prints
+  // as the same empty box, which reads back as one character repeated. Right-to-left and
+  // reordering scripts read back in the order MuPDF sees them on the page.
+  struct Case {
+    const char* name;
+    const char* reads;
+  } cases[] = {
+      {"混凝土楼板", "混凝土楼板"},          // Chinese
+      {"コンクリート壁", "コンクリート壁"},  // Japanese
+      {"한국어 벽", "한국어 벽"},            // Korean
+      {"ไทย", "ไทย"},                        // Thai
+      {"בטון", "ןוטב"},                      // Hebrew
+      {"हिन्दी", "िहन्दी"},                  // Devanagari
+      {"Трубы", "Трубы"},                    // Cyrillic
+  };
+  std::vector<EstimateItem> items;
+  for (const auto& c : cases) items.push_back(item("G", 1, c.name));
+  auto data = estimate(items);
+  data.company.name = "株式会社 東京";
+  // A line may hold the row id, the name and the figures run together: look inside each.
+  std::string text;
+  for (const auto& l : all_lines(compile(data))) text += l + "\n";
+  for (const auto& c : cases) EXPECT_NE(text.find(c.reads), std::string::npos) << c.name;
+  EXPECT_NE(text.find("株式会社 東京"), std::string::npos);
+}
+
 TEST_F(EstimatePdf, OnlyTheBundledFontsAreEmbedded) {
   // Characters none of the bundled faces has must not pull in another font.
   compile(estimate({item("Snow \u2603 \u6f22 \u2230", 1, "\u2318 key")}));
   fs::path file = scratch.path() / "fonts.pdf";
   std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(last_pdf.data()), last_pdf.size());
   std::istringstream listing(output_of("pdffonts '" + file.string() + "' | tail -n +3"));
-  const std::regex bundled(R"([A-Z]{6}\+(Inter-(Regular|Italic|Medium|Bold)(-Identity-H)?|DejaVuSerif(-Bold)?))");
+  const std::regex bundled(
+      R"([A-Z]{6}\+(Inter-(Regular|Italic|Medium|Bold)(-Identity-H)?|DejaVu(Serif|Sans)(-Bold)?|DroidSansFallback|NanumGothic|Lohit-Devanagari|Loma))");
   int fonts = 0;
   for (std::string name; listing >> name; listing.ignore(1 << 10, '\n'), ++fonts) EXPECT_TRUE(std::regex_match(name, bundled)) << name;
   EXPECT_GE(fonts, 3);

@@ -6,10 +6,14 @@ if(NOT EXISTS ${TYPST_CLI})
 endif()
 
 set(ESTIMATE_FONT_FILES)
+# After the two text faces, fallbacks for the scripts they lack, so that names in Arabic, Hebrew,
+# Chinese, Japanese, Korean, Devanagari or Thai reach the customer's PDF as text, not as boxes.
 foreach(font opentype/inter/Inter-Regular.otf opentype/inter/Inter-Italic.otf opentype/inter/Inter-Medium.otf
-             opentype/inter/Inter-Bold.otf truetype/dejavu/DejaVuSerif.ttf truetype/dejavu/DejaVuSerif-Bold.ttf)
+             opentype/inter/Inter-Bold.otf truetype/dejavu/DejaVuSerif.ttf truetype/dejavu/DejaVuSerif-Bold.ttf
+             truetype/dejavu/DejaVuSans.ttf truetype/dejavu/DejaVuSans-Bold.ttf truetype/droid/DroidSansFallbackFull.ttf
+             truetype/nanum/NanumGothic.ttf truetype/lohit-devanagari/Lohit-Devanagari.ttf opentype/tlwg/Loma.otf)
   if(NOT EXISTS /usr/share/fonts/${font})
-    message(FATAL_ERROR "Font /usr/share/fonts/${font} is missing; run scripts/setup.sh (fonts-inter, fonts-dejavu-core).")
+    message(FATAL_ERROR "Font /usr/share/fonts/${font} is missing; run scripts/setup.sh (scripts/packages/estimate.txt).")
   endif()
   list(APPEND ESTIMATE_FONT_FILES /usr/share/fonts/${font})
 endforeach()

@@ -53,6 +53,8 @@ tail -n +3 <<<"$out" | grep -qE '^\s*1\s+0\s+image\s+240\s+96\s' || fail "logo o
 out=$(pdffonts "$tmp/estimate.pdf")
 fonts=$(tail -n +3 <<<"$out" | awk '{print $1}' | sed 's/^[A-Z]*+//; s/-Identity-H$//' | sort -u | tr '\n' ' ')
 for f in $fonts; do
-  case $f in Inter-Regular|Inter-Italic|Inter-Medium|Inter-Bold|DejaVuSerif|DejaVuSerif-Bold) ;; *) fail "unexpected font $f" ;; esac
+  case $f in Inter-Regular|Inter-Italic|Inter-Medium|Inter-Bold|DejaVuSerif|DejaVuSerif-Bold|DejaVuSans|DejaVuSans-Bold|DroidSansFallback|NanumGothic|Lohit-Devanagari|Loma) ;;
+    *) fail "unexpected font $f" ;;
+  esac
 done
 echo "ok"
