@@ -1,4 +1,4 @@
-// The help guide opens by itself when a project finishes loading; an Open pressed right after,
+// The help guide opens by itself when a project finishes loading after none was current; an Open pressed right after,
 // as a real Ctrl+O or a real click on the top bar's Open button (xdotool, under xvfb-run), asks
 // for a project file all the same.
 //   node e2e/guide_open_window.e2e.mjs <korvanel> <fixture folder>
@@ -6,11 +6,11 @@ import { copyFileSync } from "node:fs";
 import path from "node:path";
 import { ANSWER_DIALOGS, clickTaken, keysTaken, mainWindowGeometry, runWindowTest, until, xdotool } from "./webdriver.mjs";
 
-/** Opens the project file anew (another project current first), so the guide opens with it. */
+/** Opens the project file anew after no project was current, so the guide opens with it. */
 const reopenWithGuide = (app, file) =>
   app.script(
     `const s = () => globalThis.__KORVANEL_STORE__.getState();
-    s().createProject("Between");
+    await s().deleteProject(s().createProject("Between").id);
     await s().openProjectByPath(arguments[0]);
     for (const end = Date.now() + 10000; Date.now() < end && !document.querySelector('[data-testid="help-guide"]'); ) await new Promise((r) => setTimeout(r, 20));
     globalThis.__E2E_ASKED__.length = 0;
