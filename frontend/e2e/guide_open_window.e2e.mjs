@@ -1,6 +1,7 @@
-// The help guide opens by itself when a project finishes loading after none was current; an Open pressed right after,
-// as a real Ctrl+O or a real click on the top bar's Open button (xdotool, under xvfb-run), asks
-// for a project file all the same.
+// The help guide opens by itself when a project finishes loading after none was current; an Open
+// pressed right after, as a real Ctrl+O or a real click on the top bar's Open button (xdotool,
+// under xvfb-run), asks for a project file all the same. A project opened straight from another
+// brings no guide.
 //   node e2e/guide_open_window.e2e.mjs <korvanel> <fixture folder>
 import { copyFileSync } from "node:fs";
 import path from "node:path";
@@ -65,4 +66,17 @@ await runWindowTest("guide open window", "<korvanel> <fixtures>", async ({ args:
   await clickTaken(app.sync, button, "the Open button");
   const byClick = await asked(app);
   check("a click on Open right after the guide opened asks for a project file", JSON.stringify(byClick) === expected, JSON.stringify({ byClick, button }));
+
+  // Going straight from one project to another does not bring the guide back.
+  await keysTaken(app.sync, "Escape");
+  await until(app, `return !document.querySelector('[data-testid="help-guide"]')`, "the guide to close");
+  const again = await app.script(
+    `const s = () => globalThis.__KORVANEL_STORE__.getState();
+    s().createProject("Between");
+    await s().openProjectByPath(arguments[0]);
+    await new Promise((r) => setTimeout(r, 1000));
+    return { project: s().currentProject?.name, guide: !!document.querySelector('[data-testid="help-guide"]') };`,
+    file,
+  );
+  check("a project opened while another was current opens no guide", again.project === "Guide" && !again.guide, JSON.stringify(again));
 });
