@@ -1,16 +1,17 @@
-// The help guide opens by itself when a project finishes loading; an Open pressed right after,
-// as a real Ctrl+O or a real click on the top bar's Open button (xdotool, under xvfb-run), asks
-// for a project file all the same.
+// The help guide opens by itself when a project finishes loading after none was current; an Open
+// pressed right after, as a real Ctrl+O or a real click on the top bar's Open button (xdotool,
+// under xvfb-run), asks for a project file all the same. A project opened straight from another
+// brings no guide.
 //   node e2e/guide_open_window.e2e.mjs <korvanel> <fixture folder>
 import { copyFileSync } from "node:fs";
 import path from "node:path";
 import { ANSWER_DIALOGS, clickTaken, keysTaken, mainWindowGeometry, runWindowTest, until, xdotool } from "./webdriver.mjs";
 
-/** Opens the project file anew (another project current first), so the guide opens with it. */
+/** Opens the project file anew after no project was current, so the guide opens with it. */
 const reopenWithGuide = (app, file) =>
   app.script(
     `const s = () => globalThis.__KORVANEL_STORE__.getState();
-    s().createProject("Between");
+    await s().deleteProject(s().createProject("Between").id);
     await s().openProjectByPath(arguments[0]);
     for (const end = Date.now() + 10000; Date.now() < end && !document.querySelector('[data-testid="help-guide"]'); ) await new Promise((r) => setTimeout(r, 20));
     globalThis.__E2E_ASKED__.length = 0;
@@ -65,4 +66,17 @@ await runWindowTest("guide open window", "<korvanel> <fixtures>", async ({ args:
   await clickTaken(app.sync, button, "the Open button");
   const byClick = await asked(app);
   check("a click on Open right after the guide opened asks for a project file", JSON.stringify(byClick) === expected, JSON.stringify({ byClick, button }));
+
+  // Going straight from one project to another does not bring the guide back.
+  await keysTaken(app.sync, "Escape");
+  await until(app, `return !document.querySelector('[data-testid="help-guide"]')`, "the guide to close");
+  const again = await app.script(
+    `const s = () => globalThis.__KORVANEL_STORE__.getState();
+    s().createProject("Between");
+    await s().openProjectByPath(arguments[0]);
+    await new Promise((r) => setTimeout(r, 1000));
+    return { project: s().currentProject?.name, guide: !!document.querySelector('[data-testid="help-guide"]') };`,
+    file,
+  );
+  check("a project opened while another was current opens no guide", again.project === "Guide" && !again.guide, JSON.stringify(again));
 });

@@ -4,6 +4,7 @@ import { useEffect } from 'react';
 import { createStore } from 'zustand/vanilla';
 import { useStore } from 'zustand';
 import { appStore } from '../store/appStore';
+import { openGuideOnProjectOpen } from './guideOnOpen';
 
 interface HelpState {
   helpGuideOpen: boolean;
@@ -19,15 +20,8 @@ export function useHelpState<T>(selector: (s: HelpState) => T): T {
   return useStore(helpStore, selector);
 }
 
-/** Opens the guide when a project has been opened and the preference asks for it. Mounted with the
+/** Opens the guide with an opened project (see `openGuideOnProjectOpen`). Mounted with the
  * window itself, so a project opened before the guide's code has arrived still opens it. */
 export function useOpenHelpGuideOnProjectOpen(): void {
-  useEffect(
-    () =>
-      appStore.subscribe((s, prev) => {
-        const opened = prev.isLoadingProject && !s.isLoadingProject && s.currentProject !== null && s.currentProject.id !== prev.currentProject?.id;
-        if (opened && s.preferences.showHelpGuideOnStartup) setHelpGuideOpen(true);
-      }),
-    [],
-  );
+  useEffect(() => openGuideOnProjectOpen(appStore, () => setHelpGuideOpen(true)), []);
 }

@@ -19,7 +19,7 @@ export interface LeftDocumentDeps {
 export function createLeftDocumentCloser(deps: LeftDocumentDeps) {
   const held = new Set<string>();
   /** Closes what `left` opened once its opening is over, but for what is still used. */
-  return async function leave(left: Project): Promise<void> {
+  return async function leave(left: Pick<Project, 'id' | 'pdfs'>): Promise<void> {
     const candidates = new Set([...held, ...left.pdfs.map((p) => p.id)]);
     held.clear();
     // A hydration or open still under way would register its document after the close.

@@ -57,8 +57,17 @@ export function createPdfActions(set: SetState, get: GetState, deps: StoreDeps):
   const change = (fn: (p: Project) => Project, extra?: Partial<AppState>) => set((s) => applyProjectChange(s, deps, null, fn, extra));
   const setOpenState = (id: string, state: PdfOpenState) => set((s) => ({ pdfOpenStates: { ...s.pdfOpenStates, [id]: state } }));
 
+  /** PDFs opened by an upload under way, whose entries are not in a project yet. */
+  const awaitingEntry = new Set<string>();
   /** Extraction results that arrive before their entry is added wait here until it is. */
   const early = new Map<string, () => void>();
+  /** Ends the wait of an uploaded PDF for its entry; what it has to apply, if anything. */
+  function takeEarly(id: string): (() => void) | undefined {
+    const waiting = early.get(id);
+    early.delete(id);
+    awaitingEntry.delete(id);
+    return waiting;
+  }
 
   function applyIngestion(id: string, outcome: { pages: IngestedPage[] } | null) {
     const apply = () => {
@@ -71,7 +80,8 @@ export function createPdfActions(set: SetState, get: GetState, deps: StoreDeps):
       if (Object.keys(names).length > 0) actions.batchRenamePages(id, names);
     };
     if (get().currentProject?.pdfs.some((p) => p.id === id)) apply();
-    else early.set(id, apply);
+    // A PDF of a project left: that project extracts it again when it opens.
+    else if (awaitingEntry.has(id)) early.set(id, apply);
   }
 
   /** PDF ids whose `ingest_file` has not answered yet. */
@@ -108,6 +118,13 @@ export function createPdfActions(set: SetState, get: GetState, deps: StoreDeps):
     );
   }
 
+  /** Forgets PDFs an upload opened but adds to no current project: closed, extraction stopped. */
+  function dropUploaded(project: string, added: PdfEntry[]) {
+    for (const entry of added) takeEarly(entry.id);
+    get().stopIngestionsElsewhere();
+    void get().closeDocumentsOf({ id: project, pdfs: added });
+  }
+
   async function openOne(file: UploadFile, names: Map<PageId, string>): Promise<Opened | null> {
     const id = deps.newId();
     const path = typeof file.path === 'string' ? file.path : '';
@@ -140,6 +157,7 @@ export function createPdfActions(set: SetState, get: GetState, deps: StoreDeps):
       thumbnails: [],
       ingestionStatus: 'processing',
     };
+    awaitingEntry.add(id);
     startIngestion(entry);
     return { entry, file: name };
   }
@@ -189,7 +207,8 @@ export function createPdfActions(set: SetState, get: GetState, deps: StoreDeps):
         }
       } catch (error) {
         console.error('Upload failed', error);
-        for (const entry of added) early.delete(entry.id);
+        // The call adds none of its files: those opened already belong to no project.
+        dropUploaded(target, added);
         set({ isUploadingPdfs: false });
         return { ok: false, file: (error as { file?: string }).file ?? '', error: (error as Error).message };
       }
@@ -203,7 +222,8 @@ export function createPdfActions(set: SetState, get: GetState, deps: StoreDeps):
         // were chosen for, whose stored copy gets them (their extraction resumes when it opens).
         const copy = await deps.persistence.latestCopy(target);
         if (copy) deps.persistence.queueSave({ ...withAdded(copy), updatedAt: deps.now() });
-        for (const entry of added) early.delete(entry.id);
+        // Leaving could not close them, nor stop their extraction: that project does both again.
+        dropUploaded(target, added);
         set({ isUploadingPdfs: false });
         return { ok: true, added: added.map((e) => e.id) };
       }
@@ -213,11 +233,7 @@ export function createPdfActions(set: SetState, get: GetState, deps: StoreDeps):
           ...(s.currentPageId === null && added.length > 0 ? { currentPageId: pageIdOf(added[0].id, 0) } : {}),
         }),
       );
-      for (const entry of added) {
-        const waiting = early.get(entry.id);
-        early.delete(entry.id);
-        waiting?.();
-      }
+      for (const entry of added) takeEarly(entry.id)?.();
       return { ok: true, added: added.map((e) => e.id) };
     },
 

@@ -69,7 +69,7 @@ export type PdfOpenState = 'opening' | 'open' | 'failed';
 export interface ProjectSlice {
   currentProject: Project | null;
   /** Closes on the native side the documents of a project left, but those still wanted. */
-  closeDocumentsOf(project: Project): Promise<void>;
+  closeDocumentsOf(project: Pick<Project, 'id' | 'pdfs'>): Promise<void>;
   projects: ProjectIndexEntry[];
   currentPageId: PageId | null;
   projectFilePath: string | null;

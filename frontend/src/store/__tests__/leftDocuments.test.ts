@@ -98,3 +98,55 @@ describe('documents of a project left', () => {
     expect(t.closed()).toEqual([['a1', 'a2']]);
   });
 });
+
+type Switcher = ReturnType<typeof switcher>;
+
+describe('documents an upload opened for no current project', () => {
+  /** Opens A, then uploads two plans whose opens answer when released, `between` running after the first. */
+  async function uploadAcross(between: (t: Switcher) => Promise<unknown>, second: 'opens' | 'fails') {
+    const held: Array<() => void> = [];
+    const t = switcher({
+      openFile: (a) => {
+        if (!String(a.path).startsWith('/up/')) return openFileAnswer(1);
+        return new Promise((resolve, reject) => held.push(() => (String(a.path).includes('two') && second === 'fails' ? reject('not a PDF') : resolve(openFileAnswer(1)))));
+      },
+    });
+    await t.open('/jobs/a.kvn');
+    for (let i = 0; i < 5; i++) await settle();
+    const upload = t.store.getState().uploadPdfs([{ path: '/up/one.pdf', name: 'one.pdf' }, { path: '/up/two.pdf', name: 'two.pdf' }]);
+    const release = async () => {
+      while (held.length === 0) await settle();
+      held.shift()!();
+      for (let i = 0; i < 3; i++) await settle();
+    };
+    await release();
+    await between(t);
+    await release();
+    const result = await upload;
+    for (let i = 0; i < 8; i++) await settle();
+    const opened = t.calls
+      .filter((c) => c.command === 'open_file' && String(c.args.path).startsWith('/up/') && (second === 'opens' || c.args.path !== '/up/two.pdf'))
+      .map((c) => String(c.args.id));
+    return { t, result, opened, current: t.store.getState().currentProject };
+  }
+
+  it.each<[string, (t: Switcher) => Promise<unknown>, 'opens' | 'fails']>([
+    ['its project left for another', async (t) => t.open('/jobs/c.kvn'), 'opens'],
+    ['its project left for a new one', async (t) => void t.store.getState().createProject('New'), 'opens'],
+    ['its project deleted', async (t) => t.store.getState().deleteProject(A), 'opens'],
+    ['a later file of the call failing', async () => {}, 'fails'],
+  ])('are closed on the native side: %s', async (_name, between, second) => {
+    const { t, result, opened, current } = await uploadAcross(between, second);
+    expect(result.ok).toBe(second === 'opens');
+    expect(opened).toHaveLength(second === 'opens' ? 2 : 1);
+    expect(t.closed().filter((ids) => opened.some((id) => (ids as string[]).includes(id)))).toEqual([opened]);
+    expect(current?.pdfs.some((p) => opened.includes(p.id)) ?? false).toBe(false);
+  });
+
+  it('stay open when the upload reaches its project, which lists them', async () => {
+    const { t, result, opened, current } = await uploadAcross(async () => {}, 'opens');
+    expect(result.ok).toBe(true);
+    expect(current?.pdfs.filter((p) => opened.includes(p.id))).toHaveLength(2);
+    expect(t.closed().flat().filter((id) => opened.includes(String(id)))).toEqual([]);
+  });
+});
