@@ -370,6 +370,12 @@ export class CanvasHost {
       documentId,
       pageIndex,
       log,
+    };
+    // The zoom-3 image is rendered on a worker before it is asked for: drawn by the window's
+    // thread it would hold the window for up to a second on a large sheet. The first image is
+    // not: it is small, and the round trip would come before the first pixels.
+    const warmedReq = {
+      ...req,
       warm: (zoom: number) => this.props.invoke("prefetch_pages", { id: documentId, pages: [pageIndex], zoom }),
     };
     try {
@@ -401,7 +407,7 @@ export class CanvasHost {
       if (!isCurrent()) return;
       this.prefetch(documentId, pageIndex, pageCount, scene.screen);
       // Asked for only now: asked together, the small image queues behind the large one.
-      if (outcome === "page" && first < PAGE_ZOOM) outcome = await loadPageImage(req, target, PAGE_ZOOM);
+      if (outcome === "page" && first < PAGE_ZOOM) outcome = await loadPageImage(warmedReq, target, PAGE_ZOOM);
       if (outcome !== "too-large" || !isCurrent()) return;
       log.warn("[usePdfRenderer] Full page render too large, falling back to tiled renderer");
       this.viewTiles.setPage({ documentId, pageIndex, box: pageBox, floorZoom: underTiles });

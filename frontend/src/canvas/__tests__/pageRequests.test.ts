@@ -1,0 +1,109 @@
+// What a chosen page asks of the native side, in order: the canvas host with its WebGL scene
+// and input replaced by stand-ins.
+import { afterEach, beforeEach, expect, it, vi } from "vitest";
+import { CanvasHost } from "../CanvasHost";
+import type { CanvasInputs, InvokeFn } from "../canvasProps";
+import { openPdf } from "../firstPageBox";
+import type { PageBox } from "../pageBox";
+import type { ImageResponse } from "../pageImageFetch";
+import { rgbaBody } from "./fakeImages";
+
+const scene = {
+  canvas: { style: {}, addEventListener() {}, removeEventListener() {} },
+  screen: { width: 1280, height: 800 },
+  layers: { main: { scale: { set() {} }, position: { set() {} } }, markups: {}, labels: {}, page: { visible: true } },
+  markupCulling: {},
+  drawsGrey: false,
+  maxTextureSize: () => 4096,
+  upload() {},
+  hasContent: () => false,
+  contentSize: () => null,
+  clearPage() {},
+  showPage() {},
+  showBacking() {},
+  setFilterMatrix() {},
+  resize() {},
+  render() {},
+  destroy() {},
+};
+
+vi.mock("../../shell", () => ({ schemeUrl: (route: string) => "http://h/korvanel" + route }));
+vi.mock("../scene/viewInput", () => ({ attachViewInput: () => () => {} }));
+vi.mock("../scene/greyPage", () => ({ makeGreyTexture: () => ({}) }));
+vi.mock("../scene/panCache", () => ({
+  PanCache: class {
+    cached = false;
+    invalidate() {}
+    dispose() {}
+    beforeFrame() {}
+  },
+}));
+vi.mock("../scene/pixiScene", () => ({ PixiScene: { create: async () => scene }, makeRgbaTexture: () => ({}), destroyTexture() {} }));
+
+const container = { clientWidth: 1280, clientHeight: 800, querySelectorAll: () => [], prepend() {} } as unknown as HTMLElement;
+const letter: PageBox = [0, 0, 612, 792];
+
+beforeEach(() => {
+  vi.stubGlobal("window", { devicePixelRatio: 1, innerWidth: 1280, outerWidth: 1280 });
+  vi.stubGlobal("matchMedia", () => ({ addEventListener() {}, removeEventListener() {} }));
+  vi.stubGlobal("requestAnimationFrame", (cb: () => void) => setTimeout(cb, 0));
+  vi.stubGlobal("cancelAnimationFrame", (h: ReturnType<typeof setTimeout>) => clearTimeout(h));
+  vi.stubGlobal(
+    "ResizeObserver",
+    class {
+      observe() {}
+      disconnect() {}
+    },
+  );
+});
+
+afterEach(() => {
+  vi.unstubAllGlobals();
+});
+
+const settle = async () => {
+  for (let i = 0; i < 20; i++) await new Promise((r) => setTimeout(r, 0));
+};
+
+/** A response carrying an RGBA body of the size the route's zoom gives the letter page. */
+function letterImage(url: string): ImageResponse {
+  const zoom = Number(new URL(url).searchParams.get("zoom"));
+  const bytes = rgbaBody(Math.round(612 * zoom), Math.round(792 * zoom));
+  return {
+    ok: true,
+    status: 200,
+    headers: { get: (name) => (name.toLowerCase() === "content-type" ? "application/octet-stream" : null) },
+    arrayBuffer: async () => bytes.buffer as ArrayBuffer,
+  };
+}
+
+// The first image is fetched at once: a round trip before it would come before the first pixels.
+// The zoom-3 image is rendered on a worker first, so the window's thread only hands it over.
+it("asks for the first image at once and warms the zoom-3 image before fetching it", async () => {
+  const events: string[] = [];
+  const invoke = (async (command: string, args: Record<string, unknown>) => {
+    if (command === "prefetch_pages") {
+      const pages = args.pages as number[];
+      events.push(`warm ${pages.join(",")} at ${args.zoom}`);
+      return null;
+    }
+    return command === "open_file" ? { page_count: 1, first_page_box: letter } : letter;
+  }) as InvokeFn;
+  await openPdf(invoke, "doc", "/plans/a.pdf");
+  const inputs: CanvasInputs = {
+    documentId: null,
+    pageIndex: 0,
+    pageCount: 0,
+    invoke,
+    fetcher: async (url) => {
+      events.push(`fetch ${url.replace("http://h/korvanel", "")}`);
+      return letterImage(url);
+    },
+  };
+  const host = new CanvasHost(container, inputs);
+  await settle();
+  host.update({ ...inputs, documentId: "doc", pageCount: 1 });
+  await settle();
+  expect(events).toEqual(["fetch /rgba/page/doc/0.png?zoom=0.91", "warm 0 at 3", "fetch /rgba/page/doc/0.png?zoom=3"]);
+  host.dispose();
+});
