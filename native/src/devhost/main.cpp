@@ -11,6 +11,7 @@
 #include "acl/run_key.h"
 #include "acl/service_settings.h"
 #include "commands/dispatcher.h"
+#include "core/heap_settings.h"
 #include "devhost/http_server.h"
 
 namespace {
@@ -23,6 +24,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  kv::give_large_blocks_own_pages();
   std::string dist_dir;
   long port = 0;
   for (int i = 1; i < argc; ++i) {

@@ -40,6 +40,7 @@ target_link_libraries(korvanel_window PRIVATE korvanel_core PkgConfig::WEBKIT)
 add_executable(korvanel
   ${CMAKE_CURRENT_LIST_DIR}/launcher_main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../instance/single_instance.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../core/heap_settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../json/json.cpp)
 target_include_directories(korvanel PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
 target_link_libraries(korvanel PRIVATE nlohmann_json::nlohmann_json Threads::Threads ${CMAKE_DL_LIBS})

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands/app_handle.h"
+#include "core/heap_settings.h"
 #include "shell/window_entry.h"
 #include "startup/startup.h"
 
@@ -39,6 +40,7 @@ class LaunchRelay {
 }  // namespace
 
 int main(int argc, char** argv) {
+  kv::give_large_blocks_own_pages();
   kv::WindowLaunch launch{std::chrono::steady_clock::now(), {}};
   // 1. The start line.
   std::printf("%s Application Starting...\n", kv::kShellName);
