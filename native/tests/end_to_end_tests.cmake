@@ -8,13 +8,17 @@ function(kv_window_test name script)
     COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24 -nolisten tcp -noreset" ${NODE} ${script} ${ARGN}
     WORKING_DIRECTORY ${KV_FRONTEND_DIR})
 endfunction()
+# A browser test of the front end against the dev host, with the fixtures (more arguments after).
+function(kv_devhost_test name script)
+  add_test(NAME ${name}
+    COMMAND ${NODE} ${script} $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR} ${ARGN}
+    WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+endfunction()
 add_test(NAME frontend.vitest
   COMMAND ${NPM} exec --offline -- vitest run --reporter=default --reporter=json
           --outputFile.json=${CMAKE_BINARY_DIR}/vitest-report.json
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
-add_test(NAME e2e.devhost
-  COMMAND ${NODE} e2e/devhost.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
-  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+kv_devhost_test(e2e.devhost e2e/devhost.e2e.mjs)
 # The dev host under hostile load (no browser): descriptors limited by prlimit (util-linux).
 find_program(PRLIMIT prlimit REQUIRED)
 add_test(NAME e2e.devhost_hostile
@@ -23,14 +27,9 @@ add_test(NAME e2e.devhost_hostile
 set_tests_properties(e2e.devhost_hostile PROPERTIES TIMEOUT 120)
 # Slow pages at the dev host (no browser): commands and files are answered meanwhile, and pages
 # whose clients hung up while waiting are not drawn.
-add_test(NAME e2e.devhost_renders
-  COMMAND ${NODE} e2e/devhost_renders.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
-  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+kv_devhost_test(e2e.devhost_renders e2e/devhost_renders.e2e.mjs)
 set_tests_properties(e2e.devhost_renders PROPERTIES TIMEOUT 180)
-add_test(NAME e2e.canvas
-  COMMAND ${NODE} e2e/canvas.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
-          ${CMAKE_BINARY_DIR}/e2e-output
-  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+kv_devhost_test(e2e.canvas e2e/canvas.e2e.mjs ${CMAKE_BINARY_DIR}/e2e-output)
 kv_window_test(e2e.shell_webdriver e2e/shell.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
 kv_window_test(e2e.editing_window e2e/editing_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
 # Drawing on a CAD print and the panel's controls with real X input: a double-click closing an
@@ -96,41 +95,23 @@ add_test(NAME e2e.shell_second_launch
 add_test(NAME e2e.signin
   COMMAND ${NODE} e2e/signin.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR}
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
-add_test(NAME e2e.pan
-  COMMAND ${NODE} e2e/pan.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
-          ${CMAKE_BINARY_DIR}/e2e-output
-  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+kv_devhost_test(e2e.pan e2e/pan.e2e.mjs ${CMAKE_BINARY_DIR}/e2e-output)
 set_tests_properties(e2e.pan PROPERTIES TIMEOUT 120)
-add_test(NAME e2e.road
-  COMMAND ${NODE} e2e/road.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
-          ${CMAKE_BINARY_DIR}/e2e-output
-  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
-add_test(NAME e2e.finding
-  COMMAND ${NODE} e2e/finding.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
-          ${CMAKE_BINARY_DIR}/e2e-output
-  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+kv_devhost_test(e2e.road e2e/road.e2e.mjs ${CMAKE_BINARY_DIR}/e2e-output)
+kv_devhost_test(e2e.finding e2e/finding.e2e.mjs ${CMAKE_BINARY_DIR}/e2e-output)
 set_tests_properties(e2e.finding PROPERTIES TIMEOUT 240)
 kv_window_test(e2e.finding_window e2e/finding_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
 set_tests_properties(e2e.finding_window PROPERTIES TIMEOUT 240 RESOURCE_LOCK x_display)
-add_test(NAME e2e.editing
-  COMMAND ${NODE} e2e/editing.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
-  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+kv_devhost_test(e2e.editing e2e/editing.e2e.mjs)
 # The pointer held still while Shift, the snap toggle, the view, the page, the tool and the theme
 # change by keys and the wheel: the snap marker, the crosshair and the badge follow at once, and
 # the next click lands where they showed.
-add_test(NAME e2e.snap_still_pointer
-  COMMAND ${NODE} e2e/snap_still_pointer.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
-  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
-add_test(NAME e2e.pricing
-  COMMAND ${NODE} e2e/pricing.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
-          ${CMAKE_BINARY_DIR}/e2e-output
-  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+kv_devhost_test(e2e.snap_still_pointer e2e/snap_still_pointer.e2e.mjs)
+kv_devhost_test(e2e.pricing e2e/pricing.e2e.mjs ${CMAKE_BINARY_DIR}/e2e-output)
 # The estimates road in the real window: totals, the CSV's first bytes and the estimate PDF.
 kv_window_test(e2e.shell_estimates e2e/estimates_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
 # Estimates view totals, CSV bytes, the wizard's defaults, the estimate PDF (pdftotext) and the workbook.
-add_test(NAME e2e.estimates
-  COMMAND ${NODE} e2e/estimates.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
-  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+kv_devhost_test(e2e.estimates e2e/estimates.e2e.mjs)
 # Short logs of faults the randomized soak (e2e/soak.mjs) found, replayed with its invariant checks.
 file(GLOB KV_SOAK_REPROS ${KV_FRONTEND_DIR}/e2e/soak-repros/*.jsonl)
 list(JOIN KV_SOAK_REPROS "," KV_SOAK_REPRO_LIST)
@@ -138,52 +119,33 @@ add_test(NAME e2e.soak_repros
   COMMAND ${NODE} e2e/soak.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR} --replay ${KV_SOAK_REPRO_LIST} --every 1000
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
 set_tests_properties(e2e.soak_repros PROPERTIES TIMEOUT 240)
-add_test(NAME e2e.keep_work
-  COMMAND ${NODE} e2e/keep_work.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
-  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+kv_devhost_test(e2e.keep_work e2e/keep_work.e2e.mjs)
 # Opens and saves that overlap other work: a slow open overtaken, a plan revised, sources gone.
-add_test(NAME e2e.project_races
-  COMMAND ${NODE} e2e/project_races.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
-  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+kv_devhost_test(e2e.project_races e2e/project_races.e2e.mjs)
 # Plans revised under their ids: search and the auto-count sample read the new drawing; Save As
 # keeps plans whose files are gone.
-add_test(NAME e2e.plan_revisions
-  COMMAND ${NODE} e2e/plan_revisions.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
-  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+kv_devhost_test(e2e.plan_revisions e2e/plan_revisions.e2e.mjs)
 # The dev host killed mid-extraction and started again: the stored project resumes the extraction.
-add_test(NAME e2e.resume_extraction
-  COMMAND ${NODE} e2e/resume_extraction.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
-  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+kv_devhost_test(e2e.resume_extraction e2e/resume_extraction.e2e.mjs)
 set_tests_properties(e2e.resume_extraction PROPERTIES TIMEOUT 240)
 # "Open in New Window" with real X input; the viewer window's pixels read from the X server.
 kv_window_test(e2e.shell_viewer_window e2e/viewer_window.e2e.mjs $<TARGET_FILE:korvanel> $<TARGET_FILE:window_shot> ${FIXTURE_DIR}
     ${CMAKE_BINARY_DIR}/e2e-output)
 # Page list, export dialog (checked with pdfinfo and pdftotext), project list and page viewer.
-add_test(NAME e2e.sheets
-  COMMAND ${NODE} e2e/sheets.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
-          ${CMAKE_BINARY_DIR}/e2e-output
-  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+kv_devhost_test(e2e.sheets e2e/sheets.e2e.mjs ${CMAKE_BINARY_DIR}/e2e-output)
 # Turned, cropped, offset, inherited, UserUnit and tiled sheets: each drawn box shows where its
 # world units say and measures its true size in feet and metres, on screen after a reopen, in the
 # marked-up export (rendered by mutool) and in the estimate.
-add_test(NAME e2e.odd_sheets
-  COMMAND ${NODE} e2e/odd_sheets.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
-          ${CMAKE_BINARY_DIR}/e2e-output
-  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+kv_devhost_test(e2e.odd_sheets e2e/odd_sheets.e2e.mjs ${CMAKE_BINARY_DIR}/e2e-output)
 set_tests_properties(e2e.odd_sheets PROPERTIES TIMEOUT 240)
 # The first screen without the page view's code; that code arriving mid-edit takes no keystroke.
-add_test(NAME e2e.later_parts
-  COMMAND ${NODE} e2e/later_parts.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
-  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+kv_devhost_test(e2e.later_parts e2e/later_parts.e2e.mjs)
 # The first screen drawn from the page's markup before its code is the ready application's frame.
 add_test(NAME e2e.first_screen
   COMMAND ${NODE} e2e/first_screen.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR}
   WORKING_DIRECTORY ${KV_FRONTEND_DIR})
 # Two generated revisions of a sheet compared: the changed rectangle's colour, three-point alignment.
-add_test(NAME e2e.compare
-  COMMAND ${NODE} e2e/compare.e2e.mjs $<TARGET_FILE:korvanel-devhost> ${KV_DIST_DIR} ${FIXTURE_DIR}
-          ${CMAKE_BINARY_DIR}/e2e-output
-  WORKING_DIRECTORY ${KV_FRONTEND_DIR})
+kv_devhost_test(e2e.compare e2e/compare.e2e.mjs ${CMAKE_BINARY_DIR}/e2e-output)
 # The comparison in the real window: real clicks start it, choose the page and align three point
 # pairs; the window's pixels show the changed rectangle in one colour.
 kv_window_test(e2e.compare_window e2e/compare_window.e2e.mjs $<TARGET_FILE:korvanel> $<TARGET_FILE:window_shot> ${FIXTURE_DIR}
