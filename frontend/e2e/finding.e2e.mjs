@@ -77,7 +77,8 @@ await runChecked(checks, async () => {
   await page.mouse.click(700, 500);
   await page.keyboard.press("Control+f");
   await waitFor(page, () => document.activeElement?.getAttribute("placeholder") === "Search document...", null, "the focus in the search field");
-  const searched = page.waitForResponse((r) => r.url().includes("/invoke/search_page"), { timeout: 5000 });
+  // The search of the whole word: on a loaded machine the pause may run one of a part typed so far.
+  const searched = page.waitForResponse((r) => r.url().includes("/invoke/search_page") && (r.request().postData() ?? "").includes('"beam"'), { timeout: 15000 });
   await page.keyboard.type("beam");
   await searched;
   await page.waitForSelector('text=No results', { timeout: 5000 });

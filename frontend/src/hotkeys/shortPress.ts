@@ -6,25 +6,24 @@ import { keyName } from './keysTaken';
 /** Shorter than the usual key-repeat delay (500 ms and up on desktops). */
 export const SHORT_PRESS_MS = 300;
 
+type KeyEventTimes = Pick<KeyboardEvent, 'key'> & { code?: string; timeStamp?: number };
+
 export class ShortPress {
   private downAt: number | null = null;
 
-  constructor(
-    private readonly key: string,
-    private readonly now: () => number = () => performance.now(),
-  ) {}
+  constructor(private readonly key: string) {}
 
   /** Pass every keydown; a repeat or another key cancels the tap. */
-  down(e: Pick<KeyboardEvent, 'key' | 'repeat'> & { code?: string }, eligible: boolean): void {
+  down(e: KeyEventTimes & Pick<KeyboardEvent, 'repeat'>, eligible: boolean): void {
     if (keyName(e).toLowerCase() !== this.key || !eligible) this.downAt = null;
     else if (e.repeat) this.downAt = null;
-    else this.downAt = this.now();
+    else this.downAt = pressedAt(e);
   }
 
   /** True on the keyup that ends a tap of the key. */
-  up(e: Pick<KeyboardEvent, 'key'> & { code?: string }): boolean {
+  up(e: KeyEventTimes): boolean {
     if (keyName(e).toLowerCase() !== this.key || this.downAt === null) return false;
-    const tapped = this.now() - this.downAt < SHORT_PRESS_MS;
+    const tapped = pressedAt(e) - this.downAt < SHORT_PRESS_MS;
     this.downAt = null;
     return tapped;
   }
@@ -33,4 +32,10 @@ export class ShortPress {
   reset(): void {
     this.downAt = null;
   }
+}
+
+/** When the key went down or up: the event's own time, so that a page busy drawing, which handles
+ * both halves of a quick tap late and far apart, still sees a tap. */
+function pressedAt(e: KeyEventTimes): number {
+  return e.timeStamp !== undefined && e.timeStamp > 0 ? e.timeStamp : performance.now();
 }

@@ -260,7 +260,7 @@ describe('keys of other layouts', () => {
     w.key(e);
     const plain = !e.ctrlKey && !e.metaKey && !e.altKey && !e.shiftKey;
     const tapped = (letter: string, eligible: boolean) => {
-      const tap = new ShortPress(letter, () => 0);
+      const tap = new ShortPress(letter);
       tap.down(e, eligible);
       return tap.up(e);
     };
@@ -282,16 +282,25 @@ describe('a tap of a key that also pans', () => {
     ['a hold that repeats', [['down', 0], ['repeat', 50], ['up', 100]], false],
     ['a tap with another key in between', [['down', 0], ['other', 20], ['up', 60]], false],
   ] as const)('%s toggles: %s', (_name, steps, toggled) => {
-    let now = 0;
-    const tap = new ShortPress('s', () => now);
+    const tap = new ShortPress('s');
     let result = false;
     for (const [what, at] of steps) {
-      now = at;
-      if (what === 'down') tap.down({ key: 's', repeat: false }, true);
-      if (what === 'repeat') tap.down({ key: 's', repeat: true }, true);
-      if (what === 'other') tap.down({ key: 'w', repeat: false }, true);
-      if (what === 'up') result = tap.up({ key: 's' });
+      const timeStamp = 1000 + at;
+      if (what === 'down') tap.down({ key: 's', repeat: false, timeStamp }, true);
+      if (what === 'repeat') tap.down({ key: 's', repeat: true, timeStamp }, true);
+      if (what === 'other') tap.down({ key: 'w', repeat: false, timeStamp }, true);
+      if (what === 'up') result = tap.up({ key: 's', timeStamp });
     }
     expect(result).toBe(toggled);
+  });
+
+  it('a quick tap handled late by a busy page still toggles: the events carry when the key moved', () => {
+    const tap = new ShortPress('s');
+    const handled = vi.spyOn(performance, 'now');
+    handled.mockReturnValue(0);
+    tap.down({ key: 's', repeat: false, timeStamp: 5000 }, true);
+    handled.mockReturnValue(900);
+    expect(tap.up({ key: 's', timeStamp: 5060 })).toBe(true);
+    handled.mockRestore();
   });
 });
