@@ -71,7 +71,12 @@ try {
   const noPage = await page.textContent('[data-testid="page-canvas"]');
   check("without a page the canvas says so", noPage.includes("No PDF Loaded") && noPage.includes("Upload a PDF to start takeoff"), noPage);
 
-  // Page 0 of the letter fixture, fitted to the screen.
+  // Page 0 of the letter fixture, fitted to the screen. Its first image comes with the open's
+  // answer when the page is drawn in time, and is then not asked for; the zoom-3 image follows.
+  const pageRequests = [];
+  const openAnswers = [];
+  page.on("request", (r) => r.url().includes("/korvanel/rgba/page/letter/0.png") && pageRequests.push(new URL(r.url()).searchParams.get("zoom")));
+  page.on("response", (r) => r.url().includes("/invoke/open_file") && openAnswers.push(r.json().catch(() => null)));
   const letter = await demo(
     page,
     async (pdf) => {
@@ -88,6 +93,13 @@ try {
   const fitScale = (800 / 2376) * 0.9;
   check("the page is fitted at 90 % and centred", Math.abs(letter.view.scale - fitScale) < 1e-9 && Math.abs(letter.view.y - 40) < 1e-6, JSON.stringify(letter.view));
   check("page 0 prefetches page 1", JSON.stringify(letter.prefetched) === "[1]", JSON.stringify(letter.prefetched));
+  await waitFor(() => pageRequests.includes("3"));
+  const given = (await Promise.all(openAnswers)).some((a) => a?.first_image);
+  check(
+    "the first image is asked for only when the open did not bring it, then the zoom-3 image",
+    JSON.stringify(pageRequests) === JSON.stringify(given ? ["3"] : ["0.91", "3"]),
+    JSON.stringify({ given, pageRequests }),
+  );
   const textDrawn = (t) => t.dark > 40;
   const redDrawn = (r) => r.mean[0] > 180 && r.mean[1] < 40 && r.mean[2] < 40;
   const allWhite = (b) => b.white === b.n;
