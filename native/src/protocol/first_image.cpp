@@ -4,9 +4,10 @@
 #include <cmath>
 #include <future>
 #include <memory>
+#include <utility>
 
 #include "plugins/base64.h"
-#include "protocol/accept_header.h"
+#include "protocol/grey_body.h"
 #include "protocol/float_text.h"
 #include "protocol/page_image_protocol.h"
 #include "protocol/runs_body.h"
@@ -26,6 +27,23 @@ std::optional<float> first_image_zoom(const PageBounds& box, const CanvasFit& fi
   return static_cast<float>(std::min(kPageZoom, std::ceil(zoom * 1000) / 1000));
 }
 
+namespace {
+
+// The body of a type `accept` lists, as the page-image route picks it (grey for a page without
+// colour, else runs, else RGBA) but within kMaxGivenBody; none when no body is that small.
+std::optional<std::pair<const char*, SharedBytes>> given_body(const SharedBytes& rgba, std::string_view accept) {
+  const std::size_t pixels = (rgba->size() - std::min(rgba->size(), kRgbaHeaderSize)) / 4;
+  if (accepts_grey(accept) && kGreyHeaderSize + pixels <= kMaxGivenBody)
+    if (auto grey = grey_body_from_rgba(*rgba)) return std::pair{kGreyContentType, std::make_shared<const Bytes>(std::move(*grey))};
+  // A grey body too large for the answer goes as runs: its mostly white paper is often far smaller.
+  if (accepts_runs(accept))
+    if (auto runs = runs_body_from_rgba(*rgba, kMaxGivenBody)) return std::pair{kRunsContentType, std::make_shared<const Bytes>(std::move(*runs))};
+  if (rgba->size() <= kMaxGivenBody) return std::pair{kRgbaContentType, rgba};
+  return std::nullopt;
+}
+
+}  // namespace
+
 Json first_image_json(AppState& state, Runtime& runtime, const std::string& id, float zoom, std::string_view accept,
                       std::chrono::milliseconds wait) {
   auto drawn = std::make_shared<std::promise<ProtocolResponse>>();
@@ -37,21 +55,12 @@ Json first_image_json(AppState& state, Runtime& runtime, const std::string& id, 
   // A page slower to draw than this is better drawn while the open's answer and the canvas'
   // request for the image travel.
   if (done.wait_for(wait) != std::future_status::ready) return Json(nullptr);
-  const ProtocolResponse rgba = done.get();
-  if (rgba.status != 200) return Json(nullptr);
-  // A page without colour comes grey, a byte a pixel: too large for the answer, it goes as runs
-  // (its mostly white paper is often far smaller) or not at all.
-  std::string_view as = accept;
-  if ((rgba.body->size() - std::min(rgba.body->size(), kRgbaHeaderSize)) / 4 > kMaxGivenBody) {
-    if (!accepts_type(accept, kRunsContentType)) return Json(nullptr);
-    as = kRunsContentType;
-  }
-  ProtocolResponse r = handle_page_image_request(state, route, as);
-  if (r.status != 200 || r.body->size() > kMaxGivenBody) return Json(nullptr);
-  std::string type;
-  for (const auto& [name, value] : r.headers)
-    if (name == "Content-Type") type = value;
-  return Json{{"zoom", json_f32(zoom)}, {"type", type}, {"body", base64_encode(r.body->data(), r.body->size())}};
+  const ProtocolResponse drawn_page = done.get();
+  if (drawn_page.status != 200) return Json(nullptr);
+  auto given = given_body(drawn_page.body, accept);
+  if (!given) return Json(nullptr);
+  const auto& [type, body] = *given;
+  return Json{{"zoom", json_f32(zoom)}, {"type", type}, {"body", base64_encode(body->data(), body->size())}};
 }
 
 }  // namespace kv
