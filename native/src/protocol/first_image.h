@@ -28,7 +28,7 @@ struct CanvasFit {
 std::optional<float> first_image_zoom(const PageBounds& box, const CanvasFit& fit);
 
 // Bodies above this travel faster as the page-image answer than as base64 text inside JSON.
-inline constexpr std::size_t kMaxGivenBody = 128 * 1024;
+inline constexpr std::size_t kMaxGivenBody = 384 * 1024;
 
 // Page 0 of document `id` drawn at `zoom` on the blocking pool through the page-image handler
 // (its cache, its renders under way, its body types for the Accept text `accept`):
