@@ -138,7 +138,8 @@ xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" node "$(dirname "$0")/wind
 
 echo "== a 500-sheet plan set of mixed sizes paged through as an estimator's day, compressed (BENCH_WALK_ROUNDS rounds of"
 echo "   about 130 page turns, thumbnails, search, zoom, markups, a second project, a viewer window): resident memory"
-echo "   of every process at start, after 100, 300, 500 pages and at the end (goal: flat once the caches are full), and"
+echo "   of every process at start, after 100, 300, 500 pages, each round and at the end, with the highest since the line"
+echo "   before (goal: flat once the caches are full), and"
 echo "   tapped Page Down to first pixels per round (goal: no slower at the end), real window under Xvfb, then Chromium"
 bash "$(dirname "$0")/make_plan_set_500.sh" "$fixtures" "$tmp/plan_set_500.pdf"
 walk_rounds=${BENCH_WALK_ROUNDS:-2}
