@@ -177,6 +177,9 @@ ours=$(median_ms ingest "$fixtures/bench_text_200.pdf")
 theirs=$(median_ms mutool draw -q -F txt -o /dev/null "$fixtures/bench_text_200.pdf")
 ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
 echo "200 text pages: korvanel-invoke ingest_file ${ours} ms, mutool draw -F txt ${theirs} ms, ratio ${ratio}x (goal <= 1.2x)"
+# The set's CAD prints and scans have no text layer: 60 sheets read by OCR, every worker at once.
+plan_kb=$(peak_kb bash -c "$(declare -p tmp invoke); $(declare -f ingest); ingest $tmp/plan_set_500.pdf")
+echo "the 500-sheet plan set (60 pages by OCR): peak memory of korvanel-invoke ingest_file ${plan_kb} KiB (goal: bounded by the workers, not the set)"
 if command -v tesseract >/dev/null; then
   scan_runs=$runs
   runs=3
