@@ -2,7 +2,8 @@
 // and the pointer and keys routed to the drawing tools.
 import { useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
 import { toast } from '../ui/toast';
-import { PageCanvas, type PageCanvasHandle, type RedrawPass } from '../canvas';
+import { PageCanvas, sameWorldPoint, type PageCanvasHandle, type RedrawPass } from '../canvas';
+import { eventTime } from '../ui/eventTime';
 import { CompareInput } from '../compare/compareInput';
 import { ComparePanel } from '../compare/ComparePanel';
 import { useCompareOverlay } from '../compare/useCompareOverlay';
@@ -227,7 +228,10 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
 
   const input = (e: ReactPointerEvent): PointerInput => {
     const box = surface.current!.getBoundingClientRect();
-    return { screen: { x: e.clientX - box.left, y: e.clientY - box.top }, button: e.button, altKey: e.altKey, shiftKey: e.shiftKey, clicks: e.detail || 1 };
+    const screen = { x: e.clientX - box.left, y: e.clientY - box.top };
+    // A press made before a zoom that a busy page handled first lands on what the user saw.
+    const [then, now] = [canvas.current?.viewAt(eventTime(e)), canvas.current?.getView()];
+    return { screen: then && now ? sameWorldPoint(screen, then, now) : screen, button: e.button, altKey: e.altKey, shiftKey: e.shiftKey, clicks: e.detail || 1 };
   };
 
   // The menu sits beside the surface: its portal's pointer events must not reach the canvas's handlers.
