@@ -111,6 +111,9 @@ kv_devhost_test(e2e.editing e2e/editing.e2e.mjs)
 # change by keys and the wheel: the snap marker, the crosshair and the badge follow at once, and
 # the next click lands where they showed.
 kv_devhost_test(e2e.snap_still_pointer e2e/snap_still_pointer.e2e.mjs)
+# Keys typed while the page is busy right after the calibration's second click go into its field.
+kv_devhost_test(e2e.busy_page e2e/busy_page.e2e.mjs)
+set_tests_properties(e2e.busy_page PROPERTIES TIMEOUT 120)
 kv_devhost_test(e2e.pricing e2e/pricing.e2e.mjs ${CMAKE_BINARY_DIR}/e2e-output)
 # The estimates road in the real window: totals, the CSV's first bytes and the estimate PDF.
 kv_window_test(e2e.shell_estimates e2e/estimates_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})

@@ -1,0 +1,67 @@
+// Input to a page whose main thread is busy (a long task right after a click, as a dense sheet's
+// drawing is), in headless Chromium against korvanel-devhost: a length typed at once after the
+// calibration's second click goes into the dialog's field, though the page handles those keys
+// before the moment after which the field takes the keyboard by itself.
+//   node e2e/busy_page.e2e.mjs <korvanel-devhost> <built front end> <fixture folder>
+import { mkdtempSync, rmSync } from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { checklist, runChecked, shutDown, startOnMainPage } from "./devhostRun.mjs";
+import { pageShown, waitFor } from "./pageSteps.mjs";
+
+const [devhostBin, distDir, fixtureDir] = process.argv.slice(2);
+const checks = checklist("e2e busy page");
+const { check } = checks;
+const tmpDir = mkdtempSync(path.join(os.tmpdir(), "kv-busy-page-"));
+const { host, browser, page } = await startOnMainPage(devhostBin, distDir, tmpDir);
+
+await runChecked(checks, async () => {
+  await page.evaluate(async (p) => {
+    const s = () => globalThis.__KORVANEL_STORE__.getState();
+    s().createProject("Busy Page");
+    await s().uploadPdfs([{ path: p, name: "letter.pdf" }]);
+  }, path.join(fixtureDir, "letter.pdf"));
+  await pageShown(page);
+  const cdp = await page.context().newCDPSession(page);
+
+  // Sent without waiting for the page between them: CDP answers each key once the page took it.
+  const type = (text) =>
+    Promise.all([...text].flatMap((ch) => ["keyDown", "keyUp"].map((t) => cdp.send("Input.dispatchKeyEvent", { type: t, key: ch, code: `Digit${ch}`, text: t === "keyDown" ? ch : undefined, windowsVirtualKeyCode: ch.charCodeAt(0) }))));
+
+  // The second click's release runs a long task; keys typed before it ended wait for it. Tried
+  // again with a longer task when they came after it (a loaded machine).
+  let seen = null;
+  for (const hold of [1000, 3000, 6000]) {
+    await page.evaluate((ms) => {
+      globalThis.__KORVANEL_STORE__.getState().setIsCalibrating(true);
+      const busy = (globalThis.__E2E_BUSY__ = { keys: [] });
+      addEventListener("keydown", (e) => busy.keys.push({ typed: e.timeStamp, handled: performance.now() }), true);
+      let clicks = 0;
+      addEventListener("pointerup", function held() {
+        if (++clicks < 2) return;
+        removeEventListener("pointerup", held, true);
+        busy.from = performance.now();
+        while (performance.now() < busy.from + ms);
+        busy.to = performance.now();
+      }, true);
+    }, hold);
+    await page.mouse.click(600, 400);
+    await page.mouse.move(900, 400);
+    await page.mouse.down();
+    // The release and the keys go out together: the keys wait in the page while the release's task runs.
+    await Promise.all([cdp.send("Input.dispatchMouseEvent", { type: "mouseReleased", x: 900, y: 400, button: "left", clickCount: 1 }), type("25")]);
+    await waitFor(page, () => !!document.querySelector('[data-testid="calibration-dialog"] input'), null, "the calibration dialog");
+    seen = await page.evaluate(() => {
+      const b = globalThis.__E2E_BUSY__;
+      return { held: b.keys.length === 2 && b.keys.every((k) => k.typed < b.to && k.handled >= b.to), value: document.querySelector('[data-testid="calibration-dialog"] input').value, focused: document.activeElement?.tagName };
+    });
+    if (seen.held) break;
+    await page.keyboard.press("Escape");
+    await waitFor(page, () => !document.querySelector('[data-testid="calibration-dialog"]'), null, "the dialog to close");
+  }
+  check("the keys came while the page was busy", seen.held, JSON.stringify(seen));
+  check("a length typed at once after the second click goes into the calibration field", seen.value === "25" && seen.focused === "INPUT", JSON.stringify(seen));
+}, async () => {
+  await shutDown(browser, host);
+  rmSync(tmpDir, { recursive: true, force: true });
+});
