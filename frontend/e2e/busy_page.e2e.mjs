@@ -1,13 +1,14 @@
 // Input to a page whose main thread is busy (a long task right after a click, as a dense sheet's
 // drawing is), in headless Chromium against korvanel-devhost: a length typed at once after the
 // calibration's second click goes into the dialog's field, though the page handles those keys
-// before the moment after which the field takes the keyboard by itself.
+// before the moment after which the field takes the keyboard by itself; a right-click's menu
+// whose answer comes after a later press of the user stays shut.
 //   node e2e/busy_page.e2e.mjs <korvanel-devhost> <built front end> <fixture folder>
 import { mkdtempSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { checklist, runChecked, shutDown, startOnMainPage } from "./devhostRun.mjs";
-import { pageShown, waitFor } from "./pageSteps.mjs";
+import { pageShown, throughInvoke, waitFor } from "./pageSteps.mjs";
 
 const [devhostBin, distDir, fixtureDir] = process.argv.slice(2);
 const checks = checklist("e2e busy page");
@@ -61,6 +62,47 @@ await runChecked(checks, async () => {
   }
   check("the keys came while the page was busy", seen.held, JSON.stringify(seen));
   check("a length typed at once after the second click goes into the calibration field", seen.value === "25" && seen.focused === "INPUT", JSON.stringify(seen));
+
+  // A right-click on an area, then a press elsewhere made while the page is busy: the menu's
+  // answer comes after the press was handled, and no menu opens over what the user did next.
+  await page.keyboard.press("Escape");
+  await waitFor(page, () => !document.querySelector('[data-testid="calibration-dialog"]'), null, "the calibration dialog to close");
+  await page.evaluate(() => {
+    const s = globalThis.__KORVANEL_STORE__.getState();
+    s.setActiveTool("select");
+    s.addMarkup({ id: "floor", type: "area", pageId: s.currentPageId, paths: [[{ x: 100, y: 100 }, { x: 1500, y: 100 }, { x: 1500, y: 1500 }, { x: 100, y: 1500 }]], properties: structuredClone(s.toolDefaults.area) });
+    const order = (globalThis.__E2E_ORDER__ = []);
+    addEventListener("pointerdown", (e) => e.button === 0 && order.push("press"), true);
+  });
+  // The menu's answer noted as it reaches the page.
+  await page.evaluate(throughInvoke(`(c, a, inner) => inner.invoke(c, a).then((answer) => (c === "get_markup_candidates" && globalThis.__E2E_ORDER__.push("answer"), answer))`));
+  const inside = await page.evaluate(() => {
+    const r = document.querySelector('[data-testid="page-surface"]').getBoundingClientRect();
+    const v = globalThis.__KORVANEL_PAGE_CANVAS__.getView();
+    return { x: r.left + 800 * v.scale + v.x, y: r.top + 800 * v.scale + v.y };
+  });
+  const mouse = (type, x, y, button, buttons) => cdp.send("Input.dispatchMouseEvent", { type, x, y, button, buttons, clickCount: 1 });
+  await page.mouse.click(inside.x, inside.y, { button: "right" });
+  await waitFor(page, () => !!document.querySelector('[data-testid="canvas-context-menu"]'), null, "the menu of a right-click on an idle page");
+  await page.keyboard.press("Escape");
+  await waitFor(page, () => !document.querySelector('[data-testid="canvas-context-menu"]'), null, "the menu to close");
+  let order = null;
+  for (const hold of [1000, 3000, 6000]) {
+    await page.evaluate((ms) => {
+      globalThis.__E2E_ORDER__.length = 0;
+      addEventListener("contextmenu", () => setTimeout(() => { const end = performance.now() + ms; while (performance.now() < end); }, 0), { once: true, capture: true });
+    }, hold);
+    await page.mouse.move(inside.x, inside.y);
+    await Promise.all([mouse("mousePressed", inside.x, inside.y, "right", 2), mouse("mouseReleased", inside.x, inside.y, "right", 0), mouse("mousePressed", 700, 120, "left", 1), mouse("mouseReleased", 700, 120, "left", 0)]);
+    await waitFor(page, () => globalThis.__E2E_ORDER__.length >= 2, null, "the press and the menu's answer");
+    order = await page.evaluate(() => [...globalThis.__E2E_ORDER__]);
+    if (order[0] === "press") break;
+  }
+  // The menu would show in the frame after its answer: two frames on, it has.
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  const menuOpen = await page.evaluate(() => !!document.querySelector('[data-testid="canvas-context-menu"]'));
+  check("the press was handled before the menu's answer", order[0] === "press", JSON.stringify(order));
+  check("no menu opens after a press the user made since the right-click", !menuOpen, JSON.stringify(order));
 }, async () => {
   await shutDown(browser, host);
   rmSync(tmpDir, { recursive: true, force: true });

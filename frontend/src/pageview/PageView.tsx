@@ -24,6 +24,7 @@ import { SnapCursor, updateSnapCursor, type CursorSource } from './SnapCursor';
 import { needsRedrawPass } from './redrawScope';
 import { pointerStillOver } from './pointerStillOver';
 import { HeldShift } from './heldShift';
+import { UserTurns } from './userTurns';
 import { hoverInputsChanged } from './hoverInputs';
 
 type Router = Pick<PointerRouter, 'down' | 'move' | 'rehover' | 'setShift' | 'up' | 'leave' | 'doubleClick' | 'key' | 'snapTarget' | 'cancelDrag'>;
@@ -108,7 +109,7 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
       system: () => appStore.getState().preferences.measurementSystem,
       dark: () => darkRef.current,
     };
-    return { painter, tools, router, view, select, compare, toWorld, cursorSource, cursor: null as SnapCursor | null, frameNow, frameWhenShown };
+    return { painter, tools, router, view, select, compare, toWorld, cursorSource, cursor: null as SnapCursor | null, frameNow, frameWhenShown, turns: new UserTurns() };
   }, [readOnly]);
 
   const compareOverlay = useCompareOverlay({ viewScale: () => canvas.current?.getView()?.scale ?? 1, requestRender: () => canvas.current?.requestRender() });
@@ -210,13 +211,18 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
       shiftIs(false);
     };
     const end = () => c.release();
+    const took = (e: Event) => wiring.turns.took(e as KeyboardEvent);
     const unsubscribe = appStore.subscribe((s, prev) => s.compare !== prev.compare && c.stateChanged());
+    window.addEventListener('pointerdown', took, true);
+    window.addEventListener('keydown', took, true);
     window.addEventListener('keydown', onKey);
     window.addEventListener('keyup', onKey);
     window.addEventListener('pointerup', end);
     window.addEventListener('blur', onBlur);
     return () => {
       unsubscribe();
+      window.removeEventListener('pointerdown', took, true);
+      window.removeEventListener('keydown', took, true);
       window.removeEventListener('keydown', onKey);
       window.removeEventListener('keyup', onKey);
       window.removeEventListener('pointerup', end);
@@ -272,7 +278,7 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
           const screen = { x: e.clientX - box.left, y: e.clientY - box.top };
           const heldButtons = e.buttons & ~2;
           setMenu(null);
-          void wiring.select.contextMenuAt(wiring.toWorld(screen), screen).then((m) => setMenu(m && { ...m, heldButtons }));
+          void wiring.turns.unlessOvertaken(wiring.select.contextMenuAt(wiring.toWorld(screen), screen)).then((m) => setMenu(m && { ...m, heldButtons }));
         }}
         onDoubleClick={() => {
           wiring.router.doubleClick();

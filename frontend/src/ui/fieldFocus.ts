@@ -2,6 +2,7 @@
 // opened it would otherwise take the focus back to the page once it ends), or at the first key
 // typed before then. A busy page handles keys typed in that moment ahead of the timer, and they
 // belong in the field, not to the page behind the dialog.
+import { isModifierKey } from './eventTime';
 
 export interface FieldFocusDeps {
   focus(): void;
@@ -12,8 +13,6 @@ export interface FieldFocusDeps {
   /** Calls `listener` with each key pressed, before anything else takes it; answers a function that stops. */
   onKeyDown(listener: (key: string) => void): () => void;
 }
-
-const MODIFIERS = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta']);
 
 /** Starts waiting; answers a function that stops (the dialog closed). */
 export function focusFieldSoon(deps: FieldFocusDeps, delayMs: number): () => void {
@@ -27,7 +26,7 @@ export function focusFieldSoon(deps: FieldFocusDeps, delayMs: number): () => voi
   };
   const cancel = deps.after(delayMs, focus);
   const unlisten = deps.onKeyDown((key) => {
-    if (!MODIFIERS.has(key) && !deps.inDialog()) focus();
+    if (!isModifierKey(key) && !deps.inDialog()) focus();
   });
   return stop;
 }
