@@ -2,13 +2,13 @@
 // drawing is), in headless Chromium against korvanel-devhost: a length typed at once after the
 // calibration's second click goes into the dialog's field, though the page handles those keys
 // before the moment after which the field takes the keyboard by itself; a right-click's menu
-// whose answer comes after a later press of the user stays shut.
+// whose answer comes after a later press of the user stays shut; Ctrl+Z twice takes two steps.
 //   node e2e/busy_page.e2e.mjs <korvanel-devhost> <built front end> <fixture folder>
 import { mkdtempSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { checklist, runChecked, shutDown, startOnMainPage } from "./devhostRun.mjs";
-import { pageShown, throughInvoke, waitFor } from "./pageSteps.mjs";
+import { pageShown, settle, throughInvoke, waitFor } from "./pageSteps.mjs";
 
 const [devhostBin, distDir, fixtureDir] = process.argv.slice(2);
 const checks = checklist("e2e busy page");
@@ -103,6 +103,20 @@ await runChecked(checks, async () => {
   const menuOpen = await page.evaluate(() => !!document.querySelector('[data-testid="canvas-context-menu"]'));
   check("the press was handled before the menu's answer", order[0] === "press", JSON.stringify(order));
   check("no menu opens after a press the user made since the right-click", !menuOpen, JSON.stringify(order));
+
+  // Ctrl+Z twice in quick succession while the first one's handling keeps the page busy: two steps back.
+  const counted = () => page.evaluate(() => { const s = globalThis.__KORVANEL_STORE__.getState(); return (s.currentProject.markups[s.currentPageId] ?? []).length; });
+  await page.mouse.click(700, 120);
+  const before = await counted();
+  await page.evaluate(() => {
+    const s = globalThis.__KORVANEL_STORE__.getState();
+    for (const [id, x] of [["first", 200], ["second", 400]]) s.addMarkup({ id, type: "count", pageId: s.currentPageId, paths: [[{ x, y: 200 }]], properties: structuredClone(s.toolDefaults.count) });
+    addEventListener("keydown", () => { const end = performance.now() + 1000; while (performance.now() < end); }, { once: true, capture: true });
+  });
+  const ctrlZ = (type) => cdp.send("Input.dispatchKeyEvent", { type, key: "z", code: "KeyZ", windowsVirtualKeyCode: 90, modifiers: 2 });
+  await Promise.all([ctrlZ("rawKeyDown"), ctrlZ("keyUp"), ctrlZ("rawKeyDown"), ctrlZ("keyUp")]);
+  const undone = await settle(counted, (n) => n === before, 10000);
+  check("Ctrl+Z pressed twice while the page is busy takes two steps back", undone === before, `${before} before, ${undone} after`);
 }, async () => {
   await shutDown(browser, host);
   rmSync(tmpDir, { recursive: true, force: true });

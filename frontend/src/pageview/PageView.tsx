@@ -1,6 +1,6 @@
 // The current page of the current project on the page canvas, with the markups drawn over it
 // and the pointer and keys routed to the drawing tools.
-import { useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
+import { useEffect, useMemo, useRef, useState, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent } from 'react';
 import { toast } from '../ui/toast';
 import { PageCanvas, sameWorldPoint, type PageCanvasHandle, type RedrawPass } from '../canvas';
 import { eventTime } from '../ui/eventTime';
@@ -232,13 +232,15 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
 
   const [menu, setMenu] = useState<CanvasMenuState | null>(null);
 
-  const input = (e: ReactPointerEvent): PointerInput => {
+  /** The event's point on the surface, where it stands under the current view. A press made before
+   * a zoom that a busy page handled first lands on what the user saw. */
+  const surfacePoint = (e: ReactMouseEvent) => {
     const box = surface.current!.getBoundingClientRect();
     const screen = { x: e.clientX - box.left, y: e.clientY - box.top };
-    // A press made before a zoom that a busy page handled first lands on what the user saw.
     const [then, now] = [canvas.current?.viewAt(eventTime(e)), canvas.current?.getView()];
-    return { screen: then && now ? sameWorldPoint(screen, then, now) : screen, button: e.button, altKey: e.altKey, shiftKey: e.shiftKey, clicks: e.detail || 1 };
+    return then && now ? sameWorldPoint(screen, then, now) : screen;
   };
+  const input = (e: ReactPointerEvent): PointerInput => ({ screen: surfacePoint(e), button: e.button, altKey: e.altKey, shiftKey: e.shiftKey, clicks: e.detail || 1 });
 
   // The menu sits beside the surface: its portal's pointer events must not reach the canvas's handlers.
   return (
@@ -274,8 +276,7 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
           // A right-click in the middle of a drag ends the drag first: the menu then acts on the
           // markups as they are, not on where the drag had taken them.
           wiring.router.cancelDrag();
-          const box = surface.current!.getBoundingClientRect();
-          const screen = { x: e.clientX - box.left, y: e.clientY - box.top };
+          const screen = surfacePoint(e);
           const heldButtons = e.buttons & ~2;
           setMenu(null);
           void wiring.turns.unlessOvertaken(wiring.select.contextMenuAt(wiring.toWorld(screen), screen)).then((m) => setMenu(m && { ...m, heldButtons }));
