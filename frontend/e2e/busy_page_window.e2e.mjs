@@ -51,7 +51,7 @@ await runWindowTest("busy page window", "<korvanel> <fixtures>", async ({ args: 
   // Two ruler clicks, then a wheel step elsewhere, all while the page is held. Tried
   // again with a longer hold when the input came after the hold had ended.
   let result = null;
-  for (const hold of [1500, 3000, 6000]) {
+  for (const hold of [2500, 5000, 10000]) {
     const before = await app.sync(
       `const s = globalThis.__KORVANEL_STORE__.getState(); s.setActiveTool("ruler");
       const v = globalThis.__KORVANEL_PAGE_CANVAS__.getView(); const box = document.querySelector('[data-testid="page-surface"]').getBoundingClientRect();
@@ -62,8 +62,9 @@ await runWindowTest("busy page window", "<korvanel> <fixtures>", async ({ args: 
     await app.sync(HOLD, [hold]);
     await sleep(200);
     // The pointer stands at the first point already (a move there with --sync would wait for
-    // ever); each move is made before the next click (a click at the same place is a double-click).
+    // ever). The second click comes later than a double-click's second would.
     xdotool("click", 1);
+    await sleep(600);
     xdotool("mousemove", "--sync", ...b);
     xdotool("click", 1);
     // The zoom about another point: about the second click's, that point would stay in place.
@@ -71,25 +72,25 @@ await runWindowTest("busy page window", "<korvanel> <fixtures>", async ({ args: 
     xdotool("click", 4);
     const after = await until(
       app,
-      `const s = globalThis.__KORVANEL_STORE__.getState(); const rulers = (s.currentProject.markups[s.currentPageId] ?? []).filter((m) => m.type === "ruler");
-      const v = globalThis.__KORVANEL_PAGE_CANVAS__.getView();
-      return rulers.length > arguments[0] && rulers.at(-1).paths[0]?.length === 2 && v.scale !== arguments[1] ? { path: rulers.at(-1).paths[0], held: ${HELD_THROUGH}(arguments[2]) } : null;`,
-      "the ruler and the zoom",
-      [before.rulers, before.view.scale, ["pointerdown", "wheel"]],
-    ).catch(async (e) => {
-      console.log(JSON.stringify(await app.sync(`const s = globalThis.__KORVANEL_STORE__.getState(); return { m: (s.currentProject.markups[s.currentPageId] ?? []).map((m) => m.paths), v: globalThis.__KORVANEL_PAGE_CANVAS__.getView(), tool: s.activeTool, b: globalThis.__E2E_BUSY__ }`)));
-      throw e;
-    });
-    // Back to the view and the pointer of the start for the next try.
+      `const b = globalThis.__E2E_BUSY__;
+      if (b.events.filter((e) => e.t === "pointerup").length < 2 || !b.events.some((e) => e.t === "wheel")) return null;
+      const s = globalThis.__KORVANEL_STORE__.getState(); const rulers = (s.currentProject.markups[s.currentPageId] ?? []).filter((m) => m.type === "ruler");
+      return { path: rulers.length > arguments[0] ? rulers.at(-1).paths[0] ?? null : null, held: ${HELD_THROUGH}(arguments[1]), events: b.events.map((e) => e.t) };`,
+      "the clicks and the wheel step",
+      [before.rulers, ["pointerdown", "wheel"]],
+    );
+    // Back to the view, the tool and the pointer of the start for the next try.
     await app.sync(`globalThis.__KORVANEL_PAGE_CANVAS__.setView(arguments[0]); return true;`, [before.view]);
     xdotool("mousemove", "--sync", ...a);
     result = { before, after, hold };
-    if (after.held) break;
+    // The case under test: the wheel step handed over ahead of the second click.
+    after.overtaken = after.events.indexOf("wheel") < after.events.lastIndexOf("pointerdown");
+    if (after.held && after.overtaken && after.path?.length === 2) break;
   }
   const near = (p, q) => Math.hypot(p.x - q.x, p.y - q.y) < 2;
-  const [first, second] = result.after.path;
-  check("the input came while the page was held", result.after.held, JSON.stringify(result));
-  check("a ruler click made before a wheel step lands where it was made, though handled after it", near(first, result.before.a) && near(second, result.before.b), JSON.stringify(result));
+  const [first, second] = result.after.path ?? [];
+  check("the input came while the page was held, and the wheel step was handled ahead of the second click", result.after.held && result.after.overtaken, JSON.stringify(result));
+  check("a ruler click made before a wheel step lands where it was made, though handled after it", !!second && near(first, result.before.a) && near(second, result.before.b), JSON.stringify(result));
 
   // A quick tap of S while held: a tap (snapping toggles), not a hold.
   let tapped = null;
