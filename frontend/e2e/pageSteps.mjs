@@ -96,3 +96,21 @@ export function openProjectFile(page, file) {
     return { id: p?.id, path: s().projectFilePath, pdf: p?.pdfs[0], state: state() };
   }, file);
 }
+
+/**
+ * Page script (a statement list) that sends the shell's commands through `invoke`, the text of a
+ * function (command, JSON arguments, the transport it replaces) answering the JSON text of the answer.
+ */
+export function throughInvoke(invoke) {
+  return `{
+  const shell = globalThis.__KORVANEL_SHELL__;
+  const inner = shell.transport();
+  const invoke = ${invoke};
+  shell.setTransport({
+    kind: inner.kind, label: inner.label,
+    startEvents: (d) => inner.startEvents(d),
+    schemeUrl: (r, p) => inner.schemeUrl(r, p),
+    invoke: (c, a) => invoke(c, a, inner),
+  });
+}`;
+}

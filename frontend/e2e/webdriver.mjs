@@ -5,6 +5,7 @@ import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 import { checklist, runChecked } from "./devhostRun.mjs";
+import { throughInvoke } from "./pageSteps.mjs";
 
 /** Real X input and window queries (the tests run under xvfb-run); answers xdotool's output. */
 export const xdotool = (...args) => execFileSync("xdotool", args.map(String), { encoding: "utf8" }).trim();
@@ -204,19 +205,10 @@ export function windowGeometry(id) {
  * can drive: a dialog command goes to `globalThis.__E2E_DIALOG__(command, args)` when the script
  * has set it, and its answer other than undefined stands for the user's choice.
  */
-export const ANSWER_DIALOGS = `{
-  const shell = globalThis.__KORVANEL_SHELL__;
-  const inner = shell.transport();
-  shell.setTransport({
-    kind: inner.kind, label: inner.label,
-    startEvents: (d) => inner.startEvents(d),
-    schemeUrl: (r, p) => inner.schemeUrl(r, p),
-    invoke: (c, a) => {
-      const answer = c.startsWith("plugin:dialog|") ? globalThis.__E2E_DIALOG__?.(c, JSON.parse(a)) : undefined;
-      return answer === undefined ? inner.invoke(c, a) : Promise.resolve(JSON.stringify(answer));
-    },
-  });
-}`;
+export const ANSWER_DIALOGS = throughInvoke(`(c, a, inner) => {
+  const answer = c.startsWith("plugin:dialog|") ? globalThis.__E2E_DIALOG__?.(c, JSON.parse(a)) : undefined;
+  return answer === undefined ? inner.invoke(c, a) : Promise.resolve(JSON.stringify(answer));
+}`);
 
 /** The screen centre [x, y] of the first shown element matching `selector` (whose trimmed text is
  * `text`, when given), once there is one; throws when none comes. */

@@ -46,6 +46,10 @@ set_tests_properties(e2e.turned_sheets_window PROPERTIES TIMEOUT 240 RESOURCE_LO
 kv_window_test(e2e.window_pointer e2e/window_pointer.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
 # Real Shift presses and releases, S taps and wheel steps under a pointer held still: the snap
 # marker, the crosshair and the next click follow; the tool keys and the comparison's grab cursor too.
+# Real clicks, a wheel step and a tap of S while the page's main thread is held: the clicks land
+# under the view they were made in, though the wheel step was handed over first; the tap toggles.
+kv_window_test(e2e.busy_page_window e2e/busy_page_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
+set_tests_properties(e2e.busy_page_window PROPERTIES TIMEOUT 240 RESOURCE_LOCK x_display)
 kv_window_test(e2e.snap_still_pointer_window e2e/snap_still_pointer_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
 # The shell at twice the scale on a 2800 x 1800 screen with a window manager: sharp pages, clicks
 # and drags where the pointer is, drags ended by Escape and right-clicks, the title bar's
@@ -107,6 +111,9 @@ kv_devhost_test(e2e.editing e2e/editing.e2e.mjs)
 # change by keys and the wheel: the snap marker, the crosshair and the badge follow at once, and
 # the next click lands where they showed.
 kv_devhost_test(e2e.snap_still_pointer e2e/snap_still_pointer.e2e.mjs)
+# Keys typed while the page is busy right after the calibration's second click go into its field.
+kv_devhost_test(e2e.busy_page e2e/busy_page.e2e.mjs)
+set_tests_properties(e2e.busy_page PROPERTIES TIMEOUT 120)
 kv_devhost_test(e2e.pricing e2e/pricing.e2e.mjs ${CMAKE_BINARY_DIR}/e2e-output)
 # The estimates road in the real window: totals, the CSV's first bytes and the estimate PDF.
 kv_window_test(e2e.shell_estimates e2e/estimates_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})

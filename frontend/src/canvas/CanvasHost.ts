@@ -4,6 +4,7 @@ import type { Sprite, Texture } from "pixi.js";
 import { schemeUrl as shellSchemeUrl } from "../shell";
 import { clearCanvasFit, setCanvasFit } from "./canvasFit";
 import type { CanvasInputs, RedrawPass } from "./canvasProps";
+import { ViewsOverTime } from "./viewsOverTime";
 import { FIRST_IMAGE_FRAME_HOLD_MS, FOLLOW_UP_FRAME_LIMIT_MS, PAGE_ZOOM } from "./constants";
 import { afterNextFrame, FrameHold, FrameScheduler, latestOnly } from "./frameScheduler";
 import { HighResTileController } from "./highResTile";
@@ -40,6 +41,7 @@ export class CanvasHost {
   private starting = false;
   private disposed = false;
   private view: ViewTransform = { scale: 1, x: 0, y: 0 };
+  private readonly shownViews = new ViewsOverTime();
   private currentUrl: string | null = null;
   private loadedKey: string | null = null;
   private loading = false;
@@ -108,7 +110,7 @@ export class CanvasHost {
       onError: (m) => this.props.onError?.(m),
     });
     if (props.view) this.view = { ...props.view };
-    this.detachInput = attachViewInput(container, { getView: () => this.view, setView: (v) => this.setView(v), fit: () => this.fitToScreen() });
+    this.detachInput = attachViewInput(container, { getView: () => this.view, setView: (v, at) => this.setView(v, at), fit: () => this.fitToScreen() });
     void this.start();
   }
 
@@ -143,9 +145,16 @@ export class CanvasHost {
     return { ...this.view };
   }
 
-  setView(view: ViewTransform): void {
+  /** The view shown at `time` (an event's timeStamp); the current one when nothing older is known. */
+  viewAt(time: number): ViewTransform {
+    return { ...(this.shownViews.at(time) ?? this.view) };
+  }
+
+  /** `at`: when the input that moved the view happened (now when the view moved by itself). */
+  setView(view: ViewTransform, at = performance.now()): void {
     if (sameView(view, this.view)) return;
     this.view = { ...view };
+    this.shownViews.record(view, at);
     this.props.onViewChange?.(this.getView());
     this.frame();
     this.culler.schedule();

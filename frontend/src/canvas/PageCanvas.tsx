@@ -10,6 +10,8 @@ export interface PageCanvasHandle {
   fitToScreen(): void;
   scheduleCullVisibleMarkups(): void;
   getView(): ViewTransform | null;
+  /** The view shown when an input event happened (its timeStamp). */
+  viewAt(time: number): ViewTransform | null;
   setView(view: ViewTransform): void;
   isLoading(): boolean;
   isPanCached(): boolean;
@@ -71,6 +73,7 @@ export const PageCanvas = forwardRef<PageCanvasHandle, PageCanvasProps>(function
       fitToScreen: () => host.current?.fitToScreen(),
       scheduleCullVisibleMarkups: () => host.current?.scheduleCullVisibleMarkups(),
       getView: () => host.current?.getView() ?? null,
+      viewAt: (time) => host.current?.viewAt(time) ?? null,
       setView: (v) => host.current?.setView(v),
       isLoading: () => host.current?.isLoading ?? false,
       isPanCached: () => host.current?.isPanCached ?? false,

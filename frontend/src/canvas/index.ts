@@ -5,3 +5,4 @@ export type { SceneLayers } from "./scene/pixiScene";
 export type { ViewTransform, WorldRect } from "./viewTransform";
 export type { PageBox } from "./pageBox";
 export type { ResolvedTheme } from "./pageFilter";
+export { sameWorldPoint } from "./viewsOverTime";

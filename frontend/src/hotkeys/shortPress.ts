@@ -1,6 +1,7 @@
 // A letter that also pans while held (S, D) acts as a toggle only when tapped: released before the
 // keyboard would start repeating it, so holding it to pan never flips the toggle. Keys are named
 // as the shortcuts name them (keyName).
+import { eventTime } from '../ui/eventTime';
 import { keyName } from './keysTaken';
 
 /** Shorter than the usual key-repeat delay (500 ms and up on desktops). */
@@ -17,13 +18,13 @@ export class ShortPress {
   down(e: KeyEventTimes & Pick<KeyboardEvent, 'repeat'>, eligible: boolean): void {
     if (keyName(e).toLowerCase() !== this.key || !eligible) this.downAt = null;
     else if (e.repeat) this.downAt = null;
-    else this.downAt = pressedAt(e);
+    else this.downAt = eventTime(e);
   }
 
   /** True on the keyup that ends a tap of the key. */
   up(e: KeyEventTimes): boolean {
     if (keyName(e).toLowerCase() !== this.key || this.downAt === null) return false;
-    const tapped = pressedAt(e) - this.downAt < SHORT_PRESS_MS;
+    const tapped = eventTime(e) - this.downAt < SHORT_PRESS_MS;
     this.downAt = null;
     return tapped;
   }
@@ -32,10 +33,4 @@ export class ShortPress {
   reset(): void {
     this.downAt = null;
   }
-}
-
-/** When the key went down or up: the event's own time, so that a page busy drawing, which handles
- * both halves of a quick tap late and far apart, still sees a tap. */
-function pressedAt(e: KeyEventTimes): number {
-  return e.timeStamp !== undefined && e.timeStamp > 0 ? e.timeStamp : performance.now();
 }

@@ -1,8 +1,9 @@
 // The current page of the current project on the page canvas, with the markups drawn over it
 // and the pointer and keys routed to the drawing tools.
-import { useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
+import { useEffect, useMemo, useRef, useState, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent } from 'react';
 import { toast } from '../ui/toast';
-import { PageCanvas, type PageCanvasHandle, type RedrawPass } from '../canvas';
+import { PageCanvas, sameWorldPoint, type PageCanvasHandle, type RedrawPass } from '../canvas';
+import { eventTime } from '../ui/eventTime';
 import { CompareInput } from '../compare/compareInput';
 import { ComparePanel } from '../compare/ComparePanel';
 import { useCompareOverlay } from '../compare/useCompareOverlay';
@@ -23,6 +24,7 @@ import { SnapCursor, updateSnapCursor, type CursorSource } from './SnapCursor';
 import { needsRedrawPass } from './redrawScope';
 import { pointerStillOver } from './pointerStillOver';
 import { HeldShift } from './heldShift';
+import { UserTurns } from './userTurns';
 import { hoverInputsChanged } from './hoverInputs';
 
 type Router = Pick<PointerRouter, 'down' | 'move' | 'rehover' | 'setShift' | 'up' | 'leave' | 'doubleClick' | 'key' | 'snapTarget' | 'cancelDrag'>;
@@ -107,7 +109,7 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
       system: () => appStore.getState().preferences.measurementSystem,
       dark: () => darkRef.current,
     };
-    return { painter, tools, router, view, select, compare, toWorld, cursorSource, cursor: null as SnapCursor | null, frameNow, frameWhenShown };
+    return { painter, tools, router, view, select, compare, toWorld, cursorSource, cursor: null as SnapCursor | null, frameNow, frameWhenShown, turns: new UserTurns() };
   }, [readOnly]);
 
   const compareOverlay = useCompareOverlay({ viewScale: () => canvas.current?.getView()?.scale ?? 1, requestRender: () => canvas.current?.requestRender() });
@@ -209,13 +211,18 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
       shiftIs(false);
     };
     const end = () => c.release();
+    const took = (e: Event) => wiring.turns.took(e as KeyboardEvent);
     const unsubscribe = appStore.subscribe((s, prev) => s.compare !== prev.compare && c.stateChanged());
+    window.addEventListener('pointerdown', took, true);
+    window.addEventListener('keydown', took, true);
     window.addEventListener('keydown', onKey);
     window.addEventListener('keyup', onKey);
     window.addEventListener('pointerup', end);
     window.addEventListener('blur', onBlur);
     return () => {
       unsubscribe();
+      window.removeEventListener('pointerdown', took, true);
+      window.removeEventListener('keydown', took, true);
       window.removeEventListener('keydown', onKey);
       window.removeEventListener('keyup', onKey);
       window.removeEventListener('pointerup', end);
@@ -225,10 +232,15 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
 
   const [menu, setMenu] = useState<CanvasMenuState | null>(null);
 
-  const input = (e: ReactPointerEvent): PointerInput => {
+  /** The event's point on the surface, where it stands under the current view. A press made before
+   * a zoom that a busy page handled first lands on what the user saw. */
+  const surfacePoint = (e: ReactMouseEvent) => {
     const box = surface.current!.getBoundingClientRect();
-    return { screen: { x: e.clientX - box.left, y: e.clientY - box.top }, button: e.button, altKey: e.altKey, shiftKey: e.shiftKey, clicks: e.detail || 1 };
+    const screen = { x: e.clientX - box.left, y: e.clientY - box.top };
+    const [then, now] = [canvas.current?.viewAt(eventTime(e)), canvas.current?.getView()];
+    return then && now ? sameWorldPoint(screen, then, now) : screen;
   };
+  const input = (e: ReactPointerEvent): PointerInput => ({ screen: surfacePoint(e), button: e.button, altKey: e.altKey, shiftKey: e.shiftKey, clicks: e.detail || 1 });
 
   // The menu sits beside the surface: its portal's pointer events must not reach the canvas's handlers.
   return (
@@ -264,11 +276,10 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
           // A right-click in the middle of a drag ends the drag first: the menu then acts on the
           // markups as they are, not on where the drag had taken them.
           wiring.router.cancelDrag();
-          const box = surface.current!.getBoundingClientRect();
-          const screen = { x: e.clientX - box.left, y: e.clientY - box.top };
+          const screen = surfacePoint(e);
           const heldButtons = e.buttons & ~2;
           setMenu(null);
-          void wiring.select.contextMenuAt(wiring.toWorld(screen), screen).then((m) => setMenu(m && { ...m, heldButtons }));
+          void wiring.turns.unlessOvertaken(wiring.select.contextMenuAt(wiring.toWorld(screen), screen)).then((m) => setMenu(m && { ...m, heldButtons }));
         }}
         onDoubleClick={() => {
           wiring.router.doubleClick();

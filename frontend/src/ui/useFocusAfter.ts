@@ -1,14 +1,31 @@
 import { useEffect, type RefObject } from 'react';
+import { focusFieldSoon } from './fieldFocus';
 
 export const FIELD_FOCUS_DELAY_MS = 100;
 
-/**
- * Focuses the field a moment after a dialog opens: the pointer press that opened it (a click on
- * the canvas) would otherwise take the focus back to the page once it ends.
- */
+/** Focuses the field `delayMs` after a dialog opens, or at a key typed before then (fieldFocus). */
 export function useFocusAfter(field: RefObject<HTMLElement | null>, delayMs: number): void {
-  useEffect(() => {
-    const timer = setTimeout(() => field.current?.focus(), delayMs);
-    return () => clearTimeout(timer);
-  }, [field, delayMs]);
+  useEffect(
+    () =>
+      focusFieldSoon(
+        {
+          focus: () => field.current?.focus(),
+          inDialog: () => {
+            const dialog = field.current?.closest('[role="dialog"]');
+            return !!dialog && dialog.contains(document.activeElement);
+          },
+          after: (ms, fn) => {
+            const timer = setTimeout(fn, ms);
+            return () => clearTimeout(timer);
+          },
+          onKeyDown: (listener) => {
+            const onKey = (e: KeyboardEvent) => listener(e.key);
+            window.addEventListener('keydown', onKey, true);
+            return () => window.removeEventListener('keydown', onKey, true);
+          },
+        },
+        delayMs,
+      ),
+    [field, delayMs],
+  );
 }

@@ -27,18 +27,34 @@ function fakeCanvas() {
   const content = { width: 1836, height: 2376 };
   const screen = { width: 1000, height: 700 };
   let view: ViewTransform = fitView(content, screen)!;
+  /** When the input behind each view change happened, as the input code tells. */
+  const movedAt: (number | undefined)[] = [];
   const detach = attachViewInput(container as unknown as HTMLElement, {
     getView: () => view,
-    setView: (v) => (view = v),
+    setView: (v, at) => {
+      view = v;
+      movedAt.push(at);
+    },
     fit: () => (view = fitView(content, screen)!),
   });
   const fire = (target: EventTarget, type: string, fields: Record<string, unknown>) =>
     target.dispatchEvent(Object.assign(new Event(type, { cancelable: true }), fields));
   const key = (k: string, mods: Record<string, boolean> = {}) => fire(win, 'keydown', { key: k, ctrlKey: false, metaKey: false, altKey: false, ...mods });
-  return { fitted: fitView(content, screen)!, view: () => view, fire, key, container, doc, dialogs, win, detach };
+  return { fitted: fitView(content, screen)!, view: () => view, movedAt, fire, key, container, doc, dialogs, win, detach };
 }
 
 describe('view input', () => {
+  it('moves the view as of when the wheel step or the drag happened, not when a busy page handled it', () => {
+    const c = fakeCanvas();
+    const fireAt = (timeStamp: number, type: string, fields: Record<string, unknown>) =>
+      c.container.dispatchEvent(Object.defineProperty(Object.assign(new Event(type, { cancelable: true }), fields), 'timeStamp', { value: timeStamp }));
+    fireAt(1900, 'wheel', { clientX: 300, clientY: 200, deltaY: -100 });
+    fireAt(2000, 'pointerdown', { button: 1, pointerId: 1, clientX: 300, clientY: 200 });
+    fireAt(2300, 'pointermove', { buttons: 4, clientX: 340, clientY: 230 });
+    expect(c.movedAt).toEqual([1900, 2300]);
+    c.detach();
+  });
+
   it.each([['f'], ['F']])('%s fits the page again after a wheel zoom', (k) => {
     const c = fakeCanvas();
     c.fire(c.container, 'wheel', { clientX: 300, clientY: 200, deltaY: -100 });

@@ -2,12 +2,14 @@
 // with the middle button or Alt + left button, W, A, S, D while held, and F to fit the page. Listeners sit on the
 // container element, which outlives restarts of the scene.
 import { keyName, keysTakenByPage } from "../../hotkeys/keysTaken";
+import { eventTime } from "../../ui/eventTime";
 import { FrameScheduler } from "../frameScheduler";
 import { keyPanDelta, panBy, wheelZoom, type ViewTransform } from "../viewTransform";
 
 export interface ViewInputTarget {
   getView(): ViewTransform;
-  setView(view: ViewTransform): void;
+  /** `at`: when the input that moved it happened. */
+  setView(view: ViewTransform, at?: number): void;
   /** Fits the page to the screen. */
   fit(): void;
 }
@@ -24,7 +26,7 @@ export function attachViewInput(container: HTMLElement, target: ViewInputTarget)
     e.preventDefault();
     const box = container.getBoundingClientRect();
     const next = wheelZoom(target.getView(), { x: e.clientX - box.left, y: e.clientY - box.top }, e.deltaY);
-    if (next) target.setView(next);
+    if (next) target.setView(next, eventTime(e));
   };
   const endPan = () => {
     if (!panning) return;
@@ -45,7 +47,7 @@ export function attachViewInput(container: HTMLElement, target: ViewInputTarget)
     const dx = e.clientX - panning.x;
     const dy = e.clientY - panning.y;
     panning = { x: e.clientX, y: e.clientY };
-    if (dx || dy) target.setView(panBy(target.getView(), dx, dy));
+    if (dx || dy) target.setView(panBy(target.getView(), dx, dy), eventTime(e));
   };
 
   const keyLoop = new FrameScheduler(() => {
