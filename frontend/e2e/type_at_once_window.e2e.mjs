@@ -32,7 +32,7 @@ await runWindowTest("type at once window", "<korvanel> <fixtures>", async ({ arg
     await until(app, `return !document.querySelector('[role="menu"]') && globalThis.__KORVANEL_STORE__.getState().isCalibrating`, "the calibration to start");
     await clickTaken(app.sync, at(1800, 300), "the first calibration point");
     await clickTaken(app.sync, at(2400, 300), "the second calibration point");
-    xdotool("key", "--delay", 15, ...keys, "Return");
+    xdotool("key", "--delay", 5, ...keys, "Return");
     const got = await until(app, `const s = globalThis.__KORVANEL_STORE__.getState(); const f = s.currentProject.pageMetadata[arguments[0]]?.scale?.pixelsPerFoot;
       return s.calibrationDistance === null && f !== arguments[1] && f;`, `the scale from "${typed}"`, [pageId, before], 20000).catch(() => null);
     const state = await S(`({ tool: s.activeTool, open: s.calibrationDistance !== null, calibrating: s.isCalibrating })`);
@@ -51,7 +51,7 @@ await runWindowTest("type at once window", "<korvanel> <fixtures>", async ({ arg
   await app.script(`globalThis.__KORVANEL_STORE__.getState().setActiveTool("note"); return true;`);
   await clickTaken(app.sync, at(1200, 1200), "the note's tip");
   await clickTaken(app.sync, at(1500, 1000), "the note's text place");
-  xdotool("key", "--delay", 15, "shift+d", "o", "o", "r", "space", "1", "Return");
+  xdotool("key", "--delay", 5, "shift+d", "o", "o", "r", "space", "1", "Return");
   const note = await until(app, `const s = globalThis.__KORVANEL_STORE__.getState(); const n = (s.currentProject.markups[arguments[0]] ?? []).find((m) => m.type === "note");
     return s.pendingNoteId === null && n && { text: n.properties.text, tool: s.activeTool };`, "the note's text", [pageId], 20000).catch(() => null);
   check('"Door 1" and Enter typed right after the note\'s click are its text; the select tool takes over', note?.text === "Door 1" && note?.tool === "select", JSON.stringify(note));
