@@ -2,7 +2,8 @@
 // `korvanel --automation` for state only (run it under xvfb-run).
 //   node e2e/finding_window.e2e.mjs <korvanel> <fixture folder>
 // Ctrl+F, a typed word and Enter through the pages with hits; one symbol boxed with a pointer drag
-// and its candidates applied as counts; a 10-sheet set named from its title blocks.
+// and its candidates applied as counts; a 10-sheet set named from its title blocks, and a set of
+// sheets turned several ways named from a box dragged on a turned one.
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -150,6 +151,26 @@ try {
     "real window: the sheets take their title text as names and the page list shows them",
     JSON.stringify(names) === JSON.stringify(expected) && expected.every((n) => listed.some((t) => t.includes(n))),
     JSON.stringify({ names, listed }),
+  );
+
+  // ---- batch rename on a set fed in turned several ways (/Rotate 90 90 0 180 270 90): the box
+  // dragged over the title block of the sheet turned 270 names every sheet from its own block.
+  const turnedSet = await openPdf("sheet_set_turned.pdf");
+  await run(`store().setCurrentPageId(args[0] + ":4"); for (let i = 0; i < 200 && !shown(); i++) await sleep(50); await sleep(200); return true;`, turnedSet);
+  await run(`store().setIsBatchRenameActive(true); return true;`);
+  await until(`return !!document.querySelector('[data-testid="batch-rename-prompt"]');`);
+  const onTurned = await worldToWindow();
+  // The block (x 1260..1770, y 2100..2280 on the unturned sheet) a quarter turn back.
+  await drag(onTurned([2090, 56]), onTurned([2290, 586]));
+  const turnedReady = await until(`return document.querySelector('[data-testid="batch-rename-progress"]')?.textContent === "100%" && document.querySelector('[data-testid="batch-rename-ready"]')?.textContent;`);
+  check("real window: every sheet of the turned set has a name ready", turnedReady === "6 / 6", String(turnedReady));
+  click(await centreOf('[data-testid="batch-rename-dialog"] .kv-dialog-footer button:last-child'));
+  await until(`return !document.querySelector('[data-testid="batch-rename-dialog"]');`);
+  const turnedNames = await run(`return Array.from({ length: 6 }, (_, i) => store().currentProject.pageMetadata[args[0] + ":" + i]?.name ?? null);`, turnedSet);
+  check(
+    "real window: each sheet of the turned set takes the sheet number of its own title block",
+    JSON.stringify(turnedNames) === JSON.stringify(["A-201", "A-202", "A-203", "A-204", "A-205", "A-206"]),
+    JSON.stringify(turnedNames),
   );
 } catch (e) {
   check("run", false, e?.stack ?? String(e));
