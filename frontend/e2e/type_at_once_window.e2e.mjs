@@ -1,6 +1,6 @@
 // Keys typed at once after the action that opens a dialog, with real X input (xdotool under
-// xvfb-run): the calibration's second click followed straight away by the length and Enter, and a
-// note placed with its text and Enter typed at once. Every key reaches the dialog's field, in
+// xvfb-run): Ctrl+N and a name as the window shows, the calibration's second click followed
+// straight away by the length and Enter, and a note placed with its text and Enter typed at once. Every key reaches the dialog's field, in
 // order, however late the dialog shows and takes the keyboard; none reaches the page behind.
 //   node e2e/type_at_once_window.e2e.mjs <korvanel> <fixture folder>
 import path from "node:path";
@@ -10,6 +10,16 @@ const QUARTER_INCH = { id: "arch-1-4", name: "quarter inch", category: "architec
 
 await runWindowTest("type at once window", "<korvanel> <fixtures>", async ({ args: [, fixtureDir], app, check }) => {
   const S = (expr, ...args) => app.script(`const s = globalThis.__KORVANEL_STORE__.getState(); return (${expr});`, ...args);
+
+  // Ctrl+N and the new project's name the moment the window shows, while the dialogs' code may
+  // still be on its way: the name field gets every letter.
+  xdotool("mousemove", "--sync", 640, 400);
+  xdotool("key", "--delay", 5, "ctrl+n", "shift+t", "o", "w", "e", "r", "space", "2");
+  const named = await until(app, `const f = document.querySelector('[aria-label="Project name"]'); return f?.value === "Tower 2" && document.activeElement === f && f.value;`, "the typed name", [], 20000).catch(() => null);
+  check('Ctrl+N and "Tower 2" typed as the window shows put the whole name in the field, which has the keyboard', named === "Tower 2",
+    JSON.stringify(await app.sync(`const f = document.querySelector('[aria-label="Project name"]'); return { value: f?.value ?? null, focused: document.activeElement === f }`)));
+  xdotool("key", "Escape");
+  await until(app, `return !globalThis.__KORVANEL_STORE__.getState().showNewProjectWizard`, "the dialog to close");
   const pageId = await app.script(
     `const s = () => globalThis.__KORVANEL_STORE__.getState();
     s().createProject("Type At Once");

@@ -69,8 +69,8 @@ kv_window_test(e2e.reach_window e2e/reach_window.e2e.mjs $<TARGET_FILE:korvanel>
 kv_window_test(e2e.reach_lists_window e2e/reach_lists_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
 # The estimate wizard's tax rate typed with real keys.
 kv_window_test(e2e.wizard_typing_window e2e/wizard_typing_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
-# Keys typed at once after the calibration's second click and after a note's: every one reaches the
-# dialog's field, in order, none the page behind.
+# Keys typed at once after Ctrl+N as the window shows, the calibration's second click and a
+# note's: each reaches the dialog's field, in order, none the page behind.
 kv_window_test(e2e.type_at_once_window e2e/type_at_once_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
 set_tests_properties(e2e.type_at_once_window PROPERTIES TIMEOUT 240 RESOURCE_LOCK x_display)
 # Save and Save As pressed as real keys on a project that cannot be saved: both say so.

@@ -4,7 +4,6 @@ import { findMarkup } from '../markups/lookup';
 import type { MarkupData } from '../markups/types';
 import { markupPageKey } from '../markups/types';
 import { ACTIVE_TOOLS, type ActiveTool, type DrawingPreview, type ToolHost, type ToolRequest, type ToolSnapshot } from '../tools/types';
-import { holdTyping } from '../ui/typeAhead';
 import type { AppStore } from './createAppStore';
 
 /** `showPreview` draws on the canvas's drawing layer; `newId` makes markup ids. */
@@ -58,12 +57,9 @@ export function createStoreToolHost(store: AppStore, showPreview: (preview: Draw
           return s.setRecordingMarkupId(request.id);
         case 'cancelCutout':
           return s.cancelCutout();
-        // Both dialogs take typing at once: keys typed before their field has the keyboard are kept for it.
         case 'openNoteDialog':
-          holdTyping(() => state().pendingNoteId === request.noteId);
           return s.openNoteDialog(request.noteId);
         case 'openCalibrationDialog':
-          holdTyping(() => state().calibrationDistance !== null);
           return s.openCalibrationDialog(request.distance);
         case 'setBatchRenameRegion':
           return s.setBatchRenameRegion(request.region);

@@ -90,7 +90,8 @@ export function holdTyping(wanted: () => boolean): void {
 export function fieldReady(field: Field): void {
   const h = current() ?? (hold = { wanted: () => field.isConnected, keys: [], field: null });
   h.field = field;
-  handOver();
+  // Not while React attaches the field: the keys' changes would be undone by the commit under way.
+  queueMicrotask(handOver);
 }
 
 /** A ref for a dialog's field that takes the typing as soon as it can (see fieldReady). */
