@@ -1,5 +1,5 @@
 // Keys typed between the action that asks for a dialog with a text field (the calibration's second
-// click, a note placed) and the moment that field has the keyboard. The dialog's code and first
+// click, a note placed, Ctrl+N) and the moment that field has the keyboard. The dialog's code and first
 // frame come later, and the field can take the focus only once the press that opened the dialog
 // has ended (the press's own focus change would take it back to the page). Meanwhile the keys
 // would reach the page, where a digit picks a tool, or nothing at all: they are kept instead, in
@@ -20,7 +20,6 @@ const MODIFIERS: ReadonlySet<string> = new Set(['Shift', 'Control', 'Alt', 'AltG
 
 let hold: Hold | null = null;
 let pressing = false;
-let watched: Window | null = null;
 
 function current(): Hold | null {
   if (hold && !hold.wanted()) hold = null;
@@ -71,10 +70,8 @@ function onPress(e: PointerEvent): void {
   }
 }
 
-/** Watches the keys and presses of `win` (once). */
-export function watchTyping(win: Window = window): void {
-  if (watched === win) return;
-  watched = win;
+/** Watches the keys and presses of `win`. */
+function watchTyping(win: Window): void {
   for (const type of ['keydown', 'keypress', 'keyup'] as const) win.addEventListener(type, onKey, true);
   for (const type of ['pointerdown', 'pointerup', 'pointercancel'] as const) win.addEventListener(type, onPress, true);
   win.addEventListener('blur', () => (pressing = false));
@@ -99,11 +96,6 @@ export function useFieldTakesTyping(): (field: Field | null) => void {
   return useCallback((field: Field | null) => {
     if (field) fieldReady(field);
   }, []);
-}
-
-/** Whether keys are being kept for a dialog (tests). */
-export function typingHeld(): boolean {
-  return current() !== null;
 }
 
 if (typeof window !== 'undefined') watchTyping(window);
