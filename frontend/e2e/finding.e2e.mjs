@@ -1,7 +1,8 @@
 // Finding things in headless Chromium against korvanel-devhost:
 //   node e2e/finding.e2e.mjs <korvanel-devhost> <built front end> <fixture folder> <output folder>
 // Ctrl+F and a word stepped through across the pages of a 40-sheet set; one boxed symbol on a
-// sheet of 12 counted with Apply; the sheet set named from its title blocks (38 of 40 have one).
+// sheet of 12 counted with Apply; the sheet set named from its title blocks (38 of 40 have one),
+// and a set of sheets turned several ways named from a box drawn on any of them.
 import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -238,6 +239,29 @@ await runChecked(checks, async () => {
   const list = await page.$$eval('[data-testid="pages-view"] .kv-page-button', (b) => b.map((x) => x.textContent));
   check("rename: the page list shows the new names", list.some((t) => t.includes("A-140")) && list.some((t) => t.includes("Cover notes")), JSON.stringify(list.slice(0, 12)));
   await page.screenshot({ path: path.join(outDir, "finding-rename.png") });
+
+  // ---- batch rename on a set fed in turned several ways (/Rotate 90 90 0 180 270 90, one layout):
+  // the box drawn over the title block of the sheet on screen names every sheet from its own.
+  const turnedSet = await upload(page, "sheet_set_turned.pdf");
+  const turns = [1, 1, 0, 2, 3, 1];
+  const turnedBlock = (q) => {
+    const [W, H, { x, y, w, h }] = [1836, 2376, { x: 1260, y: 2100, w: 510, h: 180 }];
+    return [[x, y, w, h], [H - y - h, x, h, w], [W - x - w, H - y - h, w, h], [y, W - x - w, h, w]][q];
+  };
+  for (const drawnOn of [0, 2, 3]) {
+    await goTo(page, `${turnedSet}:${drawnOn}`);
+    await store(page, () => globalThis.__KORVANEL_STORE__.getState().setIsBatchRenameActive(true));
+    await page.waitForSelector('[data-testid="batch-rename-prompt"]');
+    const [x, y, w, h] = turnedBlock(turns[drawnOn]);
+    await dragWorld(page, [x - 10, y - 10], [x + w + 10, y + h + 10]);
+    await page.waitForSelector('[data-testid="batch-rename-dialog"]');
+    await waitFor(page, () => document.querySelector('[data-testid="batch-rename-progress"]')?.textContent === "100%", null, "the turned set's extraction", 60000);
+    const proposed = await page.$$eval('[data-testid="batch-rename-dialog"] input[aria-label^="New name for page"]', (b) => b.map((x) => x.value));
+    check(`rename: a box drawn on the sheet turned ${turns[drawnOn] * 90} names each sheet of the turned set from its own title block`,
+      JSON.stringify(proposed) === JSON.stringify(turns.map((_, i) => `A-20${i + 1}`)), JSON.stringify(proposed));
+    await page.click('[data-testid="batch-rename-dialog"] .kv-dialog-footer button:first-child');
+    await waitFor(page, () => !document.querySelector('[data-testid="batch-rename-dialog"]'), null, "the dialog to close");
+  }
   check("no page errors", errors.length === 0, errors.join(" | "));
 }, async () => {
   await shutDown(browser, host);

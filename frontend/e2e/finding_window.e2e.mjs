@@ -2,7 +2,8 @@
 // `korvanel --automation` for state only (run it under xvfb-run).
 //   node e2e/finding_window.e2e.mjs <korvanel> <fixture folder>
 // Ctrl+F, a typed word and Enter through the pages with hits; one symbol boxed with a pointer drag
-// and its candidates applied as counts; a 10-sheet set named from its title blocks.
+// and its candidates applied as counts; a 10-sheet set named from its title blocks, and a set of
+// sheets turned several ways named from a box dragged on a turned one.
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -131,25 +132,47 @@ try {
     return page.filter((m) => m.type === "count").map((m) => m.properties.count).join(",") || false;`);
   check("real window: Apply adds one count of 12", counted === "12", String(counted));
 
+  /** Batch rename on the page on screen with a real drag between two world points, then Apply;
+   * answers the "names ready" text the dialog showed once every page was read. */
+  const renameByDrag = async (from, to) => {
+    await run(`store().setIsBatchRenameActive(true); return true;`);
+    await until(`return !!document.querySelector('[data-testid="batch-rename-prompt"]');`);
+    const onSheet = await worldToWindow();
+    await drag(onSheet(from), onSheet(to));
+    const ready = await until(`return document.querySelector('[data-testid="batch-rename-progress"]')?.textContent === "100%" && document.querySelector('[data-testid="batch-rename-ready"]')?.textContent;`);
+    click(await centreOf('[data-testid="batch-rename-dialog"] .kv-dialog-footer button:last-child'));
+    await until(`return !document.querySelector('[data-testid="batch-rename-dialog"]');`);
+    return ready;
+  };
+  const pageNames = (pdf, count) => run(`return Array.from({ length: args[1] }, (_, i) => store().currentProject.pageMetadata[args[0] + ":" + i]?.name ?? null);`, pdf, count);
+
   // ---- batch rename: the title block of a 10-sheet set boxed with a real drag
   const sheets = await openPdf("sheet_set_10.pdf");
-  await run(`store().setIsBatchRenameActive(true); return true;`);
-  await until(`return !!document.querySelector('[data-testid="batch-rename-prompt"]');`);
-  const onSheet = await worldToWindow();
-  await drag(onSheet([1250, 2090]), onSheet([1780, 2290]));
-  const ready = await until(`return document.querySelector('[data-testid="batch-rename-progress"]')?.textContent === "100%" && document.querySelector('[data-testid="batch-rename-ready"]')?.textContent;`);
+  const ready = await renameByDrag([1250, 2090], [1780, 2290]);
   check("real window: every sheet of the set has a name ready", ready === "10 / 10", String(ready));
-  click(await centreOf('[data-testid="batch-rename-dialog"] .kv-dialog-footer button:last-child'));
-  await until(`return !document.querySelector('[data-testid="batch-rename-dialog"]');`);
   click(await centreOf('button[aria-label="Pages"]'));
   const listed = await until(`const b = [...document.querySelectorAll('[data-testid="pages-view"] .kv-page-button')].map((x) => x.textContent);
     return b.length > 0 && b;`);
-  const names = await run(`return Array.from({ length: 10 }, (_, i) => store().currentProject.pageMetadata[args[0] + ":" + i]?.name ?? null);`, sheets);
+  const names = await pageNames(sheets, 10);
   const expected = Array.from({ length: 10 }, (_, i) => `A-1${String(i + 1).padStart(2, "0")}`);
   check(
     "real window: the sheets take their title text as names and the page list shows them",
     JSON.stringify(names) === JSON.stringify(expected) && expected.every((n) => listed.some((t) => t.includes(n))),
     JSON.stringify({ names, listed }),
+  );
+
+  // ---- batch rename on a set fed in turned several ways (/Rotate 90 90 0 180 270 90): the box
+  // dragged over the title block of the sheet turned 270 names every sheet from its own block.
+  const turnedSet = await openPdf("sheet_set_turned.pdf");
+  await run(`store().setCurrentPageId(args[0] + ":4"); for (let i = 0; i < 200 && !shown(); i++) await sleep(50); await sleep(200); return true;`, turnedSet);
+  // The block (x 1260..1770, y 2100..2280 on the unturned sheet) a quarter turn back.
+  const turnedReady = await renameByDrag([2090, 56], [2290, 586]);
+  check("real window: every sheet of the turned set has a name ready", turnedReady === "6 / 6", String(turnedReady));
+  const turnedNames = await pageNames(turnedSet, 6);
+  check(
+    "real window: each sheet of the turned set takes the sheet number of its own title block",
+    JSON.stringify(turnedNames) === JSON.stringify(["A-201", "A-202", "A-203", "A-204", "A-205", "A-206"]),
+    JSON.stringify(turnedNames),
   );
 } catch (e) {
   check("run", false, e?.stack ?? String(e));

@@ -73,6 +73,10 @@ kv_window_test(e2e.reach_window e2e/reach_window.e2e.mjs $<TARGET_FILE:korvanel>
 kv_window_test(e2e.reach_lists_window e2e/reach_lists_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
 # The estimate wizard's tax rate typed with real keys.
 kv_window_test(e2e.wizard_typing_window e2e/wizard_typing_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
+# Keys typed at once after Ctrl+N as the window shows, the calibration's second click and a
+# note's: each reaches the dialog's field, in order, none the page behind.
+kv_window_test(e2e.type_at_once_window e2e/type_at_once_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
+set_tests_properties(e2e.type_at_once_window PROPERTIES TIMEOUT 240 RESOURCE_LOCK x_display)
 # Save and Save As pressed as real keys on a project that cannot be saved: both say so.
 kv_window_test(e2e.save_keys_window e2e/save_keys_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
 # The help guide opened with a project leaves a real Ctrl+O and a real click on Open their file chooser.

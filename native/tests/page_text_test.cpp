@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "pdf/mupdf_bridge_text.h"
@@ -198,6 +199,8 @@ TEST(TextCommands, ErrorsAndResults) {
        R"("PDF operation failed: Failed to get bounds for page 7")"},
       {"extract_region_text", R"({"id":"t","pageIdx":0,"x":180,"y":1725,"width":450,"height":120,"zoom":3})",
        true, R"("Project North Tower Block")"},
+      {"extract_region_text", R"({"id":"t","pageIdx":0,"x":0,"y":0,"width":1,"height":1,"zoom":3,"drawnPageIdx":9})",
+       false, R"("PDF operation failed: Failed to get bounds for page 9")"},
       {"get_pdf_outline", R"({"id":"zz"})", false, R"("Document not found")"},
       {"search_page", R"({"id":"zz","pageIdx":0,"query":"a"})", false, R"("Document not found: zz")"},
       {"search_page", R"({"id":"t","pageIdx":9,"query":"a"})", false,
@@ -214,6 +217,69 @@ TEST(TextCommands, ErrorsAndResults) {
   Json outline = h.value("get_pdf_outline", R"({"id":"o"})");
   ASSERT_EQ(outline.size(), 12u);
   EXPECT_EQ(dump_json(outline[9]), R"({"title":"Website","page_idx":null})");
+}
+
+// A box drawn on one sheet reads every sheet's own title block, however each is turned: the set's
+// sheets share one layout and differ only in their /Rotate (sheet_set_turned.pdf, 90 90 0 180 270 90;
+// the CAD print in its four turns, read by OCR).
+TEST(TextCommands, ABoxDrawnOnOneSheetReadsEachTurnedSheetsOwnTitleBlock) {
+  test::Harness h;
+  ASSERT_TRUE(h.call("open_file", dump_json(Json{{"id", "s"}, {"path", test::fixture("sheet_set_turned.pdf")}})).ok);
+  ASSERT_TRUE(h.call("open_file", dump_json(Json{{"id", "l"}, {"path", test::fixture("cad_lights_turned.pdf")}})).ok);
+  const test::WorldBox block{1260, 2100, 510, 180};
+  const int set_turns[] = {1, 1, 0, 2, 3, 1};
+  auto read = [&](const char* id, int page, const test::WorldBox& b, std::optional<int> drawn) {
+    Json args{{"id", id}, {"pageIdx", page}, {"x", b.x}, {"y", b.y}, {"width", b.width}, {"height", b.height}, {"zoom", 3}};
+    if (drawn) args["drawnPageIdx"] = *drawn;
+    auto a = h.call("extract_region_text", dump_json(args));
+    return a.ok ? h.value("extract_region_text", dump_json(args)).get<std::string>() : "error: " + a.json;
+  };
+  for (int drawn : {0, 2, 3, 4}) {
+    const test::WorldBox box = test::turned_box(block, 612, 792, set_turns[drawn]);
+    for (int page = 0; page < 6; ++page) {
+      const std::string want = "A-20" + std::to_string(page + 1);
+      EXPECT_EQ(read("s", page, box, drawn), want) << "drawn on page " << drawn << ", read on page " << page;
+    }
+  }
+  // Without the page it was drawn on, the box is read where it stands (as before).
+  EXPECT_EQ(read("s", 2, block, std::nullopt), "A-203");
+  EXPECT_NE(read("s", 3, block, std::nullopt), "A-204");
+  for (int drawn : {1, 2}) {
+    const test::WorldBox box = test::turned_lights_box(test::kLightsTitleBlock, drawn);
+    for (int page = 0; page < 4; ++page)
+      EXPECT_NE(read("l", page, box, drawn).find("LIGHTING PLAN"), std::string::npos)
+          << "drawn on page " << drawn << ", read on page " << page;
+  }
+}
+
+// The box moved between pages of the same and of other turns: a page turned a quarter from the
+// one it was drawn on but showing the same shape keeps it as drawn (its drawing lies on its side).
+TEST(RegionOnPage, TurnsWithThePageUnlessThePagesShowAlike) {
+  const PageBounds portrait{0, 0, 612, 792}, landscape{0, 0, 792, 612};
+  const RegionRect r{10, 20, 100, 50};
+  const struct {
+    PageBounds drawn;
+    int drawn_turn;
+    PageBounds page;
+    int turn;
+    RegionRect want;
+  } cases[] = {
+      {portrait, 0, portrait, 0, r},
+      {landscape, 1, landscape, 1, r},
+      {portrait, 0, landscape, 1, {792 - 20 - 50, 10, 50, 100}},
+      {portrait, 0, portrait, 2, {612 - 10 - 100, 792 - 20 - 50, 100, 50}},
+      {portrait, 0, landscape, 3, {20, 612 - 10 - 100, 50, 100}},
+      {landscape, 1, portrait, 0, {20, 792 - 10 - 100, 50, 100}},
+      {landscape, 3, landscape, 1, {792 - 10 - 100, 612 - 20 - 50, 100, 50}},
+      {landscape, 0, landscape, 1, r},
+      {portrait, 1, portrait, 0, r},
+  };
+  for (const auto& c : cases) {
+    const RegionRect got = region_on_page(r, c.drawn, c.drawn_turn, c.page, c.turn);
+    EXPECT_EQ(std::vector<float>({got.x, got.y, got.width, got.height}),
+              std::vector<float>({c.want.x, c.want.y, c.want.width, c.want.height}))
+        << c.drawn_turn << " to " << c.turn;
+  }
 }
 
 TEST(TextCommands, PoisonedLocksAnswerTheirOwnTexts) {

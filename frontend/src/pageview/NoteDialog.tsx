@@ -1,13 +1,13 @@
 // Asks for the text of a note just placed; a note closed without text goes.
-import { useRef, useState } from 'react';
+import { useState } from 'react';
 import { findMarkup } from '../markups/lookup';
 import type { MarkupData } from '../markups/types';
 import { appStore, useAppStore } from '../store/appStore';
 import { createStoreToolHost } from '../store/toolHost';
-import { NOTE_DIALOG_TEXTS as T, NOTE_FIELD_FOCUS_DELAY_MS, noteCloseRequests, noteKeyAction, noteSubmitRequests, type ToolRequest } from '../tools';
+import { NOTE_DIALOG_TEXTS as T, noteCloseRequests, noteKeyAction, noteSubmitRequests, type ToolRequest } from '../tools';
 import { Button } from '../ui/Button';
 import { ModalDialog } from '../ui/ModalDialog';
-import { useFocusAfter } from '../ui/useFocusAfter';
+import { useFieldTakesTyping } from '../ui/typeAhead';
 
 function pendingNote(): MarkupData | null {
   const s = appStore.getState();
@@ -27,8 +27,7 @@ export function NoteDialog() {
 
 function NoteForm() {
   const [text, setText] = useState('');
-  const field = useRef<HTMLTextAreaElement>(null);
-  useFocusAfter(field, NOTE_FIELD_FOCUS_DELAY_MS);
+  const field = useFieldTakesTyping();
   const close = () => {
     apply(noteCloseRequests(pendingNote()));
     appStore.getState().closeNoteDialog();

@@ -4,6 +4,7 @@ import { appStore, useAppStore } from '../store/appStore';
 import type { UploadFile } from '../store/types';
 import { Button } from '../ui/Button';
 import { ModalDialog } from '../ui/ModalDialog';
+import { useFieldTakesTyping } from '../ui/typeAhead';
 import { PdfFileList } from './PdfFileList';
 import { reportUpload } from './pickPdfs';
 
@@ -18,9 +19,11 @@ export function NewProjectDialog() {
   const [busy, setBusy] = useState(false);
   // A create that failed at its PDFs is tried again on the project it made, not on another one.
   const made = useRef<string | null>(null);
+  const nameField = useFieldTakesTyping();
 
+  // Emptied as it closes rather than as it opens: keys typed while it opens are already in its field.
   useEffect(() => {
-    if (!open) return;
+    if (open) return;
     setStep('name');
     setName('');
     setFiles([]);
@@ -64,7 +67,7 @@ export function NewProjectDialog() {
         }
       >
         <input
-          autoFocus
+          ref={nameField}
           className="kv-input"
           aria-label="Project name"
           placeholder="e.g. Residential Complex B"

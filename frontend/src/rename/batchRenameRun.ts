@@ -43,7 +43,10 @@ export class BatchRenameRun extends ViewState<RenameView> {
       return;
     }
     this.readFor = region;
-    const documentId = parsePageId(currentPageId)?.documentId ?? currentPageId.split(':')[0];
+    const shown = parsePageId(currentPageId);
+    const documentId = shown?.documentId ?? currentPageId.split(':')[0];
+    // The box was drawn on the page on screen: the core turns it onto pages turned otherwise.
+    const drawn = shown ? { drawnPageIdx: shown.pageIndex } : {};
     const pdf = project.pdfs.find((p) => p.id === documentId);
     if (!pdf) {
       console.log('[BatchRename] PDF not found:', documentId);
@@ -54,7 +57,7 @@ export class BatchRenameRun extends ViewState<RenameView> {
     for (let index = 0; index < pdf.pageCount; index++) {
       let text: unknown = null;
       try {
-        text = await this.deps.invoke('extract_region_text', { id: pdf.id, pageIdx: index, x: region.x, y: region.y, width: region.width, height: region.height, zoom: REGION_ZOOM });
+        text = await this.deps.invoke('extract_region_text', { id: pdf.id, pageIdx: index, x: region.x, y: region.y, width: region.width, height: region.height, zoom: REGION_ZOOM, ...drawn });
       } catch (error) {
         if (pass === this.pass) console.log(`[BatchRename] Failed to extract text for page ${index}:`, error);
       }

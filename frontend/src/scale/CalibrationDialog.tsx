@@ -1,10 +1,10 @@
-import { useRef, useState } from 'react';
+import { useState } from 'react';
 import { useAppStore } from '../store/appStore';
 import { calibrationEntry, defaultCalibrationUnit, type CalibrationUnit } from '../units/calibration';
 import { CALIBRATION_LENGTH_HINT, CALIBRATION_UNIT_CHOICES } from '../units/calibrationChoices';
 import { Button } from '../ui/Button';
 import { ModalDialog } from '../ui/ModalDialog';
-import { FIELD_FOCUS_DELAY_MS, useFocusAfter } from '../ui/useFocusAfter';
+import { useFieldTakesTyping } from '../ui/typeAhead';
 
 /** Asks for the real length of the line the canvas measured; open while a distance is set. */
 export function CalibrationDialog() {
@@ -20,8 +20,7 @@ function CalibrationForm({ distance }: { distance: number }) {
   const close = useAppStore((s) => s.closeCalibrationDialog);
   const [unit, setUnit] = useState<CalibrationUnit>(() => defaultCalibrationUnit(system));
   const [text, setText] = useState('');
-  const field = useRef<HTMLInputElement>(null);
-  useFocusAfter(field, FIELD_FOCUS_DELAY_MS);
+  const field = useFieldTakesTyping();
   const entry = calibrationEntry(text, unit);
 
   const apply = () => {
@@ -57,7 +56,6 @@ function CalibrationForm({ distance }: { distance: number }) {
         <span>Known Distance</span>
         <input
           ref={field}
-          autoFocus
           value={text}
           placeholder={choice.placeholder}
           onChange={(e) => setText(e.target.value)}

@@ -13,7 +13,7 @@ export {
 export type { ToolSelectionChange, ToolSelectionState } from './toolSelection';
 export { TOOL_BUTTONS, toolForHotkey } from './toolList';
 export type { ToolButton } from './toolList';
-export { NOTE_DIALOG_TEXTS, NOTE_FIELD_FOCUS_DELAY_MS, noteCloseRequests, noteKeyAction, noteSubmitRequests } from './noteDialog';
+export { NOTE_DIALOG_TEXTS, noteCloseRequests, noteKeyAction, noteSubmitRequests } from './noteDialog';
 export { legendToggleRequest } from './legendToggle';
 export { continuationCopy } from './continuation';
 export { ACTIVE_TOOLS, isDrawingTool } from './types';

@@ -10,9 +10,6 @@ export const NOTE_DIALOG_TEXTS = {
   submit: 'Add Note',
 } as const;
 
-/** The text area takes focus this long (ms) after the dialog opens. */
-export const NOTE_FIELD_FOCUS_DELAY_MS = 100;
-
 export type NoteKeyAction = 'submit' | 'newline' | 'close' | null;
 
 /** Enter submits, Shift+Enter is a new line, Escape closes. */

@@ -332,6 +332,31 @@ int mupdf_get_page_bounds(bridge_context *ctx, bridge_document *doc, int32_t pag
   return 1;
 }
 
+/* Where the page transform sends user space's x axis (y points down on screen). */
+static int quarter_turns_of(fz_context *fz, fz_page *p) {
+  pdf_page *pdf = pdf_page_from_fz_page(fz, p);
+  if (!pdf) return 0;
+  fz_rect box;
+  fz_matrix ctm;
+  pdf_page_transform(fz, pdf, &box, &ctm);
+  if (fabsf(ctm.a) >= fabsf(ctm.b)) return ctm.a >= 0 ? 0 : 2;
+  return ctm.b > 0 ? 1 : 3;
+}
+
+int mupdf_get_page_turn(bridge_context *ctx, bridge_document *doc, int32_t page, int *quarter_turns) {
+  if (!ctx || !doc || !doc->document || !quarter_turns) return 0;
+  fz_page *p = NULL;
+  int ok = 1;
+  fz_var(p);
+  fz_try(ctx->ctx) {
+    p = bridge_load_page(ctx->ctx, doc->document, page);
+    *quarter_turns = quarter_turns_of(ctx->ctx, p);
+  }
+  fz_always(ctx->ctx) fz_drop_page(ctx->ctx, p);
+  fz_catch(ctx->ctx) ok = 0;
+  return ok;
+}
+
 void mupdf_free_buffer(uint8_t *buffer) { free(buffer); }
 
 int mupdf_has_ocr_support(void) { return 1; }

@@ -63,6 +63,10 @@ int32_t mupdf_get_page_count(bridge_context *ctx, bridge_document *doc);
 int mupdf_get_page_bounds(bridge_context *ctx, bridge_document *doc, int32_t page, float *x0, float *y0,
                           float *x1, float *y1);
 
+/* How far the page is turned for display (a PDF page's /Rotate), in clockwise quarter turns 0..3;
+ * pages of other kinds are never turned. 1 on success, 0 otherwise (output then untouched). */
+int mupdf_get_page_turn(bridge_context *ctx, bridge_document *doc, int32_t page, int *quarter_turns);
+
 /* Builds page `page`'s display list into the document's cache (if it is not there yet), so that
  * the page's first render only draws. 1 on success, 0 otherwise (nothing cached). */
 int mupdf_prepare_page(bridge_context *ctx, bridge_document *doc, int32_t page);

@@ -143,6 +143,15 @@ AppResult<PageBounds> MuPdfDoc::get_page_bounds(int32_t page) {
   return b;
 }
 
+AppResult<int> MuPdfDoc::get_page_turn(int32_t page) {
+  auto l = inner_.lock();
+  if (l.poisoned()) return unexpected(AppError::state_lock());
+  int turns = 0;
+  if (!mupdf_get_page_turn(l->ctx, l->doc, page, &turns))
+    return unexpected(AppError::pdf("Failed to get the turn of page " + std::to_string(page)));
+  return turns;
+}
+
 bool MuPdfDoc::prepare_page(int32_t page) {
   auto l = inner_.lock();
   return !l.poisoned() && mupdf_prepare_page(l->ctx, l->doc, page) == 1;

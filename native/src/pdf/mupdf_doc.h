@@ -51,6 +51,8 @@ class MuPdfDoc {
   int32_t page_count() const { return page_count_; }
 
   AppResult<PageBounds> get_page_bounds(int32_t page);
+  // The page's display turn in clockwise quarter turns (0..3).
+  AppResult<int> get_page_turn(int32_t page);
   // Builds the page's display list into the cache ahead of its first render. False when the page
   // does not load or the mutex is poisoned.
   bool prepare_page(int32_t page);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "ocr/ocr_cache.h"
@@ -31,7 +32,33 @@ struct RegionArgs {
   std::string id;
   int32_t page = 0;
   float x = 0, y = 0, width = 0, height = 0, zoom = 0;
+  std::optional<int32_t> drawn_page;  // the page the box was drawn on, when not this one
 };
+
+bool landscape(const PageBounds& b) { return b[2] - b[0] > b[3] - b[1]; }
+
+// The region moved to where a page's clockwise quarter turns take it, within the page of size w x h.
+RegionRect turned(const RegionRect& r, float w, float h, int quarter_turns) {
+  switch (quarter_turns) {
+    case 1: return {h - r.y - r.height, r.x, r.height, r.width};
+    case 2: return {w - r.x - r.width, h - r.y - r.height, r.width, r.height};
+    case 3: return {r.y, w - r.x - r.width, r.height, r.width};
+    default: return r;
+  }
+}
+
+// The box as the page `a.page` holds it, from the page it was drawn on.
+AppResult<RegionRect> region_for_page(MuPdfDoc& doc, const RegionArgs& a, const RegionRect& drawn_region,
+                                      const PageBounds& bounds) {
+  if (!a.drawn_page || *a.drawn_page == a.page) return drawn_region;
+  auto drawn_bounds = doc.get_page_bounds(*a.drawn_page);
+  if (!drawn_bounds) return unexpected(drawn_bounds.error());
+  auto drawn_turn = doc.get_page_turn(*a.drawn_page);
+  if (!drawn_turn) return unexpected(drawn_turn.error());
+  auto turn = doc.get_page_turn(a.page);
+  if (!turn) return unexpected(turn.error());
+  return region_on_page(drawn_region, *drawn_bounds, *drawn_turn, bounds, *turn);
+}
 
 void print_region_head(const RegionArgs& a) {
   const std::string sep = frame("╠", "─", "╣");
@@ -82,6 +109,13 @@ std::vector<SearchHit> in_world(const std::vector<SearchHit>& hits, const PageBo
 
 }  // namespace
 
+RegionRect region_on_page(const RegionRect& region, const PageBounds& drawn, int drawn_turn, const PageBounds& page,
+                          int turn) {
+  const int apart = ((turn - drawn_turn) % 4 + 4) % 4;
+  if (apart == 0 || (apart % 2 == 1 && landscape(drawn) == landscape(page))) return region;
+  return turned(region, drawn[2] - drawn[0], drawn[3] - drawn[1], apart);
+}
+
 RegionRect region_in_points(float x, float y, float width, float height, float zoom) {
   return RegionRect{at_least_zero(x / zoom - 30.0f), at_least_zero(y / zoom - 10.0f), width / zoom + 30.0f,
                     height / zoom + 20.0f};
@@ -105,15 +139,18 @@ CommandResult cmd_extract_region_text(ArgReader& args, CommandEnv& env) {
   a.width = args.f32("width");
   a.height = args.f32("height");
   a.zoom = args.f32("zoom");
+  a.drawn_page = args.get_optional<int32_t>("drawnPageIdx");
   if (args.failed()) return Json();
   print_region_head(a);
   auto doc = shared_document(env.state, a.id);
   if (!doc) return unexpected(plain_lookup_error(doc.error()));
   auto bounds = (*doc)->get_page_bounds(a.page);
   if (!bounds) return unexpected(bounds.error().message());
-  const RegionRect region = region_in_points(a.x, a.y, a.width, a.height, a.zoom);
-  print_region_transform(a, *bounds, region);
-  auto text = extract_text_in_region(**doc, a.page, region);
+  // The margins go round the box as drawn, where its text reads upright; the box is then turned.
+  auto region = region_for_page(**doc, a, region_in_points(a.x, a.y, a.width, a.height, a.zoom), *bounds);
+  if (!region) return unexpected(region.error().message());
+  print_region_transform(a, *bounds, *region);
+  auto text = extract_text_in_region(**doc, a.page, *region);
   if (!text) return unexpected(text.error().message());
   std::printf("  └─ FINAL RESULT: \"%s\"\n\n", text->c_str());
   std::fflush(stdout);

@@ -17,4 +17,11 @@ CommandResult cmd_search_document(ArgReader& args, CommandEnv& env);
 // margins: 30 points to the left, 10 above and below.
 RegionRect region_in_points(float x, float y, float width, float height, float zoom);
 
+// A region of the page it was drawn on (`drawn`: that page's bounds and turn) where it falls on a
+// page turned `turn`: turned with the page when the two show the same sheet turned apart. Pages
+// of one turn, and pages a quarter turn apart that still show the same shape (their drawing was
+// laid on its side to make up for the turn), keep the region as drawn.
+RegionRect region_on_page(const RegionRect& region, const PageBounds& drawn, int drawn_turn, const PageBounds& page,
+                          int turn);
+
 }  // namespace kv

@@ -47,7 +47,8 @@ describe('batch rename extraction', () => {
     await vi.runAllTimersAsync();
     await done;
     expect(h.calls.map((c) => c.pageIdx)).toEqual(Array.from({ length: 40 }, (_, i) => i));
-    expect(h.calls[0]).toEqual({ id: 'B', pageIdx: 0, x: 1260, y: 2100, width: 510, height: 180, zoom: 3 });
+    // Every page is read in the box drawn on the page on screen (B:1), which the core turns with each page.
+    expect(h.calls[0]).toEqual({ id: 'B', pageIdx: 0, x: 1260, y: 2100, width: 510, height: 180, zoom: 3, drawnPageIdx: 1 });
     expect(h.most()).toBe(1);
     expect(h.run.state).toMatchObject({ extracting: false, progress: 100, pageCount: 40, pdfId: 'B' });
     expect(Object.keys(h.run.readyNames())).toHaveLength(38);
