@@ -71,7 +71,12 @@ try {
   const noPage = await page.textContent('[data-testid="page-canvas"]');
   check("without a page the canvas says so", noPage.includes("No PDF Loaded") && noPage.includes("Upload a PDF to start takeoff"), noPage);
 
-  // Page 0 of the letter fixture, fitted to the screen.
+  // Page 0 of the letter fixture, fitted to the screen. Its first image comes with the open's
+  // answer when the page is drawn in time, and is then not asked for; the zoom-3 image follows.
+  const pageRequests = [];
+  const openAnswers = [];
+  page.on("request", (r) => r.url().includes("/korvanel/rgba/page/letter/0.png") && pageRequests.push(new URL(r.url()).searchParams.get("zoom")));
+  page.on("response", (r) => r.url().includes("/invoke/open_file") && openAnswers.push(r.json().catch(() => null)));
   const letter = await demo(
     page,
     async (pdf) => {
@@ -88,6 +93,14 @@ try {
   const fitScale = (800 / 2376) * 0.9;
   check("the page is fitted at 90 % and centred", Math.abs(letter.view.scale - fitScale) < 1e-9 && Math.abs(letter.view.y - 40) < 1e-6, JSON.stringify(letter.view));
   check("page 0 prefetches page 1", JSON.stringify(letter.prefetched) === "[1]", JSON.stringify(letter.prefetched));
+  await waitFor(() => pageRequests.includes("3"));
+  const letterImage = (await Promise.all(openAnswers))[0]?.first_image;
+  const given = Boolean(letterImage);
+  check(
+    "the first image is asked for only when the open did not bring it, then the zoom-3 image",
+    JSON.stringify(pageRequests) === JSON.stringify(given ? ["3"] : ["0.91", "3"]),
+    JSON.stringify({ given, pageRequests }),
+  );
   const textDrawn = (t) => t.dark > 40;
   const redDrawn = (r) => r.mean[0] > 180 && r.mean[1] < 40 && r.mean[2] < 40;
   const allWhite = (b) => b.white === b.n;
@@ -275,12 +288,14 @@ try {
       !greyLines(log.text).some((l) => l.includes('("letter", 0, ')),
     greyLines(log.text).join(" | "),
   );
+  // With the open's answer, or asked for.
   const runsLines = log.text.split("\n").filter((l) => l.startsWith("Protocol: RGBA page answered as runs"));
-  const runsBytes = Number(runsLines[0]?.match(/, (\d+) bytes/)?.[1]);
+  const runsBytes = given ? (letterImage.body.length * 3) / 4 : Number(runsLines[0]?.match(/, (\d+) bytes/)?.[1]);
   check(
     "the letter's first image, with colour, comes as runs",
-    runsLines[0]?.includes('("letter", 0, "rgba_0.910")') && runsBytes < (557 * 720 * 4) / 8,
-    runsLines.join(" | "),
+    (given ? letterImage.type === "application/x-korvanel-rgba-runs" : runsLines[0]?.includes('("letter", 0, "rgba_0.910")')) &&
+      runsBytes < (557 * 720 * 4) / 8,
+    JSON.stringify({ given: letterImage?.type, runsBytes, runsLines }),
   );
 
   // Zoomed to scale 1, only the screen's part of the sheet comes, in tiles of at most 1024

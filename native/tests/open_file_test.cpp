@@ -8,6 +8,10 @@
 #include "pdf/doc_state.h"
 #include "pdf/mupdf_doc.h"
 #include "pdf/page_commands.h"
+#include "plugins/base64.h"
+#include "protocol/accept_header.h"
+#include "protocol/first_image.h"
+#include "protocol/runs_body.h"
 #include "protocol/page_image_protocol.h"
 #include "test_support.h"
 
@@ -86,6 +90,120 @@ TEST(OpenFile, ThroughTheDispatcherPreparesTheFirstPageForItsImage) {
   });
   ASSERT_TRUE(cached);
   EXPECT_EQ(*cached, (std::pair<int32_t, int32_t>{1, 0}));
+}
+
+// The same cases as the page canvas' own table: both sides must come to one cache key.
+TEST(FirstImageZoom, AsThePageCanvasAsksIt) {
+  const CanvasFit screen{1280, 800, 1};
+  struct Case {
+    PageBounds box;
+    CanvasFit fit;
+    std::optional<float> zoom;
+  } cases[] = {
+      {{0, 0, 612, 792}, screen, 0.91f},  // 800 / 792 * 0.9 = 0.909...
+      {{0, 0, 612, 792}, {1280, 800, 2}, 1.819f},
+      {{100, 100, 712, 892}, screen, 0.91f},  // only the box's size counts
+      {{0, 0, 792, 612}, screen, 1.177f},
+      {{0, 0, 2592, 1728}, screen, 0.417f},
+      {{0, 0, 14400, 10187}, screen, 0.071f},
+      {{0, 0, 595.276f, 841.89f}, screen, 0.856f},  // A4: from the numbers the answer writes
+      {{0, 0, 612, 792}, {1280, 800, 0}, 0.91f},     // no pixel ratio counts as 1
+      {{0, 0, 100, 100}, screen, 3.0f},              // never sharper than the zoom-3 image
+      {{0, 0, 612, 792}, {0, 0, 1}, 3.0f},           // a canvas without a size yet
+      {{0, 0, 0, 792}, screen, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto zoom = first_image_zoom(c.box, c.fit);
+    ASSERT_EQ(zoom.has_value(), c.zoom.has_value()) << c.box[2] << " x " << c.box[3];
+    if (zoom) EXPECT_EQ(rgba_page_variant(*zoom), rgba_page_variant(*c.zoom)) << c.box[2] << " x " << c.box[3] << " at dpr " << c.fit.dpr;
+  }
+}
+
+// Asked for with the canvas on screen, the open answers page 0's first image too, in a type the
+// canvas accepts: the body the page-image route answers for the same URL and that type (from the
+// cache, drawn once), so the canvas can show it without asking. A bad ask opens nothing.
+TEST(OpenFile, AnswersTheFirstImageForTheCanvasOnScreen) {
+  test::Harness h;
+  const std::string grey = "application/x-korvanel-grey, application/x-korvanel-rgba-runs, application/x-mupdf-rgba";
+  const std::string refused = "expected finite numbers width, height and dpr and the text accept";
+  struct Case {
+    const char* fixture;
+    std::string ask;    // the value of "firstImage"
+    std::string zoom;   // the first image's; the whole answer without one
+    std::string error;  // the argument error, if any
+  } cases[] = {
+      {"letter.pdf", R"({"width":1280,"height":800,"dpr":1,"accept":")" + grey + R"("})", "0.91", ""},
+      {"letter.pdf", R"({"width":1280,"height":800,"dpr":2,"accept":"application/x-korvanel-rgba-runs"})", "1.819", ""},
+      {"rotated.pdf", R"({"width":1280,"height":800,"dpr":1,"accept":")" + grey + R"("})", "1.177", ""},
+      {"letter.pdf", "null", "5", ""},  // as without the key
+      {"letter.pdf", R"({"width":1280,"height":800,"dpr":1})", "", refused},
+      {"letter.pdf", R"({"width":"1280","height":800,"dpr":1,"accept":""})", "", refused},
+      {"letter.pdf", "[1280,800,1]", "", refused},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string id = "fit" + std::to_string(n++);
+    const std::string text = R"({"id":")" + id + R"(","path":)" + dump_json(Json(test::fixture(c.fixture))) +
+                             R"(,"firstImage":)" + c.ask + "}";
+    auto answer = h.call("open_file", text);
+    if (!c.error.empty()) {
+      EXPECT_EQ(answer.json, "\"invalid args `firstImage` for command `open_file`: " + c.error + "\"") << c.ask;
+      EXPECT_EQ(h.state.documents.read()->count(id), 0u) << c.ask;
+      continue;
+    }
+    if (c.ask == "null") {
+      EXPECT_EQ(answer.json, c.zoom);
+      continue;
+    }
+    Json got = Json::parse(answer.json);
+    ASSERT_TRUE(got.is_object() && got.contains("first_image")) << answer.json;
+    EXPECT_TRUE(got["first_page_box"].is_array()) << c.ask;
+    auto accept = Json::parse(c.ask)["accept"].get<std::string>();
+    auto route = handle_page_image_request(h.state, "/rgba/page/" + id + "/0.png?zoom=" + c.zoom, accept);
+    ASSERT_EQ(route.status, 200);
+    EXPECT_TRUE(h.state.rgba_cache.lock()->contains(CacheKey{id, 0, rgba_page_variant(std::stof(c.zoom))})) << c.ask;
+    const Json& image = got["first_image"];
+    if (image.is_null()) continue;  // drawn too slowly on a busy machine: the route answers it
+    ASSERT_TRUE(image.is_object()) << answer.json.substr(0, 200);
+    EXPECT_EQ(image["zoom"].dump(), c.zoom);
+    const std::string type = image["type"];
+    EXPECT_TRUE(accepts_type(accept, type)) << type;
+    auto same = handle_page_image_request(h.state, "/rgba/page/" + id + "/0.png?zoom=" + c.zoom, type);
+    auto body = base64_decode(image["body"].get<std::string>());
+    ASSERT_TRUE(body) << c.ask;
+    EXPECT_TRUE(*body == *same.body) << c.ask;
+    EXPECT_EQ(same.headers[0].second, type);
+  }
+}
+
+// The open waits for its first image only briefly, and sends none too large to travel well as
+// text: the canvas then asks for it, and finds the render under way or its image cached.
+TEST(FirstImage, SentOnlyWhenDrawnInTimeAndSmall) {
+  test::Harness h;
+  const std::string accept = "application/x-korvanel-grey, application/x-korvanel-rgba-runs, application/x-mupdf-rgba";
+  struct Case {
+    const char* fixture;
+    float zoom;
+    std::chrono::milliseconds wait;
+    bool sent;
+  } cases[] = {
+      {"letter.pdf", 0.91f, std::chrono::seconds(60), true},          // runs of mostly white paper
+      {"rotated.pdf", 1.177f, std::chrono::seconds(60), true},        // too large grey, sent as runs
+      {"dense_sheet.pdf", 0.417f, std::chrono::seconds(60), false},  // grey, 1081 x 721 bytes, or runs
+      {"dense_sheet.pdf", 0.3f, std::chrono::milliseconds(0), false},  // still being drawn
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string id = "w" + std::to_string(n++);
+    ASSERT_TRUE(open_file(h.state, h.app, id, test::fixture(c.fixture)));
+    Json image = first_image_json(h.state, h.runtime, id, c.zoom, accept, c.wait);
+    EXPECT_EQ(image.is_object(), c.sent) << c.fixture << " at " << c.zoom;
+    if (c.sent) EXPECT_EQ(image["type"], kRunsContentType) << c.fixture;
+    auto route = handle_page_image_request(h.state, "/rgba/page/" + id + "/0.png?zoom=" + std::to_string(c.zoom), accept);
+    EXPECT_EQ(route.status, 200) << c.fixture;
+    if (!c.sent) EXPECT_GT(route.body->size(), c.wait.count() ? kMaxGivenBody : 0u) << c.fixture;
+  }
+  h.runtime.wait_idle();
 }
 
 TEST(OpenFile, ReplacingAnIdAndCanonicalPaths) {

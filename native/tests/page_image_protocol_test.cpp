@@ -280,6 +280,9 @@ TEST(RunsBody, RunsAcrossRowsAndShortRunsAsLiterals) {
   word(4), pixel(r), pixel(r), pixel(g), pixel(g);
   word(0x80000000u | 4), pixel(w);
   EXPECT_EQ(Bytes(runs->begin() + 16, runs->end()), expected);
+  // Capped, the same body comes only when it fits.
+  EXPECT_TRUE(runs_body_from_rgba(rgba_body(5, 3, 24, px), runs->size()));
+  EXPECT_FALSE(runs_body_from_rgba(rgba_body(5, 3, 24, px), runs->size() - 1));
 }
 
 TEST(RunsBody, NothingWhenNotSmallerOrMalformed) {

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -261,7 +262,9 @@ TEST(Base64, RoundTripsAndRefusesBadText) {
     ASSERT_TRUE(dec);
     EXPECT_EQ(std::string(dec->begin(), dec->end()), s);
   }
-  EXPECT_EQ(base64_encode(reinterpret_cast<const uint8_t*>("foobar"), 6), "Zm9vYmFy");
+  // The vectors of RFC 4648: every length of the last group.
+  for (auto [plain, text] : {std::pair{"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}})
+    EXPECT_EQ(base64_encode(reinterpret_cast<const uint8_t*>(plain), std::strlen(plain)), text) << plain;
   for (std::string bad : {"Zm9", "Zm=v", "Z===", "Zm9v!A==", "=Zm9"}) EXPECT_FALSE(base64_decode(bad)) << bad;
 }
 

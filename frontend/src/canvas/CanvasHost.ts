@@ -2,6 +2,7 @@
 // element, loads the current page, keeps the view transform, and draws only when asked.
 import type { Sprite, Texture } from "pixi.js";
 import { schemeUrl as shellSchemeUrl } from "../shell";
+import { clearCanvasFit, setCanvasFit } from "./canvasFit";
 import type { CanvasInputs, RedrawPass } from "./canvasProps";
 import { FIRST_IMAGE_FRAME_HOLD_MS, FOLLOW_UP_FRAME_LIMIT_MS, PAGE_ZOOM } from "./constants";
 import { afterNextFrame, FrameHold, FrameScheduler, latestOnly } from "./frameScheduler";
@@ -14,7 +15,7 @@ import { loadPageImage, type CanvasLog, type PageLoadTarget } from "./pageLoader
 import { neighbourPages, prefetchSteps } from "./prefetch";
 import { pageBoxSize } from "./pageBox";
 import { firstImageZoom, imageFitsBox } from "./firstImage";
-import { forgetPageBox, knownPageBox } from "./firstPageBox";
+import { forgetPageBox, knownPageBox, takeFirstImage } from "./firstPageBox";
 import { isGrey, readRgbaBody } from "./rgbaBody";
 import { pageImageRoute } from "./routes";
 import { ViewTiles } from "./viewTiles";
@@ -212,6 +213,7 @@ export class CanvasHost {
       return scene.destroy();
     }
     this.scene = scene;
+    setCanvasFit(this, scene.screen, canvasPixelRatio(), scene.drawsGrey);
     this.panCache = new PanCache([scene.layers.markups, scene.layers.labels], () => this.frame(), scene.markupCulling);
     scene.canvas.style.display = "block";
     this.container.prepend(scene.canvas);
@@ -229,6 +231,7 @@ export class CanvasHost {
       const size = this.containerSize();
       if (!size.width || !size.height || this.scene !== scene) return;
       scene.resize(size);
+      setCanvasFit(this, scene.screen, canvasPixelRatio(), scene.drawsGrey);
       this.culler.schedule();
       this.frame();
     });
@@ -277,6 +280,7 @@ export class CanvasHost {
     this.panCache = null;
     this.currentUrl = null;
     if (this.scene) this.props.onSceneChange?.(null);
+    clearCanvasFit(this);
     this.scene?.destroy();
     this.scene = null;
   }
@@ -388,7 +392,10 @@ export class CanvasHost {
       // A page without colour comes grey (a quarter of the bytes to hand over and upload), one
       // with colour as runs of equal pixels (mostly white paper: a small part of the bytes).
       const bodies = first < PAGE_ZOOM ? { first: true as const, grey: scene.drawsGrey } : "rgba";
-      let outcome = await loadPageImage(req, target, first, bodies);
+      // The image that came with the open (in the first image's body types), when it did at this
+      // zoom, is not asked for again.
+      const given = fromOpen && bodies !== "rgba" ? (zoom: number) => takeFirstImage(documentId, pageIndex, zoom) : undefined;
+      let outcome = await loadPageImage({ ...req, given }, target, first, bodies);
       if (outcome === "stale" || !isCurrent()) return;
       const underTiles = outcome === "page" ? first : 0;
       if (outcome === "too-large") scene.showBacking(worldSize);

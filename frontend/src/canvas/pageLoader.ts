@@ -35,6 +35,9 @@ export interface PageLoadRequest {
   /** Renders the image at `zoom` into the native cache on a worker, so that the page-image
    * request, answered on the window's thread, only copies it; a failure is left to the fetch. */
   warm?(zoom: number): Promise<unknown>;
+  /** The image at `zoom` when it came with the open (its Content-Type and body), else null: it
+   * is then not asked for. */
+  given?(zoom: number): { type: string; bytes: Uint8Array } | null;
 }
 
 export type PageLoadOutcome = "page" | "too-large" | "stale";
@@ -54,6 +57,19 @@ function readImage(bytes: Uint8Array, type: string | undefined, bodies: ImageBod
   return readRgbaBody(bytes);
 }
 
+/** The page's image at `zoom` as the route answers it; no bytes for a 413. */
+async function fetchBody(req: PageLoadRequest, zoom: number, bodies: ImageBodies): Promise<{ bytes?: Uint8Array; type?: string }> {
+  let res;
+  try {
+    const url = req.url(pageImageRoute(req.documentId, req.pageIndex, zoom));
+    res = await fetchImage(req.fetcher, url, "Failed to fetch RGBA: ", undefined, acceptOf(bodies));
+  } catch (e) {
+    if (e instanceof ImageStatusError && e.status === 413) return {};
+    throw e;
+  }
+  return { bytes: await responseBytes(res), type: res.headers?.get("Content-Type") ?? undefined };
+}
+
 /** Loads the page at `zoom` into `target`, asking for the body types `bodies` names; rejects
  * with any other failure. */
 export async function loadPageImage<T>(
@@ -66,17 +82,10 @@ export async function loadPageImage<T>(
     await req.warm(zoom).catch(() => undefined);
     if (!target.isCurrent()) return "stale";
   }
-  let res;
-  try {
-    const url = req.url(pageImageRoute(req.documentId, req.pageIndex, zoom));
-    res = await fetchImage(req.fetcher, url, "Failed to fetch RGBA: ", undefined, acceptOf(bodies));
-  } catch (e) {
-    if (e instanceof ImageStatusError && e.status === 413) return target.isCurrent() ? "too-large" : "stale";
-    throw e;
-  }
-  const bytes = await responseBytes(res);
-  const type = res.headers?.get("Content-Type")?.split(";")[0].trim().toLowerCase();
-  const image = readImage(bytes, type, bodies);
+  const given = req.given?.(zoom) ?? null;
+  const { bytes, type } = given ?? (await fetchBody(req, zoom, bodies));
+  if (!bytes) return target.isCurrent() ? "too-large" : "stale";
+  const image = readImage(bytes, type?.split(";")[0].trim().toLowerCase(), bodies);
   if (!target.isCurrent()) {
     req.log.log("[usePdfRenderer] Stale load detected, dropping");
     return "stale";

@@ -1,5 +1,6 @@
 // Adding, removing and renaming a project's PDFs and pages. None of these makes an undo step;
 // removing a PDF also takes its pages out of the history and out of the native markup store.
+import { firstImageAsk, type FirstImageAsk } from '../canvas/canvasFit';
 import { openPdf } from '../canvas/firstPageBox';
 import type { PageId } from '../markups/types';
 import { documentUrl } from '../project/projectFile';
@@ -125,7 +126,7 @@ export function createPdfActions(set: SetState, get: GetState, deps: StoreDeps):
     void get().closeDocumentsOf({ id: project, pdfs: added });
   }
 
-  async function openOne(file: UploadFile, names: Map<PageId, string>): Promise<Opened | null> {
+  async function openOne(file: UploadFile, names: Map<PageId, string>, ask: FirstImageAsk | null): Promise<Opened | null> {
     const id = deps.newId();
     const path = typeof file.path === 'string' ? file.path : '';
     const name = file.name || 'document.pdf';
@@ -136,7 +137,7 @@ export function createPdfActions(set: SetState, get: GetState, deps: StoreDeps):
     setOpenState(id, 'opening');
     let pageCount: number;
     try {
-      pageCount = await openPdf(deps.invoke, id, path);
+      pageCount = await openPdf(deps.invoke, id, path, ask);
     } catch (error) {
       setOpenState(id, 'failed');
       throw Object.assign(new Error(String(error)), { file: name });
@@ -202,7 +203,9 @@ export function createPdfActions(set: SetState, get: GetState, deps: StoreDeps):
       const added: PdfEntry[] = [];
       try {
         for (const file of files) {
-          const opened = await openOne(file, names);
+          // The first file opened is shown when no page is: its first image comes with the open.
+          const shown = added.length === 0 && get().currentPageId === null;
+          const opened = await openOne(file, names, shown ? firstImageAsk() : null);
           if (opened) added.push(opened.entry);
         }
       } catch (error) {

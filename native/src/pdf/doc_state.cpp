@@ -1,11 +1,14 @@
 #include "pdf/doc_state.h"
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "pdf/mupdf_doc.h"
 #include "pdf/page_commands.h"
+#include "protocol/first_image.h"
 #include "watch/file_watcher.h"
 
 namespace kv {
@@ -95,19 +98,61 @@ void prepare_first_page(AppState& state, const std::string& id) {
   doc->prepare_page(0);  // a page that fails here fails again, with its message, when asked for
 }
 
+// Longest the open waits for its first image before it answers without it.
+constexpr std::chrono::milliseconds kFirstImageWait{20};
+
+// What "firstImage" asks for: the canvas on screen and the Accept text of its first image.
+struct FirstImageAsk {
+  CanvasFit fit;
+  std::string accept;
+};
+
+// "firstImage": absent or null for none; else {"width", "height", "dpr"} (finite numbers) and
+// "accept" (text).
+std::optional<FirstImageAsk> read_first_image_ask(ArgReader& args) {
+  const char* key = "firstImage";
+  auto given = args.get_optional<Json>(key);
+  if (!given || given->is_null()) return std::nullopt;
+  const Json& v = *given;
+  FirstImageAsk ask;
+  auto number = [&](const char* name, double& out) {
+    auto n = v.find(name);
+    if (n == v.end() || !n->is_number() || !std::isfinite(n->get<double>())) return false;
+    out = n->get<double>();
+    return true;
+  };
+  auto accept = v.is_object() ? v.find("accept") : v.end();
+  if (!v.is_object() || !number("width", ask.fit.width) || !number("height", ask.fit.height) ||
+      !number("dpr", ask.fit.dpr) || accept == v.end() || !accept->is_string()) {
+    args.fail(key, "expected finite numbers width, height and dpr and the text accept");
+    return std::nullopt;
+  }
+  ask.accept = accept->get<std::string>();
+  return ask;
+}
+
 }  // namespace
 
 CommandResult cmd_open_file(ArgReader& args, CommandEnv& env) {
   auto id = args.text("id");
   auto path = args.text("path");
   bool with_box = args.get_optional<bool>("withFirstPageBox").value_or(false);
+  auto first_image = read_first_image_ask(args);
   if (args.failed()) return Json();
   auto opened = open_file(env.state, env.app, id, path);
   if (!opened) return app_error(opened.error());
-  if (opened->page_count > 0) env.runtime.spawn_blocking([&state = env.state, id] { prepare_first_page(state, id); });
-  if (!with_box) return Json(opened->page_count);
+  std::optional<float> first_zoom;
+  if (first_image && opened->first_page_box) first_zoom = first_image_zoom(*opened->first_page_box, first_image->fit);
+  // Drawn here, the first image needs no second round trip; else its page is made ready for it.
+  if (opened->page_count > 0 && !first_zoom)
+    env.runtime.spawn_blocking([&state = env.state, id] { prepare_first_page(state, id); });
+  if (!with_box && !first_image) return Json(opened->page_count);
   Json box = opened->first_page_box ? page_box_json(*opened->first_page_box) : Json(nullptr);
-  return Json{{"page_count", opened->page_count}, {"first_page_box", std::move(box)}};
+  Json answer{{"page_count", opened->page_count}, {"first_page_box", std::move(box)}};
+  if (first_image)
+    answer["first_image"] = first_zoom ? first_image_json(env.state, env.runtime, id, *first_zoom, first_image->accept, kFirstImageWait)
+                                       : Json(nullptr);
+  return answer;
 }
 
 CommandResult cmd_close_documents(ArgReader& args, CommandEnv& env) {

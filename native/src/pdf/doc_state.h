@@ -12,7 +12,11 @@ namespace kv {
 // document of that id and its watch), watches the file and answers the page count. With
 // "withFirstPageBox": true it answers {"page_count", "first_page_box"} instead, the box being
 // get_page_dimensions' answer for page 0 of the file just opened (null without a page 0), so
-// that the first image can be asked for without another round trip.
+// that the first image can be asked for without another round trip. With "firstImage":
+// {"width", "height", "dpr", "accept"} (the page canvas on screen and its first image's Accept
+// text) it answers that object with "first_image" too: page 0 drawn at the zoom the canvas
+// would ask it at when it is drawn quickly and small enough to travel inside the answer, else
+// null (first_image.h).
 CommandResult cmd_open_file(ArgReader& args, CommandEnv& env);
 
 struct OpenedFile {

@@ -17,7 +17,7 @@ constexpr uint32_t kRunBit = 0x80000000u;
 
 }  // namespace
 
-std::optional<Bytes> runs_body_from_rgba(const Bytes& rgba) {
+std::optional<Bytes> runs_body_from_rgba(const Bytes& rgba, std::size_t max_size) {
   auto shape = rgba_body_shape(rgba);
   if (!shape) return std::nullopt;
   const uint64_t row = shape->width * 4, count = shape->width * shape->height;
@@ -35,7 +35,8 @@ std::optional<Bytes> runs_body_from_rgba(const Bytes& rgba) {
     std::memcpy(&v, px + i * 4, 4);
     return v;
   };
-  const std::size_t limit = kRgbaHeaderSize + row * shape->height;
+  const std::size_t rgba_size = kRgbaHeaderSize + row * shape->height;
+  const std::size_t limit = max_size < rgba_size ? max_size + 1 : rgba_size;
   Bytes out;
   out.reserve(limit / 8);
   out.resize(kRunsHeaderSize);

@@ -4,6 +4,7 @@
 // smaller body.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -22,8 +23,9 @@ inline constexpr std::size_t kRunsHeaderSize = 16;
 // Fewer equal pixels than this go among the literal pixels: as a run they save too little.
 inline constexpr uint64_t kMinRun = 4;
 
-// The runs body of a well-formed RgbaBody, when it is smaller; nothing otherwise.
-std::optional<Bytes> runs_body_from_rgba(const Bytes& rgba_body);
+// The runs body of a well-formed RgbaBody, when it is smaller and at most `max_size` bytes;
+// nothing otherwise (the encoding stops once it has grown past either).
+std::optional<Bytes> runs_body_from_rgba(const Bytes& rgba_body, std::size_t max_size = SIZE_MAX);
 
 bool accepts_runs(std::string_view accept);
 

@@ -1,16 +1,24 @@
 import { describe, expect, it } from "vitest";
 import type { InvokeFn } from "../canvasProps";
 import { imageFitsBox } from "../firstImage";
-import { closePdfs, forgetPageBox, knownPageBox, openPdf } from "../firstPageBox";
+import { closePdfs, forgetPageBox, knownPageBox, openPdf, takeFirstImage, type GivenImage } from "../firstPageBox";
 import type { PageBox } from "../pageBox";
 
 /** open_file answers held until `answer` or `fail` is called, in any order. */
 function nativeOpen() {
-  const calls: { args: Record<string, unknown>; answer(count: number, box: PageBox | null): void; fail(e: string): void }[] = [];
+  const calls: {
+    args: Record<string, unknown>;
+    answer(count: number, box: PageBox | null, image?: GivenImage): void;
+    fail(e: string): void;
+  }[] = [];
   const invoke = ((command: string, args: Record<string, unknown>) => {
     expect(command).toBe("open_file");
     return new Promise<unknown>((resolve, reject) =>
-      calls.push({ args, answer: (count, box) => resolve({ page_count: count, first_page_box: box }), fail: reject }),
+      calls.push({
+        args,
+        answer: (count, box, image) => resolve({ page_count: count, first_page_box: box, ...(image ? { first_image: image } : {}) }),
+        fail: reject,
+      }),
     );
   }) as InvokeFn;
   return { invoke, calls };
@@ -78,6 +86,46 @@ describe("first page box from the open", () => {
     await next;
     forgetPageBox("e");
     expect(knownPageBox("e", 0)).toBeNull();
+  });
+});
+
+describe("first image from the open", () => {
+  const ask = { width: 1280, height: 800, dpr: 1, accept: "application/x-mupdf-rgba" };
+  const image: GivenImage = { zoom: 0.9100000262260437, type: "application/x-korvanel-grey", body: "AQID" };
+
+  it("asks for it with the canvas on screen and gives it once, for page 0 at its zoom only", async () => {
+    const cases: [string, number, number, boolean][] = [
+      // what is taken first, page and zoom, and whether that gives the image
+      ["at its zoom", 0, 0.91, true],
+      ["at another zoom (the canvas was resized)", 0, 0.912, false],
+      ["for page 1", 1, 0.91, false],
+    ];
+    for (const [what, page, zoom, gives] of cases) {
+      const n = nativeOpen();
+      const id = `img-${what}`;
+      const opened = openPdf(n.invoke, id, "/plans/a.pdf", ask);
+      expect(n.calls[0].args).toEqual({ id, path: "/plans/a.pdf", withFirstPageBox: true, firstImage: ask });
+      n.calls[0].answer(5, LETTER, image);
+      await opened;
+      const taken = takeFirstImage(id, page, zoom);
+      expect(taken, what).toEqual(gives ? { type: image.type, bytes: new Uint8Array([1, 2, 3]) } : null);
+      // Given or passed over at page 0, it is gone; page 1 leaves page 0's.
+      expect(takeFirstImage(id, 0, 0.91) !== null, what).toBe(page === 1);
+    }
+  });
+
+  it("keeps none when opens of the id overlap, and forgets it with the box", async () => {
+    const n = nativeOpen();
+    const opens = [openPdf(n.invoke, "ov", "/plans/a.pdf", ask), openPdf(n.invoke, "ov", "/plans/b.pdf", ask)];
+    n.calls[1].answer(5, LETTER, image);
+    n.calls[0].answer(5, LETTER, image);
+    await Promise.all(opens);
+    expect(takeFirstImage("ov", 0, 0.91)).toBeNull();
+    const alone = openPdf(n.invoke, "fg", "/plans/a.pdf", ask);
+    n.calls[2].answer(5, LETTER, image);
+    await alone;
+    forgetPageBox("fg");
+    expect(takeFirstImage("fg", 0, 0.91)).toBeNull();
   });
 });
 

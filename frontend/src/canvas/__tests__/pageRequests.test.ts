@@ -6,6 +6,7 @@ import type { CanvasInputs, InvokeFn } from "../canvasProps";
 import { openPdf } from "../firstPageBox";
 import type { PageBox } from "../pageBox";
 import type { ImageResponse } from "../pageImageFetch";
+import { bytesToBase64 } from "../../shell/base64";
 import { rgbaBody } from "./fakeImages";
 
 const scene = {
@@ -77,24 +78,33 @@ function letterImage(url: string): ImageResponse {
   };
 }
 
-// The first image is fetched at once: a round trip before it would come before the first pixels.
+// The first image is fetched at once: a round trip before it would come before the first pixels;
+// opened with the canvas on screen, it comes with the open's answer and is not asked for at all.
 // The zoom-3 image is rendered on a worker first, so the window's thread only hands it over.
-it("asks for the first image at once and warms the zoom-3 image before fetching it", async () => {
+it.each([
+  ["opened without the canvas", null, ["fetch /rgba/page/doc/0.png?zoom=0.91", "warm 0 at 3", "fetch /rgba/page/doc/0.png?zoom=3"]],
+  ["opened for the canvas on screen", 0.91, ["warm 0 at 3", "fetch /rgba/page/doc/0.png?zoom=3"]],
+  ["opened for a canvas of another size", 1.2, ["fetch /rgba/page/doc/0.png?zoom=0.91", "warm 0 at 3", "fetch /rgba/page/doc/0.png?zoom=3"]],
+])("asks for the first image unless it came with the open (%s), then warms the zoom-3 image before fetching it", async (_, givenZoom, expected) => {
   const events: string[] = [];
+  const shown: number[] = [];
+  const given = givenZoom === null ? null : { zoom: givenZoom, type: "application/x-mupdf-rgba", body: bytesToBase64(rgbaBody(557, 721)) };
   const invoke = (async (command: string, args: Record<string, unknown>) => {
     if (command === "prefetch_pages") {
       const pages = args.pages as number[];
       events.push(`warm ${pages.join(",")} at ${args.zoom}`);
       return null;
     }
-    return command === "open_file" ? { page_count: 1, first_page_box: letter } : letter;
+    return command === "open_file" ? { page_count: 1, first_page_box: letter, first_image: given } : letter;
   }) as InvokeFn;
-  await openPdf(invoke, "doc", "/plans/a.pdf");
+  const id = "doc";
+  await openPdf(invoke, id, "/plans/a.pdf", given && { width: 1280, height: 800, dpr: 1, accept: "application/x-mupdf-rgba" });
   const inputs: CanvasInputs = {
     documentId: null,
     pageIndex: 0,
     pageCount: 0,
     invoke,
+    onPageShown: () => shown.push(events.length),
     fetcher: async (url) => {
       events.push(`fetch ${url.replace("http://h/korvanel", "")}`);
       return letterImage(url);
@@ -102,8 +112,10 @@ it("asks for the first image at once and warms the zoom-3 image before fetching 
   };
   const host = new CanvasHost(container, inputs);
   await settle();
-  host.update({ ...inputs, documentId: "doc", pageCount: 1 });
+  host.update({ ...inputs, documentId: id, pageCount: 1 });
   await settle();
-  expect(events).toEqual(["fetch /rgba/page/doc/0.png?zoom=0.91", "warm 0 at 3", "fetch /rgba/page/doc/0.png?zoom=3"]);
+  expect(events).toEqual(expected);
+  // Shown before anything else is asked: after its own fetch, or first of all.
+  expect(shown[0]).toBe(expected.length - 2);
   host.dispose();
 });

@@ -2,6 +2,7 @@
 // host. Tests drive it through `__KORVANEL_CANVAS_DEMO__`; Page Down and Page Up change page.
 import { useEffect, useRef, useState } from "react";
 import { invoke } from "../../shell";
+import { firstImageAsk } from "../canvasFit";
 import { openPdf } from "../firstPageBox";
 import { PageCanvas, type PageCanvasHandle } from "../PageCanvas";
 import type { ResolvedTheme } from "../pageFilter";
@@ -42,7 +43,7 @@ export function CanvasDemo() {
   useEffect(() => {
     const api: CanvasDemoApi = {
       async open(path, id) {
-        const pageCount = await openPdf(invoke, id, path);
+        const pageCount = await openPdf(invoke, id, path, firstImageAsk());
         setDoc({ id, pageCount, page: 0 });
         return pageCount;
       },
