@@ -116,14 +116,30 @@ async function chromiumPage() {
     },
     click: ([x, y], button = 1) => page.mouse.click(x, y, { button: button === 3 ? "right" : "left" }),
     type: (text) => page.keyboard.type(text, { delay: 30 }),
+    // The dev host makes no windows: the bench answers the menu's request for one as the shell
+    // does, by opening the viewer's address (its label and the run's key added) in a page of its own.
     async viewer(openIt) {
-      const popup = context.waitForEvent("page", { timeout: 30000 }).catch(() => null);
+      const request = "**/invoke/plugin%3Awebview%7Ccreate_webview_window";
+      let made = null;
+      await page.route(request, async (route) => {
+        const { label, url } = route.request().postDataJSON();
+        made = context.newPage().then(async (viewer) => {
+          await viewer.goto(`${host.origin}${url}&label=${encodeURIComponent(label)}#kvkey=${host.key}`);
+          return viewer;
+        });
+        await route.fulfill({ status: 200, contentType: "application/json", body: "null" });
+      });
       await openIt();
-      const opened = await popup;
+      for (const end = Date.now() + 30000; Date.now() < end && !made; ) await sleep(200);
+      await page.unroute(request);
+      const opened = await made?.catch(() => null);
       if (!opened) return false;
+      const shown = await opened
+        .waitForFunction(() => { const c = globalThis.__KORVANEL_PAGE_CANVAS__; return c && c.shownPage() === globalThis.__KORVANEL_STORE__?.getState().currentPageId && !c.isLoading(); }, null, { timeout: 30000 })
+        .then(() => true, () => false);
       await sleep(3000);
       await opened.close();
-      return true;
+      return shown;
     },
     async end() {
       await browser.close();
@@ -145,11 +161,20 @@ const sample = async (label) => {
   return entry;
 };
 const sampler = setInterval(() => void sample(null), 3000);
+/** The highest resident memory of each process (MiB) over `entries`. */
+const peaks = (entries) => {
+  const out = new Map();
+  for (const { memory: m } of entries) for (const [name, { rss }] of Object.entries(m)) out.set(name, Math.max(out.get(name) ?? 0, rss));
+  return out;
+};
+let markedFrom = 0;
 const mark = async (label) => {
   const entry = await sample(label);
   marks.push(entry);
-  const line = Object.entries(entry.memory).map(([n, m]) => `${n} ${m.rss}`).join(", ");
-  console.log(`[walk] ${label}: ${turned} turns, RSS MiB ${line}`);
+  const step = peaks(samples.slice(markedFrom));
+  markedFrom = samples.length;
+  const line = Object.entries(entry.memory).map(([n, m]) => `${n} ${m.rss} (${step.get(n)})`).join(", ");
+  console.log(`[walk] ${label}: ${turned} turns, RSS MiB now (highest since the last line) ${line}`);
 };
 
 /** Waits until the current page's image is drawn; ms from `t0`, or null after 60 s. */
@@ -307,6 +332,9 @@ try {
     console.log(`[walk] round ${i + 1}, tapped Page Down to first pixels: median ${quantile(ms, 0.5)} ms, p90 ${quantile(ms, 0.9)} ms, max ${quantile(ms, 1)} ms`),
   );
   console.log(`[walk] ${turns.filter((t) => t.ms === null).length} of ${turns.length} timed turns never showed`);
+  // A second web process of the same name (the viewer's) is its own entry.
+  const last = samples.at(-1)?.memory ?? {};
+  console.log(`[walk] highest RSS MiB of the walk (at the end): ${[...peaks(samples)].map(([n, peak]) => `${n} ${peak} (${last[n]?.rss ?? "gone"})`).join(", ")}`);
   writeFileSync(reportPath, JSON.stringify({ marks, samples, turns, tapRounds }, null, 1));
   await app.end();
   process.exit(failed ? 1 : 0);

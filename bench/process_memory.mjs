@@ -10,7 +10,8 @@ function descendants(root) {
     try {
       const stat = readFileSync(`/proc/${d}/stat`, "utf8");
       const close = stat.lastIndexOf(")");
-      parents.set(Number(d), { ppid: Number(stat.slice(close + 2).split(" ")[1]), name: stat.slice(stat.indexOf("(") + 1, close) });
+      const fields = stat.slice(close + 2).split(" ");
+      parents.set(Number(d), { ppid: Number(fields[1]), started: Number(fields[19]), name: stat.slice(stat.indexOf("(") + 1, close) });
     } catch {
       // gone meanwhile
     }
@@ -20,7 +21,9 @@ function descendants(root) {
     for (const [child, p] of parents) if (p.ppid === pid) out.push({ pid: child, name: p.name }, ...[]), walk(child);
   };
   walk(root);
-  return out;
+  // Oldest first, so that of processes sharing a name the first one keeps the plain name however
+  // the pids wrapped.
+  return out.sort((a, b) => parents.get(a.pid).started - parents.get(b.pid).started);
 }
 
 function kib(text, key) {

@@ -138,7 +138,8 @@ xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" node "$(dirname "$0")/wind
 
 echo "== a 500-sheet plan set of mixed sizes paged through as an estimator's day, compressed (BENCH_WALK_ROUNDS rounds of"
 echo "   about 130 page turns, thumbnails, search, zoom, markups, a second project, a viewer window): resident memory"
-echo "   of every process at start, after 100, 300, 500 pages and at the end (goal: flat once the caches are full), and"
+echo "   of every process at start, after 100, 300, 500 pages, each round and at the end, with the highest since the line"
+echo "   before (goal: flat once the caches are full), and"
 echo "   tapped Page Down to first pixels per round (goal: no slower at the end), real window under Xvfb, then Chromium"
 bash "$(dirname "$0")/make_plan_set_500.sh" "$fixtures" "$tmp/plan_set_500.pdf"
 walk_rounds=${BENCH_WALK_ROUNDS:-2}
@@ -176,6 +177,9 @@ ours=$(median_ms ingest "$fixtures/bench_text_200.pdf")
 theirs=$(median_ms mutool draw -q -F txt -o /dev/null "$fixtures/bench_text_200.pdf")
 ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
 echo "200 text pages: korvanel-invoke ingest_file ${ours} ms, mutool draw -F txt ${theirs} ms, ratio ${ratio}x (goal <= 1.2x)"
+# The set's CAD prints and scans have no text layer: 60 sheets read by OCR, every worker at once.
+plan_kb=$(peak_kb bash -c "$(declare -p tmp invoke); $(declare -f ingest); ingest $tmp/plan_set_500.pdf")
+echo "the 500-sheet plan set (60 pages by OCR): peak memory of korvanel-invoke ingest_file ${plan_kb} KiB (goal: bounded by the workers, not the set)"
 if command -v tesseract >/dev/null; then
   scan_runs=$runs
   runs=3

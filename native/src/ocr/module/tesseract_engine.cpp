@@ -368,6 +368,9 @@ std::optional<std::string> recognise_scan_text(const char* tessdata, const GrayI
   PixPtr grey = to_pix(image);
   if (!grey) return std::nullopt;
   const PreparedScan prepared = prepare_scan(image, grey.get());
+  // Once binarised, the grey copy is not read again: a sheet's is some 30 MB a worker while
+  // Tesseract reads, and every OCR worker of an ingestion holds one at once.
+  if (prepared.pix) grey.reset();
   auto& api = engine->api();
   api.SetPageSegMode(tesseract::PSM_AUTO);
   std::optional<std::string> out;
