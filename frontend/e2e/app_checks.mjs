@@ -2,6 +2,7 @@
 // the layout and theme, the native markup mirror, and the in-app project store across a reload.
 import { readFileSync, writeFileSync, existsSync, readdirSync } from "node:fs";
 import path from "node:path";
+import { tapLetter } from "./pageSteps.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // The native store writes a markup's members in its own order.
@@ -51,9 +52,9 @@ export async function appChecks({ browser, page, appUrl, check, buildDir, dataDi
   // Theme: the D key toggles, a field swallows it.
   const themeClass = () => page.evaluate(() => document.documentElement.className);
   const before = await themeClass();
-  await page.keyboard.press("d");
+  await tapLetter(page, "d");
   const dark = await themeClass();
-  await page.keyboard.press("d");
+  await tapLetter(page, "d");
   const light = await themeClass();
   check("theme: D toggles light, dark, light", before === "light" && dark === "dark" && light === "light", `${before} ${dark} ${light}`);
 

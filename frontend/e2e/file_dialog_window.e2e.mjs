@@ -15,7 +15,15 @@ function choosers(mainId) {
   } catch {
     return [];
   }
-  return ids.filter((id) => id !== mainId).filter((id) => windowGeometry(id).WIDTH > 300);
+  // A chooser closing can go between the search and the question of its size: it is gone.
+  const large = (id) => {
+    try {
+      return windowGeometry(id).WIDTH > 300;
+    } catch {
+      return false;
+    }
+  };
+  return ids.filter((id) => id !== mainId).filter(large);
 }
 
 async function untilChoosers(mainId, count, ms = 30000) {

@@ -12,7 +12,7 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { checklist, launchChromium, runChecked, shutDown, startDevhost } from "./devhostRun.mjs";
-import { pageShown, settle, waitFor } from "./pageSteps.mjs";
+import { pageShown, settle, tapLetter, waitFor } from "./pageSteps.mjs";
 
 const [devhostBin, distDir, fixtureDir] = process.argv.slice(2);
 if (!devhostBin || !distDir || !fixtureDir) {
@@ -254,7 +254,7 @@ await runChecked(
     await themed.goto(host.url);
     await waitFor(themed, () => globalThis.__E2E_THEME__.frames.length >= 30, undefined, "thirty frames of the window");
     const atStart = await themed.evaluate(() => ({ ...globalThis.__E2E_THEME__ }));
-    await themed.keyboard.press("d");
+    await tapLetter(themed, "d");
     await waitFor(themed, () => document.documentElement.classList.contains("light"), undefined, "the light theme");
     const switched = await themed.evaluate(() => ({ guards: globalThis.__E2E_THEME__.guards, dark: document.documentElement.classList.contains("dark") }));
     check(

@@ -167,8 +167,13 @@ await runChecked(checks, async () => {
 
   // Page Down from a landscape letter sheet onto the smaller portrait one after it: the neighbour
   // was warmed at the zoom its own first image asks for, so its first pixels come from the cache.
+  // The sheet left asks for its zoom-3 image only once its first image is on screen: the turn is
+  // marked once that answer is in the log, or a loaded machine's late answer reads as the turn's.
+  const leftMark = host.output.text.length;
   await store(page, (id) => globalThis.__KORVANEL_STORE__.getState().setCurrentPageId(id), `${pdfId}:2`);
   await pageShown(page);
+  const leftSharp = new RegExp(`(Cache HIT for|render under way of) \\("${pdfId}", 2, "rgba_3\\.000"\\)|RGBA page rendered .* at zoom=3,`);
+  await settle(() => host.output.text.slice(leftMark), (t) => leftSharp.test(t));
   await waitFor(page, (id) => globalThis.__E2E_ANSWERED__.some(({ args }) => args.id === id && args.zoom === 3 && args.pages.includes(3)), pdfId, "the prefetch of page 4");
   const warmed = await store(page, (id) => globalThis.__E2E_ANSWERED__.filter(({ args }) => args.id === id && args.pages.includes(3)).map(({ args }) => args.zoom), pdfId);
   const mark = host.output.text.length;

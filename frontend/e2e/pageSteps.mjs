@@ -27,6 +27,24 @@ export async function pageShown(page) {
   await sleep(100);
 }
 
+const devtools = new WeakMap();
+
+/**
+ * A quick tap of a letter key as a keyboard sends it: the press and the release stamped 50 ms
+ * apart and sent together. Playwright's press sends the release only once the page has handled
+ * the press, so on a loaded machine its events reach the page stamped as a hold.
+ */
+export async function tapLetter(page, letter) {
+  if (!devtools.has(page)) devtools.set(page, page.context().newCDPSession(page));
+  const session = await devtools.get(page);
+  const key = { key: letter, code: `Key${letter.toUpperCase()}`, windowsVirtualKeyCode: letter.toUpperCase().charCodeAt(0) };
+  const at = Date.now() / 1000;
+  await Promise.all([
+    session.send("Input.dispatchKeyEvent", { type: "keyDown", ...key, text: letter, unmodifiedText: letter, timestamp: at }),
+    session.send("Input.dispatchKeyEvent", { type: "keyUp", ...key, timestamp: at + 0.05 }),
+  ]);
+}
+
 /** Clicks at world points through the canvas's current view. */
 export async function clickWorld(page, points, options = {}) {
   const { view, box } = await page.evaluate(() => {

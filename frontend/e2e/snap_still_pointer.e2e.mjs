@@ -8,7 +8,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { checklist, launchChromium, openMainPage, runChecked, shutDown, startDevhost } from "./devhostRun.mjs";
-import { clickWorld, pageShown, settle, sleep, waitFor } from "./pageSteps.mjs";
+import { clickWorld, pageShown, settle, sleep, tapLetter, waitFor } from "./pageSteps.mjs";
 
 const [devhostBin, distDir, fixtureDir] = process.argv.slice(2);
 if (!devhostBin || !distDir || !fixtureDir) {
@@ -132,21 +132,37 @@ await runChecked(checks, async () => {
   // S switches snapping off and on again. A tap of S may also pan the view a frame's step (S held
   // pans): the corner counts as within reach by the view the tap left.
   const homeView = () => page.evaluate(() => globalThis.__KORVANEL_PAGE_CANVAS__.setView({ scale: 0.5, x: 20, y: 20 }));
-  await page.keyboard.press("s");
+  await tapLetter(page, "s");
   const snapOff = await cursorShown(page);
   const preferenceOff = await page.evaluate(() => globalThis.__KORVANEL_STORE__.getState().preferences.snapEnabled);
   check("S switches snapping off under the still pointer: no marker, the crosshair on the pointer", preferenceOff === false && !snapOff.marker && near(snapOff.at, still), JSON.stringify(snapOff));
   await homeView();
-  await page.keyboard.press("s");
+  await tapLetter(page, "s");
   const snapOn = await cursorShown(page);
+  const preferenceOn = await page.evaluate(() => globalThis.__KORVANEL_STORE__.getState().preferences.snapEnabled);
   const [ux, uy] = await worldOf(page, still);
   const inReach = Math.hypot(ux - CORNER[0], uy - CORNER[1]) < 12;
   const cornerNow = await screenOf(page, CORNER);
   check(
-    "S again: the marker and the corner come back when the corner is within reach",
-    snapOn.marker === inReach && near(snapOn.at, inReach ? cornerNow : still),
-    JSON.stringify({ snapOn, inReach, cornerNow }),
+    "S again: snapping on, the marker and the corner come back when the corner is within reach",
+    preferenceOn === true && snapOn.marker === inReach && near(snapOn.at, inReach ? cornerNow : still),
+    JSON.stringify({ snapOn, preferenceOn, inReach, cornerNow }),
   );
+  // A page that takes 400 ms over each press of S (drawing, say) handles the release that late:
+  // the tap still toggles, counted from when the key moved.
+  await page.evaluate(() => {
+    globalThis.__E2E_SLOW_S__ = (e) => {
+      for (const t = performance.now(); e.key === "s" && performance.now() - t < 400; );
+    };
+    addEventListener("keydown", globalThis.__E2E_SLOW_S__);
+  });
+  const busyTaps = [];
+  for (let i = 0; i < 2; i++) {
+    await tapLetter(page, "s");
+    busyTaps.push(await page.evaluate(() => globalThis.__KORVANEL_STORE__.getState().preferences.snapEnabled));
+  }
+  await page.evaluate(() => removeEventListener("keydown", globalThis.__E2E_SLOW_S__));
+  check("S tapped on a page slow to take the press: snapping off, then on again", JSON.stringify(busyTaps) === "[false,true]", JSON.stringify(busyTaps));
   await homeView();
 
   // The wheel zooms in about the pointer: the corner it snaps to moves on the screen.
@@ -253,7 +269,7 @@ await runChecked(checks, async () => {
 
   // D toggles the theme: the crosshair takes the other ink.
   const inkBefore = drawing.ink;
-  await page.keyboard.press("d");
+  await tapLetter(page, "d");
   await settle(() => cursorShown(page), (c) => c.ink !== inkBefore, 15000);
   const themed = await cursorShown(page);
   check("D under the still pointer: the crosshair takes the new theme's ink", themed.ink !== inkBefore, JSON.stringify({ inkBefore, themed }));

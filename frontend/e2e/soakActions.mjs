@@ -1,7 +1,7 @@
 // The soak's actions: each is a plain record in world coordinates (so a log replays), made by
 // `nextAction` from a seeded random source and what the window shows, and carried out by
 // `perform` with real pointer and key input through the harness.
-import { sleep } from "./pageSteps.mjs";
+import { sleep, tapLetter } from "./pageSteps.mjs";
 import { MID_SHAPE_WEIGHTS, midShapeAction, performMidShape } from "./soakMidShape.mjs";
 import { canonicalText, closedOnFirstCornerFault, markupsText, unchangedByEndedDrag } from "./soakModel.mjs";
 
@@ -367,7 +367,7 @@ async function changeUnderStillPointer(page, change, [x, y], ctx) {
     await page.keyboard.down("Shift");
     await ctx.settled();
     if (change.release) await page.keyboard.up("Shift");
-  } else if (change.k === "snapKey") await page.keyboard.press("s");
+  } else if (change.k === "snapKey") await tapLetter(page, "s");
   else if (change.k === "snapButton") {
     // In the bar where it is wide enough, else in its "More" menu.
     const button = page.locator('[role="toolbar"][aria-label="Toggles"] button[aria-label^="Snap to point"]');

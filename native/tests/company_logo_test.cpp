@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <optional>
 #include <random>
@@ -190,7 +191,11 @@ TEST(CompanyLogo, ALogoSwappedInAfterTheSizeCheckIsRefused) {
     }
   });
   int small_ones = 0, refused = 0;
-  for (int i = 0; i < 300; ++i) {
+  // A loaded machine can leave the swapper off the processor for a whole run of imports: the
+  // imports go on until both files have been met, within a minute.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  const auto both_met = [&] { return small_ones > 0 && refused > 0; };
+  for (int i = 0; i < 300 || (!both_met() && std::chrono::steady_clock::now() < deadline); ++i) {
     Answer a = s.import(logo);
     if (!a.ok) {
       EXPECT_EQ(error_text(a), "Validation error: Company logo must be smaller than 10 MB.");
