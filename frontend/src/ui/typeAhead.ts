@@ -58,7 +58,10 @@ function onKey(e: KeyboardEvent): void {
   if (!h || MODIFIERS.has(e.key)) return;
   e.preventDefault();
   e.stopImmediatePropagation();
-  if (e.type === 'keydown') h.keys.push(e);
+  if (e.type !== 'keydown') return;
+  h.keys.push(e);
+  // A press whose release the window never saw (it lost the focus meanwhile) ends at the next key.
+  if (h.field && !pressing) handOver();
 }
 
 function onPress(e: PointerEvent): void {
@@ -70,8 +73,8 @@ function onPress(e: PointerEvent): void {
   }
 }
 
-/** Watches the keys and presses of `win`. */
-function watchTyping(win: Window): void {
+/** Watches the keys and presses of `win` (done once for the window at load). */
+export function watchTyping(win: Window): void {
   for (const type of ['keydown', 'keypress', 'keyup'] as const) win.addEventListener(type, onKey, true);
   for (const type of ['pointerdown', 'pointerup', 'pointercancel'] as const) win.addEventListener(type, onPress, true);
   win.addEventListener('blur', () => (pressing = false));
