@@ -112,7 +112,13 @@ await runChecked(checks, async () => {
   const mark = host.output.text.length;
   await page.keyboard.press("PageDown");
   await pageShown(page);
-  const pageDownLog = host.output.text.slice(mark);
+  // Page 2 asks for its zoom-3 image once its first image is on screen: on a loaded machine that
+  // request comes well after the page shows, so the log is read once it has been answered.
+  const sharpAnswered = (t) => {
+    const asked = t.indexOf(`/rgba/page/${pdfId}/1.png?zoom=3`);
+    return asked >= 0 && /Cache HIT for|render under way of|RGBA page rendered/.test(t.slice(asked));
+  };
+  const pageDownLog = await settle(() => host.output.text.slice(mark), sharpAnswered);
   check(
     "Page Down is answered from the prefetch cache",
     pageDownLog.includes(`Protocol: RGBA Cache HIT for ("${pdfId}", 1, "rgba_3.000")`),
