@@ -4,7 +4,7 @@ export function eventTime(e: { timeStamp?: number }): number {
   return e.timeStamp !== undefined && e.timeStamp > 0 ? e.timeStamp : performance.now();
 }
 
-const MODIFIERS = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta']);
+const MODIFIERS: ReadonlySet<string> = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'NumLock']);
 
 /** A key that only changes what others mean: pressed alone it is no input of its own. */
 export function isModifierKey(key: string): boolean {

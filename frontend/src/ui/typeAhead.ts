@@ -6,6 +6,7 @@
 // the order typed, and typed into the field once it has the keyboard.
 
 import { useCallback } from 'react';
+import { isModifierKey } from './eventTime';
 
 type Field = HTMLInputElement | HTMLTextAreaElement;
 
@@ -15,8 +16,6 @@ interface Hold {
   keys: KeyboardEvent[];
   field: Field | null;
 }
-
-const MODIFIERS: ReadonlySet<string> = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'NumLock']);
 
 let hold: Hold | null = null;
 let pressing = false;
@@ -55,7 +54,7 @@ function handOver(): void {
 
 function onKey(e: KeyboardEvent): void {
   const h = current();
-  if (!h || MODIFIERS.has(e.key)) return;
+  if (!h || isModifierKey(e.key)) return;
   e.preventDefault();
   e.stopImmediatePropagation();
   if (e.type !== 'keydown') return;
