@@ -104,7 +104,7 @@ await runChecked(checks, async () => {
   writeFileSync(reopened.pdf.path, revCBytes);
   // Shown anew once the image of the new file has loaded; the image before stays 10 s at most.
   const sampleC = await settle(() => sample(page), (v) => v !== null && v.src !== sampleB?.src, 10000);
-  const freshC = await sample(page, true);
+  const freshC = await settle(() => sample(page, true), (v) => v !== null, 5000);
   check("auto-count: rewritten on disk, the sample shows the new drawing", sampleC !== null && sampleC.hash === freshC?.hash && sampleC.hash !== sampleB?.hash, JSON.stringify({ sampleB, sampleC, freshC }));
   const afterC = await hitsOnceIndexed(page, pdfId, "charlie", ["bravo"]);
   check("watcher: rewritten on disk, search reads the new drawing", afterC.charlie === 1 && afterC.bravo === 0, JSON.stringify(afterC));

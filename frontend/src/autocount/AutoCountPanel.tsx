@@ -37,7 +37,8 @@ function useRevision(pageId: string | null): number {
 
 /**
  * The page box of the current page while the panel is open; null while loading or after a
- * failure. Asked again for a new revision of the document: its page may have another size.
+ * failure. Asked again for a new revision of the document (its page may have another size),
+ * keeping the box before meanwhile so that the sample is not blanked by a reload.
  */
 function usePageBox(active: boolean, pageId: string | null, revision: number): { box: PageBox | null; loading: boolean } {
   const [state, setState] = useState<{ for: string | null; box: PageBox | null; loading: boolean }>({ for: null, box: null, loading: false });
@@ -45,7 +46,7 @@ function usePageBox(active: boolean, pageId: string | null, revision: number): {
     const page = pageId === null ? null : parsePageId(pageId);
     if (!active || !page) return setState({ for: null, box: null, loading: false });
     let current = true;
-    setState({ for: pageId, box: null, loading: true });
+    setState((was) => (was.for === pageId && was.box ? was : { for: pageId, box: null, loading: true }));
     invoke<PageBox>('get_page_dimensions', { id: page.documentId, pageIdx: page.pageIndex }).then(
       (box) => current && setState({ for: pageId, box, loading: false }),
       () => current && setState({ for: pageId, box: null, loading: false }),
