@@ -178,7 +178,8 @@ await runChecked(
     const focusInMenu = await page.evaluate(() => !!document.activeElement?.closest('[role="menu"]'));
     await page.keyboard.press("Escape");
     await settle(menus, (m) => m.length === 0, 5000);
-    const focusBack = await page.evaluate(() => document.activeElement?.textContent?.trim());
+    // The menu gives the focus back a task after it has gone.
+    const focusBack = await settle(() => page.evaluate(() => document.activeElement?.textContent?.trim()), (t) => t === "Columns", 5000);
     check(
       "Enter on the focused column button before its menu's code arrived opens the menu once it has, and Escape gives the focus back to the button",
       columnsHeld.length === 0 && columnsOpen.length === 1 && focusInMenu && focusBack === "Columns",
