@@ -8,7 +8,7 @@
 #include "pdf/doc_state.h"
 #include "pdf/mupdf_doc.h"
 #include "pdf/page_commands.h"
-#include "plugins/base64.h"
+#include "core/base64.h"
 #include "protocol/accept_header.h"
 #include "protocol/first_image.h"
 #include "protocol/runs_body.h"
@@ -171,7 +171,7 @@ TEST(OpenFile, AnswersTheFirstImageForTheCanvasOnScreen) {
     auto same = handle_page_image_request(h.state, "/rgba/page/" + id + "/0.png?zoom=" + c.zoom, type);
     auto body = base64_decode(image["body"].get<std::string>());
     ASSERT_TRUE(body) << c.ask;
-    EXPECT_TRUE(*body == *same.body) << c.ask;
+    EXPECT_TRUE(*body == std::string(same.body->begin(), same.body->end())) << c.ask;
     EXPECT_EQ(same.headers[0].second, type);
   }
 }

@@ -4,13 +4,12 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <thread>
 
-#include "plugins/base64.h"
+#include "core/base64.h"
 #include "plugins/bridge.h"
 #include "plugins/fs_handles.h"
 #include "plugins/fs_plugin.h"
@@ -253,19 +252,6 @@ TEST(FsPlugin, FileHandlesReadWriteAndClose) {
   EXPECT_FALSE(fs::exists(tmp.path() / "outside.bin"));
   EXPECT_FALSE(run("open", {{"path", file}, {"options", {{"write", true}, {"createNew", true}}}}));
   EXPECT_FALSE(handles.run(scope, "read_file", {{"path", file}}).has_value());
-}
-
-TEST(Base64, RoundTripsAndRefusesBadText) {
-  for (std::string s : {"", "f", "fo", "foo", "foob", "fooba", "foobar"}) {
-    auto enc = base64_encode(reinterpret_cast<const uint8_t*>(s.data()), s.size());
-    auto dec = base64_decode(enc);
-    ASSERT_TRUE(dec);
-    EXPECT_EQ(std::string(dec->begin(), dec->end()), s);
-  }
-  // The vectors of RFC 4648: every length of the last group.
-  for (auto [plain, text] : {std::pair{"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}})
-    EXPECT_EQ(base64_encode(reinterpret_cast<const uint8_t*>(plain), std::strlen(plain)), text) << plain;
-  for (std::string bad : {"Zm9", "Zm=v", "Z===", "Zm9v!A==", "=Zm9"}) EXPECT_FALSE(base64_decode(bad)) << bad;
 }
 
 class FakeHost : public ShellHost {

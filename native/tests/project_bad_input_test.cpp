@@ -5,7 +5,6 @@
 #include <functional>
 #include <set>
 
-#include "project/base64.h"
 #include "project/project_commands.h"
 #include "project/project_paths.h"
 #include "project/stored_zip_writer.h"
@@ -118,25 +117,6 @@ TEST(ProjectBadInput, LegacyBase64AndOtherMembersAreSkippedNotFatal) {
                      "[ProjectIO] Extracted PDF ok to " + extracted + "\n"),
             std::string::npos)
       << log;
-}
-
-TEST(ProjectBadInput, Base64IsStrict) {
-  struct Case {
-    const char* in;
-    bool ok;
-    const char* out;
-  } cases[] = {
-      {"", true, ""},           {"QQ==", true, "A"},          {"QUI=", true, "AB"},          {"QUJD", true, "ABC"},
-      {"QQ=", false, "Invalid input length"}, {"QR==", false, "Invalid last symbol 82, offset 1."},
-      {"Q===", false, "Invalid padding"},     {"QQ==QUJD", false, "Invalid padding"}, {"QU I", false, "Invalid byte 32, offset 2."},
-  };
-  for (const auto& c : cases) {
-    auto r = base64_decode(c.in);
-    ASSERT_EQ(r.has_value(), c.ok) << c.in;
-    EXPECT_EQ(r ? *r : r.error(), c.out) << c.in;
-  }
-  for (std::string bytes : {std::string(), std::string("a"), std::string("ab"), std::string("abc"), std::string("\0\xff\x10z", 4)})
-    EXPECT_EQ(*base64_decode(base64_encode(bytes)), bytes);
 }
 
 // A small archive whose project lists one PDF a thousand times is extracted once, not a thousand

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "project/base64.h"
+#include "core/base64.h"
 #include "project_fixtures.h"
 
 namespace kv {

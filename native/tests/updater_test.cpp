@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "estimate/child_process.h"
-#include "plugins/base64.h"
+#include "core/base64.h"
 #include "test_support.h"
 #include "updater/minisign.h"
 #include "updater/release_fetch.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "core/file_checks.h"
 #include "ingest/extraction_journal.h"
@@ -123,7 +124,8 @@ Extraction assemble(std::vector<std::string> contents, Json metadata) {
 }
 
 Expected<Extraction, std::string> extract_pdf(const std::filesystem::path& path, const ExtractionSettings& s,
-                                              ExtractionJournal* journal, const std::atomic<bool>* cancelled) {
+                                              ExtractionJournal* journal, const std::function<bool()>& stopped,
+                                              std::atomic<uint64_t>& pages_read) {
   auto first = MuPdfDoc::open(path.string());
   if (!first) return unexpected(first.error().message());
   const int32_t count = (*first)->page_count();
@@ -137,7 +139,6 @@ Expected<Extraction, std::string> extract_pdf(const std::filesystem::path& path,
     std::printf("Ingestion: Resuming an unfinished extraction: %zu pages read before\n", journal->done_count());
     std::fflush(stdout);
   }
-  const auto stopped = [cancelled] { return cancelled && cancelled->load(); };
   workers.for_each(count, OcrWorkers::Priority::Background, [&](int worker, int page) {
     if (stopped()) return;  // the pages left go by at once, so work queued behind them starts
     if (journal) {
@@ -160,19 +161,22 @@ Expected<Extraction, std::string> extract_pdf(const std::filesystem::path& path,
       handle = std::move(*opened);
     }
     contents[static_cast<size_t>(page)] = page_content(*handle, page, s);
+    ++pages_read;
     if (journal) journal->record(page, contents[static_cast<size_t>(page)]);
   });
   if (stopped()) return unexpected(std::string(kExtractionCancelled));
   return assemble(std::move(contents), std::move(metadata));
 }
 
-Expected<Extraction, std::string> extract_image(const std::string& bytes, const char* mime) {
+Expected<Extraction, std::string> extract_image(const std::string& bytes, const char* mime,
+                                                std::atomic<uint64_t>& pages_read) {
   auto decoded = decode_gray_image(bytes);
   if (!decoded) return unexpected(decoded.error());
   std::optional<std::string> text;
   OcrWorkers::shared().for_each(1, OcrWorkers::Priority::Background, [&](int, int) {
     text = recognise_scan_text(decoded->image, decoded->dpi > 0 ? decoded->dpi : 300);
   });
+  ++pages_read;
   Json metadata = Json::object();
   metadata["mime_type"] = mime;
   metadata["width"] = decoded->image.width;
@@ -209,41 +213,94 @@ DocumentExtractor& DocumentExtractor::shared() {
   return extractor;
 }
 
-Expected<ExtractOutcome, std::string> DocumentExtractor::extract(const std::filesystem::path& path,
-                                                                  const std::filesystem::path& journal_file,
-                                                                  const std::atomic<bool>* cancelled) {
+Expected<IdentifiedFile, std::string> DocumentExtractor::identify(const std::filesystem::path& path) const {
   if (auto why = input_file_problem(path.string())) return unexpected("Failed to read file: " + *why);
   auto head = read_ingest_head(path, kSniffBytes);
   if (!head) return unexpected("Failed to read file: " + head.error());
   const Sniffed kind = sniff(*head);
   if (kind.kind == FileKind::Other) return unexpected(std::string("not a PDF or an image file"));
+  IdentifiedFile out;
+  out.path = path;
+  out.pdf = kind.kind == FileKind::Pdf;
+  out.mime = kind.mime;
   // A PDF is hashed as it is read and MuPDF reads it from disk, so a large plan set is never held
   // whole; an image is decoded whole anyway.
-  std::string image;
-  Expected<std::string, std::string> hash = std::string();
-  if (kind.kind == FileKind::Image) {
+  if (!out.pdf) {
     auto bytes = read_ingest_file(path);
     if (!bytes) return unexpected("Failed to read file: " + bytes.error());
-    image = std::move(*bytes);
-    hash = content_hash(image);
+    out.image = std::move(*bytes);
+    out.content_hash = content_hash(out.image);
   } else {
-    hash = hash_ingest_file(path);
+    auto hash = hash_ingest_file(path);
     if (!hash) return unexpected("Failed to read file: " + hash.error());
+    out.content_hash = std::move(*hash);
   }
-  const std::string key = *hash + "/" + settings_key(settings_);
-  {
-    std::lock_guard<std::mutex> g(cache_mutex_);
-    if (const auto* hit = cache_.get(key)) return ExtractOutcome{*hit, true, *hash};
-  }
+  out.key = out.content_hash + "/" + settings_key(settings_);
+  return out;
+}
+
+Expected<Extraction, std::string> DocumentExtractor::run(const IdentifiedFile& file, const std::filesystem::path& journal_file,
+                                                         const ExtractionFlights::Lead& lead) {
+  if (!file.pdf) return extract_image(file.image, file.mime, pages_read_);
   std::optional<ExtractionJournal> journal;
-  if (kind.kind == FileKind::Pdf && !journal_file.empty()) journal.emplace(journal_file, key);
-  auto extraction = kind.kind == FileKind::Pdf ? extract_pdf(path, settings_, journal ? &*journal : nullptr, cancelled)
-                                               : extract_image(image, kind.mime);
-  if (!extraction) return unexpected(extraction.error());
-  auto result = std::make_shared<const Extraction>(std::move(*extraction));
-  std::lock_guard<std::mutex> g(cache_mutex_);
-  cache_.put(key, result);
-  return ExtractOutcome{result, false, *hash};
+  if (!journal_file.empty()) journal.emplace(journal_file, file.key);
+  return extract_pdf(file.path, settings_, journal ? &*journal : nullptr, [&lead] { return lead.abandoned(); },
+                     pages_read_);
+}
+
+Expected<ExtractOutcome, std::string> DocumentExtractor::extract(const IdentifiedFile& file,
+                                                                  const std::filesystem::path& journal,
+                                                                  std::stop_token stop) {
+  const auto cached = [&]() -> std::optional<ExtractOutcome> {
+    std::lock_guard<std::mutex> g(cache_mutex_);
+    if (const auto* hit = cache_.get(file.key)) return ExtractOutcome{*hit, true, file.content_hash};
+    return std::nullopt;
+  };
+  for (;;) {
+    if (auto hit = cached()) return *hit;
+    auto turn = flights_.lead_or_join(file.key, stop);
+    if (auto* wait = std::get_if<ExtractionFlights::Wait>(&turn)) {
+      std::printf("Ingestion: Joined the extraction of the same content under way\n");
+      std::fflush(stdout);
+      auto joined = wait->get(stop);
+      if (stop.stop_requested()) return unexpected(std::string(kExtractionCancelled));
+      if (!joined) continue;  // everyone else it waited with was cancelled: extract it afresh
+      if (!*joined) return unexpected(joined->error());
+      return ExtractOutcome{**joined, false, file.content_hash};
+    }
+    auto& lead = std::get<ExtractionFlights::Lead>(turn);
+    // One that ended just before this lead began has put its result in the cache.
+    if (auto hit = cached()) {
+      lead.finish(hit->result);
+      return *hit;
+    }
+    auto extraction = run(file, journal, lead);
+    if (lead.abandoned()) {
+      lead.finish(std::nullopt);
+      return unexpected(std::string(kExtractionCancelled));
+    }
+    if (!extraction) {
+      lead.finish(unexpected(extraction.error()));
+      return unexpected(extraction.error());
+    }
+    auto result = std::make_shared<const Extraction>(std::move(*extraction));
+    {
+      std::lock_guard<std::mutex> g(cache_mutex_);
+      cache_.put(file.key, result);
+    }
+    lead.finish(result);
+    // Others kept the extraction going to its end: this request was still cancelled.
+    if (stop.stop_requested()) return unexpected(std::string(kExtractionCancelled));
+    return ExtractOutcome{result, false, file.content_hash};
+  }
+}
+
+Expected<ExtractOutcome, std::string> DocumentExtractor::extract(const std::filesystem::path& path,
+                                                                  const std::filesystem::path& journal,
+                                                                  std::stop_token stop) {
+  auto file = identify(path);
+  if (!file) return unexpected(file.error());
+  return extract(*file, journal, stop);
 }
 
 }  // namespace kv

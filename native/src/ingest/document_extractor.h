@@ -4,7 +4,8 @@
 // PDF: each page's MuPDF structured text; a page with (almost) no text layer is rendered in grey
 // at 300 dpi and read by OCR after Leptonica's preparation (Otsu binarisation, deskew). Pages are
 // processed in parallel on the OCR workers, each worker on its own MuPDF context. Image: one OCR-ed page.
-// Results are cached in memory by a hash of the file's bytes and the settings.
+// Results are cached in memory by a hash of the file's bytes and the settings, and one content is
+// extracted once at a time however many ask for it.
 #pragma once
 
 #include <atomic>
@@ -13,11 +14,13 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "core/expected.h"
 #include "core/lru_cache.h"
+#include "core/flights.h"
 #include "json/json.h"
 
 namespace kv {
@@ -50,6 +53,19 @@ struct ExtractOutcome {
   std::string content_hash;  // of the file's bytes as they were read
 };
 
+// An extraction's result or its error text; nothing for one that stopped before its end.
+using ExtractionFlights = Flights<std::string, std::optional<Expected<std::shared_ptr<const Extraction>, std::string>>>;
+
+// A file whose kind and content are known, not yet extracted.
+struct IdentifiedFile {
+  std::filesystem::path path;
+  bool pdf = false;
+  const char* mime = "";
+  std::string image;  // an image's bytes: it is decoded whole anyway
+  std::string content_hash;
+  std::string key;  // the content and the settings: the cache's and the journal's key
+};
+
 class DocumentExtractor {
  public:
   explicit DocumentExtractor(ExtractionSettings settings = {}, std::size_t cache_entries = 16);
@@ -57,19 +73,36 @@ class DocumentExtractor {
   // The process-wide extractor and its cache.
   static DocumentExtractor& shared();
 
-  // Errors are message texts ("not a PDF or an image file", "Failed to read file: ...").
+  // Reads the file's first bytes for its kind and all of them for its content hash. Errors are
+  // message texts ("not a PDF or an image file", "Failed to read file: ..."). Never throws but
+  // bad_alloc.
+  Expected<IdentifiedFile, std::string> identify(const std::filesystem::path& path) const;
+
   // With a `journal` file, a PDF's pages are recorded there as they are read, and pages recorded
   // by an earlier extraction of the same content and settings are taken from it, not read again
-  // (see ExtractionJournal). Once `cancelled` is set no further page is read and the extraction
-  // fails with kExtractionCancelled, cached nowhere. Thread-safe; never throws but bad_alloc.
+  // (see ExtractionJournal). An extraction of the same content under way is joined, not run a
+  // second time. Once `stop` is requested this request fails with kExtractionCancelled; the
+  // extraction itself reads no further page once nobody else waits for it, and is then cached
+  // nowhere. Thread-safe; never throws but bad_alloc.
+  Expected<ExtractOutcome, std::string> extract(const IdentifiedFile& file, const std::filesystem::path& journal = {},
+                                                std::stop_token stop = {});
+  // identify() and extract() in one.
   Expected<ExtractOutcome, std::string> extract(const std::filesystem::path& path,
-                                                const std::filesystem::path& journal = {},
-                                                const std::atomic<bool>* cancelled = nullptr);
+                                                const std::filesystem::path& journal = {}, std::stop_token stop = {});
+
+  // Pages read from files so far, by their text layer or OCR: not those taken from the cache, a
+  // journal or another extraction of the same content.
+  uint64_t pages_read() const { return pages_read_.load(); }
 
  private:
+  Expected<Extraction, std::string> run(const IdentifiedFile& file, const std::filesystem::path& journal,
+                                        const ExtractionFlights::Lead& lead);
+
   ExtractionSettings settings_;
+  std::atomic<uint64_t> pages_read_{0};
   std::mutex cache_mutex_;
   LruCache<std::string, std::shared_ptr<const Extraction>> cache_;
+  ExtractionFlights flights_;
 };
 
 }  // namespace kv

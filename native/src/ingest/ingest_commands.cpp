@@ -8,7 +8,7 @@
 #include "ingest/index_file.h"
 #include "ingest/index_search.h"
 #include "ingest/index_source.h"
-#include "ingest/ingestion_cancels.h"
+#include "ingest/ingestion_runs.h"
 #include "ingest/ingestion_service.h"
 #include "ingest/log_text.h"
 
@@ -37,6 +37,42 @@ class JournalRemoval {
   std::filesystem::path index_file_;
 };
 
+std::string cancelled_message() { return IngestionError{IngestionErrorKind::ExtractionFailed, kExtractionCancelled}.message(); }
+
+// Extracts the document and writes its index; nothing when the request is superseded meanwhile.
+std::optional<CommandResult> lead_ingestion(IngestionRuns::Request& request,
+                                            const Expected<PreparedIngestion, IngestionError>& prepared,
+                                            const std::filesystem::path& file) {
+  // Gone before the lead ends, so that the next lead finds the journal as this one left it.
+  JournalRemoval journal_goes(file);
+  if (!prepared) return internal(prepared.error().message());
+  auto result = IngestionService::finish(*prepared, DocumentExtractor::shared(), extraction_journal_path(file),
+                                         request.stop_token());
+  if (!result) {
+    if (request.cancelled()) {
+      journal_goes.keep();
+      return internal(result.error().message());
+    }
+    // What it read is of content no longer on disk.
+    if (request.superseded()) return std::nullopt;
+    return internal(result.error().message());
+  }
+  if (!request.settle()) return std::nullopt;
+  Json json = to_json(*result);
+  std::string bytes = dump_json(json);
+  auto written = write_index_file(file, bytes);
+  if (!written) return internal(written.error());
+  std::printf("[Ingestion] Saved index to %s\n", debug_quoted(file.string()).c_str());
+  std::fflush(stdout);
+  return CommandResult(std::move(json));
+}
+
+CommandResult answer_of_another(IngestionRuns::Request& request) {
+  auto answer = request.answer();
+  if (!answer) return internal(cancelled_message());
+  return *answer;
+}
+
 }  // namespace
 
 CommandResult cmd_ingest_file(ArgReader& args, CommandEnv& env) {
@@ -48,27 +84,26 @@ CommandResult cmd_ingest_file(ArgReader& args, CommandEnv& env) {
   // Pages are recorded beside the index as they are read, so that an extraction cut short by a
   // quit or a crash resumes where it stopped on the next ingestion of the document.
   const auto file = index_file_path(env.app->app_data_dir(), id);
-  JournalRemoval journal_goes(file);
-  const IngestionRun run(id);
-  auto result = IngestionService::ingest_document(id, path, DocumentExtractor::shared(), extraction_journal_path(file),
-                                                  &run.cancelled());
-  if (!result) {
-    if (run.cancelled()) journal_goes.keep();
-    return internal(result.error().message());
+  IngestionRuns::Request request(IngestionRuns::shared(), id);
+  const auto prepared = IngestionService::prepare(id, path, DocumentExtractor::shared());
+  // A file that cannot be examined or read has no content: it differs from any that can.
+  switch (request.admit(prepared ? prepared->file.key : std::string())) {
+    case IngestionRuns::Request::Turn::Cancelled:
+      return internal(cancelled_message());
+    case IngestionRuns::Request::Turn::Follow:
+      return answer_of_another(request);
+    case IngestionRuns::Request::Turn::Lead:
+      break;
   }
-  Json json = to_json(*result);
-  std::string bytes = dump_json(json);
-  auto written = write_index_file(file, bytes);
-  if (!written) return internal(written.error());
-  std::printf("[Ingestion] Saved index to %s\n", debug_quoted(file.string()).c_str());
-  std::fflush(stdout);
-  return json;
+  auto answer = lead_ingestion(request, prepared, file);
+  request.end_lead(answer);
+  return answer ? *answer : answer_of_another(request);
 }
 
 CommandResult cmd_cancel_ingestion(ArgReader& args, CommandEnv&) {
   auto id = args.text("id");
   if (args.failed()) return Json();
-  return Json(IngestionCancels::shared().cancel(id));
+  return Json(IngestionRuns::shared().cancel(id));
 }
 
 CommandResult cmd_ingestion_interrupted(ArgReader& args, CommandEnv& env) {

@@ -44,34 +44,48 @@ IngestionResult build_ingestion_result(const std::string& doc_id, const Extracti
   return out;
 }
 
-Expected<IngestionResult, IngestionError> IngestionService::ingest_document(const std::string& doc_id,
-                                                                            const std::string& path,
-                                                                            DocumentExtractor& extractor,
-                                                                            const std::filesystem::path& journal,
-                                                                            const std::atomic<bool>* cancelled) {
+namespace {
+
+Unexpected<IngestionError> extraction_failed(std::chrono::steady_clock::time_point started, const std::string& why) {
+  std::printf("Ingestion: Failed after %s: %s\n", elapsed_text(std::chrono::steady_clock::now() - started).c_str(),
+              why.c_str());
+  std::fflush(stdout);
+  return unexpected(IngestionError{IngestionErrorKind::ExtractionFailed, why});
+}
+
+}  // namespace
+
+Expected<PreparedIngestion, IngestionError> IngestionService::prepare(const std::string& doc_id, const std::string& path,
+                                                                      const DocumentExtractor& extractor) {
   std::error_code ec;
   const auto st = std::filesystem::status(path, ec);
   if (ec || path.find('\0') != std::string::npos || !std::filesystem::exists(st))
     return unexpected(IngestionError{IngestionErrorKind::FileNotFound, utf8_lossy(path)});
-  // Examined before it is read: a file changed meanwhile then differs from what the index records.
-  auto source = stat_index_source(path);
+  PreparedIngestion out{doc_id, path, stat_index_source(path), {}, {}};
   std::printf("Ingestion: Starting extraction for %s with backend tesseract\n", debug_quoted(path).c_str());
   std::fflush(stdout);
-  const auto start = std::chrono::steady_clock::now();
-  auto outcome = extractor.extract(path, journal, cancelled);
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  if (!outcome) {
-    std::printf("Ingestion: Failed after %s: %s\n", elapsed_text(elapsed).c_str(), outcome.error().c_str());
-    std::fflush(stdout);
-    return unexpected(IngestionError{IngestionErrorKind::ExtractionFailed, outcome.error()});
-  }
+  out.started = std::chrono::steady_clock::now();
+  auto file = extractor.identify(path);
+  if (!file) return extraction_failed(out.started, file.error());
+  out.file = std::move(*file);
+  return out;
+}
+
+Expected<IngestionResult, IngestionError> IngestionService::finish(const PreparedIngestion& prepared,
+                                                                   DocumentExtractor& extractor,
+                                                                   const std::filesystem::path& journal,
+                                                                   std::stop_token stop) {
+  auto outcome = extractor.extract(prepared.file, journal, stop);
+  if (!outcome) return extraction_failed(prepared.started, outcome.error());
+  const auto elapsed = std::chrono::steady_clock::now() - prepared.started;
   if (outcome->from_cache) std::printf("Ingestion: Extraction answered from the result cache\n");
   std::printf("Ingestion: Extraction finished in %s. Content len: %zu\n", elapsed_text(elapsed).c_str(),
               outcome->result->content.size());
-  IngestionResult result = build_ingestion_result(doc_id, *outcome->result);
-  if (source) {
-    source->content_hash = outcome->content_hash;
-    record_index_source(result, *source);
+  IngestionResult result = build_ingestion_result(prepared.doc_id, *outcome->result);
+  if (prepared.source) {
+    IndexSource source = *prepared.source;
+    source.content_hash = outcome->content_hash;
+    record_index_source(result, source);
   }
   return result;
 }

@@ -2,11 +2,15 @@
 // per-page texts with byte offsets into the joined text. Holds no state and no application lock.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
+#include <stop_token>
 #include <string>
 
 #include "core/expected.h"
 #include "ingest/document_extractor.h"
+#include "ingest/index_source.h"
 #include "ingest/ingestion_types.h"
 
 namespace kv {
@@ -20,15 +24,28 @@ struct IngestionError {
   std::string message() const;
 };
 
+// A document whose file has been examined and its content identified, not yet extracted.
+struct PreparedIngestion {
+  std::string doc_id;
+  std::string path;
+  // Examined before it is read: a file changed meanwhile then differs from what the index records.
+  std::optional<IndexSource> source;
+  IdentifiedFile file;
+  std::chrono::steady_clock::time_point started;
+};
+
 class IngestionService {
  public:
-  // Writes the "Ingestion:" log lines to standard output. `journal` and `cancelled`: see
-  // DocumentExtractor::extract. Never throws but bad_alloc.
-  static Expected<IngestionResult, IngestionError> ingest_document(const std::string& doc_id,
-                                                                   const std::string& path,
-                                                                   DocumentExtractor& extractor,
-                                                                   const std::filesystem::path& journal = {},
-                                                                   const std::atomic<bool>* cancelled = nullptr);
+  // Examines the file and identifies its content; then extracts it and builds the record. Both
+  // write the "Ingestion:" log lines to standard output and never throw but bad_alloc. The first
+  // step alone lets its caller decide whether the second runs at all. `journal` and `stop`: see
+  // DocumentExtractor::extract.
+  static Expected<PreparedIngestion, IngestionError> prepare(const std::string& doc_id, const std::string& path,
+                                                             const DocumentExtractor& extractor);
+  static Expected<IngestionResult, IngestionError> finish(const PreparedIngestion& prepared,
+                                                          DocumentExtractor& extractor,
+                                                          const std::filesystem::path& journal = {},
+                                                          std::stop_token stop = {});
 };
 
 // The record from an extraction: with per-page contents each page's range covers its text and

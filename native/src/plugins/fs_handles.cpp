@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/file_read.h"
-#include "plugins/base64.h"
+#include "core/base64.h"
 #include "plugins/plugin_args.h"
 
 namespace kv {

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "core/file_read.h"
-#include "plugins/base64.h"
+#include "core/base64.h"
 #include "settings/file_io.h"
 #include "plugins/plugin_args.h"
 
@@ -74,7 +74,7 @@ CommandResult run_on(const FsScope& scope, const std::string& op, const Json& ar
   if (op == "read_file") {
     auto bytes = read_all(p);
     if (!bytes) return unexpected(bytes.error());
-    return Json(base64_encode(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
+    return Json(base64_encode(*bytes));
   }
   if (op == "read_text_file" || op == "read_text_file_lines") {
     auto bytes = read_all(p);
@@ -97,7 +97,7 @@ CommandResult run_on(const FsScope& scope, const std::string& op, const Json& ar
   if (op == "write_file") {
     auto data = base64_decode(text_arg(args, "data"));
     if (!data) return unexpected(std::string("invalid data: expected base64 text"));
-    return write_bytes(p, std::string(data->begin(), data->end()), flag_arg(args, "append"));
+    return write_bytes(p, *data, flag_arg(args, "append"));
   }
   if (op == "rename") {
     auto to = resolve_in_scope(scope, text_arg(args, "newPath"));

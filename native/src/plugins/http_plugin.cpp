@@ -1,7 +1,7 @@
 #include "plugins/http_plugin.h"
 
 #include "net/net_module_api.h"
-#include "plugins/base64.h"
+#include "core/base64.h"
 
 namespace kv {
 
@@ -55,7 +55,7 @@ CommandResult run_http_fetch(const std::vector<UrlPattern>& scope, const Json& a
   return Json{{"status", res->status},
               {"url", res->url},
               {"headers", headers},
-              {"body", base64_encode(reinterpret_cast<const uint8_t*>(res->body.data()), res->body.size())}};
+              {"body", base64_encode(res->body)}};
 }
 
 }  // namespace kv

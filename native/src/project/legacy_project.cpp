@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/file_checks.h"
-#include "project/base64.h"
+#include "core/base64.h"
 #include "project/extracted_pdf.h"
 #include "project/project_json.h"
 #include "project/project_log.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <utility>
 
-#include "plugins/base64.h"
+#include "core/base64.h"
 #include "protocol/grey_body.h"
 #include "protocol/float_text.h"
 #include "protocol/page_image_protocol.h"

@@ -22,17 +22,21 @@ struct TileRect {
   float x = 0, y = 0, w = 200, h = 150;
 };
 
+// One write a line: renders on several threads log at once, and a line must not be split by another.
+void write_line(const std::string& line, std::FILE* to) {
+  const std::string whole = line + '\n';
+  std::fwrite(whole.data(), 1, whole.size(), to);
+}
+
 void log_out(const std::string& line) {
   if (!protocol_verbose_logs()) return;
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
+  write_line(line, stdout);
   std::fflush(stdout);
 }
 
 void log_err(const std::string& line) {
   if (!protocol_verbose_logs()) return;
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fputc('\n', stderr);
+  write_line(line, stderr);
 }
 
 ProtocolResponse status_only(int status) {

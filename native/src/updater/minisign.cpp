@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "plugins/base64.h"
+#include "core/base64.h"
 
 namespace kv {
 
@@ -34,17 +34,14 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 std::string file_text(std::string_view text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.remove_suffix(1);
   if (text.substr(0, kUntrusted.size()) == kUntrusted) return std::string(text);
-  if (auto decoded = base64_decode(text)) {
-    std::string inner(decoded->begin(), decoded->end());
-    if (inner.rfind(kUntrusted, 0) == 0) return inner;
-  }
+  if (auto decoded = base64_decode(text); decoded && decoded->rfind(kUntrusted, 0) == 0) return std::move(*decoded);
   return std::string(text);
 }
 
 std::optional<std::vector<uint8_t>> decode_exact(std::string_view b64, std::size_t size) {
   auto bytes = base64_decode(b64);
   if (!bytes || bytes->size() != size) return std::nullopt;
-  return bytes;
+  return std::vector<uint8_t>(bytes->begin(), bytes->end());
 }
 
 bool sodium_ready() {

@@ -1,4 +1,4 @@
-#include "project/base64.h"
+#include "core/base64.h"
 
 #include <array>
 
@@ -23,24 +23,23 @@ std::string invalid_byte(std::size_t offset, unsigned char byte) {
 }  // namespace
 
 std::string base64_encode(std::string_view in) {
-  std::string out;
-  out.reserve((in.size() + 2) / 3 * 4);
+  // Written in place, three bytes at a time: a page image goes this way, a megabyte or so.
+  std::string out((in.size() + 2) / 3 * 4, '=');
+  char* o = out.data();
+  const auto byte = [&](std::size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(in[i])); };
   std::size_t i = 0;
-  for (; i + 3 <= in.size(); i += 3) {
-    uint32_t v = (static_cast<uint8_t>(in[i]) << 16) | (static_cast<uint8_t>(in[i + 1]) << 8) | static_cast<uint8_t>(in[i + 2]);
-    out += kAlphabet[v >> 18];
-    out += kAlphabet[(v >> 12) & 63];
-    out += kAlphabet[(v >> 6) & 63];
-    out += kAlphabet[v & 63];
+  for (; i + 3 <= in.size(); i += 3, o += 4) {
+    const uint32_t n = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
+    o[0] = kAlphabet[n >> 18];
+    o[1] = kAlphabet[(n >> 12) & 63];
+    o[2] = kAlphabet[(n >> 6) & 63];
+    o[3] = kAlphabet[n & 63];
   }
-  std::size_t rest = in.size() - i;
-  if (rest) {
-    uint32_t v = static_cast<uint8_t>(in[i]) << 16;
-    if (rest == 2) v |= static_cast<uint8_t>(in[i + 1]) << 8;
-    out += kAlphabet[v >> 18];
-    out += kAlphabet[(v >> 12) & 63];
-    out += rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
-    out += '=';
+  if (i < in.size()) {
+    const uint32_t n = byte(i) << 16 | (i + 1 < in.size() ? byte(i + 1) << 8 : 0);
+    o[0] = kAlphabet[n >> 18];
+    o[1] = kAlphabet[(n >> 12) & 63];
+    if (i + 1 < in.size()) o[2] = kAlphabet[(n >> 6) & 63];
   }
   return out;
 }
