@@ -2,13 +2,16 @@
 // drawing is), in headless Chromium against korvanel-devhost: a length typed at once after the
 // calibration's second click goes into the dialog's field, though the page handles those keys
 // before the moment after which the field takes the keyboard by itself; a right-click's menu
-// whose answer comes after a later press of the user stays shut; Ctrl+Z twice takes two steps.
+// whose answer comes after a later press of the user stays shut; Ctrl+Z twice takes two steps; a
+// count or ruler click sent with a page turn (Page Down, Page Up, a click in the page list),
+// handled before the new page shows, puts no point on it (the user saw no view of it), while a
+// click once it shows lands where it pointed.
 //   node e2e/busy_page.e2e.mjs <korvanel-devhost> <built front end> <fixture folder>
 import { mkdtempSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { checklist, runChecked, shutDown, startOnMainPage } from "./devhostRun.mjs";
-import { pageShown, settle, throughInvoke, waitFor } from "./pageSteps.mjs";
+import { clickWorld, pageShown, settle, throughInvoke, waitFor } from "./pageSteps.mjs";
 
 const [devhostBin, distDir, fixtureDir] = process.argv.slice(2);
 const checks = checklist("e2e busy page");
@@ -117,6 +120,100 @@ await runChecked(checks, async () => {
   await Promise.all([ctrlZ("rawKeyDown"), ctrlZ("keyUp"), ctrlZ("rawKeyDown"), ctrlZ("keyUp")]);
   const undone = await settle(counted, (n) => n === before, 10000);
   check("Ctrl+Z pressed twice while the page is busy takes two steps back", undone === before, `${before} before, ${undone} after`);
+
+  // A page turn and a click sent together, the turn's key holding the page: the click is handled
+  // after the turn and before the new page shows. The old page is zoomed, so its view is far from
+  // the new page's fit. Tried again with a longer hold when the click came after the page showed.
+  const ids = await page.evaluate(() => {
+    const s = globalThis.__KORVANEL_STORE__.getState();
+    const pages = [0, 1].map((i) => `${s.currentProject.pdfs[0].id}:${i}`);
+    // Counting asks for a scale.
+    for (const id of pages) s.setPageScale(id, { id: "arch-1-4", name: "quarter inch", category: "architectural", pixelsPerFoot: 54, displayUnit: "ft" });
+    return pages;
+  });
+  const key = (type, name, code) => cdp.send("Input.dispatchKeyEvent", { type, key: name, code: name, windowsVirtualKeyCode: code });
+  /** A turn by a key, held after the window's own key handler has turned the page. */
+  const byKey = (name, code) => ({ holdOn: { type: "keydown", key: name }, inputs: async () => [() => key("rawKeyDown", name, code), () => key("keyUp", name, code)] });
+  /** A turn by a click in the page list, held after the list's own click handler. The list is shown
+   * (choosing a tool shows the tool's panel), its row found where it stands once it stays put. */
+  const byList = (pageId) => {
+    const selector = `[id="page-item-${pageId}"] button`;
+    const centre = () => page.evaluate((sel) => { const b = document.querySelector(sel).getBoundingClientRect(); return JSON.stringify({ x: b.left + b.width / 2, y: b.top + b.height / 2 }); }, selector);
+    return {
+      holdOn: { type: "click", selector },
+      inputs: async () => {
+        await page.evaluate(() => globalThis.__KORVANEL_STORE__.getState().setSidebarView("pages"));
+        await waitFor(page, (sel) => !!document.querySelector(sel), selector, "the page list");
+        let [was, r] = [null, await centre()];
+        while (r !== was) [was, r] = [r, await new Promise((done) => setTimeout(done, 100)).then(centre)];
+        const { x, y } = JSON.parse(r);
+        return [() => mouse("mousePressed", x, y, "left", 1), () => mouse("mouseReleased", x, y, "left", 0)];
+      },
+    };
+  };
+  const marked = (pageId, type) => page.evaluate(([id, t]) => (globalThis.__KORVANEL_STORE__.getState().currentProject.markups[id] ?? []).filter((m) => m.type === t).map((m) => m.paths.flat()), [pageId, type]);
+  const near = (p, q) => Math.hypot(p.x - q.x, p.y - q.y) < 1;
+  const turnAndClick = async ({ from, to, turn, tool, at }) => {
+    let seen = null;
+    let fitted = null;
+    for (const hold of [1000, 3000, 6000]) {
+      await page.evaluate(([id, t]) => {
+        const s = globalThis.__KORVANEL_STORE__.getState();
+        s.setCurrentPageId(id);
+        s.setActiveTool(t);
+      }, [from, tool]);
+      await pageShown(page);
+      // The page turned to last, fitted; zoomed from that fit on every try.
+      fitted ??= await page.evaluate(() => globalThis.__KORVANEL_PAGE_CANVAS__.getView());
+      await page.evaluate((v) => globalThis.__KORVANEL_PAGE_CANVAS__.setView({ scale: v.scale * 2, x: v.x - 300, y: v.y - 200 }), fitted);
+      const before = { from: await marked(from, tool), to: await marked(to, tool) };
+      await page.evaluate(([on, ms]) => {
+        const turn = (globalThis.__E2E_TURN__ = {});
+        addEventListener(on.type, function held(e) {
+          if (on.key ? e.key !== on.key : !e.target.closest?.(on.selector)) return;
+          removeEventListener(on.type, held);
+          const end = performance.now() + ms;
+          while (performance.now() < end);
+        });
+        addEventListener("pointerdown", function noted(e) {
+          if (!e.target.closest?.('[data-testid="page-surface"]')) return;
+          removeEventListener("pointerdown", noted, true);
+          turn.press = { page: globalThis.__KORVANEL_STORE__.getState().currentPageId, shown: globalThis.__KORVANEL_PAGE_CANVAS__.shownPage() };
+        }, true);
+      }, [turn.holdOn, hold]);
+      const turning = await turn.inputs();
+      await Promise.all([...turning.map((send) => send()), mouse("mousePressed", at[0], at[1], "left", 1), mouse("mouseReleased", at[0], at[1], "left", 0)]);
+      await waitFor(page, () => !!globalThis.__E2E_TURN__.press, null, "the click sent with the turn");
+      await pageShown(page);
+      const press = await page.evaluate(() => globalThis.__E2E_TURN__.press);
+      seen = { hold, press, before, after: { from: await marked(from, tool), to: await marked(to, tool) } };
+      if (press.page === to && press.shown !== to) break;
+    }
+    check(`the ${tool} click was handled after the turn, before the new page showed`, seen.press.page === to && seen.press.shown !== to, JSON.stringify(seen));
+    return seen;
+  };
+
+  const turnedCount = await turnAndClick({ from: ids[0], to: ids[1], turn: byKey("PageDown", 34), tool: "count", at: [640, 420] });
+  check("a count click made before the turned-to page showed puts no point on it, nor on the page before",
+    turnedCount.after.to.flat().length === turnedCount.before.to.flat().length && turnedCount.after.from.flat().length === turnedCount.before.from.flat().length, JSON.stringify(turnedCount));
+  const countAt = { x: 900, y: 1000 };
+  await clickWorld(page, [[countAt.x, countAt.y]]);
+  const counts = (await settle(() => marked(ids[1], "count"), (m) => m.flat().length > turnedCount.after.to.flat().length, 10000)).flat();
+  check("a count click once the page shows lands where it pointed on it", counts.length === turnedCount.after.to.flat().length + 1 && near(counts.at(-1), countAt), JSON.stringify({ counts, countAt }));
+
+  // Back, with the ruler: the click sent with the turn must not become the ruler's first point.
+  const measured = await turnAndClick({ from: ids[1], to: ids[0], turn: byKey("PageUp", 33), tool: "ruler", at: [640, 420] });
+  const [a, b] = [{ x: 600, y: 700 }, { x: 1200, y: 1100 }];
+  await clickWorld(page, [[a.x, a.y], [b.x, b.y]], { gap: 600 });
+  const rulers = await settle(() => marked(ids[0], "ruler"), (m) => m.length > measured.after.to.length, 10000);
+  const ruler = rulers.at(-1) ?? [];
+  check("a ruler click made before the turned-to page showed starts no ruler: the two clicks once it shows make it",
+    rulers.length === measured.after.to.length + 1 && ruler.length === 2 && near(ruler[0], a) && near(ruler[1], b), JSON.stringify({ measured, rulers }));
+
+  // A turn by a click in the page list, and a count click sent with it.
+  const listed = await turnAndClick({ from: ids[0], to: ids[1], turn: byList(ids[1]), tool: "count", at: [640, 420] });
+  check("a count click sent with a click in the page list puts no point on the page turned to, nor on the page before",
+    listed.after.to.flat().length === listed.before.to.flat().length && listed.after.from.flat().length === listed.before.from.flat().length, JSON.stringify(listed));
 }, async () => {
   await shutDown(browser, host);
   rmSync(tmpDir, { recursive: true, force: true });

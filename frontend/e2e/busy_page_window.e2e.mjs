@@ -2,7 +2,8 @@
 // dense sheet draws: WebKitGTK then hands a wheel step over ahead of the presses made before it,
 // and the ruler's second click must still land where the user saw it, under the view from before
 // the zoom. A quick tap of S made meanwhile still toggles snapping (the events carry when the key
-// moved).
+// moved). Page Down and a count click made while held: the click is handled before the next page
+// shows, and puts no point on it under the view of the page before.
 //   node e2e/busy_page_window.e2e.mjs <korvanel> <fixture folder>
 import path from "node:path";
 import { runWindowTest, until, windowGeometry, windowsNamed, xdotool } from "./webdriver.mjs";
@@ -109,4 +110,38 @@ await runWindowTest("busy page window", "<korvanel> <fixtures>", async ({ args: 
     if (tapped.held) break;
   }
   check("a quick tap of S while the page is held toggles snapping", tapped.held && tapped.toggled, JSON.stringify(tapped));
+
+  // Page Down, then a count click, while held, page 1 zoomed so that its view is far from page 2's
+  // fit. Tried again with a longer hold when the input came after the hold, or page 2 showed first.
+  const COUNTS = `Object.entries(globalThis.__KORVANEL_STORE__.getState().currentProject.markups).flatMap(([id, ms]) => ms.filter((m) => m.type === "count").flatMap((m) => m.paths.flat().map((p) => ({ id, ...p }))))`;
+  const shownNow = `const c = globalThis.__KORVANEL_PAGE_CANVAS__; return c.shownPage() === globalThis.__KORVANEL_STORE__.getState().currentPageId && !c.isLoading() || null;`;
+  let turned = null;
+  for (const hold of [2500, 5000, 10000]) {
+    const start = await app.sync(
+      `const s = globalThis.__KORVANEL_STORE__.getState(); const [first, second] = [0, 1].map((i) => s.currentProject.pdfs[0].id + ":" + i);
+      // Counting asks for a scale.
+      for (const id of [first, second]) s.setPageScale(id, { id: "arch-1-4", name: "quarter inch", category: "architectural", pixelsPerFoot: 54, displayUnit: "ft" });
+      s.setCurrentPageId(first); s.setActiveTool("count"); return first;`,
+    );
+    await until(app, shownNow, "page 1 to show");
+    await app.sync(`const c = globalThis.__KORVANEL_PAGE_CANVAS__; const v = c.getView(); c.setView({ scale: v.scale * 2, x: v.x - 300, y: v.y - 200 });
+      addEventListener("pointerdown", function noted() {
+        removeEventListener("pointerdown", noted, true);
+        globalThis.__E2E_BUSY__.press = { page: globalThis.__KORVANEL_STORE__.getState().currentPageId, shown: c.shownPage() };
+      }, true);
+      return true;`);
+    const before = await app.sync(`return ${COUNTS};`);
+    await app.sync(HOLD, [hold]);
+    await sleep(200);
+    xdotool("key", "Next");
+    xdotool("click", 1);
+    await until(app, `return globalThis.__E2E_BUSY__.press ?? null;`, "the click after Page Down");
+    await until(app, shownNow, "page 2 to show");
+    const after = await app.sync(`return { counts: ${COUNTS}, press: globalThis.__E2E_BUSY__.press, held: ${HELD_THROUGH}(arguments[0]), page: globalThis.__KORVANEL_STORE__.getState().currentPageId };`, [["pointerdown", "keydown"]]);
+    turned = { hold, start, before, after };
+    if (after.held && after.press.page === after.page && after.press.shown !== after.page) break;
+  }
+  check("Page Down and a click came while held, the click handled before page 2 showed",
+    turned.after.held && turned.after.page !== turned.start && turned.after.press.page === turned.after.page && turned.after.press.shown !== turned.after.page, JSON.stringify(turned));
+  check("a count click made before page 2 showed puts no point on it, nor on page 1", turned.after.counts.length === turned.before.length, JSON.stringify(turned));
 });

@@ -47,7 +47,8 @@ kv_window_test(e2e.window_pointer e2e/window_pointer.e2e.mjs $<TARGET_FILE:korva
 # Real Shift presses and releases, S taps and wheel steps under a pointer held still: the snap
 # marker, the crosshair and the next click follow; the tool keys and the comparison's grab cursor too.
 # Real clicks, a wheel step and a tap of S while the page's main thread is held: the clicks land
-# under the view they were made in, though the wheel step was handed over first; the tap toggles.
+# under the view they were made in, though the wheel step was handed over first; the tap toggles;
+# a click right after Page Down, handled before the next page shows, puts no point on it.
 kv_window_test(e2e.busy_page_window e2e/busy_page_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
 set_tests_properties(e2e.busy_page_window PROPERTIES TIMEOUT 240 RESOURCE_LOCK x_display)
 kv_window_test(e2e.snap_still_pointer_window e2e/snap_still_pointer_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})
@@ -115,9 +116,10 @@ kv_devhost_test(e2e.editing e2e/editing.e2e.mjs)
 # change by keys and the wheel: the snap marker, the crosshair and the badge follow at once, and
 # the next click lands where they showed.
 kv_devhost_test(e2e.snap_still_pointer e2e/snap_still_pointer.e2e.mjs)
-# Keys typed while the page is busy right after the calibration's second click go into its field.
+# Keys typed while the page is busy right after the calibration's second click go into its field;
+# count and ruler clicks sent with a page turn, handled before the new page shows, place nothing.
 kv_devhost_test(e2e.busy_page e2e/busy_page.e2e.mjs)
-set_tests_properties(e2e.busy_page PROPERTIES TIMEOUT 120)
+set_tests_properties(e2e.busy_page PROPERTIES TIMEOUT 180)
 kv_devhost_test(e2e.pricing e2e/pricing.e2e.mjs ${CMAKE_BINARY_DIR}/e2e-output)
 # The estimates road in the real window: totals, the CSV's first bytes and the estimate PDF.
 kv_window_test(e2e.shell_estimates e2e/estimates_window.e2e.mjs $<TARGET_FILE:korvanel> ${FIXTURE_DIR})

@@ -42,6 +42,8 @@ export class CanvasHost {
   private disposed = false;
   private view: ViewTransform = { scale: 1, x: 0, y: 0 };
   private readonly shownViews = new ViewsOverTime();
+  /** The page the view shows: the one whose load fitted it; null from a turn to another page on. */
+  private viewPage: string | null = null;
   private currentUrl: string | null = null;
   private loadedKey: string | null = null;
   private loading = false;
@@ -110,6 +112,7 @@ export class CanvasHost {
       onError: (m) => this.props.onError?.(m),
     });
     if (props.view) this.view = { ...props.view };
+    this.shownViews.record(this.view, performance.now(), null); // of no page until one is fitted
     this.detachInput = attachViewInput(container, { getView: () => this.view, setView: (v, at) => this.setView(v, at), fit: () => this.fitToScreen() });
     void this.start();
   }
@@ -145,16 +148,19 @@ export class CanvasHost {
     return { ...this.view };
   }
 
-  /** The view shown at `time` (an event's timeStamp); the current one when nothing older is known. */
-  viewAt(time: number): ViewTransform {
-    return { ...(this.shownViews.at(time) ?? this.view) };
+  /** The view of `page` (`documentId:pageIndex`, null for none) shown at `time` (an event's
+   * timeStamp), the current one when nothing older is known; null when the view shown then was
+   * not of that page: another page's, or one from before the page was first fitted. */
+  viewAt(time: number, page: string | null): ViewTransform | null {
+    const shown = this.shownViews.at(time) ?? { view: this.view, page: this.viewPage };
+    return shown.page === page ? { ...shown.view } : null;
   }
 
   /** `at`: when the input that moved the view happened (now when the view moved by itself). */
   setView(view: ViewTransform, at = performance.now()): void {
     if (sameView(view, this.view)) return;
     this.view = { ...view };
-    this.shownViews.record(view, at);
+    this.shownViews.record(view, at, this.viewPage);
     this.props.onViewChange?.(this.getView());
     this.frame();
     this.culler.schedule();
@@ -316,6 +322,13 @@ export class CanvasHost {
     return { box: invoke<PageBox>("get_page_dimensions", { id: documentId, pageIdx: pageIndex }), fromOpen: false };
   }
 
+  /** From now on the view is of `page`. */
+  private viewShows(page: string | null): void {
+    if (page === this.viewPage) return;
+    this.viewPage = page;
+    this.shownViews.record(this.view, performance.now(), page);
+  }
+
   private setLoading(loading: boolean): void {
     if (this.loading === loading) return;
     this.loading = loading;
@@ -339,6 +352,8 @@ export class CanvasHost {
     const key = pageKey(props);
     this.loadedKey = key;
     const { documentId, pageIndex, pageCount } = props;
+    // A reload of the page shown (its PDF opened again) keeps its view.
+    if (key !== null && key !== this.viewPage) this.viewShows(null);
     if (key === null || documentId === null) {
       this.frameHold.stop(); // only a page image on its way holds frames back
       this.clearPage();
@@ -350,6 +365,7 @@ export class CanvasHost {
       log.warn("[usePdfRenderer] Page index out of range:", pageIndex);
       this.props.onError?.("Failed to load PDF page");
       this.frameHold.stop();
+      this.viewShows(key); // nothing to fit: the view stands for the page as it is
       return this.clearPage();
     }
     const url = this.url(pageImageRoute(documentId, pageIndex));
@@ -412,6 +428,7 @@ export class CanvasHost {
       this.frameHold.stop(); // the frame drawn below draws everything held back
       this.shownPending = { documentId, pageIndex };
       this.fitToScreen();
+      this.viewShows(key);
       // Drawn at once: waiting for the next animation frame costs up to a frame, far more
       // while the compositor is busy.
       this.renderer.runNow();
@@ -441,6 +458,7 @@ export class CanvasHost {
       this.props.onError?.("Failed to load PDF page");
       this.setLoading(false);
       this.frameHold.stop();
+      this.viewShows(key);
       this.frame(); // the emptied page layer: the previous page may still be on screen
     }
   }

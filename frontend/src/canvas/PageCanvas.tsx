@@ -10,8 +10,8 @@ export interface PageCanvasHandle {
   fitToScreen(): void;
   scheduleCullVisibleMarkups(): void;
   getView(): ViewTransform | null;
-  /** The view shown when an input event happened (its timeStamp). */
-  viewAt(time: number): ViewTransform | null;
+  /** The view of `page` shown when an input event happened (its timeStamp); null when none was. */
+  viewAt(time: number, page: string | null): ViewTransform | null;
   setView(view: ViewTransform): void;
   isLoading(): boolean;
   isPanCached(): boolean;
@@ -73,7 +73,7 @@ export const PageCanvas = forwardRef<PageCanvasHandle, PageCanvasProps>(function
       fitToScreen: () => host.current?.fitToScreen(),
       scheduleCullVisibleMarkups: () => host.current?.scheduleCullVisibleMarkups(),
       getView: () => host.current?.getView() ?? null,
-      viewAt: (time) => host.current?.viewAt(time) ?? null,
+      viewAt: (time, page) => host.current?.viewAt(time, page) ?? null,
       setView: (v) => host.current?.setView(v),
       isLoading: () => host.current?.isLoading ?? false,
       isPanCached: () => host.current?.isPanCached ?? false,

@@ -232,15 +232,25 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
 
   const [menu, setMenu] = useState<CanvasMenuState | null>(null);
 
-  /** The event's point on the surface, where it stands under the current view. A press made before
-   * a zoom that a busy page handled first lands on what the user saw. */
-  const surfacePoint = (e: ReactMouseEvent) => {
+  const onSurface = (e: ReactMouseEvent) => {
     const box = surface.current!.getBoundingClientRect();
-    const screen = { x: e.clientX - box.left, y: e.clientY - box.top };
-    const [then, now] = [canvas.current?.viewAt(eventTime(e)), canvas.current?.getView()];
-    return then && now ? sameWorldPoint(screen, then, now) : screen;
+    return { x: e.clientX - box.left, y: e.clientY - box.top };
   };
-  const input = (e: ReactPointerEvent): PointerInput => ({ screen: surfacePoint(e), button: e.button, altKey: e.altKey, shiftKey: e.shiftKey, clicks: e.detail || 1 });
+  /** The event's point on the surface, where it stands under the current view. A press made before
+   * a zoom that a busy page handled first lands on what the user saw. Null when what the user saw
+   * then was no view of the current page: the page before a turn, or the new one not yet shown. */
+  const surfacePoint = (e: ReactMouseEvent) => {
+    const screen = onSurface(e);
+    const now = canvas.current?.getView();
+    if (!now) return screen;
+    const pageId = appStore.getState().currentPageId;
+    const then = canvas.current!.viewAt(eventTime(e), pageId !== null && parsePageId(pageId) ? pageId : null);
+    return then && sameWorldPoint(screen, then, now);
+  };
+  // A move or a release with no view of the page behind it goes by the current view.
+  const input = (e: ReactPointerEvent, screen = surfacePoint(e) ?? onSurface(e)): PointerInput => ({ screen, button: e.button, altKey: e.altKey, shiftKey: e.shiftKey, clicks: e.detail || 1 });
+  /** A press dropped for want of a view of the page: its release goes with it. */
+  const droppedPress = useRef(false);
 
   // The menu sits beside the surface: its portal's pointer events must not reach the canvas's handlers.
   return (
@@ -255,12 +265,19 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
         tabIndex={-1}
         aria-label="Page"
         onPointerDown={(e) => {
+          const screen = surfacePoint(e);
+          droppedPress.current = screen === null;
+          if (screen === null) return;
           if (e.button === 0 && !e.altKey) (e.target as Element).setPointerCapture?.(e.pointerId);
-          wiring.router.down(input(e));
+          wiring.router.down(input(e, screen));
           refreshCursor();
         }}
         onPointerMove={(e) => moveCursor(wiring.router.move(input(e)))}
         onPointerUp={(e) => {
+          if (droppedPress.current) {
+            droppedPress.current = false;
+            return;
+          }
           wiring.router.up(input(e));
           refreshCursor();
         }}
@@ -279,6 +296,7 @@ export function PageView({ readOnly = false }: { readOnly?: boolean } = {}) {
           const screen = surfacePoint(e);
           const heldButtons = e.buttons & ~2;
           setMenu(null);
+          if (screen === null) return;
           void wiring.turns.unlessOvertaken(wiring.select.contextMenuAt(wiring.toWorld(screen), screen)).then((m) => setMenu(m && { ...m, heldButtons }));
         }}
         onDoubleClick={() => {

@@ -1,13 +1,17 @@
-// What a chosen page asks of the native side, in order: the canvas host with its WebGL scene
-// and input replaced by stand-ins.
+// What a chosen page asks of the native side, in order, and which page's view a press made
+// around a turn was made on: the canvas host with its WebGL scene and input replaced by stand-ins.
 import { afterEach, beforeEach, expect, it, vi } from "vitest";
 import { CanvasHost } from "../CanvasHost";
 import type { CanvasInputs, InvokeFn } from "../canvasProps";
 import { openPdf } from "../firstPageBox";
 import type { PageBox } from "../pageBox";
+import type { Size } from "../viewTransform";
 import type { ImageResponse } from "../pageImageFetch";
 import { bytesToBase64 } from "../../shell/base64";
 import { rgbaBody } from "./fakeImages";
+
+/** What the stand-in scene shows, for the fit; null: nothing. */
+let content: Size | null = null;
 
 const scene = {
   canvas: { style: {}, addEventListener() {}, removeEventListener() {} },
@@ -18,7 +22,7 @@ const scene = {
   maxTextureSize: () => 4096,
   upload() {},
   hasContent: () => false,
-  contentSize: () => null,
+  contentSize: (): Size | null => content,
   clearPage() {},
   showPage() {},
   showBacking() {},
@@ -60,6 +64,7 @@ beforeEach(() => {
 
 afterEach(() => {
   vi.unstubAllGlobals();
+  content = null;
 });
 
 const settle = async () => {
@@ -117,5 +122,58 @@ it.each([
   expect(events).toEqual(expected);
   // Shown before anything else is asked: after its own fetch, or first of all.
   expect(shown[0]).toBe(expected.length - 2);
+  host.dispose();
+});
+
+// Page 0 fitted and then zoomed, page 1 turned to, its first image held back, then answered: a
+// press made while page 1 loads was made on no view of it, and must not go by page 0's view.
+it("answers the view a press was made on only for the page it showed, a turned-to page's from its fit on", async () => {
+  content = { width: 612 * 3, height: 792 * 3 };
+  let answerPageOne: () => void = () => {};
+  let held = false;
+  const inputs: CanvasInputs = {
+    documentId: "turns",
+    pageIndex: 0,
+    pageCount: 2,
+    invoke: (async (command: string) => (command === "prefetch_pages" ? null : letter)) as InvokeFn,
+    fetcher: async (url) => {
+      if (url.includes("/turns/1.png") && !held) {
+        held = true;
+        await new Promise<void>((r) => (answerPageOne = r));
+      }
+      return letterImage(url);
+    },
+  };
+  const host = new CanvasHost(container, inputs);
+  const beforeFirstFit = performance.now();
+  await settle();
+  const fitted = host.getView();
+  const zoomed = { scale: 2, x: -300, y: -200 };
+  host.setView(zoomed);
+  const beforeTurn = performance.now();
+  await settle();
+  host.update({ ...inputs, pageIndex: 1 });
+  await settle();
+  const whileLoading = performance.now();
+  await settle();
+  answerPageOne();
+  await settle();
+  const afterFit = performance.now();
+  expect(host.isLoading).toBe(false);
+  const rows: [string, number, string, object | null][] = [
+    ["before page 0 was first shown", beforeFirstFit, "turns:0", null],
+    ["before the turn, on page 0", beforeTurn, "turns:0", zoomed],
+    ["before the turn, taken for page 1", beforeTurn, "turns:1", null],
+    ["while page 1 loads", whileLoading, "turns:1", null],
+    ["while page 1 loads, taken for page 0", whileLoading, "turns:0", null],
+    ["once page 1 is fitted", afterFit, "turns:1", fitted],
+    ["once page 1 is fitted, taken for page 0", afterFit, "turns:0", null],
+  ];
+  expect(rows.map(([name, at, page]) => [name, host.viewAt(at, page)])).toEqual(rows.map(([name, , , view]) => [name, view]));
+  // Its PDF opened again: page 1's view stands while it reloads.
+  host.update({ ...inputs, pageIndex: 1, documentReady: false });
+  host.update({ ...inputs, pageIndex: 1, documentReady: true });
+  expect(host.viewAt(performance.now(), "turns:1")).toEqual(fitted);
+  await settle();
   host.dispose();
 });
