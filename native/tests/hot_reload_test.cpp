@@ -28,6 +28,15 @@ std::size_t entries_in(const char* folder) {
   return n;
 }
 
+// The entries of `folder` once back to `want`, or as they stand after 5 s: threads the test did
+// not start (the render pool's, starting up) may open and close files at any moment.
+std::size_t entries_back_to(const char* folder, std::size_t want) {
+  std::size_t n = entries_in(folder);
+  for (auto end = std::chrono::steady_clock::now() + 5s; n != want && std::chrono::steady_clock::now() < end; n = entries_in(folder))
+    std::this_thread::sleep_for(10ms);
+  return n;
+}
+
 std::string bytes_of(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -121,9 +130,8 @@ TEST(HotReload, OneWatcherForAllDocumentsAndNoLeaksOnReopen) {
     std::this_thread::sleep_for(30ms);
   }
   ASSERT_TRUE(open_file(state, app, "a", (dir.path() / "a.pdf").string()));
-  std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(entries_in("/proc/self/task"), threads);
-  EXPECT_EQ(entries_in("/proc/self/fd"), fds);
+  EXPECT_EQ(entries_back_to("/proc/self/task", threads), threads);
+  EXPECT_EQ(entries_back_to("/proc/self/fd", fds), fds);
   EXPECT_EQ(state.file_watcher->watched_count(), 2u);
 
   // The replaced watch is gone: saving b now reports b only, once.
@@ -184,7 +192,7 @@ TEST(HotReload, ClosedDocumentsLetGoOfTheirFilesWatchesAndImages) {
   // The running command still reads its handle; the file closes when it lets go.
   EXPECT_TRUE(in_use->get_page_bounds(0));
   in_use.reset();
-  EXPECT_EQ(entries_in("/proc/self/fd"), fds);
+  EXPECT_EQ(entries_back_to("/proc/self/fd", fds), fds);
 
   // A save of the left file reopens nothing and tells no one; the kept one still reports.
   const std::size_t before = changes(*h.app);
